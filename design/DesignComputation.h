@@ -1,0 +1,19 @@
+#pragma once
+
+#include "design/FilterDesign.h"
+
+namespace farrowick {
+
+// Lowest centre frequency that is designed, MHz (exclusive).
+constexpr long double kLowestFrequency = 20;
+
+// True when the frequency is above the lowest one designed; otherwise the
+// design is left exactly as it was and only the guard verdict is shown.
+bool PassesFrequencyGuard(const FilterDesign& design) noexcept;
+
+// Fits the rod into the box and writes every derived field, each operation in
+// extended precision in a fixed order. Throws FloatingPointError at the first
+// step that faults; fields computed before it keep their new values.
+void ComputeDesign(FilterDesign& design);
+
+}  // namespace farrowick

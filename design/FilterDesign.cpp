@@ -1,0 +1,10 @@
+#include "design/FilterDesign.h"
+
+#include <type_traits>
+
+namespace farrowick {
+
+// The record is copied and compared field by field by the callers and the tests.
+static_assert(std::is_trivially_copyable_v<FilterDesign>);
+
+}  // namespace farrowick

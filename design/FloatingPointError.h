@@ -1,0 +1,30 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace farrowick {
+
+// An invalid operation, a division by zero or an overflow in the extended
+// arithmetic. The text carries no full stop: the top-level report adds it.
+class FloatingPointError : public std::runtime_error {
+public:
+    enum class Kind { InvalidOperation, DivisionByZero, Overflow };
+
+    explicit FloatingPointError(Kind kind);
+
+    Kind kind() const noexcept { return kind_; }
+    static const char* text(Kind kind) noexcept;
+
+private:
+    Kind kind_;
+};
+
+// Forgets every pending floating-point exception flag.
+void ClearFloatingPointFaults() noexcept;
+
+// Throws for a pending invalid operation, division by zero or overflow, in
+// that order of precedence; underflow and inexact results pass quietly.
+void ThrowOnFloatingPointFault();
+
+}  // namespace farrowick

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "design/DesignVerdict.h"
+#include "design/FilterDesign.h"
+#include "ui/ResultText.h"
+
+namespace farrowick {
+
+// Where a recalculation shows its results: the main window, or the headless
+// calculator's stand-in for it.
+class DesignDisplay {
+public:
+    virtual ~DesignDisplay() = default;
+
+    // Shows a result; a field that already shows the text is left alone. A
+    // changed frequency entry raises its change handler before this returns,
+    // which may run a nested Recalculate on the same record.
+    virtual void ShowResult(ResultField field, const std::string& text) = 0;
+    virtual void ShowVerdict(const Verdict& verdict) = 0;
+    virtual char DecimalSeparator() const = 0;
+};
+
+// The guard, the computation, the eighteen texts in order (each read from the
+// record as it stands when written) and the verdict. A FloatingPointError
+// leaves the display untouched; the record keeps its inputs.
+void Recalculate(FilterDesign& design, DesignDisplay& display);
+
+}  // namespace farrowick

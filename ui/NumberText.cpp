@@ -1,0 +1,282 @@
+#include "ui/NumberText.h"
+
+#include <algorithm>
+#include <array>
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "design/FloatingPointError.h"
+#include "design/X87.h"
+
+namespace farrowick {
+namespace {
+
+#include "ui/PowersOfTen.inc"
+
+constexpr int kScaleLimit = 5120;
+constexpr int kDigits = 18;
+constexpr long double kTenToThe18 = 1e18L;  // exact in extended
+
+// The decimal form: 0.d1d2d3... * 10^exponent; an empty digit string is zero.
+struct DecimalForm {
+    bool negative = false;
+    int exponent = 0;
+    int count = 0;  // digits in use, no trailing zeros after rounding
+    std::array<char, kDigits> digits{};
+};
+
+struct ExtendedBits {
+    std::uint64_t significand;
+    int biasedExponent;
+    bool negative;
+};
+
+ExtendedBits BitsOf(long double value) noexcept
+{
+    unsigned char raw[sizeof(long double)];
+    std::memcpy(raw, &value, sizeof raw);
+    ExtendedBits bits{};
+    std::memcpy(&bits.significand, raw, 8);
+    std::uint16_t top;
+    std::memcpy(&top, raw + 8, 2);
+    bits.biasedExponent = top & 0x7FFF;
+    bits.negative = (top & 0x8000) != 0;
+    return bits;
+}
+
+// Steps 1 to 7: returns false for infinities and NaNs, whose text is fixed.
+bool ToDecimalForm(long double value, int precision, int decimals, DecimalForm& form)
+{
+    const ExtendedBits bits = BitsOf(value);
+    if (bits.biasedExponent == 0)
+        return true;  // zero, negative zero, subnormal: empty digits, no sign
+    if (bits.biasedExponent == 0x7FFF)
+        return false;
+
+    // 19728 / 65536 lies just below log10 2; the shift floors towards minus infinity.
+    const int e = bits.biasedExponent - 16383;
+    int exponent = ((e * 19728) >> 16) + 1;
+
+    long double scaled = x87::RoundToInteger(ScaleByPowerOfTen(std::fabs(value), kDigits - exponent));
+    if (scaled >= kTenToThe18) {
+        scaled = x87::RoundToInteger(scaled / 10);
+        ++exponent;
+    }
+    // An unnormal or pseudo-denormal pattern can scale to nonsense; such a
+    // value has no digits to show rather than undefined ones.
+    if (!(scaled >= 0 && scaled < kTenToThe18))
+        return false;
+
+    char all[kDigits];
+    auto integer = static_cast<std::uint64_t>(scaled);
+    for (int i = kDigits - 1; i >= 0; --i) {
+        all[i] = static_cast<char>('0' + integer % 10);
+        integer /= 10;
+    }
+
+    form.negative = bits.negative;
+    form.exponent = exponent;
+    int keep = exponent + decimals;
+    if (keep < 0) {
+        form = DecimalForm{};
+        return true;
+    }
+    keep = std::min(keep, precision);
+    std::copy(all, all + kDigits, form.digits.begin());
+    if (keep < kDigits) {
+        if (all[keep] >= '5') {
+            // Half away from zero on the digit string, carrying to the left.
+            int i = keep - 1;
+            while (i >= 0 && form.digits[i] == '9')
+                form.digits[i--] = '0';
+            if (i >= 0) {
+                ++form.digits[i];
+            } else {
+                form.digits[0] = '1';
+                keep = 1;
+                ++form.exponent;
+            }
+        }
+    } else {
+        keep = kDigits;
+    }
+    while (keep > 0 && form.digits[keep - 1] == '0')
+        --keep;
+    form.count = keep;
+    if (keep == 0)
+        form.negative = false;
+    return true;
+}
+
+char Digit(const DecimalForm& form, int index)
+{
+    return index >= 0 && index < form.count ? form.digits[index] : '0';
+}
+
+}  // namespace
+
+long double ScaleByPowerOfTen(long double x, int n) noexcept
+{
+    if (n == 0)
+        return x;
+    if (n >= kScaleLimit)
+        return HUGE_VALL;
+    if (n <= -kScaleLimit)
+        return 0;
+    const int m = n < 0 ? -n : n;
+    const long double small = kPow10Small[m % 32];
+    const int medium = (m / 32) % 16;
+    const int large = m / 512;
+    if (n > 0) {
+        x = x * small;
+        if (medium != 0)
+            x = x * kPow10Medium[medium];
+        if (large != 0)
+            x = x * kPow10Large[large];
+    } else {
+        x = x / small;
+        if (medium != 0)
+            x = x / kPow10Medium[medium];
+        if (large != 0)
+            x = x / kPow10Large[large];
+    }
+    return x;
+}
+
+std::string FormatFixed(long double value, int precision, int decimals, char decimalSeparator)
+{
+    const int P = std::clamp(precision, 2, kDigits);
+    const int D = std::clamp(decimals, 0, kDigits);
+
+    DecimalForm form;
+    if (!ToDecimalForm(value, P, D, form)) {
+        if (std::isnan(value) || !std::isinf(value))
+            return "NAN";
+        return std::signbit(value) ? "-INF" : "INF";
+    }
+
+    std::string text;
+    text.reserve(40);
+    if (form.negative)
+        text += '-';
+    const int E = form.exponent;
+    if (E > P) {
+        text += form.digits[0];
+        if (form.count > 1) {
+            text += decimalSeparator;
+            text.append(form.digits.data() + 1, std::min(form.count - 1, P - 1));
+        }
+        text += 'E';
+        const std::string power = std::to_string(E - 1);
+        if (D >= 1 && D <= 4 && static_cast<int>(power.size()) < D)
+            text.append(D - power.size(), '0');
+        text += power;
+        return text;
+    }
+
+    if (E <= 0) {
+        text += '0';
+    } else {
+        for (int i = 0; i < E; ++i)
+            text += Digit(form, i);
+    }
+    if (D > 0) {
+        text += decimalSeparator;
+        int written = 0;
+        if (E < 0) {
+            const int zeros = std::min(-E, D);
+            text.append(zeros, '0');
+            written = zeros;
+        }
+        for (int i = std::max(E, 0); written < D; ++i, ++written)
+            text += Digit(form, i);
+    }
+    return text;
+}
+
+ParsedNumber ParseNumber(std::string_view text, char decimalSeparator)
+{
+    // Overflow anywhere in the conversion is an error; other flags are not ours.
+    fenv_t saved;
+    std::feholdexcept(&saved);
+
+    long double mantissa = 0;
+    int fractionDigits = 0;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto isDigit = [&](std::size_t at) { return at < n && text[at] >= '0' && text[at] <= '9'; };
+    auto accumulate = [&] {
+        mantissa = mantissa * 10;
+        mantissa = mantissa + (text[i] - '0');
+        ++i;
+    };
+
+    ParsedNumber result;
+    bool negative = false;
+    int exponent = 0;
+    bool complete = false;
+
+    while (i < n && text[i] == ' ')
+        ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    while (isDigit(i))
+        accumulate();
+    if (i < n && text[i] == decimalSeparator) {
+        ++i;
+        while (isDigit(i)) {
+            accumulate();
+            ++fractionDigits;
+        }
+    }
+    if (i == n) {
+        complete = true;
+    } else if (text[i] == 'E' || text[i] == 'e') {
+        ++i;
+        bool negativeExponent = false;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            negativeExponent = text[i++] == '-';
+        if (isDigit(i)) {
+            while (isDigit(i)) {
+                // Saturates far beyond any power that scales to a finite non-zero value.
+                exponent = std::min(exponent * 10 + (text[i] - '0'), 100000);
+                ++i;
+            }
+            complete = i == n;
+            if (negativeExponent)
+                exponent = -exponent;
+        }
+    }
+
+    // Blanks and a sign alone are not a number.
+    if (complete && i == n) {
+        const std::string_view body = text.substr(text.find_first_not_of(' ') == std::string_view::npos
+                                                      ? n
+                                                      : text.find_first_not_of(' '));
+        if (body.empty() || body == "+" || body == "-")
+            complete = false;
+    }
+
+    long double value = mantissa;
+    if (complete) {
+        const long long scale = static_cast<long long>(exponent) - fractionDigits;
+        const int clamped = static_cast<int>(std::clamp<long long>(scale, -kScaleLimit, kScaleLimit));
+        value = ScaleByPowerOfTen(value, clamped);
+        if (negative)
+            value = -value;
+    }
+
+    const bool overflow = std::fetestexcept(FE_OVERFLOW) != 0 || std::isinf(value);
+    std::feupdateenv(&saved);
+    if (overflow) {
+        std::feclearexcept(FE_OVERFLOW);
+        throw FloatingPointError(FloatingPointError::Kind::Overflow);
+    }
+    result.value = value;
+    result.complete = complete;
+    return result;
+}
+
+}  // namespace farrowick

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace farrowick {
+
+// x * 10^n, each of the (up to three) table factors rounded to extended:
+// 10^(n mod 32), 10^(32 * ((n div 32) mod 16)), 10^(512 * (n div 512)).
+// A negative n divides by the same factors of |n|. n >= 5120 gives +infinity
+// and n <= -5120 gives 0, whatever x is.
+long double ScaleByPowerOfTen(long double x, int n) noexcept;
+
+// Fixed notation with `precision` significant digits (clamped to 2..18) and
+// exactly `decimals` decimals (0..18), zero-filled; the exponent form when the
+// integer part needs more digits than the precision allows. Rounds half away
+// from zero on the 18-digit decimal string, not on the binary value. At most
+// 38 characters; never fails.
+std::string FormatFixed(long double value, int precision, int decimals, char decimalSeparator);
+
+struct ParsedNumber {
+    long double value = 0;
+    bool complete = false;  // the whole text is a number
+};
+
+// Reads blanks, a sign, digits, the separator and digits, then an optional
+// exponent. A text that is not complete yields the mantissa digits read so far
+// as an integer, with no sign, scaling or exponent. Throws FloatingPointError
+// (overflow) for a number beyond the extended range.
+ParsedNumber ParseNumber(std::string_view text, char decimalSeparator);
+
+}  // namespace farrowick
