@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QLineEdit>
+#include <functional>
+
+namespace farrowick::platform {
+
+// The numeric entry. From the keyboard and from pasted text it takes only
+// digits, "-", "E" (a typed "e" becomes "E") and the decimal separator; any
+// other character is refused with a beep. When the focus moves to another
+// control of the window it rewrites its text as its value with three decimals,
+// and a text it cannot read raises "'%s' is not a valid floating point value".
+// Every change of its text runs onChange at once: a change by the user through
+// the top-level error report, a change by setEntryText as a plain call, so an
+// error from the handler reaches setEntryText's caller.
+class TPBNumEdit : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(int decimals READ decimals WRITE setDecimals)
+
+public:
+    explicit TPBNumEdit(QWidget* parent = nullptr);
+
+    std::function<void()> onChange;
+
+    int decimals() const { return decimals_; }
+    void setDecimals(int decimals) { decimals_ = decimals; }
+
+    char decimalSeparator() const { return separator_; }
+    void setDecimalSeparator(char separator) { separator_ = separator; }
+
+    // Replaces the text when it differs and then runs onChange directly.
+    void setEntryText(const QString& text);
+
+    // Keeps only the characters the entry accepts ("e" becomes "E").
+    QString filtered(const QString& text) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void insertFromMimeData(const QString& text);
+
+private:
+    void reformat();  // the focus-loss rewrite with three decimals
+
+    int decimals_ = 3;
+    char separator_ = '.';
+    bool settingText_ = false;
+};
+
+}  // namespace farrowick::platform
