@@ -37,7 +37,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void insertFromMimeData(const QString& text);
 
 private:
     void reformat();  // the focus-loss rewrite with three decimals
