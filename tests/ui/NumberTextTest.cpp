@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "design/FloatingPointError.h"
+#include "ui/NumberText.h"
+
+namespace farrowick {
+namespace {
+
+// An extended value from its sign/exponent word and 64-bit significand.
+long double FromBits(std::uint16_t signExponent, std::uint64_t significand)
+{
+    long double value = 0;
+    unsigned char raw[sizeof(long double)] = {};
+    std::memcpy(raw, &significand, 8);
+    std::memcpy(raw + 8, &signExponent, 2);
+    std::memcpy(&value, raw, sizeof value);
+    return value;
+}
+
+struct FormatCase {
+    const char* name;
+    long double value;
+    int precision;
+    int decimals;
+    const char* text;  // with "." as the separator
+};
+
+class FormatFixedTest : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatFixedTest, WritesTheTextWithEitherSeparator)
+{
+    const FormatCase& c = GetParam();
+    EXPECT_EQ(FormatFixed(c.value, c.precision, c.decimals, '.'), c.text);
+    std::string comma = c.text;
+    for (char& ch : comma)
+        if (ch == '.')
+            ch = ',';
+    EXPECT_EQ(FormatFixed(c.value, c.precision, c.decimals, ','), comma);
+}
+
+// 0.7 * 19.05 in extended: 13.33499999999999999917, just below the half.
+const long double kDefaultEndClearance = 0.7L * 19.05L;
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, FormatFixedTest,
+    testing::Values(
+        FormatCase{"Frequency", 435, 8, 3, "435.000"},
+        FormatCase{"SixDigitFrequency", 123456.789L, 8, 3, "123456.790"},
+        FormatCase{"QuarterWave", 172.29482758620689655804L, 4, 2, "172.30"},
+        FormatCase{"RodLength", 163.68008620689655173430L, 4, 2, "163.70"},
+        FormatCase{"HalfBelowOnBinaryRoundsUpOnDigits", kDefaultEndClearance, 4, 2, "13.34"},
+        FormatCase{"TwoPointSixSevenFive", 2.675L, 4, 2, "2.68"},
+        FormatCase{"EighthRoundsAwayFromZero", 0.125L, 4, 2, "0.13"},
+        FormatCase{"NegativeEighth", -0.125L, 4, 2, "-0.13"},
+        FormatCase{"NegativeRoundingToZeroHasNoSign", -0.004L, 4, 2, "0.00"},
+        FormatCase{"Zero", 0, 4, 2, "0.00"},
+        FormatCase{"NegativeZero", -0.0L, 4, 2, "0.00"},
+        FormatCase{"PrecisionLimitsDigits", 1234.5L, 4, 2, "1235.00"},
+        FormatCase{"FractionalBandwidth", 0.03678160919540229885L, 4, 4, "0.0368"},
+        FormatCase{"TinyFraction", 0.00004L, 4, 4, "0.0000"},
+        FormatCase{"Whole", 31, 4, 1, "31.0"},
+        FormatCase{"NegativeBandEdge", -16.25L, 4, 1, "-16.3"},
+        FormatCase{"FourDigitsKeepDecimalsZero", 9999.4L, 4, 1, "9999.0"},
+        FormatCase{"CarryIntoFifthDigitGoesExponent", 9999.96L, 4, 1, "1E4"},
+        FormatCase{"FiveDigitsExponent", 10337, 4, 1, "1.034E4"},
+        FormatCase{"ExponentPaddedToDecimals", 12345.678L, 4, 2, "1.235E04"},
+        FormatCase{"ExponentPaddedToFour", 20000, 4, 4, "2E0004"},
+        FormatCase{"HundredMillion", 100000000, 8, 3, "1E008"},
+        FormatCase{"NineDigits", 123456789.5L, 8, 3, "1.2345679E008"},
+        FormatCase{"WriteBackRoundsDown", 20.0004L, 8, 3, "20.000"},
+        FormatCase{"WriteBackRoundsUp", 20.0005L, 8, 3, "20.001"},
+        FormatCase{"CommaExample", 435.5L, 8, 3, "435.500"},
+        FormatCase{"PrecisionClampedToTwo", 123.4L, 0, 1, "1.2E2"},
+        FormatCase{"PrecisionClampedToEighteen", 0.1L, 40, 18, "0.100000000000000000"},
+        FormatCase{"ExponentNotPaddedBeyondFourDecimals", 123456, 2, 5, "1.2E5"},
+        FormatCase{"SubnormalIsZero", FromBits(0x0000, 1), 4, 2, "0.00"},
+        FormatCase{"Infinity", HUGE_VALL, 4, 2, "INF"},
+        FormatCase{"NegativeInfinity", -HUGE_VALL, 4, 2, "-INF"},
+        FormatCase{"NotANumber", std::nanl(""), 4, 2, "NAN"},
+        FormatCase{"LargestExtendedIsExponentForm", FromBits(0x7FFE, ~0ULL), 4, 2, "1.19E4932"},
+        FormatCase{"LongestText", -123456789012345678.0L, 18, 18,
+                   "-123456789012345678.000000000000000000"}),
+    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+struct ParseCase {
+    const char* name;
+    const char* text;
+    char separator;
+    long double value;
+    bool complete;
+};
+
+class ParseNumberTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseNumberTest, ReadsValueAndCompleteness)
+{
+    const ParseCase& c = GetParam();
+    const ParsedNumber parsed = ParseNumber(c.text, c.separator);
+    EXPECT_EQ(parsed.value, c.value) << c.text;
+    EXPECT_EQ(parsed.complete, c.complete) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseNumberTest,
+    testing::Values(
+        ParseCase{"Decimals", "435.000", '.', 435, true},
+        ParseCase{"Integer", "435", '.', 435, true},
+        ParseCase{"LeadingSeparator", ".5", '.', 0.5L, true},
+        ParseCase{"TrailingSeparator", "5.", '.', 5, true},
+        ParseCase{"Exponent", "1E3", '.', 1000, true},
+        ParseCase{"LowerCaseNegativeExponent", "1.5e-3", '.', 0.0015L, true},
+        ParseCase{"PlusSignedExponent", "2E+2", '.', 200, true},
+        ParseCase{"Negative", "-435.000", '.', -435, true},
+        ParseCase{"PlusSign", "+7", '.', 7, true},
+        ParseCase{"LeadingBlank", " 435", '.', 435, true},
+        ParseCase{"ExponentWithoutMantissa", "E5", '.', 0, true},
+        ParseCase{"SeparatorAlone", ".", '.', 0, true},
+        ParseCase{"CommaSeparator", "435,5", ',', 435.5L, true},
+        ParseCase{"NineteenDigits", "1234567890123456789", '.', 1234567890123456789.0L, true},
+        ParseCase{"NearestToTenth", "0.1", '.', 0.1L, true},
+        ParseCase{"Empty", "", '.', 0, false},
+        ParseCase{"Blanks", "   ", '.', 0, false},
+        ParseCase{"SignAlone", "-", '.', 0, false},
+        ParseCase{"BlanksAndSign", "  +", '.', 0, false},
+        ParseCase{"TrailingLetter", "12a", '.', 12, false},
+        ParseCase{"NegativeIncompleteLosesSign", "-5x", '.', 5, false},
+        ParseCase{"SecondSeparator", "1.2.3", '.', 12, false},
+        ParseCase{"DanglingExponentIgnoresScale", "435.000E", '.', 435000, false},
+        ParseCase{"DanglingExponentSign", "1E-", '.', 1, false},
+        ParseCase{"OtherSeparator", "435,000", '.', 435, false},
+        ParseCase{"TrailingBlank", "435 ", '.', 435, false},
+        ParseCase{"Tab", "\t435", '.', 0, false},
+        ParseCase{"TinyBecomesZero", "1E-6000", '.', 0, true},
+        ParseCase{"Subnormal", "1E-4940", '.', ScaleByPowerOfTen(1, -4940), true}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+TEST(ParseNumberOverflow, BeyondTheExtendedRangeIsTheOverflowError)
+{
+    for (const char* text : {"2E4932", "1E6000", "-2E4932", "0E6000"}) {
+        try {
+            ParseNumber(text, '.');
+            ADD_FAILURE() << text << " did not overflow";
+        } catch (const FloatingPointError& e) {
+            EXPECT_EQ(e.kind(), FloatingPointError::Kind::Overflow) << text;
+            EXPECT_STREQ(e.what(), "Floating point overflow");
+        }
+    }
+    // The largest finite values still read.
+    EXPECT_TRUE(std::isfinite(ParseNumber("1.18E4932", '.').value));
+}
+
+TEST(ParseNumberOverflow, TenThousandDigitsOverflowWhileAccumulating)
+{
+    EXPECT_THROW(ParseNumber(std::string(10000, '9'), '.'), FloatingPointError);
+}
+
+TEST(ScaleByPowerOfTen, UsesTheThreeTablesAndItsLimits)
+{
+    EXPECT_EQ(ScaleByPowerOfTen(3, 0), 3);
+    EXPECT_EQ(ScaleByPowerOfTen(1, 27), 1e27L);  // exact
+    EXPECT_TRUE(std::isfinite(ScaleByPowerOfTen(1e-300L, 5119)));
+    EXPECT_TRUE(std::isinf(ScaleByPowerOfTen(0, 5120)));
+    EXPECT_EQ(ScaleByPowerOfTen(1e300L, -5120), 0);
+    EXPECT_EQ(ScaleByPowerOfTen(435, -3), 0.435L);
+}
+
+// Reading back a text the display wrote, and writing it again, gives the same
+// text: otherwise the frequency write-back would recalculate without end.
+struct PairCase {
+    int precision;
+    int decimals;
+};
+
+class ReadBackTest : public testing::TestWithParam<PairCase> {};
+
+TEST_P(ReadBackTest, FormatReadFormatIsStable)
+{
+    const auto [precision, decimals] = GetParam();
+    std::mt19937_64 random(20261217);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-8, 14);
+    for (int i = 0; i < 40000; ++i) {
+        long double value = mantissa(random);
+        value = ScaleByPowerOfTen(value, exponent(random));
+        if (i % 3 == 0)
+            value = -value;
+        for (const char sep : {'.', ','}) {
+            const std::string text = FormatFixed(value, precision, decimals, sep);
+            const ParsedNumber back = ParseNumber(text, sep);
+            ASSERT_TRUE(back.complete) << text;
+            ASSERT_EQ(FormatFixed(back.value, precision, decimals, sep), text) << "value " << static_cast<double>(value);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayPairs, ReadBackTest,
+                         testing::Values(PairCase{4, 2}, PairCase{4, 1}, PairCase{4, 4}, PairCase{8, 3}),
+                         [](const testing::TestParamInfo<PairCase>& info) {
+                             return "P" + std::to_string(info.param.precision) + "D" +
+                                    std::to_string(info.param.decimals);
+                         });
+
+}  // namespace
+}  // namespace farrowick
