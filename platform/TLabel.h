@@ -29,6 +29,8 @@ protected:
     void changeEvent(QEvent* event) override;  // font changes re-fit an autoSize label
 
 private:
+    friend class TResizeKit;  // re-fits after it scales the geometry
+
     void fitToText();
 
     bool autoSize_ = true;

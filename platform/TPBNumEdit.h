@@ -44,6 +44,7 @@ private:
     int decimals_ = 3;
     char separator_ = '.';
     bool settingText_ = false;
+    QString lastText_;  // the text onChange last saw
 };
 
 }  // namespace farrowick::platform

@@ -55,6 +55,7 @@ private:
     QColor color_;
     QColor fontColor_;
     Qt::Alignment alignment_ = Qt::AlignCenter;
+    bool pressed_ = false;
 };
 
 }  // namespace farrowick::platform

@@ -49,6 +49,7 @@ private:
     int dpiY_ = 96;
     int windowPointSize_ = 8;
     QList<Reference> references_;
+    bool captured_ = false;
 };
 
 }  // namespace farrowick::platform

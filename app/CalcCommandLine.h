@@ -1,0 +1,25 @@
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/CalcDisplay.h"
+
+namespace farrowick::calc {
+
+// Exit codes of farrowick-calc.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFault = 1;  // an arithmetic error ended the calculation
+inline constexpr int kExitUsage = 2;
+
+// Runs the calculator on the arguments (without the program name), writing to
+// the two streams as the executable does, and returns its exit code.
+int RunCalculator(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err);
+
+// Renderings of an outcome, each ending in a newline.
+std::string RenderJson(const CalcOutcome& outcome);
+std::string RenderTable(const CalcOutcome& outcome);
+
+}  // namespace farrowick::calc

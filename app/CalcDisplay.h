@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "design/DesignVerdict.h"
+#include "ui/ResultText.h"
+
+namespace farrowick::calc {
+
+// The four inputs as the user would enter them. The frequency stays text so
+// that it goes through the entry's own rule; the others are stored as given.
+struct CalcInputs {
+    std::string frequencyText = "435";
+    long double bandwidth = 8;
+    long double boxDepth = 19.05L;
+    long double rodDiameter = 9.52L;
+};
+
+// What the window shows once the inputs are in. A field that was never
+// written is empty; after a fault every field and the verdict are empty.
+struct CalcOutcome {
+    std::array<std::optional<std::string>, kPublishOrder.size()> texts{};
+    std::optional<Verdict> verdict;
+    std::optional<VerdictColour> noteColour;  // the note's last colour, if ever set
+    std::optional<std::string> error;         // the report's text, full stop included
+
+    const std::optional<std::string>& Text(ResultField field) const
+    {
+        return texts[static_cast<std::size_t>(field)];
+    }
+};
+
+// Stores the inputs and runs one recalculation against an emulated window,
+// whose frequency entry starts as zero with three decimals and recalculates
+// (nested) whenever the write-back changes its text.
+CalcOutcome Calculate(const CalcInputs& inputs, char decimalSeparator);
+
+// The outcome of an error that reaches the top-level report.
+CalcOutcome FaultOutcome(const std::exception& error);
+
+}  // namespace farrowick::calc

@@ -1,0 +1,9 @@
+if(FARROWICK_WITH_GUI)
+  # The program itself: the one window over the shared core.
+  add_executable(Farrowick WIN32 main.cpp resources/farrowick.qrc)
+  set_target_properties(Farrowick PROPERTIES AUTORCC ON)
+  target_link_libraries(Farrowick PRIVATE farrowick_widgets)
+endif()
+if(FARROWICK_WITH_GUI)
+  farrowick_embed_version_resource(Farrowick)
+endif()

@@ -1,0 +1,16 @@
+target_sources(farrowick_widgets PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Fonts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Fonts.h
+  ${CMAKE_CURRENT_LIST_DIR}/HandlerDispatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HandlerDispatch.h
+  ${CMAKE_CURRENT_LIST_DIR}/TLabel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TLabel.h
+  ${CMAKE_CURRENT_LIST_DIR}/TPanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TPanel.h
+  ${CMAKE_CURRENT_LIST_DIR}/TPBNumEdit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TPBNumEdit.h
+  ${CMAKE_CURRENT_LIST_DIR}/TResizeKit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TResizeKit.h
+  ${CMAKE_CURRENT_LIST_DIR}/TSpinButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TSpinButton.h
+)

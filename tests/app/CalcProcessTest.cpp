@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ChildProcess.h"
+
+namespace farrowick::testing {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Field = std::pair<std::string, std::optional<std::string>>;
+
+ProcessResult RunCalc(const std::vector<std::string>& arguments)
+{
+    return RunProcess(FARROWICK_CALC_PATH, arguments);
+}
+
+const std::vector<std::string> kTextKeys = {
+    "frequency",    "bandwidth", "boxDepth",  "rodDiameter", "quarterWave",         "rodLength",
+    "endClearance", "spacing12", "spacing23", "spacing34",   "tapHeight",           "boxWidth",
+    "fractionalBandwidth", "bandwidth40dB", "band40dB",
+};
+
+const std::vector<std::string> kAllKeys = [] {
+    std::vector<std::string> keys = kTextKeys;
+    keys.insert(keys.end(), {"verdict", "verdictColour", "noteColour", "error"});
+    return keys;
+}();
+
+const std::vector<Field> kDefaultFields = {
+    {"frequency", "435.000"},
+    {"bandwidth", "± 8.0MHz"},
+    {"boxDepth", "19.05 mm"},
+    {"rodDiameter", "9.52 mm"},
+    {"quarterWave", "172.30 mm"},
+    {"rodLength", "163.70 mm"},
+    {"endClearance", "13.34 mm"},
+    {"spacing12", "26.65 mm"},
+    {"spacing23", "29.30 mm"},
+    {"spacing34", "26.65 mm"},
+    {"tapHeight", "20.03 mm"},
+    {"boxWidth", "109.30 mm"},
+    {"fractionalBandwidth", "0.0368"},
+    {"bandwidth40dB", "± 31.0 MHz"},
+    {"band40dB", "404.0 ... 466.0 MHz"},
+    {"verdict", "Design is VALID for these Parameters"},
+    {"verdictColour", "teal"},
+    {"noteColour", "black"},
+    {"error", std::nullopt},
+};
+
+constexpr const char* kValid = "Design is VALID for these Parameters";
+constexpr const char* kGuard = "Design is NOT VALID ... frequency too small";
+constexpr const char* kTooWide = "Design is NOT VALID ... bandwidth is too large";
+constexpr const char* kCritical = "Construction is VERY CRITICAL for these Parameters";
+constexpr const char* kRodTooLarge = "Design is NOT VALID ... Rod size is too large for box depth";
+
+// Every text null, then the given verdict, colours and error.
+std::vector<Field> NoTexts(std::vector<Field> rest)
+{
+    std::vector<Field> fields;
+    for (const std::string& key : kTextKeys)
+        fields.emplace_back(key, std::nullopt);
+    fields.insert(fields.end(), rest.begin(), rest.end());
+    return fields;
+}
+
+std::vector<Field> Fault(const char* error)
+{
+    return NoTexts({{"verdict", std::nullopt},
+                    {"verdictColour", std::nullopt},
+                    {"noteColour", std::nullopt},
+                    {"error", error}});
+}
+
+const std::vector<Field> kGuardFields = NoTexts(
+    {{"verdict", kGuard}, {"verdictColour", "red"}, {"noteColour", std::nullopt}, {"error", std::nullopt}});
+
+// The object must be alone on its one line.
+Json ParseJsonLine(const std::string& out)
+{
+    EXPECT_FALSE(out.empty());
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(out.back(), '\n');
+    return Json::parse(out);
+}
+
+void ExpectFields(const Json& json, const std::vector<Field>& fields)
+{
+    for (const auto& [key, value] : fields) {
+        ASSERT_TRUE(json.contains(key)) << key;
+        if (value) {
+            EXPECT_EQ(json.at(key), *value) << key;
+        } else {
+            EXPECT_TRUE(json.at(key).is_null()) << key << " is " << json.at(key);
+        }
+    }
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(CalcDefaults, JsonHasExactlyTheKeysInOrderWithTheDefaultTexts)
+{
+    const ProcessResult result = RunCalc({"--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const Json json = ParseJsonLine(result.out);
+
+    std::vector<std::string> keys;
+    for (const auto& item : json.items()) {
+        keys.push_back(item.key());
+        EXPECT_TRUE(item.value().is_string() || item.value().is_null()) << item.key();
+    }
+    EXPECT_EQ(keys, kAllKeys);
+    ExpectFields(json, kDefaultFields);
+}
+
+TEST(CalcDefaults, TableLabelsEveryDefaultTextInOneColumn)
+{
+    const ProcessResult result = RunCalc({});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    std::map<std::string, std::string> rows;
+    std::optional<std::size_t> column;
+    for (const std::string& line : Lines(result.out)) {
+        const std::size_t gap = line.find("  ");
+        ASSERT_NE(gap, std::string::npos) << line;
+        const std::size_t start = line.find_first_not_of(' ', gap);
+        if (column) {
+            EXPECT_EQ(start, *column) << "misaligned: " << line;
+        }
+        column = start;
+        rows[line.substr(0, gap)] = line.substr(start);
+    }
+    const std::map<std::string, std::string> expected = {
+        {"Centre frequency (MHz)", "435.000"},
+        {"Bandwidth (-3 dB)", "± 8.0MHz"},
+        {"Box depth", "19.05 mm"},
+        {"Rod diameter", "9.52 mm"},
+        {"Quarter wave", "172.30 mm"},
+        {"Rod length", "163.70 mm"},
+        {"End clearance", "13.34 mm"},
+        {"Spacing 1-2", "26.65 mm"},
+        {"Spacing 2-3", "29.30 mm"},
+        {"Spacing 3-4", "26.65 mm"},
+        {"Tap height", "20.03 mm"},
+        {"Inside box width", "109.30 mm"},
+        {"Fractional bandwidth", "0.0368"},
+        {"-40 dB bandwidth", "± 31.0 MHz"},
+        {"-40 dB band", "404.0 ... 466.0 MHz"},
+        {"Verdict", kValid},
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+TEST(CalcTable, FaultIsReportedOnStandardErrorOnly)
+{
+    const ProcessResult result = RunCalc({"435", "234"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "farrowick-calc: Invalid floating point operation.\n");
+}
+
+TEST(CalcTable, GuardShowsOnlyTheVerdict)
+{
+    const ProcessResult result = RunCalc({"20"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 1u) << result.out;
+    EXPECT_TRUE(lines[0].starts_with("Verdict")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(kGuard)) << lines[0];
+}
+
+TEST(CalcInformation, HelpDescribesEveryOption)
+{
+    const ProcessResult result = RunCalc({"--help"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    for (const char* word : {"FREQUENCY", "BANDWIDTH", "DEPTH", "ROD", "--json", "--decimal-separator",
+                             "--version", "--help", "--"})
+        EXPECT_NE(result.out.find(word), std::string::npos) << word;
+}
+
+TEST(CalcInformation, VersionIsTheProjectVersion)
+{
+    const ProcessResult result = RunCalc({"--version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, std::string("farrowick-calc ") + FARROWICK_EXPECTED_VERSION + "\n");
+}
+
+// One run of the calculator with --json put first. A usage error (exit 2)
+// must leave stdout empty and name the argument on a single stderr line;
+// any other run prints one JSON object and nothing on stderr.
+struct CalcRunCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<Field> fields;            // exit 0 and 1
+    std::vector<std::string> complaints;  // exit 2: fragments of the message
+};
+
+std::ostream& operator<<(std::ostream& os, const CalcRunCase& c)
+{
+    return os << c.name;
+}
+
+CalcRunCase Runs(std::string name, std::vector<std::string> arguments, std::vector<Field> fields)
+{
+    return {std::move(name), std::move(arguments), 0, std::move(fields), {}};
+}
+
+CalcRunCase Faults(std::string name, std::vector<std::string> arguments, const char* error)
+{
+    return {std::move(name), std::move(arguments), 1, Fault(error), {}};
+}
+
+CalcRunCase Refuses(std::string name, std::vector<std::string> arguments, std::vector<std::string> complaints)
+{
+    return {std::move(name), std::move(arguments), 2, {}, std::move(complaints)};
+}
+
+class CalcRun : public ::testing::TestWithParam<CalcRunCase> {};
+
+TEST_P(CalcRun, GivesTheWindowTextsOrTheRightFailure)
+{
+    const CalcRunCase& c = GetParam();
+    std::vector<std::string> arguments = {"--json"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProcessResult result = RunCalc(arguments);
+
+    ASSERT_EQ(result.exitCode, c.exitCode) << "stdout: " << result.out << "\nstderr: " << result.err;
+    if (c.exitCode == 2) {
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        for (const std::string& complaint : c.complaints)
+            EXPECT_NE(result.err.find(complaint), std::string::npos) << complaint << " not in " << result.err;
+        return;
+    }
+    EXPECT_EQ(result.err, "");
+    ExpectFields(ParseJsonLine(result.out), c.fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CalcRun,
+    ::testing::Values(
+        // Inputs and their texts.
+        Runs("FrequencyAloneKeepsTheOtherDefaults", {"144"},
+             {{"frequency", "144.000"},
+              {"bandwidth", "± 8.0MHz"},
+              {"boxDepth", "19.05 mm"},
+              {"rodDiameter", "9.52 mm"},
+              {"quarterWave", "520.50 mm"}}),
+        Runs("NarrowBandAt144", {"144", "2"},
+             {{"bandwidth40dB", "± 7.8 MHz"},
+              {"band40dB", "136.3 ... 151.8 MHz"},
+              {"bandwidth", "± 2.0MHz"},
+              {"quarterWave", "520.50 mm"},
+              {"verdict", kValid}}),
+        Runs("LowerBandEdgeBelowZeroKeepsItsSign", {"100", "30"},
+             {{"band40dB", "-16.3 ... 216.3 MHz"},
+              {"fractionalBandwidth", "0.6000"},
+              {"verdict", kTooWide},
+              {"verdictColour", "red"},
+              {"noteColour", "red"}}),
+        Runs("NegativeSpacingsShownAsComputed", {"435", "300", "100", "1"},
+             {{"spacing12", "-7.51 mm"}, {"spacing23", "6.38 mm"}, {"spacing34", "-7.51 mm"},
+              {"boxWidth", "131.40 mm"}}),
+        Runs("ExponentArgumentIsRead", {"1.5e3"}, {{"frequency", "1500.000"}}),
+        Runs("LeadingBlankIsRead", {" 435"}, {{"frequency", "435.000"}}),
+
+        // The frequency written back into the entry, and the nested run it causes.
+        Runs("WriteBackInExponentFormIsReadBackOnce", {"123456789"},
+             {{"frequency", "1.2345679E008"}, {"band40dB", "1.235E8 ... 1.235E8 MHz"}}),
+        Runs("WriteBackOfOneHundredMillion", {"100000000"}, {{"frequency", "1E008"}}),
+        Runs("BandEdgesInExponentForm", {"10368"},
+             {{"frequency", "10368.000"}, {"band40dB", "1.034E4 ... 1.04E4 MHz"}}),
+        Runs("WriteBackRoundsToThreeDecimals", {"435.0004"},
+             {{"frequency", "435.000"}, {"quarterWave", "172.30 mm"}}),
+        // Unrounded, 1437.4996 would give "1406.0 ... 1468.0 MHz": the texts come from the nested run.
+        Runs("NestedRunRecomputesFromTheWrittenBackFrequency", {"1437.4996"},
+             {{"frequency", "1437.500"}, {"band40dB", "1407.0 ... 1469.0 MHz"}}),
+        Runs("WriteBackReadingAsGuardLeavesTheOuterDesign", {"20.0004"},
+             {{"frequency", "20.000"}, {"fractionalBandwidth", "0.8000"}, {"verdict", kTooWide}}),
+
+        // The frequency guard.
+        Runs("FrequencyTwentyStopsAtTheGuard", {"20"}, kGuardFields),
+        Runs("FrequencyZeroStopsAtTheGuard", {"0"}, kGuardFields),
+        Runs("NegativeFrequencyStopsAtTheGuard", {"-5"}, kGuardFields),
+        Runs("NegativeFrequencyAfterDoubleDash", {"--", "-5"}, kGuardFields),
+        Runs("FrequencyJustAboveTheGuardIsDesigned", {"20.001"},
+             {{"frequency", "20.001"}, {"verdict", kTooWide}, {"error", std::nullopt}}),
+
+        // Faults.
+        Faults("TapBeyondTheRodFaults", {"435", "234"}, "Invalid floating point operation."),
+        Runs("WidestBandwidthThatStillComputes", {"435", "233"},
+             {{"bandwidth", "± 233.0MHz"}, {"error", std::nullopt}}),
+        Faults("FrequencyBeyondTheExtendedRange", {"2E4932"}, "Floating point overflow."),
+        Faults("BandwidthBeyondTheExtendedRange", {"435", "1E5000"}, "Floating point overflow."),
+
+        // Verdicts.
+        Runs("FractionalBandwidthOfExactlyOneTenthIsValid", {"160"},
+             {{"fractionalBandwidth", "0.1000"}, {"verdict", kValid}, {"verdictColour", "teal"},
+              {"noteColour", "black"}}),
+        Runs("FractionalBandwidthOfExactlyOneHundredthIsValid", {"1600"}, {{"verdict", kValid}}),
+        Runs("FractionalBandwidthJustBelowOneHundredthIsCritical", {"1601"},
+             {{"verdict", kCritical}, {"verdictColour", "fuchsia"}, {"noteColour", "fuchsia"}}),
+        Runs("RodWiderThanTheBoxIsFittedAndJudgedTooLarge", {"435", "8", "10", "12"},
+             {{"rodDiameter", "9.00 mm"}, {"verdict", kRodTooLarge}, {"verdictColour", "red"},
+              {"noteColour", "black"}}),
+        Runs("RodOneMillimetreBelowTheDepthIsTooLarge", {"435", "8", "20", "19"},
+             {{"verdict", kRodTooLarge}, {"noteColour", "black"}}),
+        Runs("RodJustThinnerIsJudgedOnBandwidth", {"435", "8", "20", "18.99"}, {{"verdict", kValid}}),
+
+        // The smallest inputs accepted.
+        Runs("BandwidthOfOneHundredthIsAccepted", {"435", "0.01"}, {{"bandwidth", "± 0.0MHz"}}),
+        Runs("DepthOfOneMakesTheRodOne", {"435", "8", "1"},
+             {{"boxDepth", "1.00 mm"}, {"rodDiameter", "1.00 mm"}, {"spacing12", "1.73 mm"},
+              {"verdict", kRodTooLarge}}),
+        Runs("ThinRodIsAccepted", {"435", "8", "19.05", "0.001"}, {{"rodDiameter", "0.00 mm"}}),
+
+        // The decimal separator and the place of options.
+        Runs("CommaSeparator", {"--decimal-separator", ","},
+             {{"quarterWave", "172,30 mm"},
+              {"bandwidth40dB", "± 31,0 MHz"},
+              {"band40dB", "404,0 ... 466,0 MHz"},
+              {"frequency", "435,000"},
+              {"bandwidth", "± 8,0MHz"},
+              {"fractionalBandwidth", "0,0368"}}),
+        Runs("SeparatorWithEqualsSignAfterTheNumbers", {"435", "--decimal-separator=,"},
+             {{"quarterWave", "172,30 mm"}}),
+        Runs("OptionBetweenTheNumbers", {"144", "--decimal-separator", ",", "2"},
+             {{"frequency", "144,000"}, {"bandwidth", "± 2,0MHz"}}),
+        Runs("QuoteSeparatorIsEscaped", {"--decimal-separator", "\""}, {{"quarterWave", "172\"30 mm"}}),
+        Runs("BackslashSeparatorIsEscaped", {"--decimal-separator", "\\"}, {{"frequency", "435\\000"}}),
+
+        // Usage errors.
+        Refuses("FrequencyNotANumber", {"abc"}, {"FREQUENCY", "\"abc\""}),
+        Refuses("FrequencyWithTrailingLetter", {"435x"}, {"FREQUENCY", "\"435x\""}),
+        Refuses("FrequencyWithTwoDecimalPoints", {"1.2.3"}, {"FREQUENCY", "\"1.2.3\""}),
+        Refuses("FrequencyWithCommaSeparator", {"435,5"}, {"FREQUENCY", "\"435,5\""}),
+        Refuses("FrequencyWithoutMantissaDigits", {"E5"}, {"FREQUENCY", "\"E5\""}),
+        Refuses("FrequencyBareDecimalPoint", {"."}, {"FREQUENCY"}),
+        Refuses("FrequencyEmpty", {""}, {"FREQUENCY"}),
+        Refuses("FrequencyLoneMinus", {"-"}, {"FREQUENCY", "\"-\""}),
+        Refuses("FrequencyTrailingBlank", {"435 "}, {"FREQUENCY"}),
+        Refuses("BandwidthNotANumber", {"435", "eight"}, {"BANDWIDTH", "\"eight\""}),
+        Refuses("BandwidthBelowOneHundredth", {"435", "0.001"}, {"BANDWIDTH", "\"0.001\""}),
+        Refuses("BandwidthJustBelowOneHundredth", {"435", "0.0099999"}, {"BANDWIDTH"}),
+        Refuses("DepthBelowOne", {"435", "8", "0.5"}, {"DEPTH", "\"0.5\""}),
+        Refuses("RodZero", {"435", "8", "19.05", "0"}, {"ROD", "\"0\""}),
+        Refuses("RodNegative", {"435", "8", "19.05", "-1"}, {"ROD", "\"-1\""}),
+        Refuses("RodNegativeAfterDoubleDash", {"--", "435", "8", "19.05", "-1"}, {"ROD", "\"-1\""}),
+        Refuses("TooManyArguments", {"435", "8", "19.05", "9.52", "7"}, {"\"7\""}),
+        Refuses("SeparatorOfTwoCharacters", {"--decimal-separator", "ab"}, {"--decimal-separator", "\"ab\""}),
+        Refuses("SeparatorEmpty", {"--decimal-separator", ""}, {"--decimal-separator"}),
+        Refuses("SeparatorDigit", {"--decimal-separator", "5"}, {"--decimal-separator", "\"5\""}),
+        Refuses("SeparatorMultibyte", {"--decimal-separator", "·"}, {"--decimal-separator"}),
+        Refuses("SeparatorWithoutValue", {"435", "--decimal-separator"}, {"--decimal-separator"}),
+        Refuses("UnknownOption", {"--frobnicate"}, {"\"--frobnicate\""}),
+        Refuses("OptionAfterDoubleDashIsANumber", {"--", "--json"}, {"FREQUENCY", "\"--json\""}),
+        Refuses("UsageErrorComesBeforeOverflow", {"2E4932", "abc"}, {"BANDWIDTH", "\"abc\""})),
+    [](const ::testing::TestParamInfo<CalcRunCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace farrowick::testing

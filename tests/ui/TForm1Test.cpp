@@ -1,0 +1,247 @@
+// The running window: start-up, typing into the entry, the guard, an
+// arithmetic fault and its recovery, scaling, and closing with Esc.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/Fonts.h"
+#include "platform/HandlerDispatch.h"
+#include "platform/TLabel.h"
+#include "platform/TPBNumEdit.h"
+#include "platform/TPanel.h"
+#include "platform/TSpinButton.h"
+#include "ui/TForm1.h"
+#include "ui_Form1.h"
+
+using farrowick::TForm1;
+using farrowick::platform::TLabel;
+using farrowick::platform::TPanel;
+
+namespace {
+
+const QString kPlusMinus = QString::fromUtf8("\xC2\xB1 ");
+
+// Records what chosen fields show when the window is painted for the first time.
+class FirstPaintProbe : public QObject {
+public:
+    explicit FirstPaintProbe(TForm1& form) : form_(form) { form.clientArea()->installEventFilter(this); }
+    bool painted = false;
+    QString panel2, entry, verdict, version;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            panel2 = form_.controls().Panel2->caption();
+            entry = form_.controls().PBNumEdit1->text();
+            verdict = form_.controls().Panel25->caption();
+        }
+        return false;
+    }
+
+private:
+    TForm1& form_;
+};
+
+}  // namespace
+
+class TForm1Test : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TForm1> form;
+    QStringList errors;
+
+    Ui::TForm1& ui() { return form->controls(); }
+
+    void clickSpin(farrowick::platform::TSpinButton* spin, bool up, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            farrowick::platform::RunHandler(up ? spin->onUpClick : spin->onDownClick);
+    }
+
+    void typeIntoEntry(const QString& text)
+    {
+        QTest::keyClick(ui().PBNumEdit1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(ui().PBNumEdit1, text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        farrowick::platform::InstallFontSubstitutes();
+        farrowick::platform::SetErrorReporter([this](const std::string& text) {
+            errors << QString::fromStdString(text);
+        });
+    }
+
+    void init()
+    {
+        errors.clear();
+        form = std::make_unique<TForm1>();
+    }
+
+    void cleanup()
+    {
+        form->Destroy();
+        form.reset();
+    }
+
+    void startupShowsTheDefaultDesignAtTheFirstPaint_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        const QList<std::pair<const char*, QString>> rows = {
+            {"Panel2", "172.30 mm"},  {"Panel13", "13.34 mm"}, {"Panel14", "26.65 mm"},
+            {"Panel15", "29.30 mm"},  {"Panel16", "26.65 mm"}, {"Panel17", "13.34 mm"},
+            {"Panel18", "20.03 mm"},  {"Panel19", "20.03 mm"}, {"Panel20", "163.70 mm"},
+            {"Panel21", "0.0368"},    {"Label23", kPlusMinus + "31.0 MHz"},
+            {"Label22", "404.0 ... 466.0 MHz"}, {"Panel23", "109.30 mm"},
+            {"Panel32", "163.70 mm"}, {"Panel26", "19.05 mm"}, {"Panel35", "9.52 mm"},
+            {"PBNumEdit1", "435.000"}, {"Panel1", kPlusMinus + "8.0MHz"},
+            {"Panel25", "Design is VALID for these Parameters"}};
+        for (const auto& [field, text] : rows)
+            QTest::newRow(field) << QString::fromLatin1(field) << text;
+    }
+
+    void startupShowsTheDefaultDesignAtTheFirstPaint()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        FirstPaintProbe probe(*form);
+        form->show();
+        QVERIFY(form->activated());
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(probe.painted);
+        QCOMPARE(probe.panel2, QStringLiteral("172.30 mm"));
+        QCOMPARE(probe.entry, QStringLiteral("435.000"));
+
+        QWidget* widget = form->clientArea()->findChild<QWidget*>(field);
+        QVERIFY(widget);
+        if (auto* panel = qobject_cast<TPanel*>(widget))
+            QCOMPARE(panel->caption(), text);
+        else if (auto* label = qobject_cast<TLabel*>(widget))
+            QCOMPARE(label->text(), text);
+        else
+            QCOMPARE(ui().PBNumEdit1->text(), text);
+        QCOMPARE(ui().Panel25->fontColor(), QColor(0, 128, 128));
+        QCOMPARE(ui().Label24->fontColor(), QColor(0, 0, 0));
+        QCOMPARE(ui().PBNumEdit1, QApplication::focusWidget());
+        QVERIFY(errors.isEmpty());
+    }
+
+    void typingIsReplacedByTheDisplayFormat()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        typeIntoEntry(QStringLiteral("4"));
+        QCOMPARE(ui().PBNumEdit1->text(), QStringLiteral("4"));
+        QCOMPARE(ui().Panel25->caption(), QStringLiteral("Design is NOT VALID ... frequency too small"));
+        QTest::keyClicks(ui().PBNumEdit1, QStringLiteral("3"));
+        QCOMPARE(ui().PBNumEdit1->text(), QStringLiteral("43.000"));
+        QCOMPARE(ui().Panel2->caption(), QStringLiteral("1743.00 mm"));
+        QCOMPARE(ui().Panel25->caption(), QStringLiteral("Design is NOT VALID ... bandwidth is too large"));
+    }
+
+    void danglingExponentReadsAsItsDigits()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        ui().PBNumEdit1->end(false);
+        QTest::keyClick(ui().PBNumEdit1, Qt::Key_E);
+        QCOMPARE(ui().PBNumEdit1->text(), QStringLiteral("435000.000"));
+        QCOMPARE(form->design().CentreFrequency, 435000.0L);
+    }
+
+    void emptyEntryShowsTheGuardAndKeepsTheResults()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(ui().PBNumEdit1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(ui().PBNumEdit1, Qt::Key_Delete);
+        QCOMPARE(ui().PBNumEdit1->text(), QString());
+        QCOMPARE(ui().Panel25->caption(), QStringLiteral("Design is NOT VALID ... frequency too small"));
+        QCOMPARE(ui().Panel25->fontColor(), QColor(255, 0, 0));
+        QCOMPARE(ui().Label24->fontColor(), QColor(0, 0, 0));
+        QCOMPARE(ui().Panel2->caption(), QStringLiteral("172.30 mm"));
+        QCOMPARE(ui().Panel1->caption(), kPlusMinus + "8.0MHz");
+        // Each keystroke that reads above 20 MHz is reformatted, so set the text whole.
+        farrowick::platform::RunHandler([this] { ui().PBNumEdit1->setEntryText(QStringLiteral("435")); });
+        QCOMPARE(ui().PBNumEdit1->text(), QStringLiteral("435.000"));
+        QCOMPARE(ui().Panel25->caption(), QStringLiteral("Design is VALID for these Parameters"));
+    }
+
+    void faultKeepsTheLastDesignAndOneStepRecovers()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        clickSpin(ui().SpinButton6, true, 225);
+        QCOMPARE(ui().Panel1->caption(), kPlusMinus + "233.0MHz");
+        const QString tap = ui().Panel18->caption();
+        clickSpin(ui().SpinButton6, true);
+        QCOMPARE(errors, QStringList{QStringLiteral("Invalid floating point operation.")});
+        QCOMPARE(ui().Panel1->caption(), kPlusMinus + "233.0MHz");
+        QCOMPARE(ui().Panel18->caption(), tap);
+        QCOMPARE(form->design().Bandwidth, 234.0L);
+        clickSpin(ui().SpinButton6, false);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(ui().Panel1->caption(), kPlusMinus + "233.0MHz");
+        QCOMPARE(form->design().Bandwidth, 233.0L);
+    }
+
+    void overflowingEntryKeepsTheFrequency()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QApplication::clipboard()->setText(QStringLiteral("2E4932"));
+        QTest::keyClick(ui().PBNumEdit1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(ui().PBNumEdit1, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(ui().PBNumEdit1->text(), QStringLiteral("2E4932"));
+        QCOMPARE(errors, QStringList{QStringLiteral("Floating point overflow.")});
+        QCOMPARE(form->design().CentreFrequency, 435.0L);
+        QCOMPARE(ui().Panel2->caption(), QStringLiteral("172.30 mm"));
+    }
+
+    void narrowWindowScalesHorizontally()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->resize(390, form->height() - form->clientArea()->height() + 545);
+        QTRY_COMPARE(form->clientArea()->size(), QSize(390, 545));
+        QCOMPARE(ui().Panel3->geometry(), QRect(58, 150, 300, 20));
+        QCOMPARE(form->clientArea()->font().pointSize(), 4);
+        QCOMPARE(ui().Panel26->font().pointSize(), 6);
+    }
+
+    void escapeClosesUnlessTheTipsHaveTheFocus()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        farrowick::platform::RunHandler([this] { form->Help1Click(); });
+        QVERIFY(ui().Memo1->isVisible());
+        QCOMPARE(QApplication::focusWidget(), ui().PBNumEdit1);  // showing the tips keeps the focus
+        ui().Memo1->setFocus();
+        QTest::keyClick(ui().Memo1, Qt::Key_Escape);
+        QVERIFY(form->isVisible());
+        ui().PBNumEdit1->setFocus();
+        QTest::keyClick(ui().PBNumEdit1, Qt::Key_Escape);
+        QTRY_VERIFY(!form->isVisible());
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Tolvane Farrowick"));
+    TForm1Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TForm1Test.moc"

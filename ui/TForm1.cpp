@@ -1,0 +1,342 @@
+#include "ui/TForm1.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrinter>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QWindow>
+#include <array>
+#include <stdexcept>
+
+#include "design/DesignInputs.h"
+#include "platform/HandlerDispatch.h"
+#include "platform/TLabel.h"
+#include "platform/TPBNumEdit.h"
+#include "platform/TPanel.h"
+#include "platform/TResizeKit.h"
+#include "platform/TSpinButton.h"
+#include "ui/WindowPrinter.h"
+#include "ui_Form1.h"
+
+namespace farrowick {
+
+using platform::RunHandler;
+
+namespace {
+
+constexpr QSize kDesignClient{779, 545};
+constexpr QPoint kDesignPosition{327, 141};
+
+QColor ToQColor(VerdictColour colour)
+{
+    const Rgb rgb = ColourRgb(colour);
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+// The user's decimal separator when it is one plain character, else ".".
+char SeparatorOf(const QLocale& locale)
+{
+    const QString point = locale.decimalPoint();
+    if (point.size() == 1 && point.at(0).unicode() > 0x20 && point.at(0).unicode() < 0x7F &&
+        !point.at(0).isDigit())
+        return static_cast<char>(point.at(0).unicode());
+    return '.';
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>())
+{
+    ui_->setupUi(this);
+    setWindowTitle(QStringLiteral("Tolvane Farrowick"));
+    setWindowIcon(QIcon(QStringLiteral(":/farrowick.svg")));
+
+    // The design size is the client area below the menu bar.
+    move(kDesignPosition);
+    resize(kDesignClient.width(), kDesignClient.height() + menuBar()->sizeHint().height());
+    ui_->centralwidget->resize(kDesignClient);
+    ui_->Memo1->hide();
+
+    resizeKit_ = std::make_unique<platform::TResizeKit>(ui_->centralwidget);
+    resizeKit_->captureReference();
+
+    readDecimalSeparator();
+    connectHandlers();
+}
+
+TForm1::~TForm1() = default;
+
+QWidget* TForm1::clientArea() const
+{
+    return ui_->centralwidget;
+}
+
+void TForm1::connectHandlers()
+{
+    ui_->PBNumEdit1->onChange = [this] { PBNumEdit1Change(); };
+
+    struct Spin {
+        platform::TSpinButton* button;
+        void (TForm1::*up)();
+        void (TForm1::*down)();
+        const char* what;
+    };
+    const std::array<Spin, 6> spins = {{
+        {ui_->SpinButton1, &TForm1::SpinButton1UpClick, &TForm1::SpinButton1DownClick, "box depth %1 0.01 mm"},
+        {ui_->SpinButton2, &TForm1::SpinButton2UpClick, &TForm1::SpinButton2DownClick, "rod diameter %1 0.01 mm"},
+        {ui_->SpinButton3, &TForm1::SpinButton3UpClick, &TForm1::SpinButton3DownClick, "box depth %1 1 mm"},
+        {ui_->SpinButton4, &TForm1::SpinButton4UpClick, &TForm1::SpinButton4DownClick, "rod diameter %1 1 mm"},
+        {ui_->SpinButton5, &TForm1::SpinButton5UpClick, &TForm1::SpinButton5DownClick, "bandwidth %1 0.1 MHz"},
+        {ui_->SpinButton6, &TForm1::SpinButton6UpClick, &TForm1::SpinButton6DownClick, "bandwidth %1 1 MHz"},
+    }};
+    for (const Spin& spin : spins) {
+        spin.button->onUpClick = [this, up = spin.up] { (this->*up)(); };
+        spin.button->onDownClick = [this, down = spin.down] { (this->*down)(); };
+        const QString what = QString::fromLatin1(spin.what);
+        spin.button->setHalfNames(what.arg(QStringLiteral("up")), what.arg(QStringLiteral("down")));
+    }
+
+    auto bind = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
+        connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    bind(ui_->BitBtn1, &QPushButton::clicked, &TForm1::BitBtn1Click);
+    bind(ui_->Exit1, &QAction::triggered, &TForm1::Exit1Click);
+    bind(ui_->About1, &QAction::triggered, &TForm1::About1Click);
+    bind(ui_->Help1, &QAction::triggered, &TForm1::Help1Click);
+    bind(ui_->Print1, &QAction::triggered, &TForm1::Print1Click);
+    bind(ui_->Panel22, &platform::TPanel::clicked, &TForm1::Panel22Click);
+
+    // Esc presses the hidden Close button, except while the tips have the focus.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (focusWidget() != ui_->Memo1)
+            ui_->BitBtn1->animateClick();
+    });
+
+    ui_->Memo1->viewport()->installEventFilter(this);
+    ui_->centralwidget->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == ui_->Memo1->viewport())
+            RunHandler([this] { Memo1Click(); });
+        else if (watched == ui_->centralwidget)
+            RunHandler([this] { FormClick(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::readDecimalSeparator()
+{
+    separator_ = SeparatorOf(QLocale::system());
+    ui_->PBNumEdit1->setDecimalSeparator(separator_);
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        readDecimalSeparator();
+    if (event->type() == QEvent::WindowStateChange && !shown_ && isVisible() &&
+        !(windowState() & Qt::WindowMinimized))
+        runFirstShow();  // first restore after a minimised start
+    QMainWindow::changeEvent(event);
+}
+
+void TForm1::setVisible(bool visible)
+{
+    if (!visible || shown_ || (windowState() & Qt::WindowMinimized)) {
+        QMainWindow::setVisible(visible);
+        return;
+    }
+    runFirstShow();
+}
+
+// Position restored while hidden, then displayed with the focus in the entry,
+// then the one activation: all before the event loop paints anything.
+void TForm1::runFirstShow()
+{
+    shown_ = true;
+    RunHandler([this] { FormShow(); });
+    QMainWindow::setVisible(true);
+    ui_->PBNumEdit1->setFocus(Qt::ActiveWindowFocusReason);
+    activateWindow();
+    activated_ = true;
+    RunHandler([this] { FormActivate(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (!RunHandler([this] { FormClose(); })) {
+        event->ignore();  // a failed save keeps the window open
+        return;
+    }
+    event->accept();
+}
+
+void TForm1::Destroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    hide();
+    RunHandler([this] { FormDestroy(); });
+}
+
+void TForm1::Recalculate()
+{
+    farrowick::Recalculate(design_, *this);
+}
+
+void TForm1::ShowResult(ResultField field, const std::string& text)
+{
+    const QString qtext = QString::fromStdString(text);
+    if (field == ResultField::PBNumEdit1) {
+        ui_->PBNumEdit1->setEntryText(qtext);  // may recalculate, nested
+        return;
+    }
+    QWidget* widget = ui_->centralwidget->findChild<QWidget*>(QString::fromLatin1(FieldName(field).data()));
+    if (auto* panel = qobject_cast<platform::TPanel*>(widget))
+        panel->setCaption(qtext);
+    else if (auto* label = qobject_cast<platform::TLabel*>(widget))
+        label->setCaption(qtext);
+}
+
+void TForm1::ShowVerdict(const Verdict& verdict)
+{
+    ui_->Panel25->setCaption(QString::fromUtf8(verdict.text.data(), static_cast<int>(verdict.text.size())));
+    ui_->Panel25->setFontColor(ToQColor(verdict.colour));
+    if (verdict.noteColour)
+        ui_->Label24->setFontColor(ToQColor(*verdict.noteColour));
+}
+
+void TForm1::PBNumEdit1Change()
+{
+    ApplyFrequencyText(design_, ui_->PBNumEdit1->text().toStdString(), separator_);
+    Recalculate();
+}
+
+#define FARROWICK_SPIN_HANDLERS(N, INPUT)              \
+    void TForm1::SpinButton##N##UpClick()              \
+    {                                                  \
+        StepUp(design_, SpinInput::INPUT);             \
+        Recalculate();                                 \
+    }                                                  \
+    void TForm1::SpinButton##N##DownClick()            \
+    {                                                  \
+        StepDown(design_, SpinInput::INPUT);           \
+        Recalculate();                                 \
+    }
+
+FARROWICK_SPIN_HANDLERS(1, BoxDepthFine)
+FARROWICK_SPIN_HANDLERS(2, RodDiameterFine)
+FARROWICK_SPIN_HANDLERS(3, BoxDepthCoarse)
+FARROWICK_SPIN_HANDLERS(4, RodDiameterCoarse)
+FARROWICK_SPIN_HANDLERS(5, BandwidthFine)
+FARROWICK_SPIN_HANDLERS(6, BandwidthCoarse)
+#undef FARROWICK_SPIN_HANDLERS
+
+void TForm1::BitBtn1Click()
+{
+    close();
+}
+
+void TForm1::Exit1Click()
+{
+    // Ends the loop without a close request: FormClose does not run.
+    QCoreApplication::exit(0);
+}
+
+void TForm1::Help1Click()
+{
+    ui_->Memo1->setVisible(!ui_->Memo1->isVisible());
+}
+
+void TForm1::Memo1Click()
+{
+    ui_->Memo1->hide();
+}
+
+void TForm1::FormClick()
+{
+    ui_->Memo1->hide();
+}
+
+QMargins TForm1::frameMargins() const
+{
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+bool TForm1::framed() const
+{
+    return isVisible() && frameGeometry() != geometry();
+}
+
+QRect TForm1::outerGeometry() const
+{
+    return frameGeometry();
+}
+
+void TForm1::setOuterLeft(int left)
+{
+    move(left, frameGeometry().top());
+    if (!framed())
+        pendingOuter_ = outerGeometry();
+}
+
+void TForm1::setOuterTop(int top)
+{
+    move(frameGeometry().left(), top);
+    if (!framed())
+        pendingOuter_ = outerGeometry();
+}
+
+void TForm1::setOuterWidth(int width)
+{
+    const QMargins m = frameMargins();
+    resize(std::max(1, width - m.left() - m.right()), height());
+    if (!framed())
+        pendingOuter_ = QRect(outerGeometry().topLeft(), QSize(width, outerGeometry().height()));
+}
+
+void TForm1::setOuterHeight(int height)
+{
+    const QMargins m = frameMargins();
+    resize(width(), std::max(1, height - m.top() - m.bottom()));
+    if (!framed())
+        pendingOuter_ = QRect(outerGeometry().topLeft(), QSize(outerGeometry().width(), height));
+}
+
+bool TForm1::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (pendingOuter_ && framed() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+         event->type() == QEvent::WindowActivate || event->type() == QEvent::Expose)) {
+        const QRect outer = *pendingOuter_;
+        pendingOuter_.reset();
+        if (outer != outerGeometry()) {
+            setOuterLeft(outer.left());
+            setOuterTop(outer.top());
+            setOuterWidth(outer.width());
+            setOuterHeight(outer.height());
+        }
+    }
+    return handled;
+}
+
+void TForm1::Panel22Click()
+{
+    setOuterHeight(600);
+    setOuterWidth(790);
+}
+
+}  // namespace farrowick

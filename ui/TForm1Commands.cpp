@@ -1,0 +1,118 @@
+// The window's handlers that reach outside the design: the position store,
+// the version information and the printer.
+#include <QLocale>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <stdexcept>
+
+#include "design/DesignInputs.h"
+#include "info/ReadVersionInfo.h"
+#include "info/VersionLabel.h"
+#include "platform/TResizeKit.h"
+#include "settings/WindowPositionFile.h"
+#include "ui/TForm1.h"
+#include "ui/WindowPrinter.h"
+#include "ui_Form1.h"
+
+namespace farrowick {
+namespace {
+
+// The window's outer bounds as the position store reads and sets them.
+class FormBounds : public WindowBounds {
+public:
+    explicit FormBounds(TForm1& form) : form_(form) {}
+    int left() const override { return form_.outerGeometry().left(); }
+    int top() const override { return form_.outerGeometry().top(); }
+    int width() const override { return form_.outerGeometry().width(); }
+    int height() const override { return form_.outerGeometry().height(); }
+    void setLeft(int value) override { form_.setOuterLeft(value); }
+    void setTop(int value) override { form_.setOuterTop(value); }
+    void setWidth(int value) override { form_.setOuterWidth(value); }
+    void setHeight(int value) override { form_.setOuterHeight(value); }
+
+private:
+    TForm1& form_;
+};
+
+// The version texts are single-byte Windows-1252; Latin-1 covers all a
+// version string normally holds.
+QString FromAnsi(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+void TForm1::FormShow()
+{
+    FormBounds bounds(*this);
+    LoadWindowPosition(bounds);
+}
+
+void TForm1::FormActivate()
+{
+    UpdateVersionLabel();
+    LoadDefaultDesign(design_);
+    Recalculate();
+}
+
+void TForm1::FormClose()
+{
+    const FormBounds bounds(*this);
+    SaveWindowPosition(bounds);
+}
+
+void TForm1::FormDestroy()
+{
+    const FormBounds bounds(*this);
+    SaveWindowPosition(bounds);
+}
+
+void TForm1::UpdateVersionLabel()
+{
+    ReadVersionInfo(kExecutableFileName, versionInfo_);
+    ui_->Label25->setCaption(FromAnsi(VersionLabelText(versionInfo_.FileVersion)));
+    exeFileDate_ = ExeFileDate(kExecutableFileName);
+}
+
+QString TForm1::AboutText()
+{
+    ReadVersionInfo(kExecutableFileName, versionInfo_);
+    const std::string pattern = QLocale::system().dateFormat(QLocale::ShortFormat).toStdString();
+    const std::string message =
+        AboutMessage(CreditLine(), ContactAddress(), versionInfo_.FileVersion, FormatShortDate(exeFileDate_, pattern));
+    return FromAnsi(message);
+}
+
+void TForm1::About1Click()
+{
+    // The message breaks its lines with CR; the box wants LF.
+    QString text = AboutText();
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok, this);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+}
+
+void TForm1::Print1Click()
+{
+    QPrinter& printer = currentPrinter();
+    if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty())
+        throw std::runtime_error("There is no default printer currently selected");
+    if (printerSetup)
+        printerSetup(printer);
+    else
+        QPrintDialog(&printer, this).exec();  // OK or Cancel: one page is printed either way
+    PrintClientImage(printer, ClientImage(clientArea()), resizeKit_->dpiX(), resizeKit_->dpiY());
+}
+
+QPrinter& TForm1::currentPrinter()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+}  // namespace farrowick
