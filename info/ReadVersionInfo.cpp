@@ -48,7 +48,7 @@ void ReadVersionInfo(const std::string& fileName, TFileVersionInfo& info)
         std::string value;
         const void* translation = nullptr;
         std::uint32_t translationLength = 0;
-        // Both calls again for every key, as the lookup is specified.
+        // The data is read afresh and the translation looked up again for every key.
         if (platform::GetFileVersionInfo(name, handle, size, buffer.data()) &&
             platform::VerQueryValue(buffer.data(), buffer.size(), "\\VarFileInfo\\Translation", &translation,
                                     &translationLength) &&

@@ -33,7 +33,7 @@ private:
 
     void fitToText();
 
-    bool autoSize_ = true;
+    bool autoSize_ = false;  // off until set, so a font set before the text does not shrink it
     QColor fontColor_;
 };
 

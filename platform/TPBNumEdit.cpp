@@ -78,6 +78,8 @@ QString TPBNumEdit::filtered(const QString& text) const
 
 void TPBNumEdit::setEntryText(const QString& text)
 {
+    if (text == this->text())
+        return;
     settingText_ = true;
     setText(text);
     settingText_ = false;

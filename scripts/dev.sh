@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth openbox xdotool x11-utils
+  xvfb xauth openbox xdotool x11-utils poppler-utils
 )
 
 install_missing() {

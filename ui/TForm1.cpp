@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QTimer>
 #include <QWindow>
 #include <array>
 #include <stdexcept>
@@ -53,7 +54,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
 {
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("Tolvane Farrowick"));
-    setWindowIcon(QIcon(QStringLiteral(":/farrowick.svg")));
+    // PNG pictures: they need no image plugin beyond Qt's own.
+    setWindowIcon(QIcon(QStringLiteral(":/farrowick-32.png")));
+    ui_->BitBtn1->setIcon(QIcon(QStringLiteral(":/close-door.png")));
 
     // The design size is the client area below the menu bar.
     move(kDesignPosition);
@@ -164,6 +167,7 @@ void TForm1::runFirstShow()
     shown_ = true;
     RunHandler([this] { FormShow(); });
     QMainWindow::setVisible(true);
+    applyPendingOuterWhenFramed();
     ui_->PBNumEdit1->setFocus(Qt::ActiveWindowFocusReason);
     activateWindow();
     activated_ = true;
@@ -315,22 +319,30 @@ void TForm1::setOuterHeight(int height)
         pendingOuter_ = QRect(outerGeometry().topLeft(), QSize(outerGeometry().width(), height));
 }
 
-bool TForm1::event(QEvent* event)
+void TForm1::applyPendingOuterWhenFramed()
 {
-    const bool handled = QMainWindow::event(event);
-    if (pendingOuter_ && framed() &&
-        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show ||
-         event->type() == QEvent::WindowActivate || event->type() == QEvent::Expose)) {
-        const QRect outer = *pendingOuter_;
-        pendingOuter_.reset();
-        if (outer != outerGeometry()) {
-            setOuterLeft(outer.left());
-            setOuterTop(outer.top());
-            setOuterWidth(outer.width());
-            setOuterHeight(outer.height());
+    // The window manager frames the window some time after it is mapped, and
+    // says so by no event of its own: look a few times a second, for a while.
+    auto* poll = new QTimer(this);
+    poll->setInterval(50);
+    int tries = 0;
+    connect(poll, &QTimer::timeout, this, [this, poll, tries]() mutable {
+        if (pendingOuter_ && framed()) {
+            const QRect outer = *pendingOuter_;
+            pendingOuter_.reset();
+            if (outer != outerGeometry()) {
+                setOuterLeft(outer.left());
+                setOuterTop(outer.top());
+                setOuterWidth(outer.width());
+                setOuterHeight(outer.height());
+            }
         }
-    }
-    return handled;
+        if (!pendingOuter_ || ++tries >= 60) {
+            pendingOuter_.reset();
+            poll->deleteLater();
+        }
+    });
+    poll->start();
 }
 
 void TForm1::Panel22Click()

@@ -98,7 +98,6 @@ public:
     void setVisible(bool visible) override;
 
 protected:
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,6 +113,7 @@ private:
     void runFirstShow();
     QMargins frameMargins() const;
     bool framed() const;
+    void applyPendingOuterWhenFramed();
 
     // Outer bounds set before the window manager framed the window: the frame
     // was not known then, so they are applied again once it is.

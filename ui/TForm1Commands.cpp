@@ -99,7 +99,10 @@ void TForm1::About1Click()
 void TForm1::Print1Click()
 {
     QPrinter& printer = currentPrinter();
-    if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName().isEmpty())
+    // A printer is a queue of the print system, or a file that the setup chose.
+    const bool hasPrinter = printer.outputFormat() == QPrinter::PdfFormat ? !printer.outputFileName().isEmpty()
+                                                                          : !printer.printerName().isEmpty();
+    if (!hasPrinter)
         throw std::runtime_error("There is no default printer currently selected");
     if (printerSetup)
         printerSetup(printer);

@@ -275,6 +275,19 @@ TEST_F(VersionQuery, EveryTruncationStaysInside)
     }
 }
 
+// The cut block claims to be whole and has nothing after it, so a child
+// running past its parent would be read beyond the allocation.
+TEST_F(VersionQuery, EveryCutWithMatchingRootLengthStaysInside)
+{
+    const std::size_t blockSize = buffer[0] | (buffer[1] << 8);
+    for (std::size_t size = 6; size <= blockSize; ++size) {
+        std::vector<std::uint8_t> cut(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
+        cut[0] = static_cast<std::uint8_t>(size);
+        cut[1] = static_cast<std::uint8_t>(size >> 8);
+        QueryEverything(cut);
+    }
+}
+
 TEST_F(VersionQuery, EveryCorruptByteStaysInside)
 {
     const std::size_t blockSize = buffer[0] | (buffer[1] << 8);

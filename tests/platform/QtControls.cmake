@@ -1,5 +1,7 @@
 # One QtTest program per control; they need a real X server with a window
-# manager (scripts/with-desktop.sh), not the offscreen platform.
+# manager (scripts/with-desktop.sh), not the offscreen platform. They take the
+# keyboard focus and the clipboard, which the display shares, so they run one
+# at a time.
 foreach(test
     HandlerDispatchTest
     TLabelTest
@@ -13,5 +15,6 @@ foreach(test
   add_test(NAME platform.${test} COMMAND ${target})
   set_tests_properties(platform.${test} PROPERTIES
     ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=unset:"
-    LABELS gui)
+    LABELS gui
+    RESOURCE_LOCK x11_desktop)
 endforeach()

@@ -46,7 +46,6 @@ struct Form {
         spin->setGeometry(159, 86, 15, 30);
         hidden->setGeometry(208, 26, 385, 481);
         hidden->hide();
-        corner->setAutoSize(false);
         corner->setGeometry(0, 0, 60, 13);
     }
 
@@ -89,9 +88,9 @@ private slots:
         QTest::newRow("design size") << 96 << QSize(779, 545) << QRect(115, 150, 600, 20) << QRect(8, 1, 4, 7) << 8 << 12;
         QTest::newRow("half as wide") << 96 << QSize(390, 545) << QRect(58, 150, 300, 20) << QRect(4, 1, 2, 7) << 4 << 6;
         QTest::newRow("twice the size") << 96 << QSize(1558, 1090) << QRect(230, 300, 1200, 40) << QRect(16, 2, 8, 14) << 16 << 24;
-        // kf = 740/779 = 0.9499: 7.6 rounds to 8 for the window, drops to 7 for a control.
+        // kf = 748/779 = 0.960: the window's 7.68 rounds to 8, the wall's 11.52 drops to 11.
         QTest::newRow("window font rounds, own font truncates")
-            << 96 << QSize(740, 545) << QRect(109, 150, 570, 20) << QRect(8, 1, 4, 7) << 8 << 11;
+            << 96 << QSize(748, 545) << QRect(110, 150, 576, 20) << QRect(8, 1, 4, 7) << 8 << 11;
         QTest::newRow("taller only: fonts follow the smaller factor")
             << 96 << QSize(779, 1090) << QRect(115, 300, 600, 40) << QRect(8, 2, 4, 14) << 8 << 12;
         // At 120 dpi the reference is the design times 1.25; kf is just under 1,
@@ -240,6 +239,7 @@ private slots:
     {
         Form form;
         TLabel* label = new TLabel(&form.client);
+        label->setAutoSize(true);
         label->setCaption("Version Number");
         label->move(704, 520);
         SetPointSize(label, 7);

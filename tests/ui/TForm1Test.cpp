@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -56,6 +58,7 @@ class TForm1Test : public QObject {
 private:
     std::unique_ptr<TForm1> form;
     QStringList errors;
+    QTemporaryDir directory;  // the position file goes to the current directory
 
     Ui::TForm1& ui() { return form->controls(); }
 
@@ -75,6 +78,7 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale::c());
+        QVERIFY(QDir::setCurrent(directory.path()));
         farrowick::platform::InstallFontSubstitutes();
         farrowick::platform::SetErrorReporter([this](const std::string& text) {
             errors << QString::fromStdString(text);

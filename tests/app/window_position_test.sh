@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The real program in a fresh directory, driven as a user would: the first
+# start opens at the defaults, a moved and resized window is saved when closed
+# with Esc (or ended with Alt+E) and comes back there at the next start.
+set -euo pipefail
+program=$(realpath "$1")
+work=$(mktemp -d)
+trap 'kill "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+cd "$work"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+start() {
+  "$program" >/dev/null 2>&1 & pid=$!
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^Tolvane Farrowick$' 2>/dev/null | tail -n 1 || true)
+    [ -n "$window" ] && xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window appeared"
+  sleep 1
+}
+
+# The outer bounds: the client's place widened by the frame.
+outer() {
+  local x y w h fl fr ft fb
+  read -r x y w h < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
+  read -r fl fr ft fb < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  echo "$((x - fl)) $((y - ft)) $((w + fl + fr)) $((h + ft + fb))"
+}
+
+finish() {  # waits for the program to end and checks its exit code
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$pid" || fail "exit code $?"
+}
+
+expect_file() {  # left top width height
+  local expected
+  expected=$(printf '[Position]\r\nLeft=%s\r\nTop=%s\r\nWidth=%s\r\nHeight=%s\r\n' "$@")
+  [ "$(cat Farset.ini)" == "$expected" ] || fail "Farset.ini holds: $(cat -A Farset.ini)"
+}
+
+start
+[ "$(outer)" == "10 10 500 500" ] || fail "first start at $(outer), not 10 10 500 500"
+xdotool windowmove "$window" 120 140
+xdotool windowsize "$window" 640 480
+sleep 1
+read -r left top width height < <(outer)
+[ "$width" -gt 600 ] || fail "not resized: $(outer)"
+xdotool windowactivate --sync "$window" key Escape
+finish
+expect_file "$left" "$top" "$width" "$height"
+
+start
+[ "$(outer)" == "$left $top $width $height" ] || fail "restarted at $(outer), not $left $top $width $height"
+xdotool windowmove "$window" 60 70
+sleep 1
+read -r left top width height < <(outer)
+xdotool windowactivate --sync "$window" key alt+e
+finish
+expect_file "$left" "$top" "$width" "$height"
+echo "window position: 1 passed, 0 failed"
