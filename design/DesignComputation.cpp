@@ -20,12 +20,14 @@ inline long double Checked(long double x)
     return x;
 }
 
+// ln 10 by the same instruction as every other logarithm; it cannot fault.
+const long double kLn10 = x87::Ln(10.0L);
+
 // log10 as the quotient of two natural logarithms.
 inline long double Log10(long double x)
 {
     const long double num = Checked(x87::Ln(x));
-    const long double den = Checked(x87::Ln(10.0L));
-    return Checked(num / den);
+    return Checked(num / kLn10);
 }
 
 // Rod spacing in mm for a coupling coefficient k.

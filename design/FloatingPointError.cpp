@@ -2,6 +2,8 @@
 
 #include <cfenv>
 
+#include "design/X87.h"
+
 namespace farrowick {
 
 FloatingPointError::FloatingPointError(Kind kind) : std::runtime_error(text(kind)), kind_(kind) {}
@@ -23,13 +25,15 @@ void ClearFloatingPointFaults() noexcept
 
 void ThrowOnFloatingPointFault()
 {
-    const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+    // The status word alone: the checks run after every operation, and the
+    // design arithmetic never touches the SSE flags.
+    const unsigned raised = x87::StatusFlags() & (x87::kInvalid | x87::kZeroDivide | x87::kOverflow);
     if (raised == 0)
         return;
-    std::feclearexcept(FE_ALL_EXCEPT);
-    if (raised & FE_INVALID)
+    x87::ClearFlags();
+    if (raised & x87::kInvalid)
         throw FloatingPointError(FloatingPointError::Kind::InvalidOperation);
-    if (raised & FE_DIVBYZERO)
+    if (raised & x87::kZeroDivide)
         throw FloatingPointError(FloatingPointError::Kind::DivisionByZero);
     throw FloatingPointError(FloatingPointError::Kind::Overflow);
 }

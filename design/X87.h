@@ -37,4 +37,33 @@ inline long double RoundToInteger(long double x) noexcept
     return r;
 }
 
+// An integral value (as RoundToInteger leaves it) as a 64-bit integer, with
+// FISTP in the current rounding mode: no switch of the control word, which a
+// C++ conversion (rounding towards zero) would need.
+inline long long ToInt64(long double integral) noexcept
+{
+    long long r;
+    asm volatile("fistpll %0" : "=m"(r) : "t"(integral) : "st");
+    return r;
+}
+
+// The exception flags of the x87 status word (invalid, denormal, zero divide,
+// overflow, underflow, precision), and their reset. The design arithmetic is
+// all x87, so these are the only flags it can raise.
+inline unsigned StatusFlags() noexcept
+{
+    unsigned short status;
+    asm volatile("fnstsw %0" : "=m"(status));
+    return status & 0x3Fu;
+}
+
+inline void ClearFlags() noexcept
+{
+    asm volatile("fnclex");
+}
+
+inline constexpr unsigned kInvalid = 0x01;
+inline constexpr unsigned kZeroDivide = 0x04;
+inline constexpr unsigned kOverflow = 0x08;
+
 }  // namespace farrowick::x87

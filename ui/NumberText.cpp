@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "design/FloatingPointError.h"
@@ -46,6 +47,27 @@ ExtendedBits BitsOf(long double value) noexcept
     return bits;
 }
 
+// The integer (below 10^18) as exactly 18 digits, leading zeros kept; two
+// halves of nine digits keep the arithmetic in 32 bits.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+void WriteEighteenDigits(std::uint64_t integer, char* out) noexcept
+{
+    // Two digits a step: the conversion runs for every text the window shows.
+    auto nine = [](std::uint32_t part, char* at) {
+        for (int i = 7; i >= 1; i -= 2) {
+            std::memcpy(at + i, kDigitPairs + 2 * (part % 100), 2);
+            part /= 100;
+        }
+        at[0] = static_cast<char>('0' + part);
+    };
+    nine(static_cast<std::uint32_t>(integer / 1000000000u), out);
+    nine(static_cast<std::uint32_t>(integer % 1000000000u), out + 9);
+}
+
 // Steps 1 to 7: returns false for infinities and NaNs, whose text is fixed.
 bool ToDecimalForm(long double value, int precision, int decimals, DecimalForm& form)
 {
@@ -70,11 +92,7 @@ bool ToDecimalForm(long double value, int precision, int decimals, DecimalForm& 
         return false;
 
     char all[kDigits];
-    auto integer = static_cast<std::uint64_t>(scaled);
-    for (int i = kDigits - 1; i >= 0; --i) {
-        all[i] = static_cast<char>('0' + integer % 10);
-        integer /= 10;
-    }
+    WriteEighteenDigits(static_cast<std::uint64_t>(x87::ToInt64(scaled)), all);
 
     form.negative = bits.negative;
     form.exponent = exponent;
@@ -145,55 +163,65 @@ long double ScaleByPowerOfTen(long double x, int n) noexcept
     return x;
 }
 
-std::string FormatFixed(long double value, int precision, int decimals, char decimalSeparator)
+std::size_t FormatFixedInto(char* out, long double value, int precision, int decimals, char decimalSeparator)
 {
     const int P = std::clamp(precision, 2, kDigits);
     const int D = std::clamp(decimals, 0, kDigits);
+    char* at = out;
+    auto put = [&at](char c) { *at++ = c; };
 
     DecimalForm form;
     if (!ToDecimalForm(value, P, D, form)) {
-        if (std::isnan(value) || !std::isinf(value))
-            return "NAN";
-        return std::signbit(value) ? "-INF" : "INF";
+        const char* fixed = std::isnan(value) || !std::isinf(value) ? "NAN" : (std::signbit(value) ? "-INF" : "INF");
+        const std::size_t length = std::strlen(fixed);
+        std::memcpy(out, fixed, length);
+        return length;
     }
 
-    std::string text;
-    text.reserve(40);
     if (form.negative)
-        text += '-';
+        put('-');
     const int E = form.exponent;
     if (E > P) {
-        text += form.digits[0];
+        put(form.digits[0]);
         if (form.count > 1) {
-            text += decimalSeparator;
-            text.append(form.digits.data() + 1, std::min(form.count - 1, P - 1));
+            put(decimalSeparator);
+            const int more = std::min(form.count - 1, P - 1);
+            std::memcpy(at, form.digits.data() + 1, more);
+            at += more;
         }
-        text += 'E';
-        const std::string power = std::to_string(E - 1);
-        if (D >= 1 && D <= 4 && static_cast<int>(power.size()) < D)
-            text.append(D - power.size(), '0');
-        text += power;
-        return text;
+        put('E');
+        char power[12];
+        const int powerLength = std::snprintf(power, sizeof power, "%d", E - 1);
+        for (int pad = D - powerLength; D >= 1 && D <= 4 && pad > 0; --pad)
+            put('0');
+        std::memcpy(at, power, powerLength);
+        at += powerLength;
+        return static_cast<std::size_t>(at - out);
     }
 
     if (E <= 0) {
-        text += '0';
+        put('0');
     } else {
         for (int i = 0; i < E; ++i)
-            text += Digit(form, i);
+            put(Digit(form, i));
     }
     if (D > 0) {
-        text += decimalSeparator;
+        put(decimalSeparator);
         int written = 0;
         if (E < 0) {
-            const int zeros = std::min(-E, D);
-            text.append(zeros, '0');
-            written = zeros;
+            for (const int zeros = std::min(-E, D); written < zeros; ++written)
+                put('0');
         }
         for (int i = std::max(E, 0); written < D; ++i, ++written)
-            text += Digit(form, i);
+            put(Digit(form, i));
     }
-    return text;
+    return static_cast<std::size_t>(at - out);
+}
+
+std::string FormatFixed(long double value, int precision, int decimals, char decimalSeparator)
+{
+    char text[kFormatFixedMaxLength];
+    return std::string(text, FormatFixedInto(text, value, precision, decimals, decimalSeparator));
 }
 
 ParsedNumber ParseNumber(std::string_view text, char decimalSeparator)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,12 @@ long double ScaleByPowerOfTen(long double x, int n) noexcept;
 // from zero on the 18-digit decimal string, not on the binary value. At most
 // 38 characters; never fails.
 std::string FormatFixed(long double value, int precision, int decimals, char decimalSeparator);
+
+inline constexpr std::size_t kFormatFixedMaxLength = 38;
+
+// FormatFixed into a buffer of at least kFormatFixedMaxLength characters,
+// without allocating; returns the length (no terminating zero).
+std::size_t FormatFixedInto(char* out, long double value, int precision, int decimals, char decimalSeparator);
 
 struct ParsedNumber {
     long double value = 0;

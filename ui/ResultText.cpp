@@ -7,11 +7,32 @@ namespace {
 
 constexpr std::string_view kPlusMinus = "\xC2\xB1 ";
 
+// Builds one field's text in place; the longest is two numbers and units.
+class TextBuilder {
+public:
+    explicit TextBuilder(char separator) : separator_(separator) {}
+    TextBuilder& operator<<(std::string_view text)
+    {
+        text.copy(at_, text.size());
+        at_ += text.size();
+        return *this;
+    }
+    TextBuilder& Number(long double value, int precision, int decimals)
+    {
+        at_ += FormatFixedInto(at_, value, precision, decimals, separator_);
+        return *this;
+    }
+    std::string Text() const { return std::string(buffer_, static_cast<std::size_t>(at_ - buffer_)); }
+
+private:
+    char buffer_[2 * kFormatFixedMaxLength + 16];
+    char* at_ = buffer_;
+    char separator_;
+};
+
 std::string Millimetres(long double value, char sep)
 {
-    std::string text = FormatFixed(value, 4, 2, sep);
-    text += " mm";
-    return text;
+    return (TextBuilder(sep).Number(value, 4, 2) << " mm").Text();
 }
 
 }  // namespace
@@ -55,30 +76,18 @@ std::string ResultText(const FilterDesign& fd, ResultField field, char sep)
     case ResultField::Panel20:
     case ResultField::Panel32: return Millimetres(fd.RodLength, sep);
     case ResultField::Panel21: return FormatFixed(fd.FractionalBandwidth, 4, 4, sep);
-    case ResultField::Label23: {
-        std::string text(kPlusMinus);
-        text += FormatFixed(fd.Bandwidth40dB, 4, 1, sep);
-        text += " MHz";
-        return text;
-    }
-    case ResultField::Label22: {
+    case ResultField::Label23: return ((TextBuilder(sep) << kPlusMinus).Number(fd.Bandwidth40dB, 4, 1) << " MHz").Text();
+    case ResultField::Label22:
         // The band edges exist only here, computed in extended at publishing time.
-        std::string text = FormatFixed(fd.CentreFrequency - fd.Bandwidth40dB, 4, 1, sep);
-        text += " ... ";
-        text += FormatFixed(fd.Bandwidth40dB + fd.CentreFrequency, 4, 1, sep);
-        text += " MHz";
-        return text;
-    }
+        return ((TextBuilder(sep).Number(fd.CentreFrequency - fd.Bandwidth40dB, 4, 1) << " ... ")
+                    .Number(fd.Bandwidth40dB + fd.CentreFrequency, 4, 1)
+                << " MHz")
+            .Text();
     case ResultField::Panel23: return Millimetres(fd.BoxWidth, sep);
     case ResultField::Panel26: return Millimetres(fd.BoxDepth, sep);
     case ResultField::Panel35: return Millimetres(fd.RodDiameter, sep);
     case ResultField::PBNumEdit1: return FormatFixed(fd.CentreFrequency, 8, 3, sep);
-    case ResultField::Panel1: {
-        std::string text(kPlusMinus);
-        text += FormatFixed(fd.Bandwidth, 4, 1, sep);
-        text += "MHz";
-        return text;
-    }
+    case ResultField::Panel1: return ((TextBuilder(sep) << kPlusMinus).Number(fd.Bandwidth, 4, 1) << "MHz").Text();
     }
     return {};
 }

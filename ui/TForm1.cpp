@@ -137,7 +137,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::readDecimalSeparator()
 {
-    separator_ = SeparatorOf(QLocale::system());
+    separator_ = SeparatorOf(QLocale());  // the system's unless the application chose another
     ui_->PBNumEdit1->setDecimalSeparator(separator_);
 }
 

@@ -79,7 +79,7 @@ void TForm1::UpdateVersionLabel()
 QString TForm1::AboutText()
 {
     ReadVersionInfo(kExecutableFileName, versionInfo_);
-    const std::string pattern = QLocale::system().dateFormat(QLocale::ShortFormat).toStdString();
+    const std::string pattern = QLocale().dateFormat(QLocale::ShortFormat).toStdString();
     const std::string message =
         AboutMessage(CreditLine(), ContactAddress(), versionInfo_.FileVersion, FormatShortDate(exeFileDate_, pattern));
     return FromAnsi(message);

@@ -1,6 +1,7 @@
 // The running window: start-up, typing into the entry, the guard, an
 // arithmetic fault and its recovery, scaling, and closing with Esc.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -221,6 +222,65 @@ private slots:
         QCOMPARE(ui().Panel3->geometry(), QRect(58, 150, 300, 20));
         QCOMPARE(form->clientArea()->font().pointSize(), 4);
         QCOMPARE(ui().Panel26->font().pointSize(), 6);
+    }
+
+    void laterActivationsKeepTheInputs()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        clickSpin(ui().SpinButton6, true, 2);
+        // Another window takes the focus and gives it back, as a dialog or another program would.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        other.close();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->showMinimized();
+        QTRY_VERIFY(form->isMinimized());
+        form->showNormal();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(form->design().Bandwidth, 10.0L);
+        QCOMPARE(ui().Panel1->caption(), kPlusMinus + "10.0MHz");
+    }
+
+    void localeSeparatorIsReadAtStartAndOnChange()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        TForm1 german;
+        german.show();
+        QCOMPARE(german.controls().Panel2->caption(), QStringLiteral("172,30 mm"));
+        QCOMPARE(german.controls().PBNumEdit1->text(), QStringLiteral("435,000"));
+        QCOMPARE(german.controls().Label22->text(), QStringLiteral("404,0 ... 466,0 MHz"));
+        QLocale::setDefault(QLocale::c());
+        QEvent change(QEvent::LocaleChange);
+        QApplication::sendEvent(&german, &change);
+        QCOMPARE(german.decimalSeparator(), '.');
+        german.Destroy();
+    }
+
+    void readsOutToAssistiveTechnology_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("spacing") << "Panel14" << "26.65 mm" << "rod 1 to rod 2 spacing";
+        QTest::newRow("quarter wave") << "Panel2" << "172.30 mm" << "quarter wavelength";
+        QTest::newRow("verdict") << "Panel25" << "Design is VALID for these Parameters" << "design verdict";
+    }
+
+    void readsOutToAssistiveTechnology()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        form->show();
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(form->clientArea()->findChild<QWidget*>(field));
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        QCOMPARE(accessible->text(QAccessible::Description), description);
     }
 
     void escapeClosesUnlessTheTipsHaveTheFocus()
