@@ -4,7 +4,9 @@
 #include "ui/NumberText.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QValidator>
 #include <stdexcept>
@@ -90,6 +92,16 @@ void TPBNumEdit::setEntryText(const QString& text)
 
 void TPBNumEdit::keyPressEvent(QKeyEvent* event)
 {
+    // A paste of which nothing is accepted leaves the text, and its
+    // selection, alone, as if each character had been typed and refused.
+    if (event->matches(QKeySequence::Paste)) {
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard->text().isEmpty() && filtered(clipboard->text()).isEmpty()) {
+            QApplication::beep();
+            event->accept();
+            return;
+        }
+    }
     const QString typed = event->text();
     const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (command || typed.isEmpty() || !typed.at(0).isPrint()) {

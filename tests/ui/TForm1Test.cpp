@@ -213,6 +213,34 @@ private slots:
         QCOMPARE(ui().Panel2->caption(), QStringLiteral("172.30 mm"));
     }
 
+    void hugePasteIsFilteredOrOverflows_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QStringList>("expectedErrors");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("ten thousand digits") << QString(10000, QLatin1Char('9'))
+                                             << QStringList{QStringLiteral("Floating point overflow.")}
+                                             << QString(10000, QLatin1Char('9'));
+        QTest::newRow("ten thousand letters") << QString(10000, QLatin1Char('x')) << QStringList()
+                                              << QStringLiteral("435.000");
+    }
+
+    void hugePasteIsFilteredOrOverflows()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QStringList, expectedErrors);
+        QFETCH(QString, entry);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(ui().PBNumEdit1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(ui().PBNumEdit1, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(errors, expectedErrors);
+        QCOMPARE(ui().PBNumEdit1->text(), entry);
+        QCOMPARE(form->design().CentreFrequency, 435.0L);
+        QCOMPARE(ui().Panel2->caption(), QStringLiteral("172.30 mm"));
+    }
+
     void narrowWindowScalesHorizontally()
     {
         form->show();
