@@ -67,6 +67,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
     resizeKit_ = std::make_unique<platform::TResizeKit>(ui_->centralwidget);
     resizeKit_->captureReference();
 
+    for (const ResultField field : kPublishOrder)
+        resultFields_[static_cast<std::size_t>(field)] =
+            ui_->centralwidget->findChild<QWidget*>(QString::fromLatin1(FieldName(field).data()));
+
     readDecimalSeparator();
     connectHandlers();
 }
@@ -204,7 +208,7 @@ void TForm1::ShowResult(ResultField field, const std::string& text)
         ui_->PBNumEdit1->setEntryText(qtext);  // may recalculate, nested
         return;
     }
-    QWidget* widget = ui_->centralwidget->findChild<QWidget*>(QString::fromLatin1(FieldName(field).data()));
+    QWidget* widget = resultFields_[static_cast<std::size_t>(field)];
     if (auto* panel = qobject_cast<platform::TPanel*>(widget))
         panel->setCaption(qtext);
     else if (auto* label = qobject_cast<platform::TLabel*>(widget))

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -121,6 +122,7 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui_;
     std::unique_ptr<platform::TResizeKit> resizeKit_;
+    std::array<QWidget*, kPublishOrder.size()> resultFields_{};  // by ResultField
     FilterDesign design_;
     TFileVersionInfo versionInfo_;
     std::int32_t exeFileDate_ = -1;  // packed date, -1: unavailable
