@@ -6,4 +6,7 @@ if(FARROWICK_WITH_GUI)
 endif()
 if(FARROWICK_WITH_GUI)
   farrowick_embed_version_resource(Farrowick)
+  # Keeps its name: the version label looks for the resource in the program's
+  # own folder as Farrowick.exe, then Farrowick.
+  install(TARGETS Farrowick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

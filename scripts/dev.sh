@@ -13,6 +13,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils poppler-utils
+  clang libclang-rt-dev
+  dpkg-dev binutils desktop-file-utils appstream groff-base man-db
 )
 
 install_missing() {

@@ -17,6 +17,7 @@ namespace {
 #include "ui/PowersOfTen.inc"
 
 constexpr int kScaleLimit = 5120;
+constexpr long long kExponentLimit = 1'000'000'000'000'000;
 constexpr int kDigits = 18;
 constexpr long double kTenToThe18 = 1e18L;  // exact in extended
 
@@ -231,7 +232,7 @@ ParsedNumber ParseNumber(std::string_view text, char decimalSeparator)
     std::feholdexcept(&saved);
 
     long double mantissa = 0;
-    int fractionDigits = 0;
+    long long fractionDigits = 0;
     std::size_t i = 0;
     const std::size_t n = text.size();
     auto isDigit = [&](std::size_t at) { return at < n && text[at] >= '0' && text[at] <= '9'; };
@@ -243,7 +244,7 @@ ParsedNumber ParseNumber(std::string_view text, char decimalSeparator)
 
     ParsedNumber result;
     bool negative = false;
-    int exponent = 0;
+    long long exponent = 0;
     bool complete = false;
 
     while (i < n && text[i] == ' ')
@@ -268,8 +269,9 @@ ParsedNumber ParseNumber(std::string_view text, char decimalSeparator)
             negativeExponent = text[i++] == '-';
         if (isDigit(i)) {
             while (isDigit(i)) {
-                // Saturates far beyond any power that scales to a finite non-zero value.
-                exponent = std::min(exponent * 10 + (text[i] - '0'), 100000);
+                // Saturates far beyond any power that still scales to a finite non-zero
+                // value after the fraction digits of any text that fits in memory.
+                exponent = std::min(exponent * 10 + (text[i] - '0'), kExponentLimit);
                 ++i;
             }
             complete = i == n;
@@ -289,7 +291,7 @@ ParsedNumber ParseNumber(std::string_view text, char decimalSeparator)
 
     long double value = mantissa;
     if (complete) {
-        const long long scale = static_cast<long long>(exponent) - fractionDigits;
+        const long long scale = exponent - fractionDigits;
         const int clamped = static_cast<int>(std::clamp<long long>(scale, -kScaleLimit, kScaleLimit));
         value = ScaleByPowerOfTen(value, clamped);
         if (negative)

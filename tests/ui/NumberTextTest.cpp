@@ -159,6 +159,15 @@ TEST(ParseNumberOverflow, TenThousandDigitsOverflowWhileAccumulating)
     EXPECT_THROW(ParseNumber(std::string(10000, '9'), '.'), FloatingPointError);
 }
 
+// A long exponent is offset by the fraction digits before it counts; it once
+// saturated first, at 100000, so such texts read as 0 or 1.
+TEST(ParseNumberOverflow, ExponentIsOffsetByEveryFractionDigit)
+{
+    const std::string zeros(99999, '0');
+    EXPECT_EQ(ParseNumber("0." + zeros + "1E100005", '.').value, 100000);
+    EXPECT_THROW(ParseNumber("0." + zeros + "1E200000", '.'), FloatingPointError);
+}
+
 TEST(ScaleByPowerOfTen, UsesTheThreeTablesAndItsLimits)
 {
     EXPECT_EQ(ScaleByPowerOfTen(3, 0), 3);
