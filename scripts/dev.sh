@@ -57,6 +57,9 @@ test)
   # The core again under AddressSanitizer and UndefinedBehaviorSanitizer.
   build build-sanitize -DFARROWICK_WITH_GUI=OFF -DFARROWICK_BENCHMARKS=OFF -DFARROWICK_SANITIZE=ON
   ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
+  # Every fuzz target for 30 s on top of its committed corpus, built with
+  # clang's libFuzzer and both sanitizers; any finding fails the run.
+  tests/reliability/run_fuzz.sh -t 30
   ;;
 *)
   echo "usage: $0 run|test" >&2
