@@ -13,10 +13,10 @@
 #include <QTest>
 
 #include "info/VersionLabel.h"
-#include "platform/Fonts.h"
 #include "platform/HandlerDispatch.h"
 #include "platform/TLabel.h"
 #include "platform/TPanel.h"
+#include "ui/ApplicationSetup.h"
 #include "ui/TForm1.h"
 #include "ui/WindowPrinter.h"
 #include "ui_Form1.h"
@@ -55,7 +55,6 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale::c());
-        farrowick::platform::InstallFontSubstitutes();
         farrowick::platform::SetErrorReporter([this](const std::string& text) {
             errors << QString::fromStdString(text);
         });
@@ -230,9 +229,9 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    farrowick::PrepareProcess();
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Tolvane Farrowick"));
+    farrowick::SetUpApplication();
     TForm1CommandsTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -11,12 +11,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "platform/Fonts.h"
 #include "platform/HandlerDispatch.h"
 #include "platform/TLabel.h"
 #include "platform/TPBNumEdit.h"
 #include "platform/TPanel.h"
 #include "platform/TSpinButton.h"
+#include "ui/ApplicationSetup.h"
 #include "ui/TForm1.h"
 #include "ui_Form1.h"
 
@@ -80,7 +80,6 @@ private slots:
     {
         QLocale::setDefault(QLocale::c());
         QVERIFY(QDir::setCurrent(directory.path()));
-        farrowick::platform::InstallFontSubstitutes();
         farrowick::platform::SetErrorReporter([this](const std::string& text) {
             errors << QString::fromStdString(text);
         });
@@ -329,9 +328,9 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    farrowick::PrepareProcess();
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Tolvane Farrowick"));
+    farrowick::SetUpApplication();
     TForm1Test test;
     return QTest::qExec(&test, argc, argv);
 }
