@@ -29,17 +29,9 @@ inline long double ArcTan(long double x) noexcept
     return r;
 }
 
-// Rounds to an integer in the current rounding mode: to nearest, ties to even.
-inline long double RoundToInteger(long double x) noexcept
-{
-    long double r;
-    asm volatile("frndint" : "=t"(r) : "0"(x));
-    return r;
-}
-
-// An integral value (as RoundToInteger leaves it) as a 64-bit integer, with
-// FISTP in the current rounding mode: no switch of the control word, which a
-// C++ conversion (rounding towards zero) would need.
+// The value rounded to a 64-bit integer by FISTP in the current rounding
+// mode (to nearest, ties to even): no switch of the control word, which a C++
+// conversion (towards zero) would need. The value must lie below 2^63.
 inline long long ToInt64(long double integral) noexcept
 {
     long long r;

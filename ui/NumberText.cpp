@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +18,7 @@ namespace {
 constexpr int kScaleLimit = 5120;
 constexpr long long kExponentLimit = 1'000'000'000'000'000;
 constexpr int kDigits = 18;
-constexpr long double kTenToThe18 = 1e18L;  // exact in extended
+constexpr long long kTenToThe18 = 1000000000000000000;
 
 // The decimal form: 0.d1d2d3... * 10^exponent; an empty digit string is zero.
 struct DecimalForm {
@@ -82,18 +81,21 @@ bool ToDecimalForm(long double value, int precision, int decimals, DecimalForm& 
     const int e = bits.biasedExponent - 16383;
     int exponent = ((e * 19728) >> 16) + 1;
 
-    long double scaled = x87::RoundToInteger(ScaleByPowerOfTen(std::fabs(value), kDigits - exponent));
-    if (scaled >= kTenToThe18) {
-        scaled = x87::RoundToInteger(scaled / 10);
+    // The scaled magnitude lies below 2.4e18 (the estimate is never more than
+    // one too low), so FISTP rounds it to an integer, ties to even, exactly as
+    // rounding in extended would. Anything else comes from an unnormal or
+    // pseudo-denormal pattern, which has no digits to show.
+    const long double scaled = ScaleByPowerOfTen(std::fabs(value), kDigits - exponent);
+    if (!(scaled >= 0 && scaled < 0x1p63L))
+        return false;
+    long long integer = x87::ToInt64(scaled);
+    if (integer >= kTenToThe18) {
+        integer = x87::ToInt64(static_cast<long double>(integer) / 10);
         ++exponent;
     }
-    // An unnormal or pseudo-denormal pattern can scale to nonsense; such a
-    // value has no digits to show rather than undefined ones.
-    if (!(scaled >= 0 && scaled < kTenToThe18))
-        return false;
 
     char all[kDigits];
-    WriteEighteenDigits(static_cast<std::uint64_t>(x87::ToInt64(scaled)), all);
+    WriteEighteenDigits(static_cast<std::uint64_t>(integer), all);
 
     form.negative = bits.negative;
     form.exponent = exponent;
@@ -227,9 +229,9 @@ std::string FormatFixed(long double value, int precision, int decimals, char dec
 
 ParsedNumber ParseNumber(std::string_view text, char decimalSeparator)
 {
-    // Overflow anywhere in the conversion is an error; other flags are not ours.
-    fenv_t saved;
-    std::feholdexcept(&saved);
+    // Overflow anywhere in the conversion is an error. The arithmetic is all
+    // x87, so its status word says whether any step overflowed.
+    x87::ClearFlags();
 
     long double mantissa = 0;
     long long fractionDigits = 0;
@@ -298,12 +300,10 @@ ParsedNumber ParseNumber(std::string_view text, char decimalSeparator)
             value = -value;
     }
 
-    const bool overflow = std::fetestexcept(FE_OVERFLOW) != 0 || std::isinf(value);
-    std::feupdateenv(&saved);
-    if (overflow) {
-        std::feclearexcept(FE_OVERFLOW);
+    const bool overflow = (x87::StatusFlags() & x87::kOverflow) != 0 || std::isinf(value);
+    x87::ClearFlags();
+    if (overflow)
         throw FloatingPointError(FloatingPointError::Kind::Overflow);
-    }
     result.value = value;
     result.complete = complete;
     return result;
