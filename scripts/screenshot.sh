@@ -3,6 +3,7 @@
 # so that its drawing shows at the design size, and saves a screenshot of the
 # window (frame included) as docs/screenshot.png.
 set -euo pipefail
+source "$(dirname "$0")/window-bounds.sh"
 here=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$here/build/app/Farrowick}
 output=${2:-$here/docs/screenshot.png}
@@ -23,11 +24,9 @@ for _ in $(seq 50); do
   sleep 0.2
 done
 sleep 1.5
-# The window with its frame: the client's place widened by the frame extents.
-read -r x y < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')
-read -r w h < <(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
-read -r fl fr ft fb < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-import -window root -crop "$((w + fl + fr))x$((h + ft + fb))+$((x - fl))+$((y - ft))" +repage "$output"
+# The window with its frame.
+read -r left top width height < <(outer_bounds "$window")
+import -window root -crop "${width}x${height}+${left}+${top}" +repage "$output"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 echo "Saved $output"

@@ -4,6 +4,7 @@
 # four values, an unwritable file is reported and the window stays open, and
 # two copies closing in one directory leave a well-formed file.
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/window-bounds.sh"
 program=$(realpath "$1")
 work=$(mktemp -d)
 pids=()
@@ -32,13 +33,7 @@ start() {  # starts a copy; sets pid and window (its main window)
   sleep 0.8
 }
 
-outer() {
-  local x y w h fl fr ft fb
-  read -r x y w h < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
-  read -r fl fr ft fb < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-  echo "$((x - fl)) $((y - ft)) $((w + fl + fr)) $((h + ft + fb))"
-}
+outer() { outer_bounds "$window"; }
 
 close_and_wait() {  # Esc on the window, then the process must end with 0
   xdotool windowactivate --sync "$window" key Escape

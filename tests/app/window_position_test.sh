@@ -3,6 +3,7 @@
 # start opens at the defaults, a moved and resized window is saved when closed
 # with Esc (or ended with Alt+E) and comes back there at the next start.
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/window-bounds.sh"
 program=$(realpath "$1")
 work=$(mktemp -d)
 trap 'kill "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -21,14 +22,7 @@ start() {
   sleep 1
 }
 
-# The outer bounds: the client's place widened by the frame.
-outer() {
-  local x y w h fl fr ft fb
-  read -r x y w h < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
-  read -r fl fr ft fb < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-  echo "$((x - fl)) $((y - ft)) $((w + fl + fr)) $((h + ft + fb))"
-}
+outer() { outer_bounds "$window"; }
 
 finish() {  # waits for the program to end and checks its exit code
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
