@@ -8,6 +8,7 @@
 #include "design/DesignComputation.h"
 #include "design/DesignInputs.h"
 #include "design/FloatingPointError.h"
+#include "tests/design/DesignInputs.h"
 
 namespace farrowick {
 namespace {
@@ -20,16 +21,8 @@ std::string Six(long double value)
     return text;
 }
 
-FilterDesign Computed(long double f, long double b, long double h, long double d)
-{
-    FilterDesign design;
-    design.CentreFrequency = f;
-    design.Bandwidth = b;
-    design.BoxDepth = h;
-    design.RodDiameter = d;
-    ComputeDesign(design);
-    return design;
-}
+using designs::Computed;
+using designs::WithInputs;
 
 // The sine of the tap angle is not stored; it follows from the angle.
 long double TapSine(const FilterDesign& design)
@@ -148,11 +141,7 @@ class FaultTest : public testing::TestWithParam<FaultCase> {};
 TEST_P(FaultTest, TapSineOfOneOrMoreFaults)
 {
     const FaultCase& c = GetParam();
-    FilterDesign design;
-    design.CentreFrequency = c.f;
-    design.Bandwidth = c.b;
-    design.BoxDepth = c.h;
-    design.RodDiameter = c.d;
+    FilterDesign design = WithInputs(c.f, c.b, c.h, c.d);
     if (c.error == nullptr) {
         EXPECT_NO_THROW(ComputeDesign(design));
         return;
@@ -186,10 +175,7 @@ TEST(DesignComputation, Bandwidth233GivesANearlyQuarterWaveTap)
 // bandwidth below it computes, every one above it faults.
 TEST(DesignComputation, FaultBoundaryIsSharp)
 {
-    FilterDesign design;
-    design.CentreFrequency = 435;
-    design.BoxDepth = 19.05L;
-    design.RodDiameter = 9.52L;
+    FilterDesign design = WithInputs(435, 0, 19.05L, 9.52L);
     long double lo = 233, hi = 234;
     for (int i = 0; i < 200; ++i) {
         const long double mid = lo + (hi - lo) / 2;

@@ -4,6 +4,7 @@
 
 #include "design/DesignComputation.h"
 #include "design/DesignVerdict.h"
+#include "tests/design/DesignInputs.h"
 
 namespace farrowick {
 namespace {
@@ -26,13 +27,7 @@ class DesignVerdictTest : public testing::TestWithParam<VerdictCase> {};
 TEST_P(DesignVerdictTest, JudgesTheComputedDesign)
 {
     const VerdictCase& c = GetParam();
-    FilterDesign design;
-    design.CentreFrequency = c.f;
-    design.Bandwidth = c.b;
-    design.BoxDepth = c.h;
-    design.RodDiameter = c.d;
-    ComputeDesign(design);
-    const Verdict verdict = JudgeDesign(design);
+    const Verdict verdict = JudgeDesign(designs::Computed(c.f, c.b, c.h, c.d));
     EXPECT_EQ(verdict.text, c.text);
     EXPECT_EQ(verdict.colour, c.colour);
     EXPECT_EQ(verdict.noteColour, c.note);
