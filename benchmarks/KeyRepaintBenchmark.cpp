@@ -17,12 +17,15 @@
 #include <memory>
 #include <vector>
 
+#include "Quantile.h"
 #include "BareWindow.h"
 #include "DesktopDirectory.h"
 #include "ui/ApplicationSetup.h"
 #include "ui/TForm1.h"
 
 namespace {
+
+using farrowick::bench::Quantile;
 
 class PaintCounter : public QObject {
 public:
@@ -108,16 +111,6 @@ double ThreadCpuMs()
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double Quantile(std::vector<double> values, double q)
-{
-    std::sort(values.begin(), values.end());
-    const double at = q * static_cast<double>(values.size() - 1);
-    const auto low = static_cast<std::size_t>(at);
-    const std::size_t high = std::min(low + 1, values.size() - 1);
-    const double part = at - static_cast<double>(low);
-    return values[low] * (1 - part) + values[high] * part;
 }
 
 void BM_KeyToRepaint(benchmark::State& state, Subject* subject, Edit edit, Repaint repaint)

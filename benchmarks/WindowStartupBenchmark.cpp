@@ -17,11 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "Quantile.h"
 #include "DesktopDirectory.h"
 
 extern char** environ;
 
 namespace {
+
+using farrowick::bench::Quantile;
 
 struct Sample {
     double wallMs = 0;
@@ -104,17 +107,6 @@ Sample RunProbe(const char* probe, bool afterFlush)
     sample.paintToReportMs = static_cast<double>(sincePaintUs) / 1e3;
     sample.ok = true;
     return sample;
-}
-
-template <typename T>
-double Quantile(std::vector<T> values, double q)
-{
-    std::sort(values.begin(), values.end());
-    const double at = q * static_cast<double>(values.size() - 1);
-    const auto low = static_cast<std::size_t>(at);
-    const std::size_t high = std::min(low + 1, values.size() - 1);
-    const double part = at - static_cast<double>(low);
-    return static_cast<double>(values[low]) * (1 - part) + static_cast<double>(values[high]) * part;
 }
 
 // What the starts of one probe came to.
