@@ -132,7 +132,11 @@ DesignArguments::DesignArguments(CLI::App& command)
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    command.add_option("numbers", numbers_, "FREQUENCY BANDWIDTH DEPTH ROD");
+    command
+        .add_option("inputs", numbers_,
+                    "centre frequency and bandwidth in MHz, box depth and rod diameter in mm "
+                    "(defaults 435 8 19.05 9.52)")
+        ->type_name("[FREQUENCY [BANDWIDTH [DEPTH [ROD]]]]");
 }
 
 std::optional<UsageError> DesignArguments::CheckSeparator() const
@@ -161,6 +165,21 @@ std::variant<UsageError, CalcOutcome> DesignArguments::Run() const
     if (std::optional<UsageError> error = ReadInputs(numbers_, inputs, fault))
         return *std::move(error);
     return fault ? FaultOutcome(*fault) : Calculate(inputs, Separator());
+}
+
+std::variant<int, CalcOutcome> DesignArguments::RunForRecord(std::ostream& err) const
+{
+    std::variant<UsageError, CalcOutcome> run = Run();
+    if (const UsageError* error = std::get_if<UsageError>(&run))
+        return ReportUsageError(err, *error);
+    CalcOutcome& outcome = std::get<CalcOutcome>(run);
+    if (outcome.error)
+        return ReportFault(err, outcome);
+    if (!outcome.design) {
+        err << kProgram << ": " << (outcome.verdict ? outcome.verdict->text : std::string()) << '\n';
+        return kExitFault;
+    }
+    return std::move(outcome);
 }
 
 std::vector<std::string> SpellForParser(std::vector<std::string> arguments)

@@ -48,6 +48,12 @@ public:
     // the texts, verdict and record or the fault's error text.
     std::variant<UsageError, CalcOutcome> Run() const;
 
+    // Run() for a subcommand that needs the computed record: a usage error
+    // or a fault is reported on `err` as the main command reports it, and the
+    // frequency guard as "farrowick-calc: <verdict>" with kExitFault; each
+    // yields its exit code instead of an outcome holding a record.
+    std::variant<int, CalcOutcome> RunForRecord(std::ostream& err) const;
+
     // The separator of the printed texts ("." unless given).
     char Separator() const;
 

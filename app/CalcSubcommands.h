@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 namespace CLI {
@@ -26,15 +27,30 @@ struct Subcommand {
 };
 
 // Each subcommand lives in its own file app/Calc<Name>Command.cpp and
-// exports one function
+// exports one function, declared below:
 //
-//     Subcommand Add<Name>Command(CLI::App& calculator);
+//     Subcommand AddTemplateCommand(CLI::App& calculator)
+//     {
+//         CLI::App& command = NewSubcommand(calculator, "template", "Saves the drilling template");
+//         auto design = std::make_shared<DesignArguments>(command);  // FREQUENCY ... ROD
+//         auto output = std::make_shared<std::string>();
+//         command.add_option("--output", *output, "file to write")->required();
+//         return {&command, [design, output](CalcStreams streams) {
+//             std::variant<int, CalcOutcome> run = design->RunForRecord(streams.err);
+//             if (const int* code = std::get_if<int>(&run))
+//                 return *code;
+//             const FilterDesign& record = *std::get<CalcOutcome>(run).design;
+//             ...
+//             return kExitOk;
+//         }};
+//     }
 //
-// which calls calculator.add_subcommand("name", "one-line description"),
-// adds its options, and usually keeps a DesignArguments (app/CalcDesignArguments.h)
-// alive in the returned action (e.g. through a std::shared_ptr). Declare the
-// function here and add one line to AddSubcommands in CalcSubcommands.cpp.
-// Unknown options of the chosen subcommand are reported by the calculator.
+// and one line in AddSubcommands (CalcSubcommands.cpp). The calculator
+// reports unknown options of the chosen subcommand, answers its --help with
+// CLI11's help text, and runs the action only after a clean parse.
+
+// Adds a subcommand to the calculator, with its own --help.
+CLI::App& NewSubcommand(CLI::App& calculator, const std::string& name, const std::string& description);
 
 // Adds every subcommand to the calculator's command line.
 std::vector<Subcommand> AddSubcommands(CLI::App& calculator);
