@@ -18,6 +18,14 @@ const char* FloatingPointError::text(Kind kind) noexcept
     return "Invalid floating point operation";
 }
 
+std::string ReportText(const std::exception& error)
+{
+    std::string text = error.what();
+    if (text.empty() || text.back() != '.')
+        text += '.';
+    return text;
+}
+
 void ClearFloatingPointFaults() noexcept
 {
     std::feclearexcept(FE_ALL_EXCEPT);
