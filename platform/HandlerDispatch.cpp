@@ -16,9 +16,15 @@ ErrorReporter& Reporter()
     return reporter;
 }
 
+std::string& Caption()
+{
+    static std::string caption;
+    return caption;
+}
+
 void ShowErrorBox(const std::string& text)
 {
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Caption()),
                     QString::fromStdString(text), QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
@@ -72,6 +78,11 @@ std::string ErrorReportText(std::exception_ptr error)
     if (text.empty() || text.back() != '.')
         text += '.';
     return text;
+}
+
+void SetErrorCaption(const std::string& caption)
+{
+    Caption() = caption;
 }
 
 void SetErrorReporter(ErrorReporter reporter)

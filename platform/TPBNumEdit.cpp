@@ -24,10 +24,10 @@ public:
 
     State validate(QString& text, int& pos) const override
     {
-        const QString kept = entry_->filtered(text);
+        const QString kept = entry_->shaped(text);
         if (kept == text)
             return Acceptable;
-        pos = entry_->filtered(text.left(pos)).size();
+        pos = entry_->shaped(text.left(pos)).size();  // shaping a prefix gives a prefix
         text = kept;
         QApplication::beep();
         return Acceptable;
@@ -59,7 +59,9 @@ TPBNumEdit::TPBNumEdit(QWidget* parent) : QLineEdit(parent)
         if (settingText_ || text == lastText_)
             return;
         lastText_ = text;
+        userChanging_ = true;
         RunHandler(onChange);
+        userChanging_ = false;
     });
 }
 
@@ -78,16 +80,88 @@ QString TPBNumEdit::filtered(const QString& text) const
     return kept;
 }
 
+bool TPBNumEdit::acceptable(const QString& text) const
+{
+    enum { Start, Sign, Mantissa, Fraction, Exponent, ExponentSign, ExponentDigits } state = Start;
+    for (const QChar c : text) {
+        const bool digit = c.unicode() >= '0' && c.unicode() <= '9';
+        if (digit) {
+            if (state == Start || state == Sign)
+                state = Mantissa;
+            else if (state == Exponent || state == ExponentSign)
+                state = ExponentDigits;
+        } else if (c == QLatin1Char('-')) {
+            if (state == Start)
+                state = Sign;
+            else if (state == Exponent)
+                state = ExponentSign;
+            else
+                return false;
+        } else if (c == QLatin1Char(separator_)) {
+            if (state == Start || state == Sign || state == Mantissa)
+                state = Fraction;
+            else
+                return false;
+        } else if (c == QLatin1Char('E')) {
+            if (state == Exponent || state == ExponentSign || state == ExponentDigits)
+                return false;
+            state = Exponent;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString TPBNumEdit::shaped(const QString& text) const
+{
+    QString kept;
+    for (const QChar c : filtered(text)) {
+        kept.append(c);
+        if (!acceptable(kept))
+            kept.chop(1);
+    }
+    return kept;
+}
+
+int TPBNumEdit::caretAfterRewrite(const QString& before, int caret, const QString& after) const
+{
+    // What the user typed still leads the new text: the caret stays after it.
+    if (after.startsWith(before.left(caret)))
+        return caret;
+    // Otherwise the typed characters now read as the integer part ("1E3"
+    // becomes "1000.000"): the caret goes to its end.
+    int end = after.startsWith(QLatin1Char('-')) ? 1 : 0;
+    while (end < after.size() && after.at(end).isDigit())
+        ++end;
+    return end;
+}
+
 void TPBNumEdit::setEntryText(const QString& text)
 {
     if (text == this->text())
         return;
+    const QString before = this->text();
+    const int caret = cursorPosition();
     settingText_ = true;
     setText(text);
     settingText_ = false;
+    // A rewrite while the user types keeps the caret where the typing goes on.
+    if (userChanging_)
+        setCursorPosition(caretAfterRewrite(before, caret, this->text()));
     lastText_ = this->text();
     if (onChange)
         onChange();
+}
+
+QString TPBNumEdit::withTyped(const QString& typed) const
+{
+    QString next = text();
+    if (hasSelectedText())
+        next.replace(selectionStart(), selectedText().size(), typed);
+    else
+        next.insert(cursorPosition(), typed);
+    return next;
 }
 
 void TPBNumEdit::keyPressEvent(QKeyEvent* event)
@@ -95,8 +169,8 @@ void TPBNumEdit::keyPressEvent(QKeyEvent* event)
     // A paste of which nothing is accepted leaves the text, and its
     // selection, alone, as if each character had been typed and refused.
     if (event->matches(QKeySequence::Paste)) {
-        const QClipboard* clipboard = QGuiApplication::clipboard();
-        if (!clipboard->text().isEmpty() && filtered(clipboard->text()).isEmpty()) {
+        const QString pasted = QGuiApplication::clipboard()->text();
+        if (!pasted.isEmpty() && shaped(withTyped(pasted)) == withTyped(QString())) {
             QApplication::beep();
             event->accept();
             return;
@@ -109,9 +183,10 @@ void TPBNumEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     const QString kept = filtered(typed);
-    if (kept.size() != typed.size())
+    const bool fits = !kept.isEmpty() && acceptable(withTyped(kept));
+    if (kept.size() != typed.size() || !fits)
         QApplication::beep();
-    if (kept.isEmpty()) {
+    if (!fits) {
         event->accept();
         return;
     }
