@@ -288,12 +288,12 @@ private slots:
         const QImage page = printedPage();
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         QVERIFY(!page.isNull());
-        QCOMPARE(offered, QStringList());
         // Rod 1, teal on the screen.
         const QRect printable = printer.pageLayout().paintRectPixels(96);
         const QColor rod = page.pixelColor(printable.left() + 245, printable.top() + 250);
         const bool coloured = rod.blue() - rod.red() > 60;
         QVERIFY2(coloured == colour, qPrintable(rod.name()));
+        QCOMPARE(offered, QStringList());
     }
 
     void aboutAndErrorBoxesKeepTheirExactTitles()
@@ -317,7 +317,6 @@ private slots:
                 textSize = label->sizeHint();
         });
         RunHandler([this] { form->About1Click(); });
-        QCOMPARE(title, QStringLiteral("Information"));
         QVERIFY2((frame.center() - screenCentre).manhattanLength() <= 24,
                  qPrintable(QStringLiteral("box at %1,%2 %3x%4")
                                 .arg(frame.x())
@@ -327,6 +326,7 @@ private slots:
         // Sized to its text: the icon, the margins and the button beside it.
         QVERIFY(!textSize.isEmpty());
         QVERIFY(frame.width() >= textSize.width() && frame.width() <= textSize.width() + 160);
+        QCOMPARE(title, QStringLiteral("Information"));
 
         farrowick::platform::SetErrorReporter({});
         whenDialogShows([&title](QDialog* box) { title = shownTitle(box); });
