@@ -80,47 +80,60 @@ QString TPBNumEdit::filtered(const QString& text) const
     return kept;
 }
 
+namespace {
+
+// Where a text stands in the shape of a number being typed.
+enum class Shape { Start, Sign, Mantissa, Fraction, Exponent, ExponentSign, ExponentDigits };
+
+// Moves on by one character; false when the character breaks the shape.
+bool Advance(Shape& shape, QChar c, char separator)
+{
+    if (c.unicode() >= '0' && c.unicode() <= '9') {
+        if (shape == Shape::Start || shape == Shape::Sign)
+            shape = Shape::Mantissa;
+        else if (shape == Shape::Exponent || shape == Shape::ExponentSign)
+            shape = Shape::ExponentDigits;
+        return true;
+    }
+    if (c == QLatin1Char('-')) {
+        if (shape != Shape::Start && shape != Shape::Exponent)
+            return false;
+        shape = shape == Shape::Start ? Shape::Sign : Shape::ExponentSign;
+        return true;
+    }
+    if (c == QLatin1Char(separator)) {
+        if (shape != Shape::Start && shape != Shape::Sign && shape != Shape::Mantissa)
+            return false;
+        shape = Shape::Fraction;
+        return true;
+    }
+    if (c == QLatin1Char('E')) {
+        if (shape == Shape::Exponent || shape == Shape::ExponentSign || shape == Shape::ExponentDigits)
+            return false;
+        shape = Shape::Exponent;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool TPBNumEdit::acceptable(const QString& text) const
 {
-    enum { Start, Sign, Mantissa, Fraction, Exponent, ExponentSign, ExponentDigits } state = Start;
-    for (const QChar c : text) {
-        const bool digit = c.unicode() >= '0' && c.unicode() <= '9';
-        if (digit) {
-            if (state == Start || state == Sign)
-                state = Mantissa;
-            else if (state == Exponent || state == ExponentSign)
-                state = ExponentDigits;
-        } else if (c == QLatin1Char('-')) {
-            if (state == Start)
-                state = Sign;
-            else if (state == Exponent)
-                state = ExponentSign;
-            else
-                return false;
-        } else if (c == QLatin1Char(separator_)) {
-            if (state == Start || state == Sign || state == Mantissa)
-                state = Fraction;
-            else
-                return false;
-        } else if (c == QLatin1Char('E')) {
-            if (state == Exponent || state == ExponentSign || state == ExponentDigits)
-                return false;
-            state = Exponent;
-        } else {
+    Shape shape = Shape::Start;
+    for (const QChar c : text)
+        if (!Advance(shape, c, separator_))
             return false;
-        }
-    }
     return true;
 }
 
 QString TPBNumEdit::shaped(const QString& text) const
 {
     QString kept;
-    for (const QChar c : filtered(text)) {
-        kept.append(c);
-        if (!acceptable(kept))
-            kept.chop(1);
-    }
+    Shape shape = Shape::Start;
+    for (const QChar c : filtered(text))
+        if (Advance(shape, c, separator_))  // a refused character leaves the shape as it was
+            kept.append(c);
     return kept;
 }
 
