@@ -9,8 +9,9 @@ namespace farrowick::platform {
 // digits, "-", "E" (a typed "e" becomes "E") and the decimal separator, and
 // only in the shape of a number being typed (see acceptable): any other key
 // is refused with a beep, and pasted text keeps what fits. When the focus
-// moves to another control of the window it rewrites its text as its value with three decimals,
-// and a text it cannot read raises "'%s' is not a valid floating point value".
+// moves to another control of the window it rewrites its text as its value
+// with three decimals, and a text it cannot read raises "'%s' is not a valid
+// floating point value".
 // Every change of its text runs onChange at once: a change by the user through
 // the top-level error report, a change by setEntryText as a plain call, so an
 // error from the handler reaches setEntryText's caller.
