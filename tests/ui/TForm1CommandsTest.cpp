@@ -288,11 +288,14 @@ private slots:
         const QImage page = printedPage();
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         QVERIFY(!page.isNull());
-        // Rod 1, teal on the screen.
-        const QRect printable = printer.pageLayout().paintRectPixels(96);
-        const QColor rod = page.pixelColor(printable.left() + 245, printable.top() + 250);
-        const bool coloured = rod.blue() - rod.red() > 60;
-        QVERIFY2(coloured == colour, qPrintable(rod.name()));
+        // The rods are teal on the screen: the page has colour pixels or none.
+        qsizetype teal = 0;
+        for (int y = 0; y < page.height(); y += 2)
+            for (int x = 0; x < page.width(); x += 2) {
+                const QColor pixel = page.pixelColor(x, y);
+                teal += pixel.blue() - pixel.red() > 60 && pixel.green() - pixel.red() > 60;
+            }
+        QCOMPARE(teal > 1000, colour);
         QCOMPARE(offered, QStringList());
     }
 
