@@ -18,9 +18,15 @@ ErrorReporter& Reporter()
     return reporter;
 }
 
+std::string& Caption()
+{
+    static std::string caption;
+    return caption;
+}
+
 void ShowErrorBox(const std::string& text)
 {
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Caption()),
                     QString::fromStdString(text), QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
@@ -70,6 +76,11 @@ std::string ErrorReportText(std::exception_ptr error)
     } catch (...) {
         return "An unknown error occurred.";
     }
+}
+
+void SetErrorCaption(const std::string& caption)
+{
+    Caption() = caption;
 }
 
 void SetErrorReporter(ErrorReporter reporter)

@@ -20,6 +20,9 @@ std::exception_ptr CallHandler(const std::function<void()>& handler) noexcept;
 // application's title, error icon, one OK button. The event loop goes on.
 void ReportError(std::exception_ptr error);
 
+// The caption of the report's box, exactly as the title bar shows it.
+void SetErrorCaption(const std::string& caption);
+
 // CallHandler, then ReportError when it failed. Returns true on success.
 bool RunHandler(const std::function<void()>& handler);
 

@@ -24,10 +24,10 @@ public:
 
     State validate(QString& text, int& pos) const override
     {
-        const QString kept = entry_->filtered(text);
+        const QString kept = entry_->shaped(text);
         if (kept == text)
             return Acceptable;
-        pos = entry_->filtered(text.left(pos)).size();
+        pos = entry_->shaped(text.left(pos)).size();  // shaping a prefix gives a prefix
         text = kept;
         QApplication::beep();
         return Acceptable;
@@ -59,7 +59,9 @@ TPBNumEdit::TPBNumEdit(QWidget* parent) : QLineEdit(parent)
         if (settingText_ || text == lastText_)
             return;
         lastText_ = text;
+        userChanging_ = true;
         RunHandler(onChange);
+        userChanging_ = false;
     });
 }
 
@@ -78,16 +80,101 @@ QString TPBNumEdit::filtered(const QString& text) const
     return kept;
 }
 
+namespace {
+
+// Where a text stands in the shape of a number being typed.
+enum class Shape { Start, Sign, Mantissa, Fraction, Exponent, ExponentSign, ExponentDigits };
+
+// Moves on by one character; false when the character breaks the shape.
+bool Advance(Shape& shape, QChar c, char separator)
+{
+    if (c.unicode() >= '0' && c.unicode() <= '9') {
+        if (shape == Shape::Start || shape == Shape::Sign)
+            shape = Shape::Mantissa;
+        else if (shape == Shape::Exponent || shape == Shape::ExponentSign)
+            shape = Shape::ExponentDigits;
+        return true;
+    }
+    if (c == QLatin1Char('-')) {
+        if (shape != Shape::Start && shape != Shape::Exponent)
+            return false;
+        shape = shape == Shape::Start ? Shape::Sign : Shape::ExponentSign;
+        return true;
+    }
+    if (c == QLatin1Char(separator)) {
+        if (shape != Shape::Start && shape != Shape::Sign && shape != Shape::Mantissa)
+            return false;
+        shape = Shape::Fraction;
+        return true;
+    }
+    if (c == QLatin1Char('E')) {
+        if (shape == Shape::Exponent || shape == Shape::ExponentSign || shape == Shape::ExponentDigits)
+            return false;
+        shape = Shape::Exponent;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TPBNumEdit::acceptable(const QString& text) const
+{
+    Shape shape = Shape::Start;
+    for (const QChar c : text)
+        if (!Advance(shape, c, separator_))
+            return false;
+    return true;
+}
+
+QString TPBNumEdit::shaped(const QString& text) const
+{
+    QString kept;
+    Shape shape = Shape::Start;
+    for (const QChar c : filtered(text))
+        if (Advance(shape, c, separator_))  // a refused character leaves the shape as it was
+            kept.append(c);
+    return kept;
+}
+
+int TPBNumEdit::caretAfterRewrite(const QString& before, int caret, const QString& after) const
+{
+    // What the user typed still leads the new text: the caret stays after it.
+    if (after.startsWith(before.left(caret)))
+        return caret;
+    // Otherwise the typed characters now read as the integer part ("1E3"
+    // becomes "1000.000"): the caret goes to its end.
+    int end = after.startsWith(QLatin1Char('-')) ? 1 : 0;
+    while (end < after.size() && after.at(end).isDigit())
+        ++end;
+    return end;
+}
+
 void TPBNumEdit::setEntryText(const QString& text)
 {
     if (text == this->text())
         return;
+    const QString before = this->text();
+    const int caret = cursorPosition();
     settingText_ = true;
     setText(text);
     settingText_ = false;
+    // A rewrite while the user types keeps the caret where the typing goes on.
+    if (userChanging_)
+        setCursorPosition(caretAfterRewrite(before, caret, this->text()));
     lastText_ = this->text();
     if (onChange)
         onChange();
+}
+
+QString TPBNumEdit::withTyped(const QString& typed) const
+{
+    QString next = text();
+    if (hasSelectedText())
+        next.replace(selectionStart(), selectedText().size(), typed);
+    else
+        next.insert(cursorPosition(), typed);
+    return next;
 }
 
 void TPBNumEdit::keyPressEvent(QKeyEvent* event)
@@ -95,8 +182,8 @@ void TPBNumEdit::keyPressEvent(QKeyEvent* event)
     // A paste of which nothing is accepted leaves the text, and its
     // selection, alone, as if each character had been typed and refused.
     if (event->matches(QKeySequence::Paste)) {
-        const QClipboard* clipboard = QGuiApplication::clipboard();
-        if (!clipboard->text().isEmpty() && filtered(clipboard->text()).isEmpty()) {
+        const QString pasted = QGuiApplication::clipboard()->text();
+        if (!pasted.isEmpty() && shaped(withTyped(pasted)) == withTyped(QString())) {
             QApplication::beep();
             event->accept();
             return;
@@ -109,9 +196,10 @@ void TPBNumEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     const QString kept = filtered(typed);
-    if (kept.size() != typed.size())
+    const bool fits = !kept.isEmpty() && acceptable(withTyped(kept));
+    if (kept.size() != typed.size() || !fits)
         QApplication::beep();
-    if (kept.isEmpty()) {
+    if (!fits) {
         event->accept();
         return;
     }

@@ -6,10 +6,12 @@
 namespace farrowick::platform {
 
 // The numeric entry. From the keyboard and from pasted text it takes only
-// digits, "-", "E" (a typed "e" becomes "E") and the decimal separator; any
-// other character is refused with a beep. When the focus moves to another
-// control of the window it rewrites its text as its value with three decimals,
-// and a text it cannot read raises "'%s' is not a valid floating point value".
+// digits, "-", "E" (a typed "e" becomes "E") and the decimal separator, and
+// only in the shape of a number being typed (see acceptable): any other key
+// is refused with a beep, and pasted text keeps what fits. When the focus
+// moves to another control of the window it rewrites its text as its value
+// with three decimals, and a text it cannot read raises "'%s' is not a valid
+// floating point value".
 // Every change of its text runs onChange at once: a change by the user through
 // the top-level error report, a change by setEntryText as a plain call, so an
 // error from the handler reaches setEntryText's caller.
@@ -34,16 +36,30 @@ public:
     // Keeps only the characters the entry accepts ("e" becomes "E").
     QString filtered(const QString& text) const;
 
+    // Whether the text has the shape of a number on its way: an optional
+    // leading "-", digits with at most one decimal separator, then at most one
+    // "E" with an optional "-" and digits. Every prefix of such a text is one too.
+    bool acceptable(const QString& text) const;
+
+    // The filtered text, read from the left, without each character that
+    // would break the shape: the longest acceptable text it holds.
+    QString shaped(const QString& text) const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void reformat();  // the focus-loss rewrite with three decimals
+    // The text as it would be with typed in place of the selection or at the caret.
+    QString withTyped(const QString& typed) const;
+    // Where the caret goes when setEntryText replaces the text.
+    int caretAfterRewrite(const QString& before, int caret, const QString& after) const;
 
     int decimals_ = 3;
     char separator_ = '.';
     bool settingText_ = false;
+    bool userChanging_ = false;  // onChange runs for a change by the user
     QString lastText_;  // the text onChange last saw
 };
 

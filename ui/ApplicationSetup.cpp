@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include "platform/Fonts.h"
+#include "platform/HandlerDispatch.h"
 
 namespace farrowick {
 
@@ -16,7 +17,8 @@ void PrepareProcess()
 void SetUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Farrowick"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tolvane Farrowick"));
+    // No display name: the platform would append it to every window title.
+    platform::SetErrorCaption("Tolvane Farrowick");
     platform::InstallFontSubstitutes();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMenuBar>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include <stdexcept>
 
 #include "design/DesignInputs.h"
+#include "platform/Fonts.h"
 #include "platform/HandlerDispatch.h"
 #include "platform/TLabel.h"
 #include "platform/TPBNumEdit.h"
@@ -53,6 +55,7 @@ char SeparatorOf(const QLocale& locale)
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>())
 {
     ui_->setupUi(this);
+    platform::MatchDesignWidths(this);
     setWindowTitle(QStringLiteral("Tolvane Farrowick"));
     // PNG pictures: they need no image plugin beyond Qt's own.
     setWindowIcon(QIcon(QStringLiteral(":/farrowick-32.png")));
@@ -129,12 +132,23 @@ void TForm1::connectHandlers()
             ui_->BitBtn1->animateClick();
     });
 
+    // Enter and keypad Enter press the focused Close button as Space does,
+    // though it is no default button.
+    ui_->BitBtn1->installEventFilter(this);
     ui_->Memo1->viewport()->installEventFilter(this);
     ui_->centralwidget->installEventFilter(this);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui_->BitBtn1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+            ui_->BitBtn1->animateClick();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == ui_->Memo1->viewport())
             RunHandler([this] { Memo1Click(); });

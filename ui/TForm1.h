@@ -86,8 +86,9 @@ public:
     // The printer the Print command uses for the rest of the run (the default
     // printer until the setup dialog chooses another).
     QPrinter& currentPrinter();
-    // Replaces the printer-setup dialog (tests); its outcome is not looked at.
-    std::function<void(QPrinter&)> printerSetup;
+    // Replaces the printer-setup dialog (tests); returns whether the user
+    // accepted it, so that its settings count from then on.
+    std::function<bool(QPrinter&)> printerSetup;
 
     // The window's outer bounds (frame included), as the position store sees them.
     QRect outerGeometry() const;
@@ -129,6 +130,7 @@ private:
     TFileVersionInfo versionInfo_;
     std::int32_t exeFileDate_ = -1;  // packed date, -1: unavailable
     std::unique_ptr<QPrinter> printer_;
+    bool printerChosen_ = false;  // a setup was accepted: its settings hold
     char separator_ = '.';
     bool shown_ = false;
     bool activated_ = false;

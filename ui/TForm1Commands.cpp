@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
+#include <QTabWidget>
 #include <stdexcept>
 
 #include "design/DesignInputs.h"
@@ -40,6 +42,39 @@ private:
 QString FromAnsi(const std::string& text)
 {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A message box sized to its text and centred on a given screen rather than
+// on its parent. It is placed once its size is known, before it is mapped.
+class ScreenCentredBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    QScreen* centreOn = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (centreOn) {
+            QRect placed(QPoint(), size());
+            placed.moveCenter(centreOn->availableGeometry().center());
+            move(placed.topLeft());
+        }
+    }
+};
+
+// The printer setup: the printer and its properties, paper and colour among
+// them, without page ranges, copies or collation, which one page of the
+// window never uses.
+bool RunPrinterSetupDialog(QPrinter& printer, QWidget* parent)
+{
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("tabs"))) {
+        if (QWidget* copies = tabs->findChild<QWidget*>(QStringLiteral("copiesTab")))
+            tabs->removeTab(tabs->indexOf(copies));
+    }
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace
@@ -90,7 +125,8 @@ void TForm1::About1Click()
     // The message breaks its lines with CR; the box wants LF.
     QString text = AboutText();
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok, this);
+    ScreenCentredBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok, this);
+    box.centreOn = screen();
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.exec();
@@ -104,10 +140,13 @@ void TForm1::Print1Click()
                                                                           : !printer.printerName().isEmpty();
     if (!hasPrinter)
         throw std::runtime_error("There is no default printer currently selected");
-    if (printerSetup)
-        printerSetup(printer);
-    else
-        QPrintDialog(&printer, this).exec();  // OK or Cancel: one page is printed either way
+    // OK or Cancel: one page is printed either way.
+    if (printerSetup ? printerSetup(printer) : RunPrinterSetupDialog(printer, this))
+        printerChosen_ = true;
+    // A queue's own default may be greyscale; the window prints in colour
+    // unless the user chose otherwise in the setup.
+    if (!printerChosen_)
+        printer.setColorMode(QPrinter::Color);
     PrintClientImage(printer, ClientImage(clientArea()), resizeKit_->dpiX(), resizeKit_->dpiY());
 }
 

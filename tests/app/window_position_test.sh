@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a fresh directory, driven as a user would: the first
 # start opens at the defaults, a moved and resized window is saved when closed
-# with Esc (or ended with Alt+E) and comes back there at the next start.
+# with Esc (or ended with Alt+E) and comes back there at the next start, and
+# Space, Return and keypad Enter on the focused Close button close it as Esc does.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/window-bounds.sh"
 program=$(realpath "$1")
@@ -26,6 +27,10 @@ outer() { outer_bounds "$window"; }
 
 finish() {  # waits for the program to end and checks its exit code
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    fail "${1:-the program} did not end it"
+  fi
   wait "$pid" || fail "exit code $?"
 }
 
@@ -54,4 +59,14 @@ read -r left top width height < <(outer)
 xdotool windowactivate --sync "$window" key alt+e
 finish
 expect_file "$left" "$top" "$width" "$height"
+
+# Tab takes the focus from the entry to the hidden Close button.
+for key in space Return KP_Enter; do
+  rm -f Farset.ini
+  start
+  read -r left top width height < <(outer)
+  xdotool windowactivate --sync "$window" key Tab key "$key"
+  finish "$key on the Close button"
+  expect_file "$left" "$top" "$width" "$height"
+done
 echo "window position: 1 passed, 0 failed"

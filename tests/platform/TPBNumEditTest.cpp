@@ -80,6 +80,36 @@ private slots:
         QTest::newRow("letters refused") << '.' << typed("a4x3Z") << "43";
         QTest::newRow("space and plus refused") << '.' << typed(" +4 3") << "43";
 
+        // The shape of a number on its way: valid rows type through, a key
+        // that would break the shape is refused and the rest goes on.
+        QTest::newRow("shape: sign, fraction, exponent") << '.' << typed("-.5E-3") << "-.5E-3";
+        QTest::newRow("shape: lone minus") << '.' << typed("-") << "-";
+        QTest::newRow("shape: exponent being typed") << '.' << typed("12E-") << "12E-";
+        QTest::newRow("shape: exponent without mantissa") << '.' << typed("E5") << "E5";
+        QTest::newRow("shape: second separator refused") << '.' << typed("1.2.3") << "1.23";
+        QTest::newRow("shape: second comma separator refused") << ',' << typed("1,2,3") << "1,23";
+        QTest::newRow("shape: minus inside refused") << '.' << typed("5-5") << "55";
+        QTest::newRow("shape: second minus refused") << '.' << typed("--5") << "-5";
+        QTest::newRow("shape: separator after the fraction refused") << '.' << typed(".5.") << ".5";
+        QTest::newRow("shape: minus after exponent digits refused") << '.' << typed("1E-2-") << "1E-2";
+        QTest::newRow("shape: second E refused") << '.' << typed("1E2e3") << "1E23";
+        QTest::newRow("shape: separator in the exponent refused") << '.' << typed("1E2.5") << "1E25";
+
+        QTestEventList minusInFront = typed("5");
+        minusInFront.addKeyClick(Qt::Key_Home);
+        minusInFront.addKeyClicks("-");
+        QTest::newRow("shape: minus typed in front") << '.' << minusInFront << "-5";
+
+        QTestEventList separatorInFront = typed("1.5");
+        separatorInFront.addKeyClick(Qt::Key_Home);
+        separatorInFront.addKeyClicks(".");
+        QTest::newRow("shape: separator in front of a fraction refused") << '.' << separatorInFront << "1.5";
+
+        QTestEventList overSelection = typed("1.5");
+        overSelection.addKeyClick(Qt::Key_Left, Qt::ShiftModifier);
+        overSelection.addKeyClicks(".");
+        QTest::newRow("shape: key over a selection judged on the result") << '.' << overSelection << "1.5";
+
         QTestEventList backspace = typed("435");
         backspace.addKeyClick(Qt::Key_Backspace);
         QTest::newRow("backspace") << '.' << backspace << "43";
@@ -128,6 +158,9 @@ private slots:
             QTest::addRow("%s: mixed text", qPrintable(route)) << route << "4a3 5" << "9435" << 1;
             QTest::addRow("%s: lower e", qPrintable(route)) << route << "1e-5" << "91E-5" << 1;
             QTest::addRow("%s: nothing acceptable", qPrintable(route)) << route << "abc, +" << "9" << 0;
+            QTest::addRow("%s: second separator dropped", qPrintable(route)) << route << "1.2.3" << "91.23" << 1;
+            QTest::addRow("%s: minus inside dropped", qPrintable(route)) << route << "-5-5" << "955" << 1;
+            QTest::addRow("%s: nothing fits the shape", qPrintable(route)) << route << "-" << "9" << 0;
         }
     }
 
@@ -252,7 +285,7 @@ private slots:
         QTest::newRow("minus alone") << '.' << "-" << "-" << "'-' is not a valid floating point value.";
         QTest::newRow("unfinished exponent")
             << '.' << "435.000E" << "435.000E" << "'435.000E' is not a valid floating point value.";
-        QTest::newRow("two separators") << '.' << "1.2.3" << "1.2.3" << "'1.2.3' is not a valid floating point value.";
+        QTest::newRow("two separators are shaped away") << '.' << "1.2.3" << "1.230" << "";
         QTest::newRow("beyond the extended range") << '.' << "2E4932" << "2E4932" << "Floating point overflow.";
     }
 

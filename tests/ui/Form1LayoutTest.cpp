@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "platform/Fonts.h"
 #include "platform/TLabel.h"
@@ -23,6 +25,7 @@
 #include "platform/TPanel.h"
 #include "platform/TSpinButton.h"
 #include "ui/Form1Controls.h"
+#include "ui/TForm1.h"
 
 using farrowick::platform::TLabel;
 using farrowick::platform::TPanel;
@@ -321,6 +324,54 @@ const QString kTips[] = {
 
 }  // namespace
 
+// A text as the window lays it out: the box its font's advance and height
+// take within its field, and the field's usable inside.
+struct LaidOutText {
+    QWidget* owner;
+    QString text;
+    QRect box;
+    QRect field;
+};
+
+std::optional<LaidOutText> LayOut(QWidget* widget)
+{
+    QString text;
+    QRect field = widget->geometry();
+    Qt::Alignment alignment = Qt::AlignLeft;
+    if (auto* panel = qobject_cast<TPanel*>(widget)) {
+        text = panel->caption();
+        const int bevels = (panel->bevelOuter() != TPanel::BvNone) + (panel->bevelInner() != TPanel::BvNone);
+        field.adjust(bevels, bevels, -bevels, -bevels);
+        alignment = panel->alignment();
+    } else if (auto* label = qobject_cast<TLabel*>(widget)) {
+        text = label->text();
+        alignment = label->alignment();
+    } else if (auto* entry = qobject_cast<TPBNumEdit*>(widget)) {
+        text = entry->text();
+        const QMargins frame(2, 2, 2, 2);  // the line edit's frame and margin
+        field = field.marginsRemoved(frame);
+        alignment = entry->alignment();
+    }
+    // Underscore rows are the drawing's lines, meant to run into what they join.
+    if (text.trimmed().isEmpty() || text.count(QLatin1Char('_')) == text.trimmed().size())
+        return std::nullopt;
+    const QFontMetrics metrics(widget->font());
+    const QSize size(metrics.horizontalAdvance(text), metrics.height());
+    int left = field.left();
+    if (alignment & Qt::AlignHCenter)
+        left += (field.width() - size.width()) / 2;
+    else if (alignment & Qt::AlignRight)
+        left = field.right() + 1 - size.width();
+    const int top = field.top() + (field.height() - size.height()) / 2;
+    return LaidOutText{widget, text, QRect(QPoint(left, top), size), field};
+}
+
+QString Describe(const LaidOutText& text)
+{
+    return QStringLiteral("%1 \"%2\" at %3..%4").arg(text.owner->objectName(), text.text)
+        .arg(text.box.left()).arg(text.box.right());
+}
+
 class Form1LayoutTest : public QObject {
     Q_OBJECT
 
@@ -364,6 +415,50 @@ private slots:
     }
 
     void cleanupTestCase() { form_.reset(); }
+
+    // With the default design's results in the real window: each text lies
+    // inside its field, and at least 2 pixels clear of the controls above it
+    // and of every other text.
+    void textsFitTheirFieldsWithAGap()
+    {
+        farrowick::TForm1 form;
+        form.FormActivate();
+        QWidget* client = form.clientArea();
+        QCOMPARE(client->size(), kClientSize);
+        QCOMPARE(form.controls().Panel2->caption(), QStringLiteral("172.30 mm"));
+
+        QList<QWidget*> stacked;  // bottom to top
+        for (QObject* child : client->children())
+            if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->isVisibleTo(&form))
+                stacked << widget;
+        QList<LaidOutText> texts;
+        for (QWidget* widget : stacked)
+            if (const auto text = LayOut(widget))
+                texts << *text;
+        const auto measured = [&texts](const QWidget* owner) {
+            return std::any_of(texts.begin(), texts.end(), [owner](const LaidOutText& t) { return t.owner == owner; });
+        };
+        for (const QWidget* owner : {static_cast<QWidget*>(form.controls().Panel2), static_cast<QWidget*>(form.controls().Panel20),
+                                     static_cast<QWidget*>(form.controls().PBNumEdit1), static_cast<QWidget*>(form.controls().Label19)})
+            QVERIFY2(measured(owner), qPrintable(owner->objectName()));
+
+        constexpr int kGap = 2;
+        QStringList faults;
+        for (const LaidOutText& text : texts) {
+            if (text.box.left() < text.field.left() || text.box.right() > text.field.right() ||
+                text.box.height() > text.field.height())
+                faults << Describe(text) + QStringLiteral(" leaves its field");
+            const QRect clear = text.box.adjusted(-kGap, 0, kGap, 0);
+            for (qsizetype i = stacked.indexOf(text.owner) + 1; i < stacked.size(); ++i)
+                if (stacked[i]->geometry().intersects(clear))
+                    faults << Describe(text) + QStringLiteral(" runs under ") + stacked[i]->objectName();
+        }
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            for (qsizetype j = i + 1; j < texts.size(); ++j)
+                if (texts[i].box.adjusted(-1, 0, 1, 0).intersects(texts[j].box.adjusted(-1, 0, 1, 0)))
+                    faults << Describe(texts[i]) + QStringLiteral(" touches ") + Describe(texts[j]);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
 
     void window()
     {

@@ -5,12 +5,21 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
+#include <stdexcept>
 
 #include "info/VersionLabel.h"
 #include "platform/HandlerDispatch.h"
@@ -49,6 +58,60 @@ private:
     {
         QFile file(QDir(directory->path()).filePath(name));
         return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    }
+
+    // Runs inspect on the next modal dialog once the window manager shows it,
+    // then rejects the dialog. Call before the code that opens it.
+    void whenDialogShows(std::function<void(QDialog*)> inspect)
+    {
+        QTimer::singleShot(0, this, [inspect = std::move(inspect)] {
+            QDialog* dialog = nullptr;
+            static_cast<void>(QTest::qWaitFor([&dialog] {
+                dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                return dialog && dialog->isVisible();
+            }));
+            if (!dialog)
+                return;
+            // Failures show in what inspect finds.
+            static_cast<void>(QTest::qWaitForWindowExposed(dialog));
+            static_cast<void>(QTest::qWaitFor([dialog] { return dialog->frameGeometry() != dialog->geometry(); }));
+            inspect(dialog);
+            dialog->reject();
+        });
+    }
+
+    // The title as the window manager shows it, not as the widget holds it.
+    static QString shownTitle(QWidget* window)
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_NAME")});
+        if (!xprop.waitForFinished(10000))
+            return QStringLiteral("(xprop failed)");
+        const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+        const qsizetype quote = out.indexOf(QLatin1Char('"'));
+        return quote < 0 ? out : out.mid(quote + 1).chopped(1);
+    }
+
+    // Prints into a PDF and renders the page at 96 dpi.
+    QImage printedPage()
+    {
+        const QString pdf = QDir(directory->path()).filePath(QStringLiteral("page.pdf"));
+        RunHandler([this] { form->Print1Click(); });
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                                  QStringLiteral("-singlefile"), pdf,
+                                                  QDir(directory->path()).filePath(QStringLiteral("page"))});
+        render.waitForFinished(30000);
+        return QImage(QDir(directory->path()).filePath(QStringLiteral("page.png")));
+    }
+
+    void printToPdf()
+    {
+        QPrinter& printer = form->currentPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QDir(directory->path()).filePath(QStringLiteral("page.pdf")));
+        printer.setResolution(600);
     }
 
 private slots:
@@ -147,7 +210,7 @@ private slots:
         printer.setOutputFileName(pdf);
         printer.setResolution(600);
         int setups = 0;
-        form->printerSetup = [&setups](QPrinter&) { ++setups; };  // as if cancelled
+        form->printerSetup = [&setups](QPrinter&) { ++setups; return false; };  // as if cancelled
         RunHandler([this] { form->Print1Click(); });
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         QCOMPARE(setups, 1);
@@ -183,6 +246,99 @@ private slots:
         QCOMPARE(green, withTips);
     }
 
+    // The print queue's own default may be greyscale; only a setup the user
+    // accepted decides the colour.
+    void printsInColourUnlessTheUserChoseOtherwise_data()
+    {
+        QTest::addColumn<bool>("realDialog");  // else a setup accepted with greyscale chosen
+        QTest::addColumn<bool>("colour");
+        QTest::newRow("setup dialog cancelled") << true << true;
+        QTest::newRow("setup accepted with greyscale") << false << false;
+    }
+
+    void printsInColourUnlessTheUserChoseOtherwise()
+    {
+        QFETCH(bool, realDialog);
+        QFETCH(bool, colour);
+        showForm();
+        form->resize(779, form->height() - form->clientArea()->height() + 545);
+        QTRY_COMPARE(form->clientArea()->size(), QSize(779, 545));
+        printToPdf();
+        QPrinter& printer = form->currentPrinter();
+        printer.setColorMode(QPrinter::GrayScale);  // as a queue's default
+        QStringList offered;
+        if (realDialog) {
+            whenDialogShows([&offered](QDialog* dialog) {
+                // What the setup offers: no page ranges, no copies.
+                auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("tabs"));
+                for (int i = 0; tabs && i < tabs->count(); ++i)
+                    for (const char* name : {"copies", "gbPrintRange", "pageSetCombo"})
+                        if (tabs->widget(i)->findChild<QWidget*>(QLatin1String(name)))
+                            offered << QLatin1String(name);
+                if (auto* range = dialog->findChild<QWidget*>(QStringLiteral("gbPrintRange"));
+                    range && range->isVisibleTo(dialog))
+                    offered << QStringLiteral("visible page range");
+            });
+        } else {
+            form->printerSetup = [](QPrinter& p) {
+                p.setColorMode(QPrinter::GrayScale);
+                return true;
+            };
+        }
+        const QImage page = printedPage();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        QVERIFY(!page.isNull());
+        // The rods are teal on the screen: the page has colour pixels or none.
+        qsizetype teal = 0;
+        for (int y = 0; y < page.height(); y += 2)
+            for (int x = 0; x < page.width(); x += 2) {
+                const QColor pixel = page.pixelColor(x, y);
+                teal += pixel.blue() - pixel.red() > 60 && pixel.green() - pixel.red() > 60;
+            }
+        QCOMPARE(teal > 1000, colour);
+        QCOMPARE(offered, QStringList());
+    }
+
+    void aboutAndErrorBoxesKeepTheirExactTitles()
+    {
+        showForm();
+        // Away from the screen's centre, so that centring on it shows.
+        form->setOuterLeft(0);
+        form->setOuterTop(0);
+        form->setOuterWidth(500);
+        form->setOuterHeight(400);
+        QTRY_COMPARE(form->outerGeometry(), QRect(0, 0, 500, 400));
+        const QPoint screenCentre = form->screen()->availableGeometry().center();
+
+        QString title;
+        QRect frame;
+        QSize textSize;
+        whenDialogShows([&](QDialog* box) {
+            title = shownTitle(box);
+            frame = box->frameGeometry();
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                textSize = label->sizeHint();
+        });
+        RunHandler([this] { form->About1Click(); });
+        QVERIFY2((frame.center() - screenCentre).manhattanLength() <= 24,
+                 qPrintable(QStringLiteral("box at %1,%2 %3x%4")
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(frame.width())
+                                .arg(frame.height())));
+        // Sized to its text: the icon, the margins and the button beside it.
+        QVERIFY(!textSize.isEmpty());
+        QVERIFY(frame.width() >= textSize.width() && frame.width() <= textSize.width() + 160);
+        QCOMPARE(title, QStringLiteral("Information"));
+
+        farrowick::platform::SetErrorReporter({});
+        whenDialogShows([&title](QDialog* box) { title = shownTitle(box); });
+        farrowick::platform::ReportError(std::make_exception_ptr(std::runtime_error("Probe")));
+        farrowick::platform::SetErrorReporter([this](const std::string& text) { errors << QString::fromStdString(text); });
+        QCOMPARE(title, QStringLiteral("Tolvane Farrowick"));
+        QCOMPARE(shownTitle(form.get()), QStringLiteral("Tolvane Farrowick"));
+    }
+
     void noPrinterIsAnErrorAndPrintsNothing()
     {
         showForm();
@@ -191,7 +347,7 @@ private slots:
         if (!printer.printerName().isEmpty())
             QSKIP("this machine has a default printer");
         bool setupShown = false;
-        form->printerSetup = [&setupShown](QPrinter&) { setupShown = true; };
+        form->printerSetup = [&setupShown](QPrinter&) { setupShown = true; return false; };
         RunHandler([this] { form->Print1Click(); });
         QCOMPARE(errors, QStringList{QStringLiteral("There is no default printer currently selected.")});
         QVERIFY(!setupShown);

@@ -153,6 +153,60 @@ private slots:
         QCOMPARE(ui().Panel25->caption(), QStringLiteral("Design is NOT VALID ... bandwidth is too large"));
     }
 
+    // Typing over the selected entry: each text above 20 MHz is written back
+    // with three decimals, and the caret must stay after what was typed.
+    void caretStaysWhereTheTypingGoesOn_data()
+    {
+        QTest::addColumn<QTestEventList>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<int>("caret");
+
+        auto typed = [](const QString& text) {
+            QTestEventList keys;
+            keys.addKeyClicks(text);
+            return keys;
+        };
+        QTest::newRow("435 over the selection") << typed("435") << "435.000" << 435.0 << 3;
+        QTest::newRow("exponent reads as its integer part") << typed("1E3") << "1000.000" << 1000.0 << 4;
+        QTest::newRow("four digits") << typed("4350") << "4350.000" << 4350.0 << 4;
+
+        // "43" is written back as "43.000": Backspace takes the "3", not a decimal.
+        QTestEventList backspace = typed("43");
+        backspace.addKeyClick(Qt::Key_Backspace);
+        backspace.addKeyClicks("6");
+        QTest::newRow("backspace where the user is") << backspace << "46.000" << 46.0 << 2;
+
+        QTestEventList middle = typed("435");
+        middle.addKeyClick(Qt::Key_Left);
+        middle.addKeyClick(Qt::Key_Backspace);
+        middle.addKeyClicks("2");
+        QTest::newRow("backspace in the middle") << middle << "425.000" << 425.0 << 2;
+
+        QTestEventList del = typed("435");
+        del.addKeyClick(Qt::Key_Left);
+        del.addKeyClick(Qt::Key_Left);
+        del.addKeyClick(Qt::Key_Delete);
+        del.addKeyClicks("7");
+        QTest::newRow("delete in the middle") << del << "475.000" << 475.0 << 2;
+    }
+
+    void caretStaysWhereTheTypingGoesOn()
+    {
+        QFETCH(QTestEventList, keys);
+        QFETCH(QString, text);
+        QFETCH(double, frequency);
+        QFETCH(int, caret);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(ui().PBNumEdit1, Qt::Key_A, Qt::ControlModifier);
+        keys.simulate(ui().PBNumEdit1);
+        QCOMPARE(ui().PBNumEdit1->text(), text);
+        QCOMPARE(form->design().CentreFrequency, static_cast<long double>(frequency));
+        QCOMPARE(ui().PBNumEdit1->cursorPosition(), caret);
+        QVERIFY(errors.isEmpty());
+    }
+
     void danglingExponentReadsAsItsDigits()
     {
         form->show();
