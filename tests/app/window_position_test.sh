@@ -26,7 +26,10 @@ outer() { outer_bounds "$window"; }
 
 finish() {  # waits for the program to end and checks its exit code
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  wait "$pid" || fail "exit code $?"
+  kill -0 "$pid" 2>/dev/null && fail "still running 10 seconds after the close"
+  local status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "exit code $status"
 }
 
 expect_file() {  # left top width height

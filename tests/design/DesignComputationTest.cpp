@@ -138,7 +138,7 @@ struct FaultCase {
 
 class FaultTest : public testing::TestWithParam<FaultCase> {};
 
-TEST_P(FaultTest, TapSineOfOneOrMoreFaults)
+TEST_P(FaultTest, ReportsTheFaultOfTheFirstFailingStep)
 {
     const FaultCase& c = GetParam();
     FilterDesign design = WithInputs(c.f, c.b, c.h, c.d);
@@ -158,10 +158,25 @@ TEST_P(FaultTest, TapSineOfOneOrMoreFaults)
 
 INSTANTIATE_TEST_SUITE_P(
     Bandwidths, FaultTest,
-    testing::Values(FaultCase{"Bandwidth233Computes", 435, 233, 19.05L, 9.52L, nullptr},
-                    FaultCase{"Bandwidth234IsInvalid", 435, 234, 19.05L, 9.52L, "Invalid floating point operation"},
-                    FaultCase{"HugeFrequencyOverflowsTheExternalQ", 1e4930L, 0.01L, 19.05L, 9.52L,
-                              "Floating point overflow"}),
+    testing::Values(
+        FaultCase{"Bandwidth233Computes", 435, 233, 19.05L, 9.52L, nullptr},
+        FaultCase{"Bandwidth234IsInvalid", 435, 234, 19.05L, 9.52L, "Invalid floating point operation"},
+        FaultCase{"HugeFrequencyOverflowsTheExternalQ", 1e4930L, 0.01L, 19.05L, 9.52L, "Floating point overflow"},
+        // The last bandwidth below the boundary, then the first of the three
+        // whose tap sine rounds to exactly 1: the root under it is 0 and the
+        // tangent divides by it. One step further the root turns invalid.
+        FaultCase{"TapSineJustBelowOneComputes", 435, 0xe.91de8c0f8061adcp+4L, 19.05L, 9.52L, nullptr},
+        FaultCase{"TapSineOfExactlyOneDividesByZero", 435, 0xe.91de8c0f8061addp+4L, 19.05L, 9.52L,
+                  "Floating point division by zero"},
+        FaultCase{"TapSineAboveOneIsInvalid", 435, 0xe.91de8c0f8061aep+4L, 19.05L, 9.52L,
+                  "Invalid floating point operation"},
+        // w = 0 exactly, so the external Q is 0.766 / 0.
+        FaultCase{"ZeroBandwidthDividesByZeroInTheExternalQ", 435, 0, 19.05L, 9.52L,
+                  "Floating point division by zero"},
+        // The rod is fitted to -1 mm; d / h divides by zero and the spacing's
+        // -inf * 0 is invalid in the same step: the invalid operation wins.
+        FaultCase{"ZeroBoxDepthReportsInvalidOverDivisionByZero", 435, 8, 0, 9.52L,
+                  "Invalid floating point operation"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST(DesignComputation, Bandwidth233GivesANearlyQuarterWaveTap)
