@@ -197,6 +197,21 @@ private slots:
         QVERIFY(!setupShown);
     }
 
+    void printerThatCannotStartIsReported()
+    {
+        showForm();
+        // A PDF printer whose file cannot be created refuses to start the job.
+        const QString pdf = QDir(directory->path()).filePath(QStringLiteral("missing/page.pdf"));
+        QPrinter& printer = form->currentPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        form->printerSetup = [](QPrinter&) {};
+        RunHandler([this] { form->Print1Click(); });
+        QCOMPARE(errors, QStringList{QStringLiteral("Printing failed: the printer could not start the job.")});
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(form->isVisible());
+    }
+
     void versionLabelAndAboutComeFromTheExecutable()
     {
         showForm();
