@@ -9,9 +9,12 @@
 #include "design/DesignInputs.h"
 #include "design/FloatingPointError.h"
 #include "tests/design/DesignInputs.h"
+#include "tests/support/RowName.h"
 
 namespace farrowick {
 namespace {
+
+using support::PrintTo;
 
 // Six significant digits, as the worked examples are given.
 std::string Six(long double value)
@@ -72,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"9", "0.0367816", "31", "0.0308966", "0.0199356", "20.8256", "16.6503", "18.0392", "7",
                  "65.3398", "172.295", "163.68", "19.6881", "0.309477", "18.0277", "168.849",
                  "33.8218"}}),
-    [](const testing::TestParamInfo<Example>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 TEST(DesignComputation, DefaultEndClearanceIsHeldJustBelowTheHalf)
 {
@@ -177,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         // -inf * 0 is invalid in the same step: the invalid operation wins.
         FaultCase{"ZeroBoxDepthReportsInvalidOverDivisionByZero", 435, 8, 0, 9.52L,
                   "Invalid floating point operation"}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 TEST(DesignComputation, Bandwidth233GivesANearlyQuarterWaveTap)
 {

@@ -5,9 +5,12 @@
 #include <cfloat>
 #include <optional>
 #include <string>
+#include "tests/support/RowName.h"
 
 namespace farrowick {
 namespace {
+
+using support::PrintTo;
 
 // Each raises its flags with a real x87 operation; volatile keeps the compiler
 // from folding it away.
@@ -68,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PrecedenceCase{"InvalidBeatsOverflow", true, false, true, false, Kind::InvalidOperation},
                     PrecedenceCase{"InvalidBeatsDivisionByZero", true, true, false, false, Kind::InvalidOperation},
                     PrecedenceCase{"InvalidBeatsAll", true, true, true, true, Kind::InvalidOperation}),
-    [](const testing::TestParamInfo<PrecedenceCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 TEST(FloatingPointError, ClearForgetsRaisedFlags)
 {

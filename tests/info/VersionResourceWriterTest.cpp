@@ -8,9 +8,12 @@
 #include <string>
 
 #include "VersionFixtures.h"
+#include "tests/support/RowName.h"
 
 namespace farrowick {
 namespace {
+
+using support::PrintTo;
 
 using namespace farrowick::testing;
 using Numbers = std::array<std::uint16_t, 4>;
@@ -54,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionTextCase{"DoubleDot", "2026..1", std::nullopt},
                       VersionTextCase{"Suffix", "2026.0.1-rc1", std::nullopt},
                       VersionTextCase{"Blank", " 2026", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    support::RowName());
 
 // --- Blocks that cannot be written -------------------------------------------
 
@@ -63,11 +66,6 @@ struct RefusedCase {
     std::function<void(VersionResourceContent&)> change;  // of the standard content
     bool tooLarge;  // std::length_error; otherwise std::invalid_argument (not UTF-8)
 };
-
-void PrintTo(const RefusedCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 void SetValue(VersionResourceContent& content, std::string value)
 {
@@ -110,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                             c.stringTables.push_back(c.stringTables[0]);
                     },
                     true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    support::RowName());
 
 // Just under the limit still writes: the check is on the length field, not on
 // some smaller guess.

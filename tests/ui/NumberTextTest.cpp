@@ -7,9 +7,12 @@
 
 #include "design/FloatingPointError.h"
 #include "ui/NumberText.h"
+#include "tests/support/RowName.h"
 
 namespace farrowick {
 namespace {
+
+using support::PrintTo;
 
 // An extended value from its sign/exponent word and 64-bit significand.
 long double FromBits(std::uint16_t signExponent, std::uint64_t significand)
@@ -85,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"LargestExtendedIsExponentForm", FromBits(0x7FFE, ~0ULL), 4, 2, "1.19E4932"},
         FormatCase{"LongestText", -123456789012345678.0L, 18, 18,
                    "-123456789012345678.000000000000000000"}),
-    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 struct ParseCase {
     const char* name;
@@ -137,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Tab", "\t435", '.', 0, false},
         ParseCase{"TinyBecomesZero", "1E-6000", '.', 0, true},
         ParseCase{"Subnormal", "1E-4940", '.', ScaleByPowerOfTen(1, -4940), true}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 TEST(ParseNumberOverflow, BeyondTheExtendedRangeIsTheOverflowError)
 {

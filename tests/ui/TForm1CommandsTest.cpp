@@ -16,7 +16,7 @@
 #include "platform/HandlerDispatch.h"
 #include "platform/TLabel.h"
 #include "platform/TPanel.h"
-#include "ui/ApplicationSetup.h"
+#include "tests/support/WindowTestMain.h"
 #include "ui/TForm1.h"
 #include "ui/WindowPrinter.h"
 #include "ui_Form1.h"
@@ -242,13 +242,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    farrowick::PrepareProcess();
-    QApplication app(argc, argv);
-    farrowick::SetUpApplication();
-    TForm1CommandsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+FARROWICK_WINDOW_TEST_MAIN(TForm1CommandsTest)
 
 #include "TForm1CommandsTest.moc"
