@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,26 +86,45 @@ TEST(DesignComputation, DefaultEndClearanceIsHeldJustBelowTheHalf)
     EXPECT_STREQ(text, "13.3349999999999999991673");
 }
 
-TEST(DesignComputation, OneMillimetreBoxMakesTheRodOneMillimetre)
+// Designs at the edges, checked on the quantities that show the edge.
+struct SpotCheck {
+    const char* name;
+    long double f, b, h, d;
+    std::vector<std::pair<long double FilterDesign::*, const char*>> expected;  // six digits
+    const char* tapSine = nullptr;                                           // null: not checked
+    std::optional<long double> rod = std::nullopt;                           // the fitted rod, exactly
+};
+
+class SpotCheckTest : public testing::TestWithParam<SpotCheck> {};
+
+TEST_P(SpotCheckTest, QuantitiesAtTheEdge)
 {
-    const FilterDesign r = Computed(435, 8, 1, 9.52L);
-    EXPECT_EQ(r.RodDiameter, 1);
-    EXPECT_EQ(Six(r.RodImpedance), "13.3736");
-    EXPECT_EQ(Six(r.Spacing12), "1.73145");
-    EXPECT_EQ(Six(r.Spacing23), "1.87034");
-    EXPECT_EQ(Six(r.BoxWidth), "6.73325");
-    EXPECT_EQ(Six(r.TapAngle), "22.0551");
-    EXPECT_EQ(Six(r.TapHeight), "41.3775");
+    const SpotCheck& c = GetParam();
+    const FilterDesign r = Computed(c.f, c.b, c.h, c.d);
+    for (const auto& [quantity, text] : c.expected)
+        EXPECT_EQ(Six(r.*quantity), text);
+    if (c.tapSine != nullptr) {
+        EXPECT_EQ(Six(TapSine(r)), c.tapSine);
+    }
+    if (c.rod) {
+        EXPECT_EQ(r.RodDiameter, *c.rod);
+    }
 }
 
-TEST(DesignComputation, SpacingsMayBeNegative)
-{
-    const FilterDesign r = Computed(435, 300, 100, 1);
-    EXPECT_EQ(Six(r.Spacing12), "-7.50666");
-    EXPECT_EQ(Six(r.Spacing34), "-7.50666");
-    EXPECT_EQ(Six(r.Spacing23), "6.38239");
-    EXPECT_EQ(Six(r.BoxWidth), "131.369");
-}
+using D = FilterDesign;
+INSTANTIATE_TEST_SUITE_P(
+    Edges, SpotCheckTest,
+    testing::Values(
+        SpotCheck{"OneMillimetreBoxMakesTheRodOneMillimetre", 435, 8, 1, 9.52L,
+                  {{&D::RodImpedance, "13.3736"}, {&D::Spacing12, "1.73145"}, {&D::Spacing23, "1.87034"},
+                   {&D::BoxWidth, "6.73325"}, {&D::TapAngle, "22.0551"}, {&D::TapHeight, "41.3775"}},
+                  nullptr, 1},
+        SpotCheck{"SpacingsMayBeNegative", 435, 300, 100, 1,
+                  {{&D::Spacing12, "-7.50666"}, {&D::Spacing34, "-7.50666"}, {&D::Spacing23, "6.38239"},
+                   {&D::BoxWidth, "131.369"}}},
+        SpotCheck{"Bandwidth233GivesANearlyQuarterWaveTap", 435, 233, 19.05L, 9.52L, {{&D::TapAngle, "88.7172"}},
+                  "0.999749"}),
+    support::RowName());
 
 TEST(DesignComputation, FrequencyGuardIsExclusiveAtTwenty)
 {
@@ -181,13 +201,6 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ZeroBoxDepthReportsInvalidOverDivisionByZero", 435, 8, 0, 9.52L,
                   "Invalid floating point operation"}),
     support::RowName());
-
-TEST(DesignComputation, Bandwidth233GivesANearlyQuarterWaveTap)
-{
-    const FilterDesign r = Computed(435, 233, 19.05L, 9.52L);
-    EXPECT_EQ(Six(TapSine(r)), "0.999749");
-    EXPECT_EQ(Six(r.TapAngle), "88.7172");
-}
 
 // Between 233 and 234 MHz the fault sets in at one sharp bandwidth: every
 // bandwidth below it computes, every one above it faults.
