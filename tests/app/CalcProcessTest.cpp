@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "tests/support/DefaultDesignTexts.h"
-#include "tests/support/RowName.h"
+#include "support/DefaultDesignTexts.h"
+#include "support/RowName.h"
 
 namespace farrowick::testing {
 namespace {

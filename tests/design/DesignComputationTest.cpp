@@ -10,7 +10,7 @@
 #include "design/DesignInputs.h"
 #include "design/FloatingPointError.h"
 #include "tests/design/DesignInputs.h"
-#include "tests/support/RowName.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "design/DesignInputs.h"
 #include "design/FloatingPointError.h"
-#include "tests/support/RowName.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {

@@ -5,7 +5,7 @@
 #include "design/DesignComputation.h"
 #include "design/DesignVerdict.h"
 #include "tests/design/DesignInputs.h"
-#include "tests/support/RowName.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {

@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <optional>
 #include <string>
-#include "tests/support/RowName.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "VersionFixtures.h"
-#include "tests/support/RowName.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {

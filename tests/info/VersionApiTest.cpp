@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "VersionFixtures.h"
-#include "tests/support/RowName.h"
+#include "support/RowName.h"
 
 namespace farrowick::platform {
 namespace {

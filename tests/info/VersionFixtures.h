@@ -6,7 +6,7 @@
 
 #include "ElfFixture.h"
 #include "info/VersionResourceWriter.h"
-#include "tests/support/TempDirectory.h"
+#include "support/TempDirectory.h"
 #include "platform/VersionApi.h"
 
 namespace farrowick::testing {

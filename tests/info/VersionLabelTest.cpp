@@ -12,8 +12,8 @@
 #include <ostream>
 #include <string>
 
-#include "tests/support/TempDirectory.h"
-#include "tests/support/RowName.h"
+#include "support/TempDirectory.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
-#include "tests/support/RowName.h"
+#include "support/RowName.h"
 
 namespace farrowick::platform {
 namespace {

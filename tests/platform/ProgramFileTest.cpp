@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TempDirectory.h"
-#include "tests/support/RowName.h"
+#include "support/TempDirectory.h"
+#include "support/RowName.h"
 
 namespace farrowick::platform {
 namespace {

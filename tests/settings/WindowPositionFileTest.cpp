@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TempDirectory.h"
-#include "tests/support/RowName.h"
+#include "support/TempDirectory.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {

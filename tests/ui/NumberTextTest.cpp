@@ -7,7 +7,7 @@
 
 #include "design/FloatingPointError.h"
 #include "ui/NumberText.h"
-#include "tests/support/RowName.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {

@@ -6,8 +6,8 @@
 #include "design/DesignComputation.h"
 #include "design/DesignInputs.h"
 #include "ui/ResultText.h"
-#include "tests/support/DefaultDesignTexts.h"
-#include "tests/support/RowName.h"
+#include "support/DefaultDesignTexts.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/HandlerDispatch.h"
 #include "platform/TLabel.h"
 #include "platform/TPanel.h"
-#include "tests/support/WindowTestMain.h"
+#include "support/WindowTestMain.h"
 #include "ui/TForm1.h"
 #include "ui/WindowPrinter.h"
 #include "ui_Form1.h"

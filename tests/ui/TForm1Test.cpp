@@ -17,8 +17,8 @@
 #include "platform/TPBNumEdit.h"
 #include "platform/TPanel.h"
 #include "platform/TSpinButton.h"
-#include "tests/support/DefaultDesignTexts.h"
-#include "tests/support/WindowTestMain.h"
+#include "support/DefaultDesignTexts.h"
+#include "support/WindowTestMain.h"
 #include "ui/TForm1.h"
 #include "ui_Form1.h"
 
