@@ -20,7 +20,7 @@
 #include "support/DefaultDesignTexts.h"
 #include "support/WindowTestMain.h"
 #include "ui/TForm1.h"
-#include "ui_Form1.h"
+#include "ui/Form1Controls.h"
 
 using farrowick::TForm1;
 using farrowick::platform::TLabel;

@@ -1,4 +1,4 @@
-#include "design/FloatingPointError.h"
+#include "numbers/FloatingPointError.h"
 
 #include <gtest/gtest.h>
 
