@@ -18,11 +18,18 @@ cd "$work"
 # Outer size for a 779 x 545 client under the test desktop's window frame.
 printf '[Position]\nLeft=20\nTop=20\nWidth=781\nHeight=594\n' > Farset.ini
 "$program" & pid=$!
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+window=
 for _ in $(seq 50); do
   window=$(xdotool search --onlyvisible --name '^Tolvane Farrowick$' 2>/dev/null | tail -n 1 || true)
   [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || { echo "screenshot: $program ended before its window showed" >&2; exit 1; }
   sleep 0.2
 done
+if [ -z "$window" ]; then
+  echo "screenshot: no window titled Tolvane Farrowick within 10 seconds" >&2
+  exit 1
+fi
 sleep 1.5
 # The window with its frame.
 read -r left top width height < <(outer_bounds "$window")

@@ -3,31 +3,49 @@
 # (openbox), so that windows are framed and activated as on a desktop.
 set -euo pipefail
 
-display=99
-while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
-  display=$((display + 1))
-done
+fail() { echo "with-desktop: $*" >&2; exit 1; }
 
-Xvfb ":${display}" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+state=$(mktemp -d)
+xvfb=
+wm=
 cleanup() {
-  [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  wait 2>/dev/null || true
+  # Only the two processes started here, and both were just told to end.
+  if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; wait "$wm" 2>/dev/null || true; fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$state"
 }
 trap cleanup EXIT
 
-export DISPLAY=":${display}"
+# The server picks a free display itself and writes its number once it accepts
+# connections, so two copies of this script never race for one display.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$state/display" >"$state/xvfb.log" 2>&1 &
+xvfb=$!
+display=
 for _ in $(seq 100); do
-  xdpyinfo >/dev/null 2>&1 && break
+  if [ "$(wc -l <"$state/display")" -ge 1 ]; then
+    display=$(head -n 1 "$state/display")
+    break
+  fi
+  kill -0 "$xvfb" 2>/dev/null || fail "Xvfb ended before it took a display: $(tail -n 5 "$state/xvfb.log")"
   sleep 0.1
 done
-openbox >/dev/null 2>&1 &
+[ -n "$display" ] || fail "Xvfb took no display within 10 seconds"
+export DISPLAY=":${display}"
+
+openbox >"$state/openbox.log" 2>&1 &
 wm=$!
 # The window manager owns the screen once it has set its check window.
+managed=
 for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    managed=1
+    break
+  fi
+  kill -0 "$wm" 2>/dev/null || fail "openbox ended on $DISPLAY: $(tail -n 5 "$state/openbox.log")"
   sleep 0.1
 done
+[ -n "$managed" ] || fail "openbox did not manage $DISPLAY within 10 seconds"
 
-"$@"
+status=0
+"$@" || status=$?
+exit "$status"

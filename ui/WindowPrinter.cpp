@@ -36,11 +36,16 @@ void PrintClientImage(QPrinter& printer, const QImage& image, int screenDpiX, in
 {
     printer.setDocName(QString());
     printer.setFullPage(false);  // origin at the printable area's top-left
+    PaintClientPage(printer, image, screenDpiX, screenDpiY);
+}
+
+void PaintClientPage(QPaintDevice& page, const QImage& image, int screenDpiX, int screenDpiY)
+{
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&page))
         throw std::runtime_error("Printing failed: the printer could not start the job");
-    const QSize size = PrintedSize(image.size(), printer.logicalDpiX(), printer.logicalDpiY(), screenDpiX, screenDpiY);
-    painter.setClipRect(QRect(QPoint(0, 0), QSize(printer.width(), printer.height())));
+    const QSize size = PrintedSize(image.size(), page.logicalDpiX(), page.logicalDpiY(), screenDpiX, screenDpiY);
+    painter.setClipRect(QRect(QPoint(0, 0), QSize(page.width(), page.height())));
     painter.drawImage(QRect(QPoint(0, 0), size), image);
     if (!painter.end())
         throw std::runtime_error("Printing failed: the printer could not finish the job");

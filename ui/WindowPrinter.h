@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 
+class QPaintDevice;
 class QPrinter;
 class QWidget;
 
@@ -21,5 +22,9 @@ QSize PrintedSize(QSize image, int printerDpiX, int printerDpiY, int screenDpiX,
 // One page with the image at the top-left of the printable area, cut off
 // beyond it. The page and the job are ended also when drawing fails.
 void PrintClientImage(QPrinter& printer, const QImage& image, int screenDpiX, int screenDpiY);
+
+// The drawing of that page on any device (tests use one that fails): throws
+// std::runtime_error when the device cannot start or cannot finish the job.
+void PaintClientPage(QPaintDevice& page, const QImage& image, int screenDpiX, int screenDpiY);
 
 }  // namespace farrowick

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "support/DefaultDesignTexts.h"
+#include "support/RowName.h"
 
 namespace farrowick::testing {
 namespace {
@@ -22,11 +24,43 @@ ProcessResult RunCalc(const std::vector<std::string>& arguments)
     return RunProcess(FARROWICK_CALC_PATH, arguments);
 }
 
-const std::vector<std::string> kTextKeys = {
-    "frequency",    "bandwidth", "boxDepth",  "rodDiameter", "quarterWave",         "rodLength",
-    "endClearance", "spacing12", "spacing23", "spacing34",   "tapHeight",           "boxWidth",
-    "fractionalBandwidth", "bandwidth40dB", "band40dB",
+// The calculator's texts in output order: JSON key, table label and the
+// window field that shows the same text.
+struct CalcText {
+    const char* key;
+    const char* label;
+    const char* field;
 };
+
+const CalcText kCalcTexts[] = {
+    {"frequency", "Centre frequency (MHz)", "PBNumEdit1"},
+    {"bandwidth", "Bandwidth (-3 dB)", "Panel1"},
+    {"boxDepth", "Box depth", "Panel26"},
+    {"rodDiameter", "Rod diameter", "Panel35"},
+    {"quarterWave", "Quarter wave", "Panel2"},
+    {"rodLength", "Rod length", "Panel20"},
+    {"endClearance", "End clearance", "Panel13"},
+    {"spacing12", "Spacing 1-2", "Panel14"},
+    {"spacing23", "Spacing 2-3", "Panel15"},
+    {"spacing34", "Spacing 3-4", "Panel16"},
+    {"tapHeight", "Tap height", "Panel18"},
+    {"boxWidth", "Inside box width", "Panel23"},
+    {"fractionalBandwidth", "Fractional bandwidth", "Panel21"},
+    {"bandwidth40dB", "-40 dB bandwidth", "Label23"},
+    {"band40dB", "-40 dB band", "Label22"},
+};
+
+std::string DefaultText(const CalcText& text)
+{
+    return std::string(support::DefaultDesignText(text.field));
+}
+
+const std::vector<std::string> kTextKeys = [] {
+    std::vector<std::string> keys;
+    for (const CalcText& text : kCalcTexts)
+        keys.push_back(text.key);
+    return keys;
+}();
 
 const std::vector<std::string> kAllKeys = [] {
     std::vector<std::string> keys = kTextKeys;
@@ -34,27 +68,16 @@ const std::vector<std::string> kAllKeys = [] {
     return keys;
 }();
 
-const std::vector<Field> kDefaultFields = {
-    {"frequency", "435.000"},
-    {"bandwidth", "± 8.0MHz"},
-    {"boxDepth", "19.05 mm"},
-    {"rodDiameter", "9.52 mm"},
-    {"quarterWave", "172.30 mm"},
-    {"rodLength", "163.70 mm"},
-    {"endClearance", "13.34 mm"},
-    {"spacing12", "26.65 mm"},
-    {"spacing23", "29.30 mm"},
-    {"spacing34", "26.65 mm"},
-    {"tapHeight", "20.03 mm"},
-    {"boxWidth", "109.30 mm"},
-    {"fractionalBandwidth", "0.0368"},
-    {"bandwidth40dB", "± 31.0 MHz"},
-    {"band40dB", "404.0 ... 466.0 MHz"},
-    {"verdict", "Design is VALID for these Parameters"},
-    {"verdictColour", "teal"},
-    {"noteColour", "black"},
-    {"error", std::nullopt},
-};
+const std::vector<Field> kDefaultFields = [] {
+    std::vector<Field> fields;
+    for (const CalcText& text : kCalcTexts)
+        fields.emplace_back(text.key, DefaultText(text));
+    fields.insert(fields.end(), {{"verdict", std::string(support::kDefaultVerdict)},
+                                 {"verdictColour", "teal"},
+                                 {"noteColour", "black"},
+                                 {"error", std::nullopt}});
+    return fields;
+}();
 
 constexpr const char* kValid = "Design is VALID for these Parameters";
 constexpr const char* kGuard = "Design is NOT VALID ... frequency too small";
@@ -147,24 +170,9 @@ TEST(CalcDefaults, TableLabelsEveryDefaultTextInOneColumn)
         column = start;
         rows[line.substr(0, gap)] = line.substr(start);
     }
-    const std::map<std::string, std::string> expected = {
-        {"Centre frequency (MHz)", "435.000"},
-        {"Bandwidth (-3 dB)", "± 8.0MHz"},
-        {"Box depth", "19.05 mm"},
-        {"Rod diameter", "9.52 mm"},
-        {"Quarter wave", "172.30 mm"},
-        {"Rod length", "163.70 mm"},
-        {"End clearance", "13.34 mm"},
-        {"Spacing 1-2", "26.65 mm"},
-        {"Spacing 2-3", "29.30 mm"},
-        {"Spacing 3-4", "26.65 mm"},
-        {"Tap height", "20.03 mm"},
-        {"Inside box width", "109.30 mm"},
-        {"Fractional bandwidth", "0.0368"},
-        {"-40 dB bandwidth", "± 31.0 MHz"},
-        {"-40 dB band", "404.0 ... 466.0 MHz"},
-        {"Verdict", kValid},
-    };
+    std::map<std::string, std::string> expected = {{"Verdict", kValid}};
+    for (const CalcText& text : kCalcTexts)
+        expected[text.label] = DefaultText(text);
     EXPECT_EQ(rows, expected);
 }
 
@@ -376,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refuses("UnknownOption", {"--frobnicate"}, {"\"--frobnicate\""}),
         Refuses("OptionAfterDoubleDashIsANumber", {"--", "--json"}, {"FREQUENCY", "\"--json\""}),
         Refuses("UsageErrorComesBeforeOverflow", {"2E4932", "abc"}, {"BANDWIDTH", "\"abc\""})),
-    [](const ::testing::TestParamInfo<CalcRunCase>& info) { return info.param.name; });
+    support::RowName());
 
 }  // namespace
 }  // namespace farrowick::testing

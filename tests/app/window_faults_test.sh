@@ -35,11 +35,33 @@ start() {  # starts a copy; sets pid and window (its main window)
 
 outer() { outer_bounds "$window"; }
 
+reap() {  # PID WHEN: the process must end within 10 s, with 0; else it is killed
+  local process=$1 status=0
+  for _ in $(seq 100); do kill -0 "$process" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$process" 2>/dev/null; then
+    fail "still running $2"
+    kill "$process" 2>/dev/null || true
+    return
+  fi
+  wait "$process" || status=$?
+  [ "$status" -eq 0 ] || fail "exit code $status $2"
+}
+
+# Bytes that look random but are the same on every run (a linear congruential
+# sequence), so that a failure can be replayed.
+garbage() {  # COUNT SEED
+  local count=$1 x=$2 escapes= byte
+  for ((i = 0; i < count; i++)); do
+    x=$(((x * 1103515245 + 12345) & 0x7fffffff))
+    printf -v byte '\\x%02x' $(((x >> 16) & 255))
+    escapes+=$byte
+  done
+  printf "$escapes"
+}
+
 close_and_wait() {  # Esc on the window, then the process must end with 0
   xdotool windowactivate --sync "$window" key Escape
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then fail "still running after Esc"; return; fi
-  wait "$pid" || fail "exit code $?"
+  reap "$pid" "after Esc"
 }
 
 # Contents, and where the window must open (x y w h; "-" skips the check).
@@ -56,7 +78,7 @@ check_file() {
 }
 
 # Binary garbage: defaults, and the garbage is kept around the new section.
-head -c 4096 /dev/urandom | tr -d '[]=' > garbage.bin
+garbage 4096 20121214 | tr -d '[]=' > garbage.bin
 cp garbage.bin Farset.ini
 check_file "binary garbage" "10 10 500 500"
 cmp -s -n 4000 garbage.bin Farset.ini || fail "binary garbage: the foreign bytes were not kept"
@@ -91,9 +113,7 @@ start && {
   sleep 1
   [ "$(windows | wc -l)" -ge 1 ] || fail "unwritable: no error box at Exit"
   xdotool key Return
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "unwritable: Exit did not end the program"
-  wait "$pid" || fail "unwritable: exit code $?"
+  reap "$pid" "after Exit with an unwritable file"
   [ -d Farset.ini ] && [ -z "$(ls -A Farset.ini)" ] || fail "unwritable: something was written"
 }
 rmdir Farset.ini

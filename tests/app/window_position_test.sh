@@ -31,7 +31,9 @@ finish() {  # waits for the program to end and checks its exit code
     kill "$pid"
     fail "${1:-the program} did not end it"
   fi
-  wait "$pid" || fail "exit code $?"
+  local status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "exit code $status"
 }
 
 expect_file() {  # left top width height

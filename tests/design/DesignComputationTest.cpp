@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,12 @@
 #include "design/DesignInputs.h"
 #include "numbers/FloatingPointError.h"
 #include "DesignInputs.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {
+
+using support::PrintTo;
 
 // Six significant digits, as the worked examples are given.
 std::string Six(long double value)
@@ -72,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"9", "0.0367816", "31", "0.0308966", "0.0199356", "20.8256", "16.6503", "18.0392", "7",
                  "65.3398", "172.295", "163.68", "19.6881", "0.309477", "18.0277", "168.849",
                  "33.8218"}}),
-    [](const testing::TestParamInfo<Example>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 TEST(DesignComputation, DefaultEndClearanceIsHeldJustBelowTheHalf)
 {
@@ -82,26 +86,45 @@ TEST(DesignComputation, DefaultEndClearanceIsHeldJustBelowTheHalf)
     EXPECT_STREQ(text, "13.3349999999999999991673");
 }
 
-TEST(DesignComputation, OneMillimetreBoxMakesTheRodOneMillimetre)
+// Designs at the edges, checked on the quantities that show the edge.
+struct SpotCheck {
+    const char* name;
+    long double f, b, h, d;
+    std::vector<std::pair<long double FilterDesign::*, const char*>> expected;  // six digits
+    const char* tapSine = nullptr;                                           // null: not checked
+    std::optional<long double> rod = std::nullopt;                           // the fitted rod, exactly
+};
+
+class SpotCheckTest : public testing::TestWithParam<SpotCheck> {};
+
+TEST_P(SpotCheckTest, QuantitiesAtTheEdge)
 {
-    const FilterDesign r = Computed(435, 8, 1, 9.52L);
-    EXPECT_EQ(r.RodDiameter, 1);
-    EXPECT_EQ(Six(r.RodImpedance), "13.3736");
-    EXPECT_EQ(Six(r.Spacing12), "1.73145");
-    EXPECT_EQ(Six(r.Spacing23), "1.87034");
-    EXPECT_EQ(Six(r.BoxWidth), "6.73325");
-    EXPECT_EQ(Six(r.TapAngle), "22.0551");
-    EXPECT_EQ(Six(r.TapHeight), "41.3775");
+    const SpotCheck& c = GetParam();
+    const FilterDesign r = Computed(c.f, c.b, c.h, c.d);
+    for (const auto& [quantity, text] : c.expected)
+        EXPECT_EQ(Six(r.*quantity), text);
+    if (c.tapSine != nullptr) {
+        EXPECT_EQ(Six(TapSine(r)), c.tapSine);
+    }
+    if (c.rod) {
+        EXPECT_EQ(r.RodDiameter, *c.rod);
+    }
 }
 
-TEST(DesignComputation, SpacingsMayBeNegative)
-{
-    const FilterDesign r = Computed(435, 300, 100, 1);
-    EXPECT_EQ(Six(r.Spacing12), "-7.50666");
-    EXPECT_EQ(Six(r.Spacing34), "-7.50666");
-    EXPECT_EQ(Six(r.Spacing23), "6.38239");
-    EXPECT_EQ(Six(r.BoxWidth), "131.369");
-}
+using D = FilterDesign;
+INSTANTIATE_TEST_SUITE_P(
+    Edges, SpotCheckTest,
+    testing::Values(
+        SpotCheck{"OneMillimetreBoxMakesTheRodOneMillimetre", 435, 8, 1, 9.52L,
+                  {{&D::RodImpedance, "13.3736"}, {&D::Spacing12, "1.73145"}, {&D::Spacing23, "1.87034"},
+                   {&D::BoxWidth, "6.73325"}, {&D::TapAngle, "22.0551"}, {&D::TapHeight, "41.3775"}},
+                  nullptr, 1},
+        SpotCheck{"SpacingsMayBeNegative", 435, 300, 100, 1,
+                  {{&D::Spacing12, "-7.50666"}, {&D::Spacing34, "-7.50666"}, {&D::Spacing23, "6.38239"},
+                   {&D::BoxWidth, "131.369"}}},
+        SpotCheck{"Bandwidth233GivesANearlyQuarterWaveTap", 435, 233, 19.05L, 9.52L, {{&D::TapAngle, "88.7172"}},
+                  "0.999749"}),
+    support::RowName());
 
 TEST(DesignComputation, FrequencyGuardIsExclusiveAtTwenty)
 {
@@ -138,7 +161,7 @@ struct FaultCase {
 
 class FaultTest : public testing::TestWithParam<FaultCase> {};
 
-TEST_P(FaultTest, TapSineOfOneOrMoreFaults)
+TEST_P(FaultTest, ReportsTheFaultOfTheFirstFailingStep)
 {
     const FaultCase& c = GetParam();
     FilterDesign design = WithInputs(c.f, c.b, c.h, c.d);
@@ -158,18 +181,26 @@ TEST_P(FaultTest, TapSineOfOneOrMoreFaults)
 
 INSTANTIATE_TEST_SUITE_P(
     Bandwidths, FaultTest,
-    testing::Values(FaultCase{"Bandwidth233Computes", 435, 233, 19.05L, 9.52L, nullptr},
-                    FaultCase{"Bandwidth234IsInvalid", 435, 234, 19.05L, 9.52L, "Invalid floating point operation"},
-                    FaultCase{"HugeFrequencyOverflowsTheExternalQ", 1e4930L, 0.01L, 19.05L, 9.52L,
-                              "Floating point overflow"}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
-
-TEST(DesignComputation, Bandwidth233GivesANearlyQuarterWaveTap)
-{
-    const FilterDesign r = Computed(435, 233, 19.05L, 9.52L);
-    EXPECT_EQ(Six(TapSine(r)), "0.999749");
-    EXPECT_EQ(Six(r.TapAngle), "88.7172");
-}
+    testing::Values(
+        FaultCase{"Bandwidth233Computes", 435, 233, 19.05L, 9.52L, nullptr},
+        FaultCase{"Bandwidth234IsInvalid", 435, 234, 19.05L, 9.52L, "Invalid floating point operation"},
+        FaultCase{"HugeFrequencyOverflowsTheExternalQ", 1e4930L, 0.01L, 19.05L, 9.52L, "Floating point overflow"},
+        // The last bandwidth below the boundary, then the first of the three
+        // whose tap sine rounds to exactly 1: the root under it is 0 and the
+        // tangent divides by it. One step further the root turns invalid.
+        FaultCase{"TapSineJustBelowOneComputes", 435, 0xe.91de8c0f8061adcp+4L, 19.05L, 9.52L, nullptr},
+        FaultCase{"TapSineOfExactlyOneDividesByZero", 435, 0xe.91de8c0f8061addp+4L, 19.05L, 9.52L,
+                  "Floating point division by zero"},
+        FaultCase{"TapSineAboveOneIsInvalid", 435, 0xe.91de8c0f8061aep+4L, 19.05L, 9.52L,
+                  "Invalid floating point operation"},
+        // w = 0 exactly, so the external Q is 0.766 / 0.
+        FaultCase{"ZeroBandwidthDividesByZeroInTheExternalQ", 435, 0, 19.05L, 9.52L,
+                  "Floating point division by zero"},
+        // The rod is fitted to -1 mm; d / h divides by zero and the spacing's
+        // -inf * 0 is invalid in the same step: the invalid operation wins.
+        FaultCase{"ZeroBoxDepthReportsInvalidOverDivisionByZero", 435, 8, 0, 9.52L,
+                  "Invalid floating point operation"}),
+    support::RowName());
 
 // Between 233 and 234 MHz the fault sets in at one sharp bandwidth: every
 // bandwidth below it computes, every one above it faults.

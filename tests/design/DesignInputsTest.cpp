@@ -5,9 +5,12 @@
 
 #include "design/DesignInputs.h"
 #include "numbers/FloatingPointError.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {
+
+using support::PrintTo;
 
 TEST(DesignInputs, DefaultsAreTheNearestExtendedValues)
 {
@@ -71,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Eighty fine steps leave a tiny positive remainder, which the floor turns into 0.01.
         StepCase{"EightyFineBandwidthStepsFloor", SpinInput::BandwidthFine, 8, -80, 0.01L},
         StepCase{"UpHasNoCeiling", SpinInput::BandwidthCoarse, 1e30L, 1, 1e30L + 1}),
-    [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 struct EntryCase {
     const char* name;
@@ -96,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EntryCase{"SignAlone", "-", 0.00001L},
                     EntryCase{"IncompleteNegativeReadsDigits", "-5x", 5},
                     EntryCase{"DanglingExponent", "435.000E", 435000}),
-    [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 TEST(FrequencyEntry, OverflowStoresNothing)
 {

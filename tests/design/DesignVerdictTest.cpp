@@ -5,9 +5,12 @@
 #include "design/DesignComputation.h"
 #include "design/DesignVerdict.h"
 #include "DesignInputs.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {
+
+using support::PrintTo;
 
 constexpr const char* kValid = "Design is VALID for these Parameters";
 constexpr const char* kTooWide = "Design is NOT VALID ... bandwidth is too large";
@@ -48,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"OneMillimetreRodInOneMillimetreBox", 435, 8, 1, 1, kRod, C::Red, C::Black},
         VerdictCase{"TooWideAndRodTooLarge", 159, 8, 20, 19, kRod, C::Red, C::Red},
         VerdictCase{"CriticalAndRodTooLarge", 1601, 8, 20, 19, kRod, C::Red, C::Fuchsia}),
-    [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 TEST(GuardVerdict, RedAndLeavesTheNoteAlone)
 {

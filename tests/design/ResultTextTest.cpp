@@ -6,9 +6,13 @@
 #include "design/DesignComputation.h"
 #include "design/DesignInputs.h"
 #include "design/ResultText.h"
+#include "support/DefaultDesignTexts.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {
+
+using support::PrintTo;
 
 struct TextCase {
     const char* name;
@@ -32,18 +36,20 @@ TEST_P(ResultTextTest, FieldTextsForTheDefaultBox)
         EXPECT_EQ(ResultText(design, field, c.separator), text) << FieldName(field);
 }
 
+// Every field's text for the default design, from the shared fixture.
+std::map<ResultField, std::string> DefaultTexts()
+{
+    std::map<ResultField, std::string> texts;
+    for (const ResultField field : kPublishOrder)
+        texts[field] = std::string(support::DefaultDesignText(FieldName(field)));
+    return texts;
+}
+
 using F = ResultField;
 INSTANTIATE_TEST_SUITE_P(
     Designs, ResultTextTest,
     testing::Values(
-        TextCase{"Defaults", 435, 8, '.',
-                 {{F::Panel2, "172.30 mm"}, {F::Panel13, "13.34 mm"}, {F::Panel14, "26.65 mm"},
-                  {F::Panel15, "29.30 mm"}, {F::Panel16, "26.65 mm"}, {F::Panel17, "13.34 mm"},
-                  {F::Panel18, "20.03 mm"}, {F::Panel19, "20.03 mm"}, {F::Panel20, "163.70 mm"},
-                  {F::Panel21, "0.0368"}, {F::Label23, "\xC2\xB1 31.0 MHz"},
-                  {F::Label22, "404.0 ... 466.0 MHz"}, {F::Panel23, "109.30 mm"},
-                  {F::Panel32, "163.70 mm"}, {F::Panel26, "19.05 mm"}, {F::Panel35, "9.52 mm"},
-                  {F::PBNumEdit1, "435.000"}, {F::Panel1, "\xC2\xB1 8.0MHz"}}},
+        TextCase{"Defaults", 435, 8, '.', DefaultTexts()},
         TextCase{"DefaultsWithComma", 435, 8, ',',
                  {{F::Panel2, "172,30 mm"}, {F::Label23, "\xC2\xB1 31,0 MHz"},
                   {F::Label22, "404,0 ... 466,0 MHz"}, {F::PBNumEdit1, "435,000"},
@@ -56,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"ThreeCentimetres", 10368, 8, '.',
                  {{F::Label22, "1.034E4 ... 1.04E4 MHz"}, {F::PBNumEdit1, "10368.000"}}},
         TextCase{"HundredMillionIsExponentForm", 100000000, 8, '.', {{F::PBNumEdit1, "1E008"}}}),
-    [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 }  // namespace
 }  // namespace farrowick

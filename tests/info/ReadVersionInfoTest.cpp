@@ -8,9 +8,12 @@
 #include <string>
 
 #include "VersionFixtures.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {
+
+using support::PrintTo;
 
 using namespace farrowick::testing;
 
@@ -48,11 +51,6 @@ struct ReadCase {
     std::function<std::string()> file;  // nullptr: no file
     TFileVersionInfo expected;
 };
-
-void PrintTo(const ReadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 // Each case reads over a record already filled from another file, so a
 // field the read fails to overwrite shows.
@@ -123,7 +121,7 @@ const ReadCase kReadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadVersionInfoFile, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::RowName());
 
 // --- The built executable's own resource -----------------------------------
 

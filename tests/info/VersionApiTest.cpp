@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "VersionFixtures.h"
+#include "support/RowName.h"
 
 namespace farrowick::platform {
 namespace {
+
+using support::PrintTo;
 
 using namespace farrowick::testing;
 
@@ -51,11 +54,6 @@ struct FileCase {
     std::function<std::string()> make;
     bool found;
 };
-
-void PrintTo(const FileCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class VersionSectionLookup : public ::testing::TestWithParam<FileCase> {};
 
@@ -127,7 +125,7 @@ const FileCase kFileCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, VersionSectionLookup, ::testing::ValuesIn(kFileCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::RowName());
 
 TEST(VersionSectionLookup, MissingFileHasNoSize)
 {
@@ -180,11 +178,6 @@ struct PathCase {
     std::optional<std::string> text;
 };
 
-void PrintTo(const PathCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class VersionQueryPath : public VersionQuery, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(VersionQueryPath, FindsTextByKeyIgnoringCase)
@@ -205,18 +198,13 @@ const PathCase kPathCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, VersionQueryPath, ::testing::ValuesIn(kPathCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::RowName());
 
 struct TextCase {
     const char* name;
     const char* utf8;
     const char* singleByte;
 };
-
-void PrintTo(const TextCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class VersionQueryText : public ::testing::TestWithParam<TextCase> {};
 
@@ -238,7 +226,7 @@ const TextCase kTextCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, VersionQueryText, ::testing::ValuesIn(kTextCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::RowName());
 
 // --- Hostile buffers ---------------------------------------------------------
 

@@ -6,7 +6,7 @@
 
 #include "ElfFixture.h"
 #include "info/VersionResourceWriter.h"
-#include "platform/TempDirectory.h"
+#include "support/TempDirectory.h"
 #include "system/VersionApi.h"
 
 namespace farrowick::testing {

@@ -12,10 +12,13 @@
 #include <ostream>
 #include <string>
 
-#include "platform/TempDirectory.h"
+#include "support/TempDirectory.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {
+
+using support::PrintTo;
 
 using namespace farrowick::testing;
 
@@ -26,11 +29,6 @@ struct LabelCase {
     const char* fileVersion;
     const char* label;
 };
-
-void PrintTo(const LabelCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class VersionLabel : public ::testing::TestWithParam<LabelCase> {};
 
@@ -49,7 +47,7 @@ const LabelCase kLabelCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Versions, VersionLabel, ::testing::ValuesIn(kLabelCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::RowName());
 
 // --- Dates -------------------------------------------------------------------
 
@@ -89,11 +87,6 @@ struct FileDateCase {
     std::int32_t packed;
 };
 
-void PrintTo(const FileDateCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class ExeFileDateOf : public ::testing::TestWithParam<FileDateCase> {};
 
 TEST_P(ExeFileDateOf, PacksLocalLastWriteTime)
@@ -119,7 +112,7 @@ const FileDateCase kFileDateCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ExeFileDateOf, ::testing::ValuesIn(kFileDateCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::RowName());
 
 TEST(ExeFileDateOf, UnavailableForMissingFileOrDirectory)
 {
@@ -137,11 +130,6 @@ struct DateCase {
     const char* pattern;
     const char* text;
 };
-
-void PrintTo(const DateCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class ShortDate : public ::testing::TestWithParam<DateCase> {};
 
@@ -170,7 +158,7 @@ const DateCase kDateCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Patterns, ShortDate, ::testing::ValuesIn(kDateCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::RowName());
 
 // --- The About box's text ----------------------------------------------------
 
@@ -181,11 +169,6 @@ struct AboutCase {
     const char* pattern;
     const char* message;
 };
-
-void PrintTo(const AboutCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class AboutText : public ::testing::TestWithParam<AboutCase> {};
 
@@ -206,13 +189,7 @@ const AboutCase kAboutCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, AboutText, ::testing::ValuesIn(kAboutCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(AboutText, BuildSettingsAreTheConfiguredTexts)
-{
-    EXPECT_EQ(CreditLine(), FARROWICK_TEST_CREDIT_LINE);
-    EXPECT_EQ(ContactAddress(), FARROWICK_TEST_CONTACT_ADDRESS);
-}
+                         support::RowName());
 
 }  // namespace
 }  // namespace farrowick

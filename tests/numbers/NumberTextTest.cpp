@@ -7,9 +7,12 @@
 
 #include "numbers/FloatingPointError.h"
 #include "numbers/NumberText.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {
+
+using support::PrintTo;
 
 // An extended value from its sign/exponent word and 64-bit significand.
 long double FromBits(std::uint16_t signExponent, std::uint64_t significand)
@@ -85,24 +88,37 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"LargestExtendedIsExponentForm", FromBits(0x7FFE, ~0ULL), 4, 2, "1.19E4932"},
         FormatCase{"LongestText", -123456789012345678.0L, 18, 18,
                    "-123456789012345678.000000000000000000"}),
-    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    support::RowName());
 
 struct ParseCase {
     const char* name;
-    const char* text;
+    std::string text;
     char separator;
     long double value;
     bool complete;
+    bool overflows = false;  // the overflow error instead of a value
 };
+
+const std::string k99999Zeros(99999, '0');
 
 class ParseNumberTest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseNumberTest, ReadsValueAndCompleteness)
 {
     const ParseCase& c = GetParam();
+    if (c.overflows) {
+        try {
+            ParseNumber(c.text, c.separator);
+            ADD_FAILURE() << "did not overflow";
+        } catch (const FloatingPointError& e) {
+            EXPECT_EQ(e.kind(), FloatingPointError::Kind::Overflow);
+            EXPECT_STREQ(e.what(), "Floating point overflow");
+        }
+        return;
+    }
     const ParsedNumber parsed = ParseNumber(c.text, c.separator);
-    EXPECT_EQ(parsed.value, c.value) << c.text;
-    EXPECT_EQ(parsed.complete, c.complete) << c.text;
+    EXPECT_EQ(parsed.value, c.value);
+    EXPECT_EQ(parsed.complete, c.complete);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,36 +152,23 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"TrailingBlank", "435 ", '.', 435, false},
         ParseCase{"Tab", "\t435", '.', 0, false},
         ParseCase{"TinyBecomesZero", "1E-6000", '.', 0, true},
-        ParseCase{"Subnormal", "1E-4940", '.', ScaleByPowerOfTen(1, -4940), true}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+        ParseCase{"Subnormal", "1E-4940", '.', ScaleByPowerOfTen(1, -4940), true},
+        ParseCase{"BeyondTheExtendedRange", "2E4932", '.', 0, false, true},
+        ParseCase{"FarBeyondTheExtendedRange", "1E6000", '.', 0, false, true},
+        ParseCase{"NegativeBeyondTheExtendedRange", "-2E4932", '.', 0, false, true},
+        ParseCase{"ZeroWithAHugeExponent", "0E6000", '.', 0, false, true},
+        ParseCase{"TenThousandDigitsOverflowWhileAccumulating", std::string(10000, '9'), '.', 0, false, true},
+        // A long exponent is offset by the fraction digits before it counts; it
+        // once saturated first, at 100000, so such texts read as 0 or 1.
+        ParseCase{"LongExponentOffsetByEveryFractionDigit", "0." + k99999Zeros + "1E100005", '.', 100000, true},
+        ParseCase{"LongExponentBeyondTheRangeAfterTheOffset", "0." + k99999Zeros + "1E200000", '.', 0, false, true}),
+    support::RowName());
 
-TEST(ParseNumberOverflow, BeyondTheExtendedRangeIsTheOverflowError)
+// The largest finite values still read.
+TEST(ParseNumberOverflow, LargestFiniteValuesRead)
 {
-    for (const char* text : {"2E4932", "1E6000", "-2E4932", "0E6000"}) {
-        try {
-            ParseNumber(text, '.');
-            ADD_FAILURE() << text << " did not overflow";
-        } catch (const FloatingPointError& e) {
-            EXPECT_EQ(e.kind(), FloatingPointError::Kind::Overflow) << text;
-            EXPECT_STREQ(e.what(), "Floating point overflow");
-        }
-    }
-    // The largest finite values still read.
     EXPECT_TRUE(std::isfinite(ParseNumber("1.18E4932", '.').value));
-}
-
-TEST(ParseNumberOverflow, TenThousandDigitsOverflowWhileAccumulating)
-{
-    EXPECT_THROW(ParseNumber(std::string(10000, '9'), '.'), FloatingPointError);
-}
-
-// A long exponent is offset by the fraction digits before it counts; it once
-// saturated first, at 100000, so such texts read as 0 or 1.
-TEST(ParseNumberOverflow, ExponentIsOffsetByEveryFractionDigit)
-{
-    const std::string zeros(99999, '0');
-    EXPECT_EQ(ParseNumber("0." + zeros + "1E100005", '.').value, 100000);
-    EXPECT_THROW(ParseNumber("0." + zeros + "1E200000", '.'), FloatingPointError);
+    EXPECT_TRUE(std::isfinite(ParseNumber("-1.18E4932", '.').value));
 }
 
 TEST(ScaleByPowerOfTen, UsesTheThreeTablesAndItsLimits)

@@ -67,6 +67,9 @@ xprop -id "$window" WM_CLASS | grep -qF "\"$class\"" ||
   fail "WM_CLASS $(xprop -id "$window" WM_CLASS) lacks StartupWMClass $class"
 xdotool windowactivate --sync "$window" key Escape
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-wait "$pid" || fail "Farrowick exit code $?"
+kill -0 "$pid" 2>/dev/null && fail "Farrowick still running 10 seconds after Esc"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "Farrowick exit code $status"
 pid=
 echo "debian package: 1 passed, 0 failed"

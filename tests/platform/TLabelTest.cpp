@@ -92,8 +92,12 @@ private slots:
         QWidget surface;
         TLabel* label = new TLabel(&surface);
         const QColor inherited = label->palette().color(QPalette::WindowText);
-        QVERIFY(label->autoFillBackground());
-        QCOMPARE(label->backgroundRole(), QPalette::Window);
+        // The label paints its own window-coloured ground, covering what lies beneath.
+        label->setCaption("  ");
+        QImage image(label->size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        QCOMPARE(image.pixelColor(0, 0), label->palette().color(QPalette::Window));
 
         label->setFontColor(QColor(255, 0, 0));
         QCOMPARE(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));

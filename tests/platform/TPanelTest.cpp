@@ -2,6 +2,7 @@
 #include "platform/TPanel.h"
 
 #include <QAccessible>
+#include <QLineEdit>
 #include <QtTest>
 
 using farrowick::platform::TPanel;
@@ -166,10 +167,22 @@ private slots:
         QCOMPARE(spy.count(), clicks);
     }
 
-    void takesNoFocus()
+    // The value fields and walls are clicked often: the entry keeps the caret.
+    void clickAndTabLeaveTheFocusOnTheEntry()
     {
-        TPanel panel;
-        QCOMPARE(panel.focusPolicy(), Qt::NoFocus);
+        QWidget top;
+        auto* entry = new QLineEdit(&top);
+        auto* panel = new TPanel(&top);
+        auto* next = new QLineEdit(&top);
+        panel->setGeometry(0, 30, 97, 25);
+        next->move(0, 60);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowActive(&top));
+        entry->setFocus();
+        QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(QApplication::focusWidget(), entry);
+        QTest::keyClick(entry, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
     }
 };
 

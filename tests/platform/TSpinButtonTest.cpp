@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QtTest>
 #include <stdexcept>
 
@@ -202,10 +203,25 @@ private slots:
         QCOMPARE(spin.halfRect(Half::Down), down);
     }
 
-    void takesNoFocus()
+    // A spin click changes an input while the entry keeps the caret.
+    void clickAndTabLeaveTheFocusOnTheEntry()
     {
-        TSpinButton spin;
-        QCOMPARE(spin.focusPolicy(), Qt::NoFocus);
+        QWidget top;
+        auto* entry = new QLineEdit(&top);
+        auto* spin = new TSpinButton(&top);
+        auto* next = new QLineEdit(&top);
+        int ups = 0;
+        spin->onUpClick = [&ups] { ++ups; };
+        spin->setGeometry(0, 30, 15, 30);
+        next->move(0, 70);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowActive(&top));
+        entry->setFocus();
+        QTest::mouseClick(spin, Qt::LeftButton, {}, spin->halfRect(Half::Up).center());
+        QCOMPARE(ups, 1);
+        QCOMPARE(QApplication::focusWidget(), entry);
+        QTest::keyClick(entry, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
     }
 
     void halvesAreAccessibleButtons()

@@ -5,7 +5,8 @@
 #
 #   tests/reliability/run_fuzz.sh [-t SECONDS] [-j JOBS] [-b BUILD] [-o OUT] [TARGET...]
 #
-# Defaults: 30 seconds, 2 jobs, build-fuzz, OUT = BUILD/fuzz-runs, every target.
+# Defaults: 30 seconds, 2 jobs, build-fuzz, OUT = BUILD/fuzz-runs, every target
+# listed in fuzz/targets.txt.
 # Inputs found go to OUT/TARGET/ (the committed corpus is only read); a
 # finding is left as OUT/TARGET-crash-* (or -timeout-, -oom-, -leak-) with
 # the run's log in OUT/TARGET.log.
@@ -27,7 +28,7 @@ while getopts "t:j:b:o:" option; do
 done
 shift $((OPTIND - 1))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(parse_number format_fixed design private_profile version_info)
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(grep -E '^[a-z0-9_]+$' "$here/fuzz/targets.txt")
 out=${out:-$build/fuzz-runs}
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

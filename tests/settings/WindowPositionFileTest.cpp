@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/TempDirectory.h"
+#include "support/TempDirectory.h"
+#include "support/RowName.h"
 
 namespace farrowick {
 namespace {
+
+using support::PrintTo;
 
 using farrowick::testing::CurrentDirectory;
 using farrowick::testing::ReadFile;
@@ -53,11 +56,6 @@ struct LoadCase {
     std::vector<std::string> applied;
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class WindowPositionLoad : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(WindowPositionLoad, AppliesEachValueInOrder)
@@ -91,7 +89,7 @@ const LoadCase kLoadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, WindowPositionLoad, ::testing::ValuesIn(kLoadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::RowName());
 
 TEST(WindowPositionSave, FirstSaveWritesTheFiveLines)
 {
@@ -153,11 +151,6 @@ struct UnwritableCase {
     bool fileIsDirectory;  // else the directory is read-only
 };
 
-void PrintTo(const UnwritableCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class WindowPositionUnwritable : public ::testing::TestWithParam<UnwritableCase> {};
 
 TEST_P(WindowPositionUnwritable, RaisesForFirstKeyAndWritesNoMore)
@@ -196,7 +189,7 @@ TEST_P(WindowPositionUnwritable, RaisesForFirstKeyAndWritesNoMore)
 INSTANTIATE_TEST_SUITE_P(Obstacles, WindowPositionUnwritable,
                          ::testing::Values(UnwritableCase{"SettingsPathIsDirectory", true},
                                            UnwritableCase{"ReadOnlyDirectory", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::RowName());
 
 }  // namespace
 }  // namespace farrowick

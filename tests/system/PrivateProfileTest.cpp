@@ -10,10 +10,13 @@
 #include <ostream>
 #include <string>
 
-#include "platform/TempDirectory.h"
+#include "support/TempDirectory.h"
+#include "support/RowName.h"
 
 namespace farrowick::platform {
 namespace {
+
+using support::PrintTo;
 
 using farrowick::testing::ReadFile;
 using farrowick::testing::RunningAsRoot;
@@ -35,11 +38,6 @@ struct WriteCase {
     const char* value;
     const char* after;  // nullptr: still no file
 };
-
-void PrintTo(const WriteCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class PrivateProfileWrite : public ::testing::TestWithParam<WriteCase> {};
 
@@ -111,7 +109,7 @@ const WriteCase kWriteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, PrivateProfileWrite, ::testing::ValuesIn(kWriteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::RowName());
 
 // --- Reading: one value out of a file ---------------------------------------
 
@@ -123,11 +121,6 @@ struct ReadCase {
     const char* expected;
     std::size_t bufferSize = 2048;
 };
-
-void PrintTo(const ReadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class PrivateProfileRead : public ::testing::TestWithParam<ReadCase> {};
 
@@ -166,7 +159,7 @@ const ReadCase kReadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, PrivateProfileRead, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::RowName());
 
 // --- Writes that cannot happen -----------------------------------------------
 
@@ -176,11 +169,6 @@ struct FailureCase {
     const char* name;
     Obstacle obstacle;
 };
-
-void PrintTo(const FailureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class PrivateProfileWriteFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -218,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, PrivateProfileWriteFailure,
                          ::testing::Values(FailureCase{"PathIsDirectory", Obstacle::PathIsDirectory},
                                            FailureCase{"ReadOnlyDirectory", Obstacle::ReadOnlyDirectory},
                                            FailureCase{"ReadOnlyFile", Obstacle::ReadOnlyFile}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::RowName());
 
 // --- What replacing the file must not lose -----------------------------------
 

@@ -5,20 +5,18 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include "support/RowName.h"
 
 namespace farrowick::platform {
 namespace {
+
+using support::PrintTo;
 
 struct IntCase {
     const char* name;
     const char* text;
     std::int32_t expected;  // with 500 as the default
 };
-
-void PrintTo(const IntCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class ProfileTextToIntRule : public ::testing::TestWithParam<IntCase> {};
 
@@ -68,7 +66,7 @@ const IntCase kIntCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, ProfileTextToIntRule, ::testing::ValuesIn(kIntCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::RowName());
 
 }  // namespace
 }  // namespace farrowick::platform

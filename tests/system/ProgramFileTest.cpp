@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/TempDirectory.h"
+#include "support/TempDirectory.h"
+#include "support/RowName.h"
 
 namespace farrowick::platform {
 namespace {
+
+using support::PrintTo;
 
 using farrowick::testing::TempDirectory;
 using farrowick::testing::WriteFile;
@@ -22,11 +25,6 @@ struct LookupCase {
     const char* wanted;
     const char* found;  // "program/..." or "current/...", or "" for none
 };
-
-void PrintTo(const LookupCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class ProgramFileLookup : public ::testing::TestWithParam<LookupCase> {};
 
@@ -68,7 +66,7 @@ const LookupCase kLookupCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, ProgramFileLookup, ::testing::ValuesIn(kLookupCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::RowName());
 
 TEST(ProgramFileLookup, NameWithDirectoryIsNotSearched)
 {

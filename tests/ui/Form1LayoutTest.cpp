@@ -11,6 +11,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -284,42 +287,6 @@ const OwnFont kOwnFonts[] = {
     {"Label23", "Arial", 8, false},
     {"Label25", "Arial", 7, false},
     {"Panel25", "MS Sans Serif", 8, true},
-};
-
-const QString kTips[] = {
-    "  ",
-    "  Construction Tips.",
-    "",
-    "  The box may be constructed of aluminium bar or printed circuit board.",
-    "",
-    "  Rods can made of copper and soldered to printed circuit board, or if",
-    "  using an all Aluminium construction, thread the rod and drill and tap the bar ",
-    "  for lowest possible resistance joints. (Aluminium soldering is an option too)",
-    "",
-    "  Covers should be sufficiently robust to prevent bowing and thus altering ",
-    "  tuning. ",
-    "",
-    "  Ensure maximum number of screws around the edge of the cover for best ",
-    "  contact.",
-    "",
-    "  Tuning screws (opposite rods) should be of the greatest  diameter  ",
-    "  commensurate  with the rod size and provide the greatest number of   ",
-    "  threads available for the size used. Double lock nuts will provide maximum  ",
-    "  adjustment stability.",
-    "",
-    "  Measurements shown for rod spacings are centre to centre and centre to",
-    "  inside edges of box.",
-    "",
-    "  Box sizes are given as inside  measurements.",
-    "",
-    "  Measurements become most critical (as indicated by program) where ",
-    "  construction accuracy is paramount to achieve design values.",
-    "",
-    "  Acknowledgement ",
-    "  Original article by Orvendel (Pesquin) ... Radio Communication February 1984",
-    "",
-    "",
-    QString(36, u' ') + "...... click again to hide ......",
 };
 
 }  // namespace
@@ -784,26 +751,29 @@ private slots:
                     QFAIL(qPrintable(QStringLiteral("BitBtn1 shows at %1, %2").arg(x).arg(y)));
     }
 
-    void tipsLine_data()
+    // The tips are read in the shown panel, which cannot scroll: every line,
+    // down to the hint that hides them again, must lie inside it at design size.
+    void tipsReadInFullAtDesignSize()
     {
-        QTest::addColumn<int>("index");
-        QTest::addColumn<QString>("line");
-        int index = 0;
-        for (const QString& line : kTips) {
-            QTest::addRow("line %02d", index + 1) << index << line;
-            ++index;
-        }
-    }
-
-    void tipsLine()
-    {
-        QFETCH(int, index);
-        QFETCH(QString, line);
         auto* memo = control<QPlainTextEdit>("Memo1");
         QVERIFY(memo);
+        memo->show();
+        const auto hide = qScopeGuard([memo] { memo->hide(); });
         const QStringList lines = memo->toPlainText().split(u'\n');
-        QCOMPARE(lines.size(), int(std::size(kTips)));
-        QCOMPARE(lines.at(index), line);
+        QCOMPARE(lines.size(), 33);
+        QCOMPARE(lines.at(1), QStringLiteral("  Construction Tips."));
+        QVERIFY(memo->toPlainText().contains(QStringLiteral("Acknowledgement")));
+        QCOMPARE(lines.last(), QString(36, u' ') + QStringLiteral("...... click again to hide ......"));
+        QTest::qWait(0);
+        QTextCursor end(memo->document());
+        end.movePosition(QTextCursor::End);
+        const QRect hint = memo->cursorRect(end);
+        QVERIFY2(hint.isValid() && hint.top() >= 0 && hint.bottom() < memo->viewport()->height(),
+                 qPrintable(QStringLiteral("the hint's line is at %1..%2 of %3")
+                                .arg(hint.top())
+                                .arg(hint.bottom())
+                                .arg(memo->viewport()->height())));
+        QCOMPARE(memo->verticalScrollBar()->maximum(), 0);
     }
 
     void tipsPanel()

@@ -25,7 +25,7 @@
 #include "platform/HandlerDispatch.h"
 #include "platform/TLabel.h"
 #include "platform/TPanel.h"
-#include "ui/ApplicationSetup.h"
+#include "support/WindowTestMain.h"
 #include "ui/TForm1.h"
 #include "ui/WindowPrinter.h"
 #include "ui/Form1Controls.h"
@@ -353,6 +353,21 @@ private slots:
         QVERIFY(!setupShown);
     }
 
+    void printerThatCannotStartIsReported()
+    {
+        showForm();
+        // A PDF printer whose file cannot be created refuses to start the job.
+        const QString pdf = QDir(directory->path()).filePath(QStringLiteral("missing/page.pdf"));
+        QPrinter& printer = form->currentPrinter();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        form->printerSetup = [](QPrinter&) { return false; };  // as if cancelled
+        RunHandler([this] { form->Print1Click(); });
+        QCOMPARE(errors, QStringList{QStringLiteral("Printing failed: the printer could not start the job.")});
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(form->isVisible());
+    }
+
     void versionLabelAndAboutComeFromTheExecutable()
     {
         showForm();
@@ -383,13 +398,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    farrowick::PrepareProcess();
-    QApplication app(argc, argv);
-    farrowick::SetUpApplication();
-    TForm1CommandsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+FARROWICK_WINDOW_TEST_MAIN(TForm1CommandsTest)
 
 #include "TForm1CommandsTest.moc"

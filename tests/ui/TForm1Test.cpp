@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,7 +17,8 @@
 #include "platform/TPBNumEdit.h"
 #include "platform/TPanel.h"
 #include "platform/TSpinButton.h"
-#include "ui/ApplicationSetup.h"
+#include "support/DefaultDesignTexts.h"
+#include "support/WindowTestMain.h"
 #include "ui/TForm1.h"
 #include "ui/Form1Controls.h"
 
@@ -101,17 +103,10 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
-        const QList<std::pair<const char*, QString>> rows = {
-            {"Panel2", "172.30 mm"},  {"Panel13", "13.34 mm"}, {"Panel14", "26.65 mm"},
-            {"Panel15", "29.30 mm"},  {"Panel16", "26.65 mm"}, {"Panel17", "13.34 mm"},
-            {"Panel18", "20.03 mm"},  {"Panel19", "20.03 mm"}, {"Panel20", "163.70 mm"},
-            {"Panel21", "0.0368"},    {"Label23", kPlusMinus + "31.0 MHz"},
-            {"Label22", "404.0 ... 466.0 MHz"}, {"Panel23", "109.30 mm"},
-            {"Panel32", "163.70 mm"}, {"Panel26", "19.05 mm"}, {"Panel35", "9.52 mm"},
-            {"PBNumEdit1", "435.000"}, {"Panel1", kPlusMinus + "8.0MHz"},
-            {"Panel25", "Design is VALID for these Parameters"}};
-        for (const auto& [field, text] : rows)
-            QTest::newRow(field) << QString::fromLatin1(field) << text;
+        auto text = [](std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); };
+        for (const auto& [field, shown] : farrowick::support::kDefaultDesignTexts)
+            QTest::newRow(text(field).toLatin1().constData()) << text(field) << text(shown);
+        QTest::newRow("Panel25") << QStringLiteral("Panel25") << text(farrowick::support::kDefaultVerdict);
     }
 
     void startupShowsTheDefaultDesignAtTheFirstPaint()
@@ -328,8 +323,11 @@ private slots:
 
     void localeSeparatorIsReadAtStartAndOnChange()
     {
+        // Restored however the checks end, so a failure here cannot leak into later tests.
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         TForm1 german;
+        const auto destroy = qScopeGuard([&german] { german.Destroy(); });
         german.show();
         QCOMPARE(german.controls().Panel2->caption(), QStringLiteral("172,30 mm"));
         QCOMPARE(german.controls().PBNumEdit1->text(), QStringLiteral("435,000"));
@@ -338,7 +336,6 @@ private slots:
         QEvent change(QEvent::LocaleChange);
         QApplication::sendEvent(&german, &change);
         QCOMPARE(german.decimalSeparator(), '.');
-        german.Destroy();
     }
 
     void readsOutToAssistiveTechnology_data()
@@ -380,13 +377,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[])
-{
-    farrowick::PrepareProcess();
-    QApplication app(argc, argv);
-    farrowick::SetUpApplication();
-    TForm1Test test;
-    return QTest::qExec(&test, argc, argv);
-}
+FARROWICK_WINDOW_TEST_MAIN(TForm1Test)
 
 #include "TForm1Test.moc"
