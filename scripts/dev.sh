@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and then either starts the program (run)
-# or runs every test (test). Works on a fresh Debian machine, as root or with sudo.
+# or runs every test (test); matrix runs only the test command's last stage,
+# the builds with other compilers, build types and flags.
+# Works on a fresh Debian machine, as root or with sudo.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,13 +43,17 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" -j "$(nproc)"
 }
 
-# Every build type and compiler a user or a distribution may build with, each
-# warning-free and passing the core tests: Release and Debug with GCC, Release
-# with Clang, and Debian's distribution flags (hardening, _FORTIFY_SOURCE,
-# stack protector, -O2, relro/now) on CMake's "None" build type as Debian
-# configures it. Core only: no window, benchmarks or fuzzers.
+# Every build type and compiler a user or a distribution may build with:
+# Release and Debug with GCC, Release with Clang, and Debian's distribution
+# flags (hardening, _FORTIFY_SOURCE, stack protector, -O2, relro/now) on
+# CMake's "None" build type, as Debian configures it. Each compiles all the
+# Qt-free code and the calculator warning-free, and passes the tests of the
+# numbers (design and number texts), which are what a compiler or a flag
+# could change; the other test programs cost most of the build time, and
+# the main build and the sanitizer build run them.
 matrix() {
   local core=(-DFARROWICK_WITH_GUI=OFF -DFARROWICK_BENCHMARKS=OFF -DFARROWICK_FUZZ=OFF)
+  local targets=(farrowick-calc farrowick-version-resource design_tests ui_core_tests)
   local name
   for name in gcc-release gcc-debug clang-release debian-flags; do
     local dir=build-matrix/$name options=()
@@ -66,8 +72,9 @@ matrix() {
     esac
     echo "== matrix: $name"
     cmake -S . -B "$dir" "${common[@]}" "${core[@]}" "${options[@]}" >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
-    ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+    cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+    ctest --test-dir "$dir/tests/design" --output-on-failure -j "$(nproc)"
+    ctest --test-dir "$dir/tests/ui" --output-on-failure -j "$(nproc)"
   done
 }
 
