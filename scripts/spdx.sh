@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Puts the licence line "SPDX-License-Identifier: GPL-3.0-or-later" at the top
-# of every tracked source, script and build file, in the file's own comment
-# syntax; files that have it are left alone, so running it again changes nothing.
+# Puts the SPDX licence line for GPL-3.0-or-later at the top of every tracked
+# source, script and build file, in the file's own comment syntax; files that
+# have it are left alone, so running it again changes nothing.
 #
 #   scripts/spdx.sh            add the line where it is missing
 #   scripts/spdx.sh --check    list the files without it; exit 1 if any
