@@ -11,7 +11,7 @@ mode=${1:-run}
 
 packages=(
   cmake ninja-build g++ pkgconf
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils poppler-utils
@@ -46,14 +46,15 @@ build() {  # build DIR [cmake options...]
 # Every build type and compiler a user or a distribution may build with:
 # Release and Debug with GCC, Release with Clang, and Debian's distribution
 # flags (hardening, _FORTIFY_SOURCE, stack protector, -O2, relro/now) on
-# CMake's "None" build type, as Debian configures it. Each compiles all the
-# Qt-free code and the calculator warning-free, and passes the tests of the
-# numbers (design and number texts), which are what a compiler or a flag
-# could change; the other test programs cost most of the build time, and
+# CMake's "None" build type, as Debian configures it. Each compiles every
+# Qt-free library and the calculator warning-free, and passes the tests of
+# the numbers (number texts and the design), which are what a compiler or a
+# flag could change; the other test programs cost most of the build time, and
 # the main build and the sanitizer build run them.
 matrix() {
   local core=(-DFARROWICK_WITH_GUI=OFF -DFARROWICK_BENCHMARKS=OFF -DFARROWICK_FUZZ=OFF)
-  local targets=(farrowick-calc farrowick-version-resource design_tests ui_core_tests)
+  local targets=(farrowick_numbers farrowick_design farrowick_system farrowick_settings farrowick_info
+    farrowick-calc farrowick-version-resource design_tests numbers_tests)
   local name
   for name in gcc-release gcc-debug clang-release debian-flags; do
     local dir=build-matrix/$name options=()
@@ -73,8 +74,8 @@ matrix() {
     echo "== matrix: $name"
     cmake -S . -B "$dir" "${common[@]}" "${core[@]}" "${options[@]}" >/dev/null
     cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+    ctest --test-dir "$dir/tests/numbers" --output-on-failure -j "$(nproc)"
     ctest --test-dir "$dir/tests/design" --output-on-failure -j "$(nproc)"
-    ctest --test-dir "$dir/tests/ui" --output-on-failure -j "$(nproc)"
   done
 }
 
