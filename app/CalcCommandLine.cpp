@@ -19,6 +19,10 @@ namespace farrowick::calc {
 namespace {
 
 constexpr std::string_view kProgram = "farrowick-calc";
+constexpr std::string_view kLicenceNotice =
+    "License GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 struct Shown {
     std::string_view jsonKey;
@@ -259,7 +263,7 @@ int RunCalculator(std::span<const std::string_view> arguments, std::ostream& out
         return kExitOk;
     }
     if (line.version) {
-        out << kProgram << ' ' << FARROWICK_VERSION << '\n';
+        out << kProgram << ' ' << FARROWICK_VERSION << '\n' << kLicenceNotice;
         return kExitOk;
     }
     if (line.chosen)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and then either starts the program (run)
-# or runs every test (test). Works on a fresh Debian machine, as root or with sudo.
+# or runs every test (test); matrix runs only the test command's last stage,
+# the builds with other compilers, build types and flags.
+# Works on a fresh Debian machine, as root or with sudo.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +16,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils poppler-utils
   clang libclang-rt-dev
-  dpkg-dev binutils desktop-file-utils appstream groff-base man-db
+  dpkg-dev binutils desktop-file-utils appstream groff-base man-db lintian ccache
 )
 
 install_missing() {
@@ -30,10 +32,51 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Our own builds treat warnings as errors; a plain configure does not.
+# ccache pays from the second run on (and for the matrix's shared sources).
+common=(-G Ninja -DFARROWICK_WERROR=ON)
+command -v ccache >/dev/null && common+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
 build() {  # build DIR [cmake options...]
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
+}
+
+# Every build type and compiler a user or a distribution may build with:
+# Release and Debug with GCC, Release with Clang, and Debian's distribution
+# flags (hardening, _FORTIFY_SOURCE, stack protector, -O2, relro/now) on
+# CMake's "None" build type, as Debian configures it. Each compiles every
+# Qt-free library and the calculator warning-free, and passes the tests of
+# the numbers (number texts and the design), which are what a compiler or a
+# flag could change; the other test programs cost most of the build time, and
+# the main build and the sanitizer build run them.
+matrix() {
+  local core=(-DFARROWICK_WITH_GUI=OFF -DFARROWICK_BENCHMARKS=OFF -DFARROWICK_FUZZ=OFF)
+  local targets=(farrowick_numbers farrowick_design farrowick_system farrowick_settings farrowick_info
+    farrowick-calc farrowick-version-resource design_tests numbers_tests)
+  local name
+  for name in gcc-release gcc-debug clang-release debian-flags; do
+    local dir=build-matrix/$name options=()
+    case $name in
+    gcc-release) options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++) ;;
+    gcc-debug) options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++) ;;
+    clang-release) options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++) ;;
+    debian-flags)
+      # CMake reads no CPPFLAGS, so they join CXXFLAGS, as debhelper does.
+      local flags
+      flags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)
+      options=(-DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER=g++
+        "-DCMAKE_CXX_FLAGS=$(eval "$flags"; echo "$CPPFLAGS $CXXFLAGS")"
+        "-DCMAKE_EXE_LINKER_FLAGS=$(eval "$flags"; echo "$LDFLAGS")")
+      ;;
+    esac
+    echo "== matrix: $name"
+    cmake -S . -B "$dir" "${common[@]}" "${core[@]}" "${options[@]}" >/dev/null
+    cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+    ctest --test-dir "$dir/tests/numbers" --output-on-failure -j "$(nproc)"
+    ctest --test-dir "$dir/tests/design" --output-on-failure -j "$(nproc)"
+  done
 }
 
 install_missing
@@ -60,9 +103,13 @@ test)
   # Every fuzz target for 30 s on top of its committed corpus, built with
   # clang's libFuzzer and both sanitizers; any finding fails the run.
   tests/reliability/run_fuzz.sh -t 30
+  matrix
+  ;;
+matrix)
+  matrix
   ;;
 *)
-  echo "usage: $0 run|test" >&2
+  echo "usage: $0 run|test|matrix" >&2
   exit 2
   ;;
 esac

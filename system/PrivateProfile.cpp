@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <initializer_list>
 #include <stdexcept>
 #include <vector>
 
@@ -65,6 +66,20 @@ std::vector<Line> SplitLines(std::string_view text)
         position = next;
     }
     return lines;
+}
+
+// Built by appending rather than with operator+: GCC 12 at -O2 and above
+// misreads the inlined insert of "[" + string as an overlapping copy (-Wrestrict).
+std::string Joined(std::initializer_list<std::string_view> parts)
+{
+    std::size_t size = 0;
+    for (std::string_view part : parts)
+        size += part.size();
+    std::string joined;
+    joined.reserve(size);
+    for (std::string_view part : parts)
+        joined.append(part);
+    return joined;
 }
 
 std::string_view LineText(std::string_view text, const Line& line)
@@ -297,10 +312,10 @@ void WritePrivateProfileString(std::optional<std::string_view> section,
             if (!Trim(LineText(contents, lines[i])).empty())
                 last = i;
         }
-        insertLine(lines[last].next, std::string(*key) + "=" + std::string(*value));
+        insertLine(lines[last].next, Joined({*key, "=", *value}));
     } else {
-        insertLine(contents.size(), "[" + std::string(*section) + "]");
-        insertLine(contents.size(), std::string(*key) + "=" + std::string(*value));
+        insertLine(contents.size(), Joined({"[", *section, "]"}));
+        insertLine(contents.size(), Joined({*key, "=", *value}));
     }
     ReplaceFile(target, contents, keepMode, path);
 }

@@ -210,7 +210,11 @@ TEST(CalcInformation, VersionIsTheProjectVersion)
     const ProcessResult result = RunCalc({"--version"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, std::string("farrowick-calc ") + FARROWICK_EXPECTED_VERSION + "\n");
+    EXPECT_EQ(result.out, std::string("farrowick-calc ") + FARROWICK_EXPECTED_VERSION + "\n" +
+                              "License GPL-3.0-or-later: GNU GPL version 3 or later "
+                              "<https://www.gnu.org/licenses/gpl-3.0.html>.\n"
+                              "This is free software: you are free to change and redistribute it.\n"
+                              "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 // One run of the calculator with --json put first. A usage error (exit 2)

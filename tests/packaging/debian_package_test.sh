@@ -2,7 +2,8 @@
 # Builds the Debian package from the build, checks its control fields and its
 # file list, unpacks it into a scratch root and starts the programs from
 # there: the calculator prints the default design, the window opens on the
-# test desktop and the window program carries its version resource.
+# test desktop and the window program carries its version resource. lintian
+# must find no error and no warning in it.
 # Usage: debian_package_test.sh BUILD_DIR VERSION   (under a desktop: DISPLAY set)
 set -euo pipefail
 build=$1 version=$2
@@ -19,10 +20,14 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" \
 deb=$work/out/farrowick_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $deb; cpack wrote: $(ls "$work/out")"
 
+# Info tags are allowed (the README says which remain, and why).
+lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 ||
+  fail "lintian: $(cat "$work/lintian.log")"
+
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = farrowick ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), not $version"
-[[ "$(field Maintainer)" == "Farrowick contributors"* ]] || fail "Maintainer: $(field Maintainer)"
+[[ "$(field Maintainer)" =~ ^[^\<\>]+\ \<[^\<\>@\ ]+@[^\<\>@\ ]+\>$ ]] || fail "Maintainer not Name <address>: $(field Maintainer)"
 depends=$(field Depends)
 depended=$(sed 's/ ([^)]*)//g; s/ *[,|] */\n/g' <<<"$depends")
 # Computed by dpkg-shlibdeps from the programs, but for the font the layout needs.
@@ -38,7 +43,7 @@ dpkg -x "$deb" "$root"
 calc=$root/usr/bin/farrowick-calc
 design=$("$calc") || fail "packaged farrowick-calc exit code $?"
 grep -q '^Quarter wave *172\.30 mm$' <<<"$design" || fail "packaged farrowick-calc printed: $design"
-[ "$("$calc" --version)" = "farrowick-calc $version" ] || fail "packaged farrowick-calc --version: $("$calc" --version)"
+[ "$("$calc" --version | head -n 1)" = "farrowick-calc $version" ] || fail "packaged farrowick-calc --version: $("$calc" --version)"
 
 program=$root/usr/bin/Farrowick
 sections=$(readelf -S -W "$program")

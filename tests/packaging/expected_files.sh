@@ -4,6 +4,8 @@ expected_files() {
   local app_id=io.github.farrowick.Farrowick
   {
     echo bin/farrowick-calc
+    echo share/doc/farrowick/changelog.gz
+    echo share/doc/farrowick/copyright
     echo share/man/man1/farrowick-calc.1.gz
     if [ "$1" = ON ]; then
       echo bin/Farrowick
@@ -11,6 +13,7 @@ expected_files() {
       echo "share/icons/hicolor/32x32/apps/$app_id.png"
       echo "share/icons/hicolor/scalable/apps/$app_id.svg"
       echo "share/metainfo/$app_id.metainfo.xml"
+      echo share/man/man1/Farrowick.1.gz
     fi
   } | LC_ALL=C sort
 }

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks that exactly the expected
 # files arrive, that the desktop entry and the metainfo validate and point at
-# installed files, and that the installed calculator runs.
+# installed files, and that the installed calculator runs. Then uninstalls as
+# the README says, by removing the files the install manifest lists, and
+# checks that no file is left: the manifest names every installed file. The
+# folders the install made stay behind, empty, as with any manifest-based
+# uninstall (they may be shared, as bin and share/man/man1 are).
 # Usage: install_tree_test.sh BUILD_DIR WITH_GUI
 set -euo pipefail
 build=$1 with_gui=$2
@@ -37,4 +41,12 @@ if [ "$with_gui" = ON ]; then
   # Validates the metainfo and finds the desktop entry it launches.
   out=$(appstreamcli validate-tree --no-net "$prefix" 2>&1) || fail "appstreamcli validate-tree: $out"
 fi
+
+manifest=$build/install_manifest_Unspecified.txt
+[ -s "$manifest" ] || fail "no $manifest"
+listed=$(sed "s|^$prefix/||" "$manifest" | LC_ALL=C sort)
+diff <(expected_files "$with_gui") <(echo "$listed") >&2 || fail "the install manifest differs (< expected, > listed)"
+xargs -d '\n' rm <"$manifest" || fail "removing the manifest's files failed"
+left=$(cd "$prefix" && find . ! -type d)
+[ -z "$left" ] || fail "uninstalling left files behind: $left"
 echo "install tree: 1 passed, 0 failed"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The manual page formats without a single groff or man warning, carries the
-# project version, and documents every option and default of --help and every
-# JSON key the calculator prints.
+# A manual page formats without a single groff or man warning, carries the
+# project version and the sections every page needs. The calculator's page
+# documents every option and default of --help and every JSON key it prints;
+# the window's names its position file and points to the calculator's page.
 # Usage: manpage_test.sh MANPAGE.1 MANPAGE.1.gz FARROWICK_CALC VERSION
+#   (the window's page is told apart by its name, Farrowick.1)
 set -euo pipefail
 page=$1 compressed=$2 calc=$3 version=$4
 . "$(dirname "$0")/expected_files.sh"
@@ -22,6 +24,21 @@ grep -q "^Farrowick $version  " <<<"$text" || fail "footer without version $vers
 # A section's text, its lines joined, since words may be hyphenated across them.
 section() { awk -v name="$1" '$0 == name {on = 1; next} /^[A-Z]/ {on = 0} on' <<<"$text"; }
 joined() { section "$1" | tr -s ' \n' ' ' | sed 's/‐ //g'; }
+
+for name in NAME SYNOPSIS DESCRIPTION "SEE ALSO"; do
+  [ -n "$(section "$name")" ] || fail "no $name section"
+done
+
+if [ "$(basename "$page")" = Farrowick.1 ]; then
+  grep -q '^ *Farrowick - ' <<<"$(joined NAME)" || fail "NAME does not start with Farrowick: $(joined NAME)"
+  grep -q 'Farset\.ini in the current directory' <<<"$(joined DESCRIPTION)" ||
+    fail "DESCRIPTION does not say Farset.ini is in the current directory"
+  grep -qE '^ {7}\./Farset\.ini$' <<<"$(section FILES)" || fail "FILES has no paragraph for ./Farset.ini"
+  grep -qF 'farrowick-calc(1)' <<<"$(joined "SEE ALSO")" || fail "SEE ALSO lacks farrowick-calc(1)"
+  echo "manual page: 1 passed, 0 failed"
+  exit 0
+fi
+grep -qF 'Farrowick(1)' <<<"$(joined "SEE ALSO")" || fail "SEE ALSO lacks Farrowick(1)"
 
 options=$(section OPTIONS)
 for option in $("$calc" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do

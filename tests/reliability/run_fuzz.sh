@@ -32,7 +32,7 @@ targets=("$@")
 out=${out:-$build/fuzz-runs}
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DFARROWICK_WITH_GUI=OFF -DFARROWICK_BENCHMARKS=OFF -DFARROWICK_FUZZ=ON >/dev/null
+  -DFARROWICK_WITH_GUI=OFF -DFARROWICK_BENCHMARKS=OFF -DFARROWICK_FUZZ=ON -DFARROWICK_WERROR=ON >/dev/null
 cmake --build "$build" --target fuzz_all -j "$(nproc)"
 ctest --test-dir "$build" -R '^reliability\.' --output-on-failure
 
