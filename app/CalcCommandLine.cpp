@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/CalcSubcommands.h"
-#include "ui/NumberText.h"
+#include "numbers/NumberText.h"
 
 #ifndef FARROWICK_VERSION
 #error "FARROWICK_VERSION must be defined by the build"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "design/DesignInputs.h"
-#include "design/FloatingPointError.h"
+#include "numbers/FloatingPointError.h"
 #include "design/Recalculate.h"
 
 namespace farrowick::calc {

@@ -1,6 +1,6 @@
 #include "design/DesignInputs.h"
 
-#include "ui/NumberText.h"
+#include "numbers/NumberText.h"
 
 namespace farrowick {
 namespace {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "templates/TemplateWriter.h"
-#include "ui/ResultText.h"
+#include "design/ResultText.h"
 
 namespace farrowick::templates {
 namespace {

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <string>
 
-#include "ui/ResultText.h"
+#include "design/ResultText.h"
 
 namespace farrowick::templates {
 namespace {

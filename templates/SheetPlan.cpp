@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/NumberText.h"
+#include "numbers/NumberText.h"
 
 namespace farrowick::templates {
 namespace {

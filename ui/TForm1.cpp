@@ -21,7 +21,7 @@
 #include "platform/TResizeKit.h"
 #include "platform/TSpinButton.h"
 #include "ui/WindowPrinter.h"
-#include "ui_Form1.h"
+#include "ui/Form1Controls.h"
 
 namespace farrowick {
 

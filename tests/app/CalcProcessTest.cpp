@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "tests/platform/TempDirectory.h"
+#include "platform/TempDirectory.h"
 
 namespace farrowick::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "geometry/FilterGeometry.h"
-#include "tests/design/DesignInputs.h"
+#include "../design/DesignInputs.h"
 
 namespace farrowick::geometry {
 namespace {

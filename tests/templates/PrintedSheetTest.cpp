@@ -19,9 +19,9 @@
 #include "geometry/FilterGeometry.h"
 #include "templates/SheetPlan.h"
 #include "templates/TemplateWriter.h"
-#include "tests/app/ChildProcess.h"
-#include "tests/design/DesignInputs.h"
-#include "tests/platform/TempDirectory.h"
+#include "app/ChildProcess.h"
+#include "../design/DesignInputs.h"
+#include "platform/TempDirectory.h"
 
 namespace farrowick::templates {
 namespace {

@@ -1,8 +1,8 @@
-#include "design/FloatingPointError.h"
+#include "numbers/FloatingPointError.h"
 
 #include <cfenv>
 
-#include "design/X87.h"
+#include "numbers/X87.h"
 
 namespace farrowick {
 
