@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/CalcSubcommands.h"
+#include "numbers/NumberText.h"
 
 #ifndef FARROWICK_VERSION
 #error "FARROWICK_VERSION must be defined by the build"
@@ -65,6 +66,7 @@ constexpr std::string_view kUsage =
     "Options (anywhere; \"--\" ends them, so that negative numbers can follow):\n"
     "  --json                   print one JSON object on one line\n"
     "  --decimal-separator C    decimal separator of the printed texts (default \".\")\n"
+    "  --units mm|in            unit of the table's lengths (default mm; in: three decimals)\n"
     "  --help                   print this help and exit\n"
     "  --version                print the version and exit\n"
     "\n"
@@ -97,6 +99,24 @@ std::optional<std::string_view> ColourOf(const std::optional<VerdictColour>& col
     return ColourName(*colour);
 }
 
+// The record's length behind a field shown in mm.
+std::optional<long double> LengthOf(const FilterDesign& d, ResultField field)
+{
+    switch (field) {
+    case ResultField::Panel26: return d.BoxDepth;
+    case ResultField::Panel35: return d.RodDiameter;
+    case ResultField::Panel2: return d.QuarterWave;
+    case ResultField::Panel20: return d.RodLength;
+    case ResultField::Panel13: return d.EndClearance;
+    case ResultField::Panel14: return d.Spacing12;
+    case ResultField::Panel15: return d.Spacing23;
+    case ResultField::Panel16: return d.Spacing34;
+    case ResultField::Panel18: return d.TapHeight;
+    case ResultField::Panel23: return d.BoxWidth;
+    default: return std::nullopt;
+    }
+}
+
 // A flag given a value ("--json=1") is not one of ours; CLI11 would take it.
 std::optional<std::string_view> FlagWithValue(std::span<const std::string_view> arguments)
 {
@@ -108,7 +128,7 @@ std::optional<std::string_view> FlagWithValue(std::span<const std::string_view> 
         }
         if (argument == "--")
             break;
-        value = argument == "--decimal-separator";
+        value = argument == "--decimal-separator" || argument == "--units";
         for (const std::string_view flag : {"--json=", "--help=", "--version="}) {
             if (argument.starts_with(flag))
                 return argument;
@@ -157,6 +177,11 @@ std::string RenderJson(const CalcOutcome& outcome)
 
 std::string RenderTable(const CalcOutcome& outcome)
 {
+    return RenderTable(outcome, TableUnits::Millimetres, '.');
+}
+
+std::string RenderTable(const CalcOutcome& outcome, TableUnits units, char separator)
+{
     std::size_t width = std::string_view("Verdict").size();
     for (const Shown& shown : kShown)
         width = std::max(width, shown.label.size());
@@ -171,7 +196,13 @@ std::string RenderTable(const CalcOutcome& outcome)
     };
     // Texts come all or none: none at the guard, where only the verdict is shown.
     for (const Shown& shown : kShown) {
-        if (const std::optional<std::string>& text = outcome.Text(shown.field))
+        const std::optional<std::string>& text = outcome.Text(shown.field);
+        if (!text)
+            continue;
+        const std::optional<long double> mm = outcome.design ? LengthOf(*outcome.design, shown.field) : std::nullopt;
+        if (units == TableUnits::Inches && mm)
+            row(shown.label, FormatFixed(*mm / 25.4L, 18, 3, separator) + " in");
+        else
             row(shown.label, *text);
     }
     if (outcome.verdict)
@@ -187,6 +218,7 @@ struct CommandLine {
     bool json = false;
     bool help = false;
     bool version = false;
+    std::string units = "mm";
     std::unique_ptr<DesignArguments> design;
     std::vector<Subcommand> subcommands;
     const Subcommand* chosen = nullptr;
@@ -199,6 +231,7 @@ struct CommandLine {
         app.add_flag("--json", json, "print one JSON object on one line")->disable_flag_override();
         app.add_flag("--help", help, "print this help and exit")->disable_flag_override();
         app.add_flag("--version", version, "print the version and exit")->disable_flag_override();
+        app.add_option("--units", units, "unit of the table's lengths");
         design = std::make_unique<DesignArguments>(app);
         subcommands = AddSubcommands(app);
     }
@@ -226,6 +259,8 @@ struct CommandLine {
             return error;
         if (chosen)
             return UnknownOption(*chosen->command);
+        if (units != "mm" && units != "in")
+            return UsageError{"--units is mm or in, got " + Quoted(units)};
         return design->CheckSeparator();
     }
 };
@@ -278,7 +313,8 @@ int RunCalculator(std::span<const std::string_view> arguments, std::ostream& out
     else if (outcome.error)
         return ReportFault(err, outcome);
     else
-        out << RenderTable(outcome);
+        out << RenderTable(outcome, line.units == "in" ? TableUnits::Inches : TableUnits::Millimetres,
+                           line.design->Separator());
     return outcome.error ? kExitFault : kExitOk;
 }
 

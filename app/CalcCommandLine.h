@@ -18,4 +18,9 @@ int RunCalculator(std::span<const std::string_view> arguments, std::ostream& out
 std::string RenderJson(const CalcOutcome& outcome);
 std::string RenderTable(const CalcOutcome& outcome);
 
+// The table with its lengths in mm as the window shows them, or in inches
+// with three decimals from the record's values.
+enum class TableUnits { Millimetres, Inches };
+std::string RenderTable(const CalcOutcome& outcome, TableUnits units, char separator);
+
 }  // namespace farrowick::calc

@@ -15,6 +15,9 @@ std::vector<Subcommand> AddSubcommands(CLI::App& calculator)
 {
     std::vector<Subcommand> subcommands;
     // One line per subcommand: subcommands.push_back(Add<Name>Command(calculator));
+#ifdef FARROWICK_WITH_TEMPLATES
+    subcommands.push_back(AddTemplateCommand(calculator));
+#endif
     static_cast<void>(calculator);
     return subcommands;
 }

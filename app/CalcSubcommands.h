@@ -52,6 +52,9 @@ struct Subcommand {
 // Adds a subcommand to the calculator, with its own --help.
 CLI::App& NewSubcommand(CLI::App& calculator, const std::string& name, const std::string& description);
 
+// farrowick-calc template: the drilling templates (built with the templates library).
+Subcommand AddTemplateCommand(CLI::App& calculator);
+
 // Adds every subcommand to the calculator's command line.
 std::vector<Subcommand> AddSubcommands(CLI::App& calculator);
 

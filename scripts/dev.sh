@@ -15,6 +15,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils poppler-utils
+  qt6-svg-dev libdxflib-dev python3-ezdxf librsvg2-bin
   clang libclang-rt-dev
   dpkg-dev binutils desktop-file-utils appstream groff-base man-db lintian ccache
 )

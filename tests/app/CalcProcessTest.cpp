@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,6 +15,7 @@
 #include "ChildProcess.h"
 #include "support/DefaultDesignTexts.h"
 #include "support/RowName.h"
+#include "support/TempDirectory.h"
 
 namespace farrowick::testing {
 namespace {
@@ -195,13 +199,26 @@ TEST(CalcTable, GuardShowsOnlyTheVerdict)
     EXPECT_TRUE(lines[0].ends_with(kGuard)) << lines[0];
 }
 
+TEST(CalcTable, InchesWithThreeDecimalsFromTheRecord)
+{
+    const ProcessResult result = RunCalc({"--units", "in"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    const std::vector<std::string> lines = Lines(result.out);
+    // Lengths converted from the extended values (13.335 mm is 0.525 in), the rest unchanged.
+    for (const char* line : {"Box depth               0.750 in", "End clearance           0.525 in",
+                             "Spacing 1-2             1.049 in", "Inside box width        4.302 in",
+                             "Centre frequency (MHz)  435.000", "-40 dB band             404.0 ... 466.0 MHz"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << result.out;
+}
+
 TEST(CalcInformation, HelpDescribesEveryOption)
 {
     const ProcessResult result = RunCalc({"--help"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
     for (const char* word : {"FREQUENCY", "BANDWIDTH", "DEPTH", "ROD", "--json", "--decimal-separator",
-                             "--version", "--help", "--"})
+                             "--units", "--version", "--help", "--"})
         EXPECT_NE(result.out.find(word), std::string::npos) << word;
 }
 
@@ -386,9 +403,118 @@ INSTANTIATE_TEST_SUITE_P(
         Refuses("SeparatorMultibyte", {"--decimal-separator", "·"}, {"--decimal-separator"}),
         Refuses("SeparatorWithoutValue", {"435", "--decimal-separator"}, {"--decimal-separator"}),
         Refuses("UnknownOption", {"--frobnicate"}, {"\"--frobnicate\""}),
+        Refuses("UnitsNeitherMillimetresNorInches", {"--units", "cm"}, {"--units", "\"cm\""}),
         Refuses("OptionAfterDoubleDashIsANumber", {"--", "--json"}, {"FREQUENCY", "\"--json\""}),
         Refuses("UsageErrorComesBeforeOverflow", {"2E4932", "abc"}, {"BANDWIDTH", "\"abc\""})),
     support::RowName());
+
+#ifdef FARROWICK_WITH_TEMPLATES
+// One run of "farrowick-calc template" in an empty directory, "{out}" standing
+// for the output file in it. A run writes the file whole or leaves the
+// directory as it found it (a file already there keeps its content).
+struct TemplateCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string output;                 // the file name put for {out}
+    std::vector<std::string> contains;  // exit 0: in the file; otherwise: in stderr
+    std::vector<std::string> lacks = {};  // exit 0: not in the file
+    bool existing = false;              // a file is already at the output path
+};
+
+std::ostream& operator<<(std::ostream& os, const TemplateCase& c)
+{
+    return os << c.name;
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CalcTemplate : public ::testing::TestWithParam<TemplateCase> {};
+
+TEST_P(CalcTemplate, WritesTheFileWholeOrNotAtAll)
+{
+    const TemplateCase& c = GetParam();
+    TempDirectory directory;
+    const std::string output = directory / c.output;
+    const std::string before = "an earlier file";
+    if (c.existing)
+        std::ofstream(output) << before;
+    std::vector<std::string> arguments = {"template"};
+    for (const std::string& argument : c.arguments)
+        arguments.push_back(argument == "{out}" ? output : argument);
+    const ProcessResult result = RunCalc(arguments);
+
+    ASSERT_EQ(result.exitCode, c.exitCode) << "stdout: " << result.out << "\nstderr: " << result.err;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
+        names.push_back(entry.path().filename().string());
+    if (c.exitCode != 0) {
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        for (const std::string& complaint : c.contains)
+            EXPECT_NE(result.err.find(complaint), std::string::npos) << complaint << " not in " << result.err;
+        EXPECT_EQ(names, c.existing ? std::vector<std::string>{c.output} : std::vector<std::string>{});
+        if (c.existing) {
+            EXPECT_EQ(ReadWhole(output), before);
+        }
+        return;
+    }
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(names, std::vector<std::string>{c.output});
+    const std::string written = ReadWhole(output);
+    for (const std::string& text : c.contains)
+        EXPECT_NE(written.find(text), std::string::npos) << text;
+    for (const std::string& text : c.lacks)
+        EXPECT_EQ(written.find(text), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CalcTemplate,
+    ::testing::Values(
+        // The format follows the extension, in any case.
+        TemplateCase{"PdfOfTheDefaultDesign", {"-o", "{out}"}, 0, "set.pdf", {"%PDF-", "%%EOF"}},
+        TemplateCase{"SvgInMillimetres", {"--output", "{out}", "--paper", "letter"}, 0, "set.svg",
+                     {"<svg width=\"", "mm\" height=\"", "</svg>"}},
+        TemplateCase{"DxfWithItsLayers", {"144", "1", "25", "6", "-o", "{out}"}, 0, "SET.DXF",
+                     {"$INSUNITS", "OUTLINES", "HOLE_CENTRES", "DIMENSIONS", "TEXT", "EOF"}},
+        // The end clearance, 13.335 mm, in inches; no millimetre text left in the dimensions.
+        TemplateCase{"InchesWithThreeDecimals", {"-o", "{out}", "--units", "in"}, 0, "in.dxf",
+                     {"0.525", "dimension texts in inches"}, {"\n13.34\n"}},
+        // The long walls grow by the wall at each end: 109.28 + 2 x 3 mm.
+        TemplateCase{"WallThicknessGivesTheCutLength", {"-o", "{out}", "--wall-thickness", "3"}, 0, "w.dxf",
+                     {"\n115.28\n"}},
+        TemplateCase{"RodLengthOverrideIsStated", {"-o", "{out}", "--rod-length", "160"}, 0, "r.dxf",
+                     {"rod length set to 160.00 mm"}},
+        TemplateCase{"DrillOptionsAreUsed", {"-o", "{out}", "--tuning-drill", "6.1"}, 0, "d.dxf", {"%%c6.10"}},
+        TemplateCase{"ExistingFileIsReplaced", {"-o", "{out}"}, 0, "old.dxf", {"SECTION"}, {"an earlier file"}, true},
+
+        // Refusals before anything is computed (exit 2).
+        TemplateCase{"UnknownExtension", {"-o", "{out}"}, 2, "set.txt", {"--output", ".pdf, .svg or .dxf"}},
+        TemplateCase{"NoExtension", {"-o", "{out}"}, 2, "set", {"--output"}},
+        TemplateCase{"OutputMissing", {"435"}, 2, "none.pdf", {"--output"}},
+        TemplateCase{"PaperUnknown", {"-o", "{out}", "--paper", "a3"}, 2, "p.pdf", {"--paper", "\"a3\""}},
+        TemplateCase{"UnitsUnknown", {"-o", "{out}", "--units", "cm"}, 2, "u.pdf", {"--units", "\"cm\""}},
+        TemplateCase{"DrillZero", {"-o", "{out}", "--mounting-drill", "0"}, 2, "z.pdf", {"--mounting-drill"}},
+        TemplateCase{"DrillNotANumber", {"-o", "{out}", "--connector-drill", "wide"}, 2, "z.pdf",
+                     {"--connector-drill", "\"wide\""}},
+        TemplateCase{"WallNegative", {"-o", "{out}", "--wall-thickness", "-1"}, 2, "z.pdf", {"--wall-thickness"}},
+        TemplateCase{"FrequencyNotANumber", {"abc", "-o", "{out}"}, 2, "z.pdf", {"FREQUENCY", "\"abc\""}},
+
+        // Designs that give no template (exit 1); nothing is left behind.
+        TemplateCase{"FrequencyGuard", {"20", "-o", "{out}"}, 1, "g.pdf", {"frequency too small"}, {}, true},
+        TemplateCase{"ArithmeticFault", {"435", "234", "-o", "{out}"}, 1, "f.svg",
+                     {"Invalid floating point operation."}},
+        TemplateCase{"RodsThatTouch", {"435", "233", "-o", "{out}"}, 1, "t.pdf", {"Rods 1 and 2 touch or cross"}},
+        TemplateCase{"RodLongerThanTheBox", {"-o", "{out}", "--rod-length", "200"}, 1, "l.dxf", {"does not fit"},
+                     {}, true},
+        TemplateCase{"DirectoryMissing", {"-o", "{out}"}, 1, "missing/set.pdf", {"Cannot write"}},
+        TemplateCase{"DxfDirectoryMissing", {"-o", "{out}"}, 1, "missing/set.dxf", {"Cannot write"}}),
+    [](const ::testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
+#endif
 
 }  // namespace
 }  // namespace farrowick::testing

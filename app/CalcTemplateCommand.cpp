@@ -1,0 +1,172 @@
+#include <CLI/CLI.hpp>
+#include <QGuiApplication>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+
+#include "app/CalcDesignArguments.h"
+#include "app/CalcSubcommands.h"
+#include "templates/TemplateWriter.h"
+
+#ifndef FARROWICK_VERSION
+#error "FARROWICK_VERSION must be defined by the build"
+#endif
+
+namespace farrowick::calc {
+namespace {
+
+struct TemplateArguments {
+    std::string output;
+    std::string paper;
+    std::string units = "mm";
+    std::string mountingDrill;
+    std::string tuningDrill;
+    std::string connectorDrill;
+    std::string wallThickness;
+    std::string rodLength;
+};
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A plain decimal length in mm, for the hole and wall options.
+std::optional<long double> ReadLength(const std::string& text)
+{
+    if (text.empty() || text.find_first_of("0123456789") == std::string::npos)
+        return std::nullopt;
+    char* end = nullptr;
+    const long double value = std::strtold(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<UsageError> ReadOptions(const TemplateArguments& a, templates::TemplateOptions& o)
+{
+    if (a.paper == "a4" || a.paper == "A4")
+        o.paper = templates::Paper::A4;
+    else if (a.paper == "letter" || a.paper == "Letter")
+        o.paper = templates::Paper::Letter;
+    else if (a.paper.empty())
+        o.paper = templates::DefaultPaper();
+    else
+        return UsageError{"--paper is a4 or letter, got " + Quoted(a.paper)};
+
+    if (a.units == "mm")
+        o.units = templates::Units::Millimetres;
+    else if (a.units == "in")
+        o.units = templates::Units::Inches;
+    else
+        return UsageError{"--units is mm or in, got " + Quoted(a.units)};
+
+    struct Length {
+        const char* option;
+        const std::string& text;
+        long double& value;
+        bool zeroAllowed;
+    };
+    long double rodLength = 0;
+    const Length lengths[] = {
+        {"--mounting-drill", a.mountingDrill, o.mountingDrill, false},
+        {"--tuning-drill", a.tuningDrill, o.tuningDrill, false},
+        {"--connector-drill", a.connectorDrill, o.connectorDrill, false},
+        {"--wall-thickness", a.wallThickness, o.wallThickness, true},
+        {"--rod-length", a.rodLength, rodLength, false},
+    };
+    for (const Length& length : lengths) {
+        if (length.text.empty())
+            continue;
+        const std::optional<long double> value = ReadLength(length.text);
+        if (!value || *value < 0 || (*value == 0 && !length.zeroAllowed)) {
+            return UsageError{std::string(length.option) + (length.zeroAllowed ? " takes 0 or more mm" : " takes more than 0 mm") +
+                              ", got " + Quoted(length.text)};
+        }
+        length.value = *value;
+    }
+    if (!a.rodLength.empty())
+        o.rodLength = rodLength;
+    return std::nullopt;
+}
+
+std::string Mm(long double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1Lf", value);
+    return text;
+}
+
+}  // namespace
+
+Subcommand AddTemplateCommand(CLI::App& calculator)
+{
+    CLI::App& command = NewSubcommand(
+        calculator, "template",
+        "Saves the drilling templates of the design: one sheet per wall and an assembly sheet, at full size.\n"
+        "The format follows the file name: .pdf (pages, long walls tiled), .svg (one drawing in mm)\n"
+        "or .dxf (mm; layers OUTLINES, HOLE_CENTRES, DIMENSIONS, TEXT).\n"
+        "Exit status: 0 when written; 1 when the design faults, is below the frequency guard,\n"
+        "cannot be built or the file cannot be written (nothing is left behind); 2 for a usage error.");
+    auto design = std::make_shared<DesignArguments>(command);
+    auto arguments = std::make_shared<TemplateArguments>();
+    command.add_option("-o,--output", arguments->output, "FILE.pdf, FILE.svg or FILE.dxf to write")->required();
+    command.add_option("--paper", arguments->paper, "a4 or letter (default: the locale's paper)");
+    command.add_option("--units", arguments->units, "mm (default) or in: the dimensions' unit, inches with three decimals");
+    command.add_option("--mounting-drill", arguments->mountingDrill,
+                       "hole for a rod's mounting screw, mm (default " + Mm(templates::kDefaultMountingDrill) +
+                           ", M3 clearance)");
+    command.add_option("--tuning-drill", arguments->tuningDrill,
+                       "hole for a tuning screw, mm (default " + Mm(templates::kDefaultTuningDrill) +
+                           ", tapping drill for M6)");
+    command.add_option("--connector-drill", arguments->connectorDrill,
+                       "hole for a 50 ohm connector, mm (default " + Mm(templates::kDefaultConnectorDrill) +
+                           ", flange SMA jack)");
+    command.add_option("--wall-thickness", arguments->wallThickness,
+                       "wall thickness, mm: the long walls' outlines become their cut size (default 0: inside sizes)");
+    command.add_option("--rod-length", arguments->rodLength, "rod length, mm, in place of the design's (e.g. after tuning)");
+
+    return {&command, [design, arguments](CalcStreams streams) {
+                const std::optional<templates::Format> format = templates::FormatFromPath(arguments->output);
+                if (!format) {
+                    return ReportUsageError(streams.err, UsageError{"--output must end in .pdf, .svg or .dxf, got " +
+                                                                    Quoted(arguments->output)});
+                }
+                templates::TemplateOptions options;
+                if (const std::optional<UsageError> error = ReadOptions(*arguments, options))
+                    return ReportUsageError(streams.err, *error);
+                options.version = FARROWICK_VERSION;
+                options.decimalSeparator = design->Separator();
+
+                std::variant<int, CalcOutcome> run = design->RunForRecord(streams.err);
+                if (const int* code = std::get_if<int>(&run))
+                    return *code;
+                const FilterDesign& record = *std::get<CalcOutcome>(run).design;
+
+                // Text needs fonts, and fonts a QGuiApplication; no display is needed.
+                // Qt's own start-up chatter is not the user's business here.
+                qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+                    if (type == QtCriticalMsg || type == QtFatalMsg)
+                        std::fprintf(stderr, "%s\n", qPrintable(message));
+                });
+                std::unique_ptr<QGuiApplication> application;
+                static int argc = 3;
+                static char arg0[] = "farrowick-calc", arg1[] = "-platform", arg2[] = "offscreen";
+                static char* argv[] = {arg0, arg1, arg2, nullptr};
+                if (*format != templates::Format::Dxf && QGuiApplication::instance() == nullptr)
+                    application = std::make_unique<QGuiApplication>(argc, argv);
+                try {
+                    templates::WriteTemplates(arguments->output, *format, record, options);
+                } catch (const templates::TemplateError& error) {
+                    streams.err << "farrowick-calc: " << error.what() << ".\n";
+                    return kExitFault;
+                }
+                streams.out << "Drilling templates written to " << arguments->output << '\n';
+                return kExitOk;
+            }};
+}
+
+}  // namespace farrowick::calc

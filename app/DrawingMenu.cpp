@@ -1,0 +1,116 @@
+#include "app/DrawingMenu.h"
+
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QObject>
+
+#include "design/DesignComputation.h"
+#include "numbers/FloatingPointError.h"
+#include "templates/TemplateWriter.h"
+#include "ui/Form1Controls.h"
+#include "ui/TForm1.h"
+
+#ifndef FARROWICK_VERSION
+#error "FARROWICK_VERSION must be defined by the build"
+#endif
+
+namespace farrowick::app {
+namespace {
+
+// Opens the menu for right-clicks that reach the client inside the drawing.
+class DrawingMenuFilter final : public QObject {
+public:
+    DrawingMenuFilter(TForm1& form, QMenu& menu) : QObject(&menu), form_(form), menu_(menu) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ContextMenu || watched != form_.clientArea())
+            return false;
+        const auto* request = static_cast<QContextMenuEvent*>(event);
+        if (!DrawingArea(form_).contains(request->pos()))
+            return false;
+        menu_.popup(request->globalPos());
+        return true;
+    }
+
+private:
+    TForm1& form_;
+    QMenu& menu_;
+};
+
+void AskAndSave(TForm1& form)
+{
+    const QString pdf = QObject::tr("PDF, pages to print (*.pdf)");
+    const QString svg = QObject::tr("SVG, one drawing in mm (*.svg)");
+    const QString dxf = QObject::tr("DXF for CAD and CAM, mm (*.dxf)");
+    QString chosen = pdf;
+    const auto& d = form.design();
+    const QString name = QStringLiteral("drilling-template-%1MHz.pdf").arg(static_cast<double>(d.CentreFrequency), 0, 'f', 3);
+    QString path = QFileDialog::getSaveFileName(&form, QObject::tr("Save Drilling Template"), name,
+                                                pdf + QStringLiteral(";;") + svg + QStringLiteral(";;") + dxf, &chosen);
+    if (path.isEmpty())
+        return;
+    if (!templates::FormatFromPath(path.toStdString()))
+        path += chosen == svg ? QStringLiteral(".svg") : chosen == dxf ? QStringLiteral(".dxf") : QStringLiteral(".pdf");
+    const QString error = SaveDrillingTemplate(form, path);
+    if (!error.isEmpty())
+        QMessageBox::warning(&form, QObject::tr("Save Drilling Template"), error);
+}
+
+}  // namespace
+
+QRect DrawingArea(TForm1& form)
+{
+    Ui::TForm1& c = form.controls();
+    QRect area;
+    // The walls, the screws beyond them and the dimension fields at both sides and below.
+    for (const QWidget* part : {static_cast<QWidget*>(c.Panel3), static_cast<QWidget*>(c.Panel4),
+                                static_cast<QWidget*>(c.Panel38), static_cast<QWidget*>(c.Panel42),
+                                static_cast<QWidget*>(c.Panel2), static_cast<QWidget*>(c.Panel32),
+                                static_cast<QWidget*>(c.Panel44)})
+        area = area.united(part->geometry());
+    return area;
+}
+
+QMenu* InstallDrawingMenu(TForm1& form)
+{
+    auto* menu = new QMenu(&form);
+    menu->setObjectName(QStringLiteral("DrawingMenu"));
+    QAction* save = menu->addAction(QObject::tr("Save Drilling Template\u2026"));
+    save->setObjectName(QStringLiteral("SaveDrillingTemplate"));
+    QObject::connect(save, &QAction::triggered, &form, [&form] { AskAndSave(form); });
+    form.clientArea()->installEventFilter(new DrawingMenuFilter(form, *menu));
+    return menu;
+}
+
+QString SaveDrillingTemplate(TForm1& form, const QString& path)
+{
+    const std::optional<templates::Format> format = templates::FormatFromPath(path.toStdString());
+    if (!format)
+        return QObject::tr("%1 does not end in .pdf, .svg or .dxf.").arg(path);
+    // The record's inputs, computed afresh: after a fault or at the guard the
+    // derived fields need not belong to them.
+    FilterDesign design = form.design();
+    if (!PassesFrequencyGuard(design))
+        return QObject::tr("The frequency is too small for a design, so there is nothing to drill.");
+    try {
+        ComputeDesign(design);
+    } catch (const FloatingPointError& error) {
+        return QObject::tr("The design cannot be computed: %1.").arg(QString::fromUtf8(error.what()));
+    }
+    templates::TemplateOptions options;
+    options.paper = templates::DefaultPaper();
+    options.version = FARROWICK_VERSION;
+    options.decimalSeparator = form.decimalSeparator();
+    try {
+        templates::WriteTemplates(path.toStdString(), *format, design, options);
+    } catch (const templates::TemplateError& error) {
+        return QString::fromStdString(error.what()) + QStringLiteral(".");
+    }
+    return {};
+}
+
+}  // namespace farrowick::app

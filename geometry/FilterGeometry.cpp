@@ -1,0 +1,164 @@
+#include "geometry/FilterGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace farrowick::geometry {
+namespace {
+
+std::string Mm(long double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3Lf mm", value);
+    return text;
+}
+
+void RequirePositive(long double value, const char* what)
+{
+    if (!std::isfinite(value) || !(value > 0))
+        throw GeometryError(std::string(what) + " is not a positive finite length");
+}
+
+Part MakePart(Wall wall, long double insideLength, long double depth, long double overlap, Wall leftMeets,
+              Wall rightMeets)
+{
+    Part part;
+    part.wall = wall;
+    part.insideLength = insideLength;
+    part.length = insideLength + 2 * overlap;
+    part.height = depth;
+    part.insideLeft = overlap;
+    part.leftMeets = leftMeets;
+    part.rightMeets = rightMeets;
+    return part;
+}
+
+// u of a point on the wall, from its box coordinate along the wall.
+long double AlongPart(const Part& part, const FilterGeometry& g, long double alongBox)
+{
+    switch (part.wall) {
+    case Wall::Bottom:
+        return part.insideLeft + alongBox;                     // seen from -y: x runs left to right
+    case Wall::Top:
+        return part.insideLeft + (g.insideLength - alongBox);  // seen from +y: x runs right to left
+    case Wall::Left:
+        return g.insideHeight - alongBox;                      // seen from -x: y runs right to left
+    case Wall::Right:
+        return alongBox;                                       // seen from +x: y runs left to right
+    }
+    return alongBox;
+}
+
+void AddHole(Part& part, const FilterGeometry& g, HoleKind kind, int rod, long double x, long double y,
+             long double z)
+{
+    Hole hole;
+    hole.kind = kind;
+    hole.rod = rod;
+    hole.x = x;
+    hole.y = y;
+    hole.z = z;
+    const bool longWall = part.wall == Wall::Bottom || part.wall == Wall::Top;
+    hole.u = AlongPart(part, g, longWall ? x : y);
+    hole.fromInsideLeft = hole.u - part.insideLeft;
+    hole.v = z;
+    part.holes.push_back(hole);
+}
+
+}  // namespace
+
+std::string WallName(Wall wall)
+{
+    switch (wall) {
+    case Wall::Bottom: return "bottom wall";
+    case Wall::Top: return "top wall";
+    case Wall::Left: return "left end wall";
+    case Wall::Right: return "right end wall";
+    }
+    return "wall";
+}
+
+FilterGeometry BuildGeometry(const FilterDesign& design, const GeometryOptions& options)
+{
+    FilterGeometry g;
+    RequirePositive(design.BoxWidth, "The box's inside length");
+    RequirePositive(design.QuarterWave, "The box's inside height");
+    RequirePositive(design.BoxDepth, "The box depth");
+    RequirePositive(design.RodDiameter, "The rod diameter");
+    RequirePositive(design.EndClearance, "The end clearance");
+    RequirePositive(design.TapHeight, "The tap height");
+    const long double rodLength = options.rodLength.value_or(design.RodLength);
+    RequirePositive(rodLength, "The rod length");
+    if (!std::isfinite(options.wallThickness) || options.wallThickness < 0)
+        throw GeometryError("The wall thickness must be 0 or a positive finite length");
+
+    g.insideLength = design.BoxWidth;
+    g.insideHeight = design.QuarterWave;
+    g.depth = design.BoxDepth;
+    g.wallThickness = options.wallThickness;
+    g.rodLength = rodLength;
+    g.openEndGap = g.insideHeight - rodLength;
+    if (!(g.openEndGap > 0)) {
+        throw GeometryError("The rod (" + Mm(rodLength) + ") does not fit the box's inside height (" +
+                            Mm(g.insideHeight) + ")");
+    }
+
+    // Centres from the left end wall, spacing by spacing as the window adds them.
+    const long double d = design.RodDiameter;
+    const long double spacings[3] = {design.Spacing12, design.Spacing23, design.Spacing34};
+    long double x = design.EndClearance;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            const long double s = spacings[i - 1];
+            if (!std::isfinite(s) || !(s > d)) {
+                throw GeometryError("Rods " + std::to_string(i) + " and " + std::to_string(i + 1) +
+                                    " touch or cross: their centres are " + Mm(s) +
+                                    " apart, not more than the rod diameter (" + Mm(d) + ")");
+            }
+            x += s;
+        }
+        Rod& rod = g.rods[static_cast<std::size_t>(i)];
+        rod.number = i + 1;
+        rod.x = x;
+        rod.z = g.depth / 2;
+        rod.diameter = d;
+        rod.length = rodLength;
+        rod.groundedIn = i % 2 == 0 ? Wall::Bottom : Wall::Top;
+        rod.groundY = i % 2 == 0 ? 0 : g.insideHeight;
+        rod.openY = i % 2 == 0 ? rodLength : g.insideHeight - rodLength;
+    }
+    if (!(design.EndClearance > d / 2) || !(g.insideLength - g.rods[3].x > d / 2)) {
+        throw GeometryError("An end rod touches its end wall: the end clearance (" + Mm(design.EndClearance) +
+                            ") is not more than the rod's radius (" + Mm(d / 2) + ")");
+    }
+    if (!(design.TapHeight < rodLength)) {
+        throw GeometryError("The tap height (" + Mm(design.TapHeight) + ") lies beyond the open end of the rod (" +
+                            Mm(rodLength) + ")");
+    }
+
+    const long double t = design.TapHeight;
+    g.taps[0] = Tap{1, Wall::Left, t, t, g.depth / 2, 0, g.rods[0].x - d / 2};
+    g.taps[1] = Tap{4, Wall::Right, t, g.insideHeight - t, g.depth / 2, g.insideLength, g.rods[3].x + d / 2};
+
+    const long double w = g.wallThickness;
+    g.parts[0] = MakePart(Wall::Bottom, g.insideLength, g.depth, w, Wall::Left, Wall::Right);
+    g.parts[1] = MakePart(Wall::Top, g.insideLength, g.depth, w, Wall::Right, Wall::Left);
+    g.parts[2] = MakePart(Wall::Left, g.insideHeight, g.depth, 0, Wall::Top, Wall::Bottom);
+    g.parts[3] = MakePart(Wall::Right, g.insideHeight, g.depth, 0, Wall::Bottom, Wall::Top);
+
+    for (const Rod& rod : g.rods) {
+        Part& grounded = g.parts[static_cast<std::size_t>(rod.groundedIn)];
+        Part& opposite = g.parts[static_cast<std::size_t>(rod.groundedIn == Wall::Bottom ? Wall::Top : Wall::Bottom)];
+        AddHole(grounded, g, HoleKind::Mounting, rod.number, rod.x, rod.groundY, rod.z);
+        AddHole(opposite, g, HoleKind::Tuning, rod.number, rod.x, g.insideHeight - rod.groundY, rod.z);
+    }
+    for (const Tap& tap : g.taps)
+        AddHole(g.parts[static_cast<std::size_t>(tap.through)], g, HoleKind::Connector, tap.rod, tap.fromX, tap.y,
+                tap.z);
+    for (Part& part : g.parts)
+        std::sort(part.holes.begin(), part.holes.end(), [](const Hole& a, const Hole& b) { return a.u < b.u; });
+    return g;
+}
+
+}  // namespace farrowick::geometry

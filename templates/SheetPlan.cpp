@@ -1,0 +1,195 @@
+#include "templates/SheetPlan.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "numbers/NumberText.h"
+
+namespace farrowick::templates {
+namespace {
+
+using geometry::Wall;
+
+// Room at each end of a wall for its end labels, mm.
+constexpr double kEndZone = 24;
+// Heights of the bands of a wall sheet, mm.
+constexpr double kTitleBand = 30;
+constexpr double kInsideRowBand = 16;
+constexpr double kBelowPartBand = 46;  // ordinates and the drill legend
+constexpr double kFootBand = 34;       // scale bars and the design's inputs
+// Drawing scales offered for an assembly that does not fit at full size.
+constexpr double kScales[] = {1, 1 / 2.0, 1 / 2.5, 1 / 3.0, 1 / 4.0, 1 / 5.0, 1 / 10.0, 1 / 20.0, 1 / 50.0};
+
+void CheckDrill(long double mm, const char* what)
+{
+    if (!std::isfinite(mm) || !(mm > 0) || mm > 100)
+        throw TemplateError(std::string("The ") + what + " drill must be above 0 and at most 100 mm");
+}
+
+double PartHeightNeeded(const geometry::FilterGeometry& g)
+{
+    const double inside = g.wallThickness > 0 ? kInsideRowBand : 0;
+    return kMargin + kTitleBand + inside + static_cast<double>(g.depth) + kBelowPartBand + kFootBand + kMargin;
+}
+
+std::vector<Sheet> PartSheets(const geometry::FilterGeometry& g, Wall wall, const TemplateOptions& options,
+                              Layout layout)
+{
+    const geometry::Part& part = g.PartOf(wall);
+    const double length = static_cast<double>(part.length);
+    const PaperSize paper = SizeOf(options.paper);
+    const double needed = PartHeightNeeded(g);
+
+    // Landscape gives the longest stretch of wall per page; a deep box takes portrait.
+    double width = paper.height;
+    double height = paper.width;
+    if (layout == Layout::Pages && needed > height) {
+        std::swap(width, height);
+        if (needed > height)
+            throw TemplateError("The box is too deep for a " +
+                                std::string(options.paper == Paper::A4 ? "A4" : "Letter") + " sheet");
+    }
+    if (layout == Layout::Canvas) {
+        // Whole tenths of a mm, so that the SVG's size in mm is exact.
+        width = std::max(width, std::ceil((length + 2 * (kMargin + kEndZone)) * 10) / 10);
+        height = std::max(height, std::ceil(needed * 10) / 10);
+    }
+    const double partTop = kMargin + kTitleBand + (g.wallThickness > 0 ? kInsideRowBand : 0);
+    const double usable = width - 2 * (kMargin + kEndZone);
+
+    std::vector<Sheet> sheets;
+    if (length <= usable) {
+        Sheet sheet;
+        sheet.kind = SheetKind::Part;
+        sheet.wall = wall;
+        sheet.width = width;
+        sheet.height = height;
+        sheet.u0 = 0;
+        sheet.u1 = length;
+        sheet.partLeft = (width - length) / 2;
+        sheet.partTop = partTop;
+        sheets.push_back(sheet);
+        return sheets;
+    }
+    const double step = usable - kTileOverlap;
+    const int tiles = static_cast<int>(std::ceil((length - usable) / step)) + 1;
+    for (int k = 0; k < tiles; ++k) {
+        Sheet sheet;
+        sheet.kind = SheetKind::Part;
+        sheet.wall = wall;
+        sheet.tile = k + 1;
+        sheet.tiles = tiles;
+        sheet.width = width;
+        sheet.height = height;
+        sheet.u0 = k * step;
+        sheet.u1 = std::min(sheet.u0 + usable, length);
+        sheet.partLeft = kMargin + kEndZone - sheet.u0;
+        sheet.partTop = partTop;
+        sheet.overlap = k == 0 ? 0 : kTileOverlap;
+        sheets.push_back(sheet);
+    }
+    return sheets;
+}
+
+Sheet AssemblySheet(const geometry::FilterGeometry& g, const TemplateOptions& options)
+{
+    const PaperSize paper = SizeOf(options.paper);
+    Sheet sheet;
+    sheet.kind = SheetKind::Assembly;
+    sheet.width = paper.width;
+    sheet.height = paper.height;
+    // Left: three vertical dimensions; right: two; above: the title and the
+    // chain of spacings; below: the box width and the foot.
+    const double wall = g.wallThickness > 0 ? static_cast<double>(g.wallThickness) : 3;
+    const double availableWidth = paper.width - 2 * kMargin - kAssemblyLeft - kAssemblyRight;
+    const double availableHeight = paper.height - 2 * kMargin - kAssemblyTop - kAssemblyBelow - kFootBand;
+    const double boxWidth = static_cast<double>(g.insideLength) + 2 * wall;
+    const double boxHeight = static_cast<double>(g.insideHeight) + 2 * wall + 6;  // screw heads
+    const double fit = std::min(availableWidth / boxWidth, availableHeight / boxHeight);
+    sheet.scale = kScales[std::size(kScales) - 1];
+    for (const double scale : kScales) {
+        if (scale <= fit) {
+            sheet.scale = scale;
+            break;
+        }
+    }
+    return sheet;
+}
+
+}  // namespace
+
+char CornerLetter(Wall a, Wall b)
+{
+    auto has = [&](Wall w) { return a == w || b == w; };
+    if (has(Wall::Left) && has(Wall::Bottom))
+        return 'A';
+    if (has(Wall::Bottom) && has(Wall::Right))
+        return 'B';
+    if (has(Wall::Right) && has(Wall::Top))
+        return 'C';
+    if (has(Wall::Top) && has(Wall::Left))
+        return 'D';
+    return '?';
+}
+
+BoxPoint CornerPosition(const geometry::FilterGeometry& g, char corner)
+{
+    switch (corner) {
+    case 'A': return {0, 0};
+    case 'B': return {g.insideLength, 0};
+    case 'C': return {g.insideLength, g.insideHeight};
+    default: return {0, g.insideHeight};
+    }
+}
+
+std::string LengthText(long double mm, const TemplateOptions& options)
+{
+    if (options.units == Units::Inches)
+        return FormatFixed(mm / 25.4L, 18, 3, options.decimalSeparator);
+    return FormatFixed(mm, 18, 2, options.decimalSeparator);
+}
+
+std::string LengthWithUnit(long double mm, const TemplateOptions& options)
+{
+    return LengthText(mm, options) + (options.units == Units::Inches ? " in" : " mm");
+}
+
+SheetPlan PlanSheets(const FilterDesign& design, const TemplateOptions& options, Layout layout)
+{
+    CheckDrill(options.mountingDrill, "mounting screw");
+    CheckDrill(options.tuningDrill, "tuning screw");
+    CheckDrill(options.connectorDrill, "connector");
+    if (!std::isfinite(options.wallThickness) || options.wallThickness < 0 || options.wallThickness > 100)
+        throw TemplateError("The wall thickness must be from 0 to 100 mm");
+
+    SheetPlan plan;
+    plan.design = design;
+    plan.options = options;
+    plan.layout = layout;
+    geometry::GeometryOptions geometryOptions;
+    geometryOptions.wallThickness = options.wallThickness;
+    geometryOptions.rodLength = options.rodLength;
+    try {
+        plan.geometry = geometry::BuildGeometry(design, geometryOptions);
+    } catch (const geometry::GeometryError& error) {
+        throw TemplateError(error.what());
+    }
+
+    plan.sheets.push_back(AssemblySheet(plan.geometry, options));
+    for (const Wall wall : {Wall::Bottom, Wall::Top, Wall::Left, Wall::Right}) {
+        for (const Sheet& sheet : PartSheets(plan.geometry, wall, options, layout))
+            plan.sheets.push_back(sheet);
+    }
+    double top = 0;
+    for (std::size_t i = 0; i < plan.sheets.size(); ++i) {
+        Sheet& sheet = plan.sheets[i];
+        sheet.number = static_cast<int>(i) + 1;
+        plan.sheetTops.push_back(top);
+        top += sheet.height;
+        plan.canvasWidth = std::max(plan.canvasWidth, sheet.width);
+    }
+    plan.canvasHeight = top;
+    return plan;
+}
+
+}  // namespace farrowick::templates

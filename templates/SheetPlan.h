@@ -1,0 +1,78 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "design/FilterDesign.h"
+#include "geometry/FilterGeometry.h"
+#include "templates/TemplateOptions.h"
+
+namespace farrowick::templates {
+
+// The inside corners of the box, lettered so that every sheet can name the
+// end of a wall: A left/bottom, B bottom/right, C right/top, D top/left.
+char CornerLetter(geometry::Wall a, geometry::Wall b);
+// The corner's position in box coordinates (x, y), mm.
+struct BoxPoint {
+    long double x;
+    long double y;
+};
+BoxPoint CornerPosition(const geometry::FilterGeometry& geometry, char corner);
+
+enum class SheetKind { Assembly, Part };
+
+// One page of the set. Positions on it are in mm from its top-left corner.
+struct Sheet {
+    SheetKind kind = SheetKind::Assembly;
+    geometry::Wall wall = geometry::Wall::Bottom;  // the part, for a part sheet
+    int number = 0;        // 1-based, in the set
+    int tile = 1;          // 1-based, along the part
+    int tiles = 1;
+    double width = 0;      // page, mm
+    double height = 0;
+    double u0 = 0;         // the stretch of the part shown, in part coordinates
+    double u1 = 0;
+    double partLeft = 0;   // page x of the part's u = 0
+    double partTop = 0;    // page y of the part's upper edge (v = height)
+    double overlap = 0;    // with the previous tile, mm; 0 for the first
+    double scale = 1;      // drawing scale of the assembly view (1 = full size)
+};
+
+// How the sheets are laid out: on pages of the chosen paper, long parts tiled
+// (PDF), or each part whole on a sheet as wide as it needs, the sheets stacked
+// on one canvas (SVG).
+enum class Layout { Pages, Canvas };
+
+struct SheetPlan {
+    FilterDesign design;
+    geometry::FilterGeometry geometry;
+    TemplateOptions options;
+    Layout layout = Layout::Pages;
+    std::vector<Sheet> sheets;
+    // Canvas layout: the whole drawing, and each sheet's top on it.
+    double canvasWidth = 0;
+    double canvasHeight = 0;
+    std::vector<double> sheetTops;
+};
+
+// Overlap of neighbouring tiles, mm.
+inline constexpr double kTileOverlap = 20;
+// Room around the assembly view for its dimensions and title, mm.
+inline constexpr double kAssemblyLeft = 34;
+inline constexpr double kAssemblyRight = 26;
+inline constexpr double kAssemblyTop = 36;
+inline constexpr double kAssemblyBelow = 15;
+// Page margin kept clear for printers that cannot print to the edge, mm.
+inline constexpr double kMargin = 10;
+
+// The sheets for a computed design: the assembly, then the bottom, top, left
+// end and right end walls. Throws TemplateError for a design whose parts
+// cannot be made or an option out of range.
+SheetPlan PlanSheets(const FilterDesign& design, const TemplateOptions& options, Layout layout);
+
+// A length in the sheet's units: "26.65" (mm, two decimals) or "1.049" (in).
+std::string LengthText(long double mm, const TemplateOptions& options);
+// The same with its unit: "26.65 mm", "1.049 in".
+std::string LengthWithUnit(long double mm, const TemplateOptions& options);
+
+}  // namespace farrowick::templates

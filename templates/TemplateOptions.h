@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace farrowick::templates {
+
+enum class Paper { A4, Letter };
+enum class Units { Millimetres, Inches };
+enum class Format { Pdf, Svg, Dxf };
+
+// Common drill sizes, mm: clearance for an M3 mounting screw, the tapping
+// drill for an M6 tuning screw, and the body hole of a flange SMA jack.
+inline constexpr long double kDefaultMountingDrill = 3.2L;
+inline constexpr long double kDefaultTuningDrill = 5.0L;
+inline constexpr long double kDefaultConnectorDrill = 6.5L;
+
+struct TemplateOptions {
+    Paper paper = Paper::A4;
+    Units units = Units::Millimetres;
+    long double mountingDrill = kDefaultMountingDrill;
+    long double tuningDrill = kDefaultTuningDrill;
+    long double connectorDrill = kDefaultConnectorDrill;
+    long double wallThickness = 0;          // mm; 0 draws the inside size as the outline
+    std::optional<long double> rodLength;   // mm; replaces the design's rod length
+    std::string version;                    // printed on every sheet
+    char decimalSeparator = '.';
+};
+
+// A request that cannot be met: a bad option, an unwritable path, a design
+// whose parts cannot be made. The text has no full stop.
+class TemplateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The format named by the file's extension (.pdf, .svg, .dxf, any case).
+std::optional<Format> FormatFromPath(std::string_view path);
+
+// The paper of the user's locale (LC_PAPER): Letter where it is 216 x 279 mm,
+// A4 everywhere else and when the locale cannot be read.
+Paper DefaultPaper();
+
+// Paper size in mm, portrait.
+struct PaperSize {
+    double width;
+    double height;
+};
+PaperSize SizeOf(Paper paper);
+
+}  // namespace farrowick::templates

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "geometry/FilterGeometry.h"
+#include "templates/SheetPlan.h"
+#include "templates/TemplateWriter.h"
+#include "app/ChildProcess.h"
+#include "../design/DesignInputs.h"
+#include "support/TempDirectory.h"
+
+namespace farrowick::templates {
+namespace {
+
+using geometry::HoleKind;
+using geometry::Wall;
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Entries(const std::filesystem::path& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+long double Drill(HoleKind kind, const TemplateOptions& o)
+{
+    return kind == HoleKind::Mounting ? o.mountingDrill : kind == HoleKind::Tuning ? o.tuningDrill : o.connectorDrill;
+}
+
+TemplateOptions Options(Units units = Units::Millimetres, long double wall = 0)
+{
+    TemplateOptions options;
+    options.version = "test";
+    options.units = units;
+    options.wallThickness = wall;
+    return options;
+}
+
+struct DxfCase {
+    const char* name;
+    FilterDesign design;
+    TemplateOptions options;
+};
+
+void PrintTo(const DxfCase& c, std::ostream* out) { *out << c.name; }
+
+class DxfReadBack : public ::testing::TestWithParam<DxfCase> {};
+
+// An independent reader finds every part's outline and hole where the geometry puts them.
+TEST_P(DxfReadBack, UnitsLayersAndEveryHoleCentre)
+{
+    const DxfCase& c = GetParam();
+    farrowick::testing::TempDirectory directory;
+    const std::string dxf = directory / "set.dxf";
+    WriteTemplates(dxf, Format::Dxf, c.design, c.options);
+
+    geometry::GeometryOptions geometryOptions;
+    geometryOptions.wallThickness = c.options.wallThickness;
+    const geometry::FilterGeometry g = geometry::BuildGeometry(c.design, geometryOptions);
+    nlohmann::json expected;
+    const std::pair<Wall, const char*> titles[] = {{Wall::Bottom, "BOTTOM WALL"},
+                                                   {Wall::Top, "TOP WALL"},
+                                                   {Wall::Left, "LEFT END WALL (input)"},
+                                                   {Wall::Right, "RIGHT END WALL (output)"}};
+    for (const auto& [wall, title] : titles) {
+        const geometry::Part& part = g.PartOf(wall);
+        nlohmann::json holes = nlohmann::json::array();
+        for (const geometry::Hole& hole : part.holes)
+            holes.push_back({static_cast<double>(hole.u), static_cast<double>(hole.v),
+                             static_cast<double>(Drill(hole.kind, c.options))});
+        expected["parts"].push_back({{"title", title},
+                                     {"length", static_cast<double>(part.length)},
+                                     {"height", static_cast<double>(part.height)},
+                                     {"holes", holes}});
+    }
+    const std::string json = directory / "expected.json";
+    std::ofstream(json) << expected.dump();
+
+    const farrowick::testing::ProcessResult check =
+        farrowick::testing::RunProcess(FARROWICK_PYTHON, {FARROWICK_DXF_CHECK, dxf, json});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    EXPECT_EQ(check.out, "ok\n") << check.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, DxfReadBack,
+    ::testing::Values(DxfCase{"Default", designs::Computed(435, 8, 19.05L, 9.52L), Options()},
+                      DxfCase{"TwoMetres", designs::Computed(144, 1, 25, 6), Options()},
+                      // Texts in inches; the drawing stays in mm, the long walls cut 2 mm longer each end.
+                      DxfCase{"InchesWithWalls", designs::Computed(1296, 10, 20, 8), Options(Units::Inches, 2)}),
+    [](const ::testing::TestParamInfo<DxfCase>& info) { return std::string(info.param.name); });
+
+TEST(SvgSheets, SizeInMillimetresAndRendersElsewhere)
+{
+    farrowick::testing::TempDirectory directory;
+    const FilterDesign design = designs::Computed(144, 1, 25, 6);
+    const std::string svg = directory / "set.svg";
+    WriteTemplates(svg, Format::Svg, design, Options());
+    const SheetPlan plan = PlanSheets(design, Options(), Layout::Canvas);
+    // Each 520 mm end wall whole on one sheet: the drawing is wider than the paper.
+    EXPECT_GT(plan.canvasWidth, 540);
+
+    std::smatch size;
+    const std::string text = ReadWhole(svg);
+    ASSERT_TRUE(std::regex_search(text, size, std::regex(R"(<svg width="([0-9.]+)mm" height="([0-9.]+)mm")")));
+    EXPECT_DOUBLE_EQ(std::stod(size[1]), plan.canvasWidth);
+    EXPECT_DOUBLE_EQ(std::stod(size[2]), plan.canvasHeight);
+
+    // Another renderer, at 10 dots per inch, draws it at that size.
+    const std::string png = directory / "set.png";
+    const farrowick::testing::ProcessResult render =
+        farrowick::testing::RunProcess(FARROWICK_RSVG_CONVERT, {"-d", "10", "-p", "10", "-o", png, svg});
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    const QImage image(QString::fromStdString(png));
+    EXPECT_NEAR(image.width(), plan.canvasWidth / 2.54, 1);
+    EXPECT_NEAR(image.height(), plan.canvasHeight / 2.54, 1);
+}
+
+TEST(PdfSheets, InchesReachEveryDimension)
+{
+    farrowick::testing::TempDirectory directory;
+    const std::string pdf = directory / "set.pdf";
+    WriteTemplates(pdf, Format::Pdf, designs::Computed(435, 8, 19.05L, 9.52L), Options(Units::Inches));
+    const farrowick::testing::ProcessResult text =
+        farrowick::testing::RunProcess(FARROWICK_PDFTOTEXT, {"-f", "2", "-l", "2", pdf, "-"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    // Rod 1 from the bottom wall's left edge, 13.335 mm, and the design's box width.
+    EXPECT_NE(text.out.find("0.525"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("4.302"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Dimensions in inches"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("13.34"), std::string::npos) << text.out;
+}
+
+// The mirror trap: each wall sheet's left end carries a corner letter, and
+// the assembly sheet puts the letters at the box's corners. A hole that is
+// near the left end on the sheet must be near that corner in the assembly.
+struct MirrorCase {
+    const char* name;
+    Wall wall;
+    HoleKind kind;
+    int rod;
+    char leftCorner;    // printed at the sheet's left end
+    char nearCorner;    // the corner the hole is nearest in the assembly view
+};
+
+void PrintTo(const MirrorCase& c, std::ostream* out) { *out << c.name; }
+
+class MirrorTrap : public ::testing::TestWithParam<MirrorCase> {};
+
+TEST_P(MirrorTrap, HoleSeenFromOutsideIsOnTheSideTheAssemblyShows)
+{
+    const MirrorCase& c = GetParam();
+    const SheetPlan plan = PlanSheets(designs::Computed(435, 8, 19.05L, 9.52L), Options(), Layout::Pages);
+    const geometry::Part& part = plan.geometry.PartOf(c.wall);
+    const char left = CornerLetter(c.wall, part.leftMeets);
+    EXPECT_EQ(left, c.leftCorner);
+    EXPECT_EQ(CornerLetter(c.wall, part.rightMeets), c.leftCorner == 'A'   ? 'B'
+                                                      : c.leftCorner == 'B' ? 'C'
+                                                      : c.leftCorner == 'C' ? 'D'
+                                                                            : 'A');
+
+    const auto hole = std::find_if(part.holes.begin(), part.holes.end(),
+                                   [&](const geometry::Hole& h) { return h.kind == c.kind && h.rod == c.rod; });
+    ASSERT_NE(hole, part.holes.end());
+    // In the assembly: the hole's distance along the wall from the sheet's left corner.
+    const BoxPoint corner = CornerPosition(plan.geometry, left);
+    const long double along = std::abs(hole->x - corner.x) + std::abs(hole->y - corner.y);
+    EXPECT_NEAR(static_cast<double>(along), static_cast<double>(hole->fromInsideLeft), 1e-9);
+    // And the corner the assembly shows it nearest is the end the sheet shows it nearest.
+    const bool nearLeftOnSheet = hole->fromInsideLeft < part.insideLength / 2;
+    EXPECT_EQ(nearLeftOnSheet ? left : CornerLetter(c.wall, part.rightMeets), c.nearCorner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walls, MirrorTrap,
+    ::testing::Values(
+        MirrorCase{"BottomWallRod1MountIsAtCornerA", Wall::Bottom, HoleKind::Mounting, 1, 'A', 'A'},
+        MirrorCase{"BottomWallRod4TuningIsAtCornerB", Wall::Bottom, HoleKind::Tuning, 4, 'A', 'B'},
+        // Seen from outside the top wall runs from C to D: rod 4 comes first.
+        MirrorCase{"TopWallRod4MountIsAtCornerC", Wall::Top, HoleKind::Mounting, 4, 'C', 'C'},
+        MirrorCase{"TopWallRod1TuningIsAtCornerD", Wall::Top, HoleKind::Tuning, 1, 'C', 'D'},
+        // The input connector is near the bottom wall, at the right end from outside.
+        MirrorCase{"LeftWallConnectorIsAtCornerA", Wall::Left, HoleKind::Connector, 1, 'D', 'A'},
+        MirrorCase{"RightWallConnectorIsAtCornerC", Wall::Right, HoleKind::Connector, 4, 'B', 'C'}),
+    [](const ::testing::TestParamInfo<MirrorCase>& info) { return std::string(info.param.name); });
+
+struct Refusal {
+    const char* name;
+    FilterDesign design;
+    TemplateOptions options;
+    const char* file;
+    bool targetIsDirectory;  // else an earlier file is at the path
+    const char* says;
+};
+
+void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
+
+class WriteRefusal : public ::testing::TestWithParam<Refusal> {};
+
+// A refused write says why and leaves the directory as it was: an earlier
+// file keeps its content and no temporary file is left beside it.
+TEST_P(WriteRefusal, LeavesTheDirectoryAsItWas)
+{
+    const Refusal& c = GetParam();
+    farrowick::testing::TempDirectory directory;
+    const std::string path = directory / c.file;
+    if (c.targetIsDirectory)
+        std::filesystem::create_directory(path);
+    else
+        std::ofstream(path) << "earlier";
+    const std::vector<std::string> before = Entries(directory.path());
+    try {
+        WriteTemplates(path, *FormatFromPath(c.file), c.design, c.options);
+        FAIL() << "wrote the file";
+    } catch (const TemplateError& error) {
+        EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(Entries(directory.path()), before);
+    if (!c.targetIsDirectory) {
+        EXPECT_EQ(ReadWhole(path), "earlier");
+    }
+}
+
+TemplateOptions WithDrill(long double mounting)
+{
+    TemplateOptions options = Options();
+    options.mountingDrill = mounting;
+    return options;
+}
+
+FilterDesign Default() { return designs::Computed(435, 8, 19.05L, 9.52L); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteRefusal,
+    ::testing::Values(
+        Refusal{"RodsTouch", designs::Computed(435, 233, 19.05L, 9.52L), Options(), "set.pdf", false, "touch or cross"},
+        Refusal{"DrillOfZero", Default(), WithDrill(0), "set.dxf", false, "drill"},
+        Refusal{"WallThickerThanSense", Default(), Options(Units::Millimetres, 500), "set.svg", false,
+                "wall thickness"},
+        // The finished file cannot replace a directory: the temporary one goes too.
+        Refusal{"PdfOntoADirectory", Default(), Options(), "set.pdf", true, "Cannot write"},
+        Refusal{"SvgOntoADirectory", Default(), Options(), "set.svg", true, "Cannot write"},
+        Refusal{"DxfOntoADirectory", Default(), Options(), "set.dxf", true, "Cannot write"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST(TemplateOptions, FormatFollowsTheExtension)
+{
+    EXPECT_EQ(FormatFromPath("a/set.pdf"), Format::Pdf);
+    EXPECT_EQ(FormatFromPath("SET.SVG"), Format::Svg);
+    EXPECT_EQ(FormatFromPath("x.y.Dxf"), Format::Dxf);
+    EXPECT_EQ(FormatFromPath("set.pdf.txt"), std::nullopt);
+    EXPECT_EQ(FormatFromPath("dir.pdf/set"), std::nullopt);
+    EXPECT_EQ(FormatFromPath("pdf"), std::nullopt);
+}
+
+TEST(TemplateOptions, LengthsInMillimetresOrInches)
+{
+    TemplateOptions o = Options();
+    EXPECT_EQ(LengthWithUnit(13.335L, o), "13.34 mm");  // 13.335 exactly: the decimal string rounds up
+    o.units = Units::Inches;
+    EXPECT_EQ(LengthWithUnit(25.4L, o), "1.000 in");
+    o.decimalSeparator = ',';
+    EXPECT_EQ(LengthText(26.654L, o), "1,049");
+}
+
+}  // namespace
+}  // namespace farrowick::templates
