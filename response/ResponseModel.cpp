@@ -10,8 +10,7 @@
 namespace farrowick::response {
 namespace {
 
-using detail::Matrix4;
-using detail::Vector4;
+using Vector4 = std::array<Complex, 4>;
 
 // 1/z through one real division: std::complex's division guards against
 // overflow at several times the cost, and |z| here is never near the limits.
@@ -21,57 +20,51 @@ inline Complex Reciprocal(Complex z) noexcept
     return {z.real() / norm, -z.imag() / norm};
 }
 
-// LU with partial pivoting: at the centre of a lossless filter the inner
-// diagonal is zero, so the natural order would divide by it.
-class Lu4 {
+// The coupling matrix is tridiagonal: eliminated from the last resonator
+// towards the first, each pivot is d_i = a_i + k_i^2 / d_(i+1), whose real
+// part stays positive because the last one carries 1/Qe. So no pivot is
+// ever zero, even at the centre of a lossless filter where a_2 = a_3 = 0.
+class Tridiagonal4 {
 public:
-    explicit Lu4(const Matrix4& matrix) : lu_(matrix)
+    // diagonal a1..a4; coupling c_i between resonators i and i + 1.
+    Tridiagonal4(const Vector4& diagonal, const std::array<Complex, 3>& coupling) : coupling_(coupling)
     {
-        for (int i = 0; i < 4; ++i)
-            order_[i] = i;
-        for (int col = 0; col < 4; ++col) {
-            int pivot = col;
-            for (int row = col + 1; row < 4; ++row) {
-                if (std::norm(lu_[row][col]) > std::norm(lu_[pivot][col]))
-                    pivot = row;
-            }
-            if (!(std::norm(lu_[pivot][col]) > 0))
-                throw std::domain_error("the coupling matrix is singular");
-            std::swap(lu_[pivot], lu_[col]);
-            std::swap(order_[pivot], order_[col]);
-            inverse_[col] = Reciprocal(lu_[col][col]);
-            for (int row = col + 1; row < 4; ++row) {
-                const Complex factor = lu_[row][col] * inverse_[col];
-                lu_[row][col] = factor;
-                for (int k = col + 1; k < 4; ++k)
-                    lu_[row][k] -= factor * lu_[col][k];
-            }
+        Complex pivot = diagonal[3];
+        inverse_[3] = Reciprocal(pivot);
+        for (int i = 2; i >= 0; --i) {
+            factor_[i] = coupling_[i] * inverse_[i + 1];
+            pivot = diagonal[i] - coupling_[i] * factor_[i];
+            inverse_[i] = Reciprocal(pivot);
         }
     }
 
-    Vector4 Solve(const Vector4& rhs) const noexcept
+    Vector4 Solve(Vector4 rhs) const noexcept
     {
+        for (int i = 2; i >= 0; --i)
+            rhs[i] -= factor_[i] * rhs[i + 1];
         Vector4 x;
-        for (int i = 0; i < 4; ++i) {
-            Complex sum = rhs[order_[i]];
-            for (int k = 0; k < i; ++k)
-                sum -= lu_[i][k] * x[k];
-            x[i] = sum;
-        }
-        for (int i = 3; i >= 0; --i) {
-            Complex sum = x[i];
-            for (int k = i + 1; k < 4; ++k)
-                sum -= lu_[i][k] * x[k];
-            x[i] = sum * inverse_[i];
-        }
+        x[0] = rhs[0] * inverse_[0];
+        for (int i = 1; i < 4; ++i)
+            x[i] = (rhs[i] - coupling_[i - 1] * x[i - 1]) * inverse_[i];
         return x;
     }
 
 private:
-    Matrix4 lu_;
-    std::array<int, 4> order_{};
-    std::array<Complex, 4> inverse_{};
+    std::array<Complex, 3> coupling_;
+    std::array<Complex, 3> factor_{};
+    Vector4 inverse_{};
 };
+
+// A at f: diagonal (1/Qe at the ends) + jW + 1/Qu, couplings -jk.
+Tridiagonal4 CouplingMatrix(long double f, long double centre, long double k12, long double k23,
+                            long double externalQ, long double unloadedQ)
+{
+    const Complex inner(1 / unloadedQ, f / centre - centre / f);  // 1/inf is 0: no loss
+    const Complex ends = inner + 1 / externalQ;
+    const Complex j12(0, -k12);
+    const Complex j23(0, -k23);
+    return Tridiagonal4({ends, inner, inner, ends}, {j12, j23, j12});
+}
 
 bool PositiveFinite(long double x) noexcept
 {
@@ -108,7 +101,7 @@ ResponseModel::ResponseModel(const FilterDesign& design, long double unloadedQ)
 
 SParameterSample ResponseModel::Evaluate(long double frequencyMHz) const
 {
-    const Vector4 x = Lu4(CouplingMatrix(frequencyMHz)).Solve({Complex(1, 0), 0, 0, 0});
+    const Vector4 x = CouplingMatrix(frequencyMHz, centre_, k12_, k23_, externalQ_, unloadedQ_).Solve({Complex(1, 0), 0, 0, 0});
     const long double scale = 2 / externalQ_;
     return {frequencyMHz, Complex(1, 0) - scale * x[0], scale * x[3]};
 }
@@ -117,28 +110,13 @@ long double ResponseModel::GroupDelayNs(long double frequencyMHz) const
 {
     // dA/df = j W'(f) I, so dS21/df = -(2/Qe) j W' [A^-2]41 and
     // -d(arg S21)/df = W' Re(y4 / x4) with x = A^-1 e1, y = A^-1 x.
-    const Lu4 lu(CouplingMatrix(frequencyMHz));
-    const Vector4 x = lu.Solve({Complex(1, 0), 0, 0, 0});
-    const Vector4 y = lu.Solve(x);
+    const Tridiagonal4 a = CouplingMatrix(frequencyMHz, centre_, k12_, k23_, externalQ_, unloadedQ_);
+    const Vector4 x = a.Solve({Complex(1, 0), 0, 0, 0});
+    const Vector4 y = a.Solve(x);
     const long double f = frequencyMHz;
     const long double dWdf = 1 / centre_ + centre_ / (f * f);  // per MHz
     const long double perMHz = dWdf * (y[3] * Reciprocal(x[3])).real();
     return perMHz * (1000 / (2 * std::numbers::pi_v<long double>));
-}
-
-detail::Matrix4 ResponseModel::CouplingMatrix(long double frequencyMHz) const
-{
-    const long double f = frequencyMHz;
-    const Complex diagonal(1 / unloadedQ_, f / centre_ - centre_ / f);  // 1/inf is 0: no loss
-    const Complex ends = diagonal + 1 / externalQ_;
-    const Complex j12(0, -k12_);
-    const Complex j23(0, -k23_);
-    return {{
-        {ends, j12, 0, 0},
-        {j12, diagonal, j23, 0},
-        {0, j23, diagonal, j12},
-        {0, 0, j12, ends},
-    }};
 }
 
 FrequencyRange DefaultRange(const FilterDesign& design)

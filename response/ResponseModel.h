@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-
 #include "design/FilterDesign.h"
 #include "response/SParameterCurve.h"
 
@@ -14,11 +12,6 @@ namespace farrowick::response {
 //     S21 = (2/Qe) [A^-1]41,  S11 = 1 - (2/Qe) [A^-1]11,
 // the narrow-band model of a coupled-resonator band-pass filter. Qu is taken
 // as constant across the curve.
-namespace detail {
-using Vector4 = std::array<Complex, 4>;
-using Matrix4 = std::array<Vector4, 4>;
-}  // namespace detail
-
 class ResponseModel {
 public:
     // The design must be computed (couplings and external Q positive and
@@ -36,8 +29,6 @@ public:
     long double UnloadedQ() const noexcept { return unloadedQ_; }
 
 private:
-    detail::Matrix4 CouplingMatrix(long double frequencyMHz) const;
-
     long double centre_;
     long double fractionalBandwidth_;
     long double k12_;
