@@ -15,7 +15,7 @@ std::vector<Subcommand> AddSubcommands(CLI::App& calculator)
 {
     std::vector<Subcommand> subcommands;
     // One line per subcommand: subcommands.push_back(Add<Name>Command(calculator));
-    static_cast<void>(calculator);
+    subcommands.push_back(AddResponseCommand(calculator));
     return subcommands;
 }
 

@@ -52,6 +52,9 @@ struct Subcommand {
 // Adds a subcommand to the calculator, with its own --help.
 CLI::App& NewSubcommand(CLI::App& calculator, const std::string& name, const std::string& description);
 
+// The predicted response (app/CalcResponseCommand.cpp).
+Subcommand AddResponseCommand(CLI::App& calculator);
+
 // Adds every subcommand to the calculator's command line.
 std::vector<Subcommand> AddSubcommands(CLI::App& calculator);
 

@@ -141,13 +141,11 @@ Edges FindEdges(const Probe& probe, std::size_t peak, long double level)
     return edges;
 }
 
-ResponseFigures Figures(const Probe& probe, std::optional<long double> extraPeakDb)
+ResponseFigures Figures(const Probe& probe)
 {
     const std::vector<long double>& t = probe.Transmission();
     const std::size_t peak = static_cast<std::size_t>(std::max_element(t.begin(), t.end()) - t.begin());
-    long double peakDb = t[peak];
-    if (extraPeakDb && *extraPeakDb > peakDb)
-        peakDb = *extraPeakDb;
+    const long double peakDb = t[peak];
 
     ResponseFigures figures;
     const Edges halfPower = FindEdges(probe, peak, peakDb - kHalfPowerDb);
@@ -180,14 +178,21 @@ ResponseFigures Figures(const Probe& probe, std::optional<long double> extraPeak
 ResponseFigures FiguresOf(const SParameterCurve& curve)
 {
     CheckCurve(curve);
-    return Figures(SampledProbe(curve), std::nullopt);
+    return Figures(SampledProbe(curve));
 }
 
 ResponseFigures FiguresOf(const ResponseModel& model, const SParameterCurve& curve)
 {
     CheckCurve(curve);
-    ResponseFigures figures = Figures(ModelProbe(model, curve),
-                                      MagnitudeDb(model.Evaluate(model.CentreFrequencyMHz()).s21));
+    // The design centre joins the samples: the edges are searched outwards
+    // from the highest sample, which a coarse sweep could place in a skirt.
+    SParameterCurve withCentre = curve;
+    const long double centre = model.CentreFrequencyMHz();
+    const auto at = std::lower_bound(withCentre.begin(), withCentre.end(), centre,
+                                     [](const SParameterSample& s, long double f) { return s.frequencyMHz < f; });
+    if (at != withCentre.begin() && at != withCentre.end() && at->frequencyMHz != centre)
+        withCentre.insert(at, model.Evaluate(centre));
+    ResponseFigures figures = Figures(ModelProbe(model, withCentre));
     figures.unloadedQ = model.UnloadedQ();
     return figures;
 }

@@ -40,9 +40,12 @@ std::string QText(const std::optional<long double>& q)
     return FixedText(*q, 0);
 }
 
-std::string EdgesText(const std::optional<long double>& lower, const std::optional<long double>& upper)
+template <typename Local>
+std::string EdgesText(const std::optional<long double>& lower, const std::optional<long double>& upper,
+                      const Local& local)
 {
-    return Optional(lower, 3, "", "below the range") + " ... " + Optional(upper, 3, "MHz", "above the range");
+    return local(Optional(lower, 3, "", "below the range")) + " ... " +
+           local(Optional(upper, 3, "MHz", "above the range"));
 }
 
 Json Number(const std::optional<long double>& value)
@@ -93,27 +96,35 @@ std::vector<std::string> DescribeReport(const ResponseReport& report)
     return lines;
 }
 
-std::string TableText(const ResponseReport& report)
+std::string TableText(const ResponseReport& report, char decimalSeparator)
 {
     const ResponseFigures& f = report.figures;
+    // Numbers only: labels and the "..." between edges keep their points.
+    auto local = [decimalSeparator](std::string text) {
+        if (const std::size_t point = text.find('.'); point != std::string::npos && point + 1 < text.size() &&
+                                                      text[point + 1] >= '0' && text[point + 1] <= '9')
+            text[point] = decimalSeparator;
+        return text;
+    };
+    auto number = [&local](long double value, int decimals) { return local(FixedText(value, decimals)); };
     std::vector<std::pair<std::string, std::string>> rows;
     if (report.design) {
         const FilterDesign& d = *report.design;
-        rows.emplace_back("Centre frequency", FixedText(d.CentreFrequency, 3) + " MHz");
-        rows.emplace_back("Bandwidth (-3 dB)", "+-" + FixedText(d.Bandwidth, 3) + " MHz");
-        rows.emplace_back("Box depth", FixedText(d.BoxDepth, 2) + " mm");
-        rows.emplace_back("Rod diameter", FixedText(d.RodDiameter, 2) + " mm");
+        rows.emplace_back("Centre frequency", number(d.CentreFrequency, 3) + " MHz");
+        rows.emplace_back("Bandwidth (-3 dB)", "+-" + number(d.Bandwidth, 3) + " MHz");
+        rows.emplace_back("Box depth", number(d.BoxDepth, 2) + " mm");
+        rows.emplace_back("Rod diameter", number(d.RodDiameter, 2) + " mm");
     }
     if (report.conductor)
         rows.emplace_back("Conductor", *report.conductor);
     if (f.unloadedQ)
-        rows.emplace_back("Unloaded Q", QText(f.unloadedQ));
-    rows.emplace_back("Centre of -3 dB band", Optional(f.centreMHz, 3, "MHz", "-"));
-    rows.emplace_back("-3 dB edges", EdgesText(f.lower3dBMHz, f.upper3dBMHz));
-    rows.emplace_back("-40 dB edges", EdgesText(f.lower40dBMHz, f.upper40dBMHz));
-    rows.emplace_back("Insertion loss", Optional(f.insertionLossDb, 3, "dB", "-"));
-    rows.emplace_back("Worst return loss", Optional(f.worstReturnLossDb, 2, "dB", "-"));
-    rows.emplace_back("Group delay", Optional(f.groupDelayNs, 2, "ns", "-"));
+        rows.emplace_back("Unloaded Q", local(QText(f.unloadedQ)));
+    rows.emplace_back("Centre of -3 dB band", local(Optional(f.centreMHz, 3, "MHz", "-")));
+    rows.emplace_back("-3 dB edges", EdgesText(f.lower3dBMHz, f.upper3dBMHz, local));
+    rows.emplace_back("-40 dB edges", EdgesText(f.lower40dBMHz, f.upper40dBMHz, local));
+    rows.emplace_back("Insertion loss", local(Optional(f.insertionLossDb, 3, "dB", "-")));
+    rows.emplace_back("Worst return loss", local(Optional(f.worstReturnLossDb, 2, "dB", "-")));
+    rows.emplace_back("Group delay", local(Optional(f.groupDelayNs, 2, "ns", "-")));
 
     std::size_t width = 0;
     for (const auto& row : rows)
@@ -131,9 +142,9 @@ std::string TableText(const ResponseReport& report)
     std::vector<std::array<std::string, 5>> cells;
     cells.push_back({headers[0], headers[1], headers[2], headers[3], headers[4]});
     for (const SParameterSample& s : report.curve) {
-        cells.push_back({FixedText(s.frequencyMHz, 4), FixedText(MagnitudeDb(s.s21), 3),
-                         FixedText(AngleDegrees(s.s21), 2), FixedText(MagnitudeDb(s.s11), 3),
-                         FixedText(AngleDegrees(s.s11), 2)});
+        cells.push_back({number(s.frequencyMHz, 4), number(MagnitudeDb(s.s21), 3),
+                         number(AngleDegrees(s.s21), 2), number(MagnitudeDb(s.s11), 3),
+                         number(AngleDegrees(s.s11), 2)});
     }
     std::array<std::size_t, 5> widths{};
     for (const auto& row : cells) {

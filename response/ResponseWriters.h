@@ -23,8 +23,9 @@ struct ResponseReport {
 // Every writer prints "." decimals whatever the locale, and a whole text
 // ending in a newline.
 
-// The design, the figures and then one row per sample, in aligned columns.
-std::string TableText(const ResponseReport& report);
+// The design, the figures and then one row per sample, in aligned columns;
+// numbers with the given decimal separator.
+std::string TableText(const ResponseReport& report, char decimalSeparator = '.');
 
 // Header "frequency_mhz,s11_db,s11_deg,s21_db,s21_deg", then one row per sample.
 std::string CsvText(const SParameterCurve& curve);

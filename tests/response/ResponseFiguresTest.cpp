@@ -81,6 +81,21 @@ TEST(ResponseFigures, SampledFiguresFollowTheModelWithinTheSampleSpacing)
     EXPECT_FALSE(sampled.unloadedQ);  // a curve alone does not know its Q
 }
 
+TEST(ResponseFigures, ModelFindsTheBandFromASweepThatMissesIt)
+{
+    // Two samples, both deep in the skirts: the model's own centre is the peak.
+    const FilterDesign kDefault = DefaultDesign();
+    const ResponseModel model(kDefault, 1000);
+    const ResponseFigures coarse = FiguresOf(model, SampleCurve(model, {380, 500, 2}));
+    const ResponseFigures fine = FiguresOf(model, SampleCurve(model, DefaultRange(kDefault)));
+    ASSERT_TRUE(coarse.lower3dBMHz && coarse.upper3dBMHz && coarse.lower40dBMHz && coarse.upper40dBMHz);
+    EXPECT_NEAR(*coarse.lower3dBMHz, *fine.lower3dBMHz, 1e-9L);
+    EXPECT_NEAR(*coarse.upper3dBMHz, *fine.upper3dBMHz, 1e-9L);
+    EXPECT_NEAR(*coarse.lower40dBMHz, *fine.lower40dBMHz, 1e-9L);
+    EXPECT_NEAR(*coarse.upper40dBMHz, *fine.upper40dBMHz, 1e-9L);
+    EXPECT_NEAR(*coarse.insertionLossDb, *fine.insertionLossDb, 1e-9L);
+}
+
 TEST(ResponseFigures, EdgesBeyondTheCurveAreAbsent)
 {
     const FilterDesign kDefault = DefaultDesign();
