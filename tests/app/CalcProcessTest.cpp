@@ -463,58 +463,73 @@ ResponseRunCase Declines(std::string name, std::vector<std::string> arguments, s
     return {std::move(name), std::move(arguments), 2, {}, std::move(err), {}};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Response, ResponseRun,
-    ::testing::Values(
-        // Outputs.
-        Writes("DefaultTableOfTheDefaultDesignInCopper", {},
-               {"Conductor             copper\n", "Unloaded Q            1874\n",
-                "Centre of -3 dB band  435.000 MHz\n", "Insertion loss        0.329 dB\n",
-                "Frequency (MHz)  S21 (dB)", "\n       380.0000 ", "\n       500.0000 "}),
-        Writes("TouchstoneToStandardOutput", {"--format", "touchstone", "--points", "3"},
-               {"# MHZ S DB R 50\n380.000000 ", "\n440.000000 ", "\n500.000000 "}),
-        Writes("CsvOverAChosenRange", {"144", "2", "--format", "csv", "--from", "130", "--to", "160", "--points", "31"},
-               {"frequency_mhz,s11_db,s11_deg,s21_db,s21_deg\n130.000000,", "\n160.000000,"}),
-        Writes("JsonOfAPerfectConductorHasNoQ", {"--metal", "pec", "--format", "json", "--points", "5"},
-               {"\"conductor\":\"pec\"", "\"unloadedQ\":null", "\"insertionLossDb\":"}),
-        Writes("ConductivityInSiemensPerMetre", {"--metal", "1.5e7", "--points", "2"},
-               {"Conductor             1.5e7\n", "Unloaded Q            953\n", "-3 dB edges           427.1"}),
-        Writes("TableFollowsTheDecimalSeparator", {"--decimal-separator", ",", "--points", "2"},
-               {"Centre frequency      435,000 MHz\n", "-3 dB edges           427,131 ... 443,014 MHz\n"}),
-        Writes("OutputAndChartGoToFiles",
-               {"--format", "touchstone", "-o", "{dir}/filter.s2p", "--plot", "{dir}/filter.svg"}, {},
-               {{"filter.s2p", "! Four-pole interdigital band-pass filter: 435.000 MHz"},
-                {"filter.svg", "<?xml"}}),
-        Writes("PngAndPdfCharts", {"--plot", "{dir}/a.png", "-o", "{dir}/a.txt"}, {},
-               {{"a.png", "\x89PNG"}, {"a.txt", "Centre frequency"}}),
-        Writes("OutputFormatFromTheFileName", {"-o", "{dir}/f.S2P", "--points", "2"}, {},
-               {{"f.S2P", "! Four-pole interdigital band-pass filter"}}),
-        Writes("PdfChart", {"--plot", "{dir}/a.PDF", "--points", "2"}, {"Unloaded Q"}, {{"a.PDF", "%PDF"}}),
+// Every row but those drawing a chart.
+const ResponseRunCase kResponseRuns[] = {
+    // Outputs.
+    Writes("DefaultTableOfTheDefaultDesignInCopper", {},
+           {"Conductor             copper\n", "Unloaded Q            1874\n",
+            "Centre of -3 dB band  435.000 MHz\n", "Insertion loss        0.329 dB\n",
+            "Frequency (MHz)  S21 (dB)", "\n       380.0000 ", "\n       500.0000 "}),
+    Writes("TouchstoneToStandardOutput", {"--format", "touchstone", "--points", "3"},
+           {"# MHZ S DB R 50\n380.000000 ", "\n440.000000 ", "\n500.000000 "}),
+    Writes("CsvOverAChosenRange", {"144", "2", "--format", "csv", "--from", "130", "--to", "160", "--points", "31"},
+           {"frequency_mhz,s11_db,s11_deg,s21_db,s21_deg\n130.000000,", "\n160.000000,"}),
+    Writes("JsonOfAPerfectConductorHasNoQ", {"--metal", "pec", "--format", "json", "--points", "5"},
+           {"\"conductor\":\"pec\"", "\"unloadedQ\":null", "\"insertionLossDb\":"}),
+    Writes("ConductivityInSiemensPerMetre", {"--metal", "1.5e7", "--points", "2"},
+           {"Conductor             1.5e7\n", "Unloaded Q            953\n", "-3 dB edges           427.1"}),
+    Writes("TableFollowsTheDecimalSeparator", {"--decimal-separator", ",", "--points", "2"},
+           {"Centre frequency      435,000 MHz\n", "-3 dB edges           427,131 ... 443,014 MHz\n"}),
+    Writes("OutputFormatFromTheFileName", {"-o", "{dir}/f.S2P", "--points", "2"}, {},
+           {{"f.S2P", "! Four-pole interdigital band-pass filter"}}),
+    // Failures: nothing written, or the files before the failure whole.
+    Fails("FaultingDesignWritesNoFile", {"435", "234", "-o", "{dir}/x.s2p"},
+          {"Invalid floating point operation."}),
+    Fails("FrequencyAtTheGuard", {"20", "-o", "{dir}/x.csv"}, {"frequency too small"}),
+    Fails("OutputFolderMissing", {"-o", "{dir}/missing/x.s2p"}, {"cannot write", "missing/x.s2p"}),
+    // Usage errors, before anything is computed or written.
+    Declines("UnknownMetal", {"--metal", "gold"}, {"--metal", "\"gold\""}),
+    Declines("ZeroConductivity", {"--metal", "0"}, {"--metal", "\"0\""}),
+    Declines("OnePoint", {"--points", "1"}, {"--points", "\"1\""}),
+    Declines("PointsNotWhole", {"--points", "2.5"}, {"--points"}),
+    Declines("RangeReversed", {"--from", "500", "--to", "400"}, {"highest frequency"}),
+    Declines("RangeStartsAtZero", {"--from", "0"}, {"--from"}),
+    Declines("RangeNotANumber", {"--to", "lots"}, {"--to", "\"lots\""}),
+    Declines("UnknownFormat", {"--format", "xml"}, {"--format", "xml"}),
+    Declines("OutputWithoutAName", {"-o"}, {"-o"}),
+    Declines("UnknownOptionOfTheSubcommand", {"--frobnicate"}, {"\"--frobnicate\""}),
+    Declines("FrequencyNotANumber", {"abc"}, {"FREQUENCY", "\"abc\""}),
+    Declines("UsageErrorComesBeforeTheFault", {"435", "234", "--metal", "gold"}, {"--metal"})
+};
 
-        // Failures: nothing written, or the files before the failure whole.
-        Fails("FaultingDesignWritesNoFile", {"435", "234", "-o", "{dir}/x.s2p", "--plot", "{dir}/x.png"},
-              {"Invalid floating point operation."}),
-        Fails("FrequencyAtTheGuard", {"20", "-o", "{dir}/x.csv"}, {"frequency too small"}),
-        Fails("OutputFolderMissing", {"-o", "{dir}/missing/x.s2p"}, {"cannot write", "missing/x.s2p"}),
-        Fails("ChartFolderMissing", {"--points", "2", "-o", "{dir}/x.csv", "--plot", "{dir}/missing/x.png"},
-              {"cannot write", "missing/x.png"}, {{"x.csv", "frequency_mhz,"}}),
+INSTANTIATE_TEST_SUITE_P(Response, ResponseRun, ::testing::ValuesIn(kResponseRuns),
+                     [](const ::testing::TestParamInfo<ResponseRunCase>& info) { return info.param.name; });
 
-        // Usage errors, before anything is computed or written.
-        Declines("UnknownMetal", {"--metal", "gold"}, {"--metal", "\"gold\""}),
-        Declines("ZeroConductivity", {"--metal", "0"}, {"--metal", "\"0\""}),
-        Declines("OnePoint", {"--points", "1"}, {"--points", "\"1\""}),
-        Declines("PointsNotWhole", {"--points", "2.5"}, {"--points"}),
-        Declines("RangeReversed", {"--from", "500", "--to", "400"}, {"highest frequency"}),
-        Declines("RangeStartsAtZero", {"--from", "0"}, {"--from"}),
-        Declines("RangeNotANumber", {"--to", "lots"}, {"--to", "\"lots\""}),
-        Declines("UnknownFormat", {"--format", "xml"}, {"--format", "xml"}),
-        Declines("ChartOfUnknownKind", {"--plot", "{dir}/x.gif"}, {"--plot", ".png, .svg or .pdf"}),
-        Declines("OutputAndChartTheSameFile", {"-o", "{dir}/x.svg", "--plot", "{dir}/x.svg"}, {"same file"}),
-        Declines("OutputWithoutAName", {"-o"}, {"-o"}),
-        Declines("UnknownOptionOfTheSubcommand", {"--frobnicate"}, {"\"--frobnicate\""}),
-        Declines("FrequencyNotANumber", {"abc"}, {"FREQUENCY", "\"abc\""}),
-        Declines("UsageErrorComesBeforeTheFault", {"435", "234", "--metal", "gold"}, {"--metal"})),
-    [](const ::testing::TestParamInfo<ResponseRunCase>& info) { return info.param.name; });
+#if FARROWICK_CALC_PLOTS
+const ResponseRunCase kChartRuns[] = {
+    Writes("OutputAndChartGoToFiles",
+           {"--format", "touchstone", "-o", "{dir}/filter.s2p", "--plot", "{dir}/filter.svg"}, {},
+           {{"filter.s2p", "! Four-pole interdigital band-pass filter: 435.000 MHz"},
+            {"filter.svg", "<?xml"}}),
+    Writes("PngAndPdfCharts", {"--plot", "{dir}/a.png", "-o", "{dir}/a.txt"}, {},
+           {{"a.png", "\x89PNG"}, {"a.txt", "Centre frequency"}}),
+    Writes("PdfChart", {"--plot", "{dir}/a.PDF", "--points", "2"}, {"Unloaded Q"}, {{"a.PDF", "%PDF"}}),
+    Fails("FaultingDesignWritesNoChart", {"435", "234", "-o", "{dir}/x.s2p", "--plot", "{dir}/x.png"},
+          {"Invalid floating point operation."}),
+    Fails("ChartFolderMissing", {"--points", "2", "-o", "{dir}/x.csv", "--plot", "{dir}/missing/x.png"},
+          {"cannot write", "missing/x.png"}, {{"x.csv", "frequency_mhz,"}}),
+    Declines("ChartOfUnknownKind", {"--plot", "{dir}/x.gif"}, {"--plot", ".png, .svg or .pdf"}),
+    Declines("OutputAndChartTheSameFile", {"-o", "{dir}/x.svg", "--plot", "{dir}/x.svg"}, {"same file"})
+};
+#else
+// A build without the window has no charts, and says so before computing.
+const ResponseRunCase kChartRuns[] = {
+    Declines("ChartNeedsTheWindowBuild", {"--plot", "{dir}/x.png"}, {"--plot", "FARROWICK_WITH_GUI"}),
+};
+#endif
+
+INSTANTIATE_TEST_SUITE_P(ResponseCharts, ResponseRun, ::testing::ValuesIn(kChartRuns),
+                     [](const ::testing::TestParamInfo<ResponseRunCase>& info) { return info.param.name; });
 
 TEST(CalcResponse, HelpCitesTheUnloadedQFormulaAndItsAssumptions)
 {
