@@ -2,11 +2,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <ostream>
 
-#include "design/FloatingPointError.h"
-#include "ui/NumberText.h"
+#include "design/DesignInputs.h"
+#include "numbers/FloatingPointError.h"
+#include "numbers/NumberText.h"
 
 namespace farrowick::calc {
 namespace {
@@ -23,6 +25,14 @@ std::string OriginalSpelling(const std::string& text)
     if (std::string_view(text).starts_with(kNegativeMark))
         return "-" + text.substr(kNegativeMark.size());
     return text;
+}
+
+// The shortest decimal that reads back as the value ("0.01", "1").
+std::string Shortest(long double value)
+{
+    char text[64];
+    const std::to_chars_result end = std::to_chars(std::begin(text), std::end(text), value);
+    return std::string(text, end.ptr);
 }
 
 std::string Quoted(std::string_view text)
@@ -92,13 +102,13 @@ std::optional<UsageError> ReadInputs(const std::vector<std::string>& numbers, Ca
             inputs.frequencyText = text;
             break;
         case 1:
-            if (value < 0.01L)
-                return UsageError{name + " must be at least 0.01 MHz, got " + Quoted(text)};
+            if (value < kBandwidthFloor)
+                return UsageError{name + " must be at least " + Shortest(kBandwidthFloor) + " MHz, got " + Quoted(text)};
             inputs.bandwidth = value;
             break;
         case 2:
-            if (value < 1)
-                return UsageError{name + " must be at least 1 mm, got " + Quoted(text)};
+            if (value < kBoxDepthFloor)
+                return UsageError{name + " must be at least " + Shortest(kBoxDepthFloor) + " mm, got " + Quoted(text)};
             inputs.boxDepth = value;
             break;
         default:

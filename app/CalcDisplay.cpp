@@ -3,15 +3,11 @@
 #include <stdexcept>
 
 #include "design/DesignInputs.h"
-#include "design/FloatingPointError.h"
+#include "numbers/FloatingPointError.h"
 #include "design/Recalculate.h"
 
 namespace farrowick::calc {
 namespace {
-
-// The write-back settles after one nested run; a deeper chain would recurse
-// without end, so it is stopped and reported instead.
-constexpr int kMaxNesting = 4;
 
 class EmulatedWindow final : public DesignDisplay {
 public:
@@ -33,12 +29,8 @@ public:
         entryText_ = text;
         shown = text;
         // The entry's change handler runs before the write returns.
-        if (nesting_ >= kMaxNesting)
-            throw std::logic_error("The frequency write-back does not settle");
-        ++nesting_;
         ApplyFrequencyText(design_, entryText_, separator_);
         Recalculate(design_, *this);
-        --nesting_;
     }
 
     void ShowVerdict(const Verdict& verdict) override
@@ -56,7 +48,6 @@ private:
     FilterDesign& design_;
     char separator_;
     std::string entryText_;
-    int nesting_ = 0;
     CalcOutcome outcome_;
 };
 
@@ -65,10 +56,7 @@ private:
 CalcOutcome FaultOutcome(const std::exception& error)
 {
     CalcOutcome outcome;
-    std::string text = error.what();
-    if (text.empty() || text.back() != '.')
-        text += '.';
-    outcome.error = std::move(text);
+    outcome.error = ReportText(error);
     return outcome;
 }
 

@@ -6,7 +6,7 @@
 
 #include "design/DesignVerdict.h"
 #include "design/FilterDesign.h"
-#include "ui/ResultText.h"
+#include "design/ResultText.h"
 
 namespace farrowick::calc {
 

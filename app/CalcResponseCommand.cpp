@@ -11,12 +11,12 @@
 #include "app/CalcDesignArguments.h"
 #include "app/CalcResponsePlot.h"
 #include "app/CalcSubcommands.h"
-#include "design/FloatingPointError.h"
+#include "numbers/FloatingPointError.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseModel.h"
 #include "response/ResponseWriters.h"
 #include "response/UnloadedQ.h"
-#include "ui/NumberText.h"
+#include "numbers/NumberText.h"
 
 namespace farrowick::calc {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "design/DesignInputs.h"
 #include "design/Recalculate.h"
-#include "ui/NumberText.h"
-#include "ui/ResultText.h"
+#include "numbers/NumberText.h"
+#include "design/ResultText.h"
 
 namespace farrowick {
 namespace {

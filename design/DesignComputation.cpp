@@ -1,7 +1,7 @@
 #include "design/DesignComputation.h"
 
-#include "design/FloatingPointError.h"
-#include "design/X87.h"
+#include "numbers/FloatingPointError.h"
+#include "numbers/X87.h"
 
 namespace farrowick {
 namespace {

@@ -1,27 +1,17 @@
 #include "design/DesignInputs.h"
 
-#include "ui/NumberText.h"
+#include "numbers/NumberText.h"
 
 namespace farrowick {
 namespace {
 
-struct SpinRule {
-    long double FilterDesign::*field;
-    long double step;
-    long double floor;
-};
-
-SpinRule RuleFor(SpinInput input) noexcept
+const SpinButtonRule& RuleFor(SpinInput input) noexcept
 {
-    switch (input) {
-    case SpinInput::BoxDepthCoarse: return {&FilterDesign::BoxDepth, 1, 1};
-    case SpinInput::BoxDepthFine: return {&FilterDesign::BoxDepth, 0.01L, 1};
-    case SpinInput::RodDiameterCoarse: return {&FilterDesign::RodDiameter, 1, 1};
-    case SpinInput::RodDiameterFine: return {&FilterDesign::RodDiameter, 0.01L, 1};
-    case SpinInput::BandwidthCoarse: return {&FilterDesign::Bandwidth, 1, 0.01L};
-    case SpinInput::BandwidthFine: return {&FilterDesign::Bandwidth, 0.1L, 0.01L};
+    for (const SpinButtonRule& rule : kSpinButtons) {
+        if (rule.input == input)
+            return rule;
     }
-    return {&FilterDesign::Bandwidth, 0, 0.01L};
+    return kSpinButtons.back();  // every input has a row
 }
 
 }  // namespace
@@ -36,13 +26,13 @@ void LoadDefaultDesign(FilterDesign& design) noexcept
 
 void StepUp(FilterDesign& design, SpinInput input) noexcept
 {
-    const SpinRule rule = RuleFor(input);
+    const SpinButtonRule& rule = RuleFor(input);
     design.*rule.field = design.*rule.field + rule.step;
 }
 
 void StepDown(FilterDesign& design, SpinInput input) noexcept
 {
-    const SpinRule rule = RuleFor(input);
+    const SpinButtonRule& rule = RuleFor(input);
     long double value = design.*rule.field - rule.step;
     if (value <= rule.floor)
         value = rule.floor;

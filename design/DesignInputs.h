@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "design/FilterDesign.h"
@@ -9,15 +10,43 @@ namespace farrowick {
 // 435 MHz, +-8 MHz, 19.05 mm deep box, 9.52 mm rods: each the nearest extended value.
 void LoadDefaultDesign(FilterDesign& design) noexcept;
 
-// The six spin-button pairs: which input each changes, and by how much.
+// The least each input may be: a spin button's step down stops there, and
+// the calculator refuses an argument below it. (The calculator takes any rod
+// above 0: the computation fits a rod to the box.)
+inline constexpr long double kBandwidthFloor = 0.01L;  // MHz
+inline constexpr long double kBoxDepthFloor = 1;       // mm
+inline constexpr long double kRodDiameterFloor = 1;    // mm
+
+// What a spin-button pair changes.
 enum class SpinInput {
-    BoxDepthCoarse,     // SpinButton3, 1 mm
-    BoxDepthFine,       // SpinButton1, 0.01 mm
-    RodDiameterCoarse,  // SpinButton4, 1 mm
-    RodDiameterFine,    // SpinButton2, 0.01 mm
-    BandwidthCoarse,    // SpinButton6, 1 MHz
-    BandwidthFine,      // SpinButton5, 0.1 MHz
+    BoxDepthCoarse,
+    BoxDepthFine,
+    RodDiameterCoarse,
+    RodDiameterFine,
+    BandwidthCoarse,
+    BandwidthFine,
 };
+
+// One spin-button pair: the input it changes, by how much, the floor of a
+// step down, and the words of its accessible names ("box depth up 0.01 mm").
+struct SpinButtonRule {
+    SpinInput input;
+    long double FilterDesign::*field;
+    long double step;
+    long double floor;
+    std::string_view inputName;
+    std::string_view stepText;
+};
+
+// SpinButton1 to SpinButton6, in that order.
+inline constexpr std::array<SpinButtonRule, 6> kSpinButtons = {{
+    {SpinInput::BoxDepthFine, &FilterDesign::BoxDepth, 0.01L, kBoxDepthFloor, "box depth", "0.01 mm"},
+    {SpinInput::RodDiameterFine, &FilterDesign::RodDiameter, 0.01L, kRodDiameterFloor, "rod diameter", "0.01 mm"},
+    {SpinInput::BoxDepthCoarse, &FilterDesign::BoxDepth, 1, kBoxDepthFloor, "box depth", "1 mm"},
+    {SpinInput::RodDiameterCoarse, &FilterDesign::RodDiameter, 1, kRodDiameterFloor, "rod diameter", "1 mm"},
+    {SpinInput::BandwidthFine, &FilterDesign::Bandwidth, 0.1L, kBandwidthFloor, "bandwidth", "0.1 MHz"},
+    {SpinInput::BandwidthCoarse, &FilterDesign::Bandwidth, 1, kBandwidthFloor, "bandwidth", "1 MHz"},
+}};
 
 // Adds the step in extended arithmetic; no ceiling.
 void StepUp(FilterDesign& design, SpinInput input) noexcept;

@@ -1,11 +1,32 @@
 #include "design/Recalculate.h"
 
+#include <stdexcept>
+
 #include "design/DesignComputation.h"
 
 namespace farrowick {
 
+namespace {
+
+// Counts a run for as long as it lasts, however it ends.
+class RunCount {
+public:
+    explicit RunCount(int& runs) : runs_(runs) { ++runs_; }
+    ~RunCount() { --runs_; }
+    RunCount(const RunCount&) = delete;
+    RunCount& operator=(const RunCount&) = delete;
+
+private:
+    int& runs_;
+};
+
+}  // namespace
+
 void Recalculate(FilterDesign& design, DesignDisplay& display)
 {
+    if (display.runs_ > kMaxNestedRecalculations)
+        throw std::logic_error("The frequency write-back does not settle");
+    const RunCount run(display.runs_);
     if (!PassesFrequencyGuard(design)) {
         display.ShowVerdict(GuardVerdict());
         return;

@@ -4,7 +4,7 @@
 
 #include "design/DesignVerdict.h"
 #include "design/FilterDesign.h"
-#include "ui/ResultText.h"
+#include "design/ResultText.h"
 
 namespace farrowick {
 
@@ -20,11 +20,21 @@ public:
     virtual void ShowResult(ResultField field, const std::string& text) = 0;
     virtual void ShowVerdict(const Verdict& verdict) = 0;
     virtual char DecimalSeparator() const = 0;
+
+private:
+    friend void Recalculate(FilterDesign& design, DesignDisplay& display);
+    int runs_ = 0;  // Recalculate calls on this display still running
 };
+
+// Runs nested in one another on one display: the write-back settles after one
+// nested run, so a deeper chain is a write-back that never settles.
+inline constexpr int kMaxNestedRecalculations = 4;
 
 // The guard, the computation, the eighteen texts in order (each read from the
 // record as it stands when written) and the verdict. A FloatingPointError
-// leaves the display untouched; the record keeps its inputs.
+// leaves the display untouched; the record keeps its inputs. A run nested
+// deeper than kMaxNestedRecalculations throws std::logic_error ("The
+// frequency write-back does not settle") before it changes anything.
 void Recalculate(FilterDesign& design, DesignDisplay& display);
 
 }  // namespace farrowick

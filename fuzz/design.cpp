@@ -16,7 +16,7 @@
 
 #include "FuzzSupport.h"
 #include "design/DesignComputation.h"
-#include "design/FloatingPointError.h"
+#include "numbers/FloatingPointError.h"
 
 namespace {
 

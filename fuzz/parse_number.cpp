@@ -21,8 +21,8 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "design/FloatingPointError.h"
-#include "ui/NumberText.h"
+#include "numbers/FloatingPointError.h"
+#include "numbers/NumberText.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "platform/PrivateProfile.h"
-#include "platform/ProfileInt.h"
+#include "system/PrivateProfile.h"
+#include "system/ProfileInt.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "FuzzSupport.h"
 #include "info/ReadVersionInfo.h"
-#include "platform/VersionApi.h"
+#include "system/VersionApi.h"
 
 namespace {
 

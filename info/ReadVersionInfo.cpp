@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/ProgramFile.h"
-#include "platform/VersionApi.h"
+#include "system/ProgramFile.h"
+#include "system/VersionApi.h"
 
 namespace farrowick {
 

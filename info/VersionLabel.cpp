@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/ProgramFile.h"
+#include "system/ProgramFile.h"
 
 namespace farrowick {
 

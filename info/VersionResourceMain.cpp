@@ -9,7 +9,7 @@
 #include <string>
 
 #include "info/VersionResourceWriter.h"
-#include "platform/VersionApi.h"
+#include "system/VersionApi.h"
 
 int main(int argc, char** argv)
 {

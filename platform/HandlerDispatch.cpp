@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "numbers/FloatingPointError.h"
+
 namespace farrowick::platform {
 
 namespace {
@@ -61,17 +63,13 @@ std::string ErrorReportText(std::exception_ptr error)
 {
     if (!error)
         return {};
-    std::string text;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        text = e.what();
+        return ReportText(e);
     } catch (...) {
-        text = "An unknown error occurred";
+        return "An unknown error occurred.";
     }
-    if (text.empty() || text.back() != '.')
-        text += '.';
-    return text;
 }
 
 void SetErrorReporter(ErrorReporter reporter)

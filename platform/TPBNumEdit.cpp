@@ -1,7 +1,7 @@
 #include "platform/TPBNumEdit.h"
 
 #include "platform/HandlerDispatch.h"
-#include "ui/NumberText.h"
+#include "numbers/NumberText.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/PrivateProfile.h"
-#include "platform/ProfileInt.h"
+#include "system/PrivateProfile.h"
+#include "system/ProfileInt.h"
 
 namespace farrowick {
 

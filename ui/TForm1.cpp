@@ -21,7 +21,7 @@
 #include "platform/TResizeKit.h"
 #include "platform/TSpinButton.h"
 #include "ui/WindowPrinter.h"
-#include "ui_Form1.h"
+#include "ui/Form1Controls.h"
 
 namespace farrowick {
 
@@ -86,25 +86,30 @@ void TForm1::connectHandlers()
 {
     ui_->PBNumEdit1->onChange = [this] { PBNumEdit1Change(); };
 
+    // In the order of kSpinButtons, which says what each pair changes.
     struct Spin {
         platform::TSpinButton* button;
         void (TForm1::*up)();
         void (TForm1::*down)();
-        const char* what;
     };
-    const std::array<Spin, 6> spins = {{
-        {ui_->SpinButton1, &TForm1::SpinButton1UpClick, &TForm1::SpinButton1DownClick, "box depth %1 0.01 mm"},
-        {ui_->SpinButton2, &TForm1::SpinButton2UpClick, &TForm1::SpinButton2DownClick, "rod diameter %1 0.01 mm"},
-        {ui_->SpinButton3, &TForm1::SpinButton3UpClick, &TForm1::SpinButton3DownClick, "box depth %1 1 mm"},
-        {ui_->SpinButton4, &TForm1::SpinButton4UpClick, &TForm1::SpinButton4DownClick, "rod diameter %1 1 mm"},
-        {ui_->SpinButton5, &TForm1::SpinButton5UpClick, &TForm1::SpinButton5DownClick, "bandwidth %1 0.1 MHz"},
-        {ui_->SpinButton6, &TForm1::SpinButton6UpClick, &TForm1::SpinButton6DownClick, "bandwidth %1 1 MHz"},
+    const std::array<Spin, kSpinButtons.size()> spins = {{
+        {ui_->SpinButton1, &TForm1::SpinButton1UpClick, &TForm1::SpinButton1DownClick},
+        {ui_->SpinButton2, &TForm1::SpinButton2UpClick, &TForm1::SpinButton2DownClick},
+        {ui_->SpinButton3, &TForm1::SpinButton3UpClick, &TForm1::SpinButton3DownClick},
+        {ui_->SpinButton4, &TForm1::SpinButton4UpClick, &TForm1::SpinButton4DownClick},
+        {ui_->SpinButton5, &TForm1::SpinButton5UpClick, &TForm1::SpinButton5DownClick},
+        {ui_->SpinButton6, &TForm1::SpinButton6UpClick, &TForm1::SpinButton6DownClick},
     }};
-    for (const Spin& spin : spins) {
+    for (std::size_t i = 0; i < spins.size(); ++i) {
+        const Spin& spin = spins[i];
         spin.button->onUpClick = [this, up = spin.up] { (this->*up)(); };
         spin.button->onDownClick = [this, down = spin.down] { (this->*down)(); };
-        const QString what = QString::fromLatin1(spin.what);
-        spin.button->setHalfNames(what.arg(QStringLiteral("up")), what.arg(QStringLiteral("down")));
+        auto name = [rule = kSpinButtons[i]](const char* direction) {
+            return QString::fromUtf8(rule.inputName.data(), static_cast<int>(rule.inputName.size())) + u' ' +
+                   QLatin1String(direction) + u' ' +
+                   QString::fromUtf8(rule.stepText.data(), static_cast<int>(rule.stepText.size()));
+        };
+        spin.button->setHalfNames(name("up"), name("down"));
     }
 
     auto bind = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
@@ -230,25 +235,28 @@ void TForm1::PBNumEdit1Change()
     Recalculate();
 }
 
-#define FARROWICK_SPIN_HANDLERS(N, INPUT)              \
-    void TForm1::SpinButton##N##UpClick()              \
-    {                                                  \
-        StepUp(design_, SpinInput::INPUT);             \
-        Recalculate();                                 \
-    }                                                  \
-    void TForm1::SpinButton##N##DownClick()            \
-    {                                                  \
-        StepDown(design_, SpinInput::INPUT);           \
-        Recalculate();                                 \
-    }
+void TForm1::Spin(int button, bool up)
+{
+    const SpinInput input = kSpinButtons[static_cast<std::size_t>(button - 1)].input;
+    if (up)
+        StepUp(design_, input);
+    else
+        StepDown(design_, input);
+    Recalculate();
+}
 
-FARROWICK_SPIN_HANDLERS(1, BoxDepthFine)
-FARROWICK_SPIN_HANDLERS(2, RodDiameterFine)
-FARROWICK_SPIN_HANDLERS(3, BoxDepthCoarse)
-FARROWICK_SPIN_HANDLERS(4, RodDiameterCoarse)
-FARROWICK_SPIN_HANDLERS(5, BandwidthFine)
-FARROWICK_SPIN_HANDLERS(6, BandwidthCoarse)
-#undef FARROWICK_SPIN_HANDLERS
+void TForm1::SpinButton1UpClick() { Spin(1, true); }
+void TForm1::SpinButton1DownClick() { Spin(1, false); }
+void TForm1::SpinButton2UpClick() { Spin(2, true); }
+void TForm1::SpinButton2DownClick() { Spin(2, false); }
+void TForm1::SpinButton3UpClick() { Spin(3, true); }
+void TForm1::SpinButton3DownClick() { Spin(3, false); }
+void TForm1::SpinButton4UpClick() { Spin(4, true); }
+void TForm1::SpinButton4DownClick() { Spin(4, false); }
+void TForm1::SpinButton5UpClick() { Spin(5, true); }
+void TForm1::SpinButton5DownClick() { Spin(5, false); }
+void TForm1::SpinButton6UpClick() { Spin(6, true); }
+void TForm1::SpinButton6DownClick() { Spin(6, false); }
 
 void TForm1::BitBtn1Click()
 {

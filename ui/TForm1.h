@@ -66,6 +66,8 @@ public:
     void SpinButton5DownClick();
     void SpinButton6UpClick();
     void SpinButton6DownClick();
+    // Steps the input of SpinButton<button> (kSpinButtons) and recalculates.
+    void Spin(int button, bool up);
 
     // Commands.
     void BitBtn1Click();

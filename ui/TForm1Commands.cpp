@@ -13,7 +13,7 @@
 #include "settings/WindowPositionFile.h"
 #include "ui/TForm1.h"
 #include "ui/WindowPrinter.h"
-#include "ui_Form1.h"
+#include "ui/Form1Controls.h"
 
 namespace farrowick {
 namespace {

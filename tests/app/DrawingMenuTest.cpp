@@ -21,7 +21,7 @@
 #include "responseview/ResponseWindow.h"
 #include "ui/ApplicationSetup.h"
 #include "ui/TForm1.h"
-#include "ui_Form1.h"
+#include "ui/Form1Controls.h"
 
 using farrowick::TForm1;
 using farrowick::responseview::ResponseWindow;

@@ -7,8 +7,8 @@
 
 #include "design/DesignComputation.h"
 #include "design/DesignInputs.h"
-#include "design/FloatingPointError.h"
-#include "tests/design/DesignInputs.h"
+#include "numbers/FloatingPointError.h"
+#include "DesignInputs.h"
 
 namespace farrowick {
 namespace {

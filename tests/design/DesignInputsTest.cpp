@@ -4,7 +4,7 @@
 #include <string>
 
 #include "design/DesignInputs.h"
-#include "design/FloatingPointError.h"
+#include "numbers/FloatingPointError.h"
 
 namespace farrowick {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "design/DesignComputation.h"
 #include "design/DesignVerdict.h"
-#include "tests/design/DesignInputs.h"
+#include "DesignInputs.h"
 
 namespace farrowick {
 namespace {

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "design/DesignInputs.h"
-#include "design/FloatingPointError.h"
+#include "numbers/FloatingPointError.h"
 #include "design/Recalculate.h"
 
 namespace farrowick {
@@ -140,6 +141,45 @@ TEST_F(RecalculateTest, SpinStepWithUnchangedFrequencyDoesNotNest)
     Recalculate(design, display);
     EXPECT_EQ(display.nestedRuns, before);
     EXPECT_EQ(display.texts[ResultField::Panel26], "19.04 mm");
+}
+
+// An entry that never shows what it was given: every write-back changes its
+// text, so every write runs the change handler again.
+class RestlessDisplay : public EntryDisplay {
+public:
+    using EntryDisplay::EntryDisplay;
+
+    void ShowResult(ResultField field, const std::string& text) override
+    {
+        if (field == ResultField::PBNumEdit1) {
+            ++runs;
+            Type(text + "0");  // "435.000" reads back as 435.0000, written again as "435.000"
+            return;
+        }
+        EntryDisplay::ShowResult(field, text);
+    }
+
+    int runs = 0;
+};
+
+TEST(RecalculateWriteBack, NeverSettlingEntryIsStoppedAndTheDisplayRecovers)
+{
+    FilterDesign design;
+    LoadDefaultDesign(design);
+    RestlessDisplay display(design);
+    try {
+        Recalculate(design, display);
+        FAIL() << "a write-back that never settles must be stopped";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "The frequency write-back does not settle");
+    }
+    // The outer run and kMaxNestedRecalculations nested ones reached their write-back.
+    EXPECT_EQ(display.runs, kMaxNestedRecalculations + 1);
+
+    // The count unwound with the error: the next run nests as deep again.
+    display.runs = 0;
+    EXPECT_THROW(Recalculate(design, display), std::logic_error);
+    EXPECT_EQ(display.runs, kMaxNestedRecalculations + 1);
 }
 
 }  // namespace

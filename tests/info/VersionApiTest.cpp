@@ -1,4 +1,4 @@
-#include "platform/VersionApi.h"
+#include "system/VersionApi.h"
 
 #include <gtest/gtest.h>
 

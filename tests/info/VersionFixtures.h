@@ -7,7 +7,7 @@
 #include "ElfFixture.h"
 #include "info/VersionResourceWriter.h"
 #include "platform/TempDirectory.h"
-#include "platform/VersionApi.h"
+#include "system/VersionApi.h"
 
 namespace farrowick::testing {
 

@@ -1,4 +1,4 @@
-#include "design/FloatingPointError.h"
+#include "numbers/FloatingPointError.h"
 #include "platform/HandlerDispatch.h"
 
 #include <QtTest>

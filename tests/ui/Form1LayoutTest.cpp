@@ -22,7 +22,7 @@
 #include "platform/TPBNumEdit.h"
 #include "platform/TPanel.h"
 #include "platform/TSpinButton.h"
-#include "ui_Form1.h"
+#include "ui/Form1Controls.h"
 
 using farrowick::platform::TLabel;
 using farrowick::platform::TPanel;

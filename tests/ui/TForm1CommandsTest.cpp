@@ -19,7 +19,7 @@
 #include "ui/ApplicationSetup.h"
 #include "ui/TForm1.h"
 #include "ui/WindowPrinter.h"
-#include "ui_Form1.h"
+#include "ui/Form1Controls.h"
 
 using farrowick::TForm1;
 using farrowick::platform::RunHandler;

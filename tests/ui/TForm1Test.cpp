@@ -18,7 +18,7 @@
 #include "platform/TSpinButton.h"
 #include "ui/ApplicationSetup.h"
 #include "ui/TForm1.h"
-#include "ui_Form1.h"
+#include "ui/Form1Controls.h"
 
 using farrowick::TForm1;
 using farrowick::platform::TLabel;

@@ -1,6 +1,6 @@
-#include "ui/ResultText.h"
+#include "design/ResultText.h"
 
-#include "ui/NumberText.h"
+#include "numbers/NumberText.h"
 
 namespace farrowick {
 namespace {

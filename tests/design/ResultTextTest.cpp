@@ -5,7 +5,7 @@
 
 #include "design/DesignComputation.h"
 #include "design/DesignInputs.h"
-#include "ui/ResultText.h"
+#include "design/ResultText.h"
 
 namespace farrowick {
 namespace {

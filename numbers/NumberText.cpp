@@ -1,4 +1,4 @@
-#include "ui/NumberText.h"
+#include "numbers/NumberText.h"
 
 #include <algorithm>
 #include <array>
@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "design/FloatingPointError.h"
-#include "design/X87.h"
+#include "numbers/FloatingPointError.h"
+#include "numbers/X87.h"
 
 namespace farrowick {
 namespace {
 
-#include "ui/PowersOfTen.inc"
+#include "PowersOfTen.inc"
 
 constexpr int kScaleLimit = 5120;
 constexpr long long kExponentLimit = 1'000'000'000'000'000;

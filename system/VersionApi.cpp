@@ -1,4 +1,4 @@
-#include "platform/VersionApi.h"
+#include "system/VersionApi.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ProgramFile.h"
+#include "system/ProgramFile.h"
 
 namespace farrowick::platform {
 

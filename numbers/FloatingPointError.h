@@ -20,6 +20,10 @@ private:
     Kind kind_;
 };
 
+// The text of an error as the top-level report shows it: its own text with a
+// full stop appended unless it already ends in one.
+std::string ReportText(const std::exception& error);
+
 // Forgets every pending floating-point exception flag.
 void ClearFloatingPointFaults() noexcept;
 

@@ -1,4 +1,4 @@
-#include "platform/ProgramFile.h"
+#include "system/ProgramFile.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ TEST(ProgramFileLookup, RunningExecutableIsThisTest)
 {
     const std::string self = RunningExecutablePath();
     EXPECT_TRUE(std::filesystem::path(self).is_absolute());
-    EXPECT_EQ(std::filesystem::path(self).filename(), "platform_core_tests");
+    EXPECT_EQ(std::filesystem::path(self).filename(), "system_tests");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/ProgramFile.h"
+#include "system/ProgramFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/PrivateProfile.h"
+#include "system/PrivateProfile.h"
 
 #include <gtest/gtest.h>
 

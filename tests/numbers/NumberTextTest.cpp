@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "design/FloatingPointError.h"
-#include "ui/NumberText.h"
+#include "numbers/FloatingPointError.h"
+#include "numbers/NumberText.h"
 
 namespace farrowick {
 namespace {

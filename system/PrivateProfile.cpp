@@ -1,4 +1,4 @@
-#include "platform/PrivateProfile.h"
+#include "system/PrivateProfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

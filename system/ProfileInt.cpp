@@ -1,4 +1,4 @@
-#include "platform/ProfileInt.h"
+#include "system/ProfileInt.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "design/FloatingPointError.h"
+#include "numbers/FloatingPointError.h"
 
 #include <cfenv>
 
-#include "design/X87.h"
+#include "numbers/X87.h"
 
 namespace farrowick {
 
@@ -16,6 +16,14 @@ const char* FloatingPointError::text(Kind kind) noexcept
     case Kind::Overflow: return "Floating point overflow";
     }
     return "Invalid floating point operation";
+}
+
+std::string ReportText(const std::exception& error)
+{
+    std::string text = error.what();
+    if (text.empty() || text.back() != '.')
+        text += '.';
+    return text;
 }
 
 void ClearFloatingPointFaults() noexcept
