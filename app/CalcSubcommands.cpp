@@ -18,7 +18,7 @@ std::vector<Subcommand> AddSubcommands(CLI::App& calculator)
 #ifdef FARROWICK_WITH_TEMPLATES
     subcommands.push_back(AddTemplateCommand(calculator));
 #endif
-    static_cast<void>(calculator);
+    subcommands.push_back(AddResponseCommand(calculator));
     return subcommands;
 }
 

@@ -55,6 +55,9 @@ CLI::App& NewSubcommand(CLI::App& calculator, const std::string& name, const std
 // farrowick-calc template: the drilling templates (built with the templates library).
 Subcommand AddTemplateCommand(CLI::App& calculator);
 
+// The predicted response (app/CalcResponseCommand.cpp).
+Subcommand AddResponseCommand(CLI::App& calculator);
+
 // Adds every subcommand to the calculator's command line.
 std::vector<Subcommand> AddSubcommands(CLI::App& calculator);
 

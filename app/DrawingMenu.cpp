@@ -5,9 +5,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QObject>
+#include <QTimer>
+#include <memory>
 
 #include "design/DesignComputation.h"
 #include "numbers/FloatingPointError.h"
+#include "responseview/ResponseWindow.h"
 #include "templates/TemplateWriter.h"
 #include "ui/Form1Controls.h"
 #include "ui/TForm1.h"
@@ -16,7 +19,7 @@
 #error "FARROWICK_VERSION must be defined by the build"
 #endif
 
-namespace farrowick::app {
+namespace farrowick {
 namespace {
 
 // Opens the menu for right-clicks that reach the client inside the drawing.
@@ -75,6 +78,31 @@ QRect DrawingArea(TForm1& form)
     return area;
 }
 
+// One window for the run, following the design: a burst of recalculations
+// (a held spin button, the nested write-back) redraws it once.
+void OpenPredictedResponse(TForm1& form)
+{
+    auto* window = form.findChild<responseview::ResponseWindow*>();
+    if (window == nullptr) {
+        window = new responseview::ResponseWindow(&form);
+        auto pending = std::make_shared<bool>(false);
+        QObject::connect(&form, &TForm1::designRecalculated, window, [&form, window, pending] {
+            if (*pending)
+                return;
+            *pending = true;
+            QTimer::singleShot(0, window, [&form, window, pending] {
+                *pending = false;
+                if (window->isVisible())
+                    window->setDesign(form.design());
+            });
+        });
+    }
+    window->setDesign(form.design());
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 QMenu* InstallDrawingMenu(TForm1& form)
 {
     auto* menu = new QMenu(&form);
@@ -82,6 +110,9 @@ QMenu* InstallDrawingMenu(TForm1& form)
     QAction* save = menu->addAction(QObject::tr("Save Drilling Template\u2026"));
     save->setObjectName(QStringLiteral("SaveDrillingTemplate"));
     QObject::connect(save, &QAction::triggered, &form, [&form] { AskAndSave(form); });
+    QAction* response = menu->addAction(QObject::tr("Predicted Response\u2026"));
+    response->setObjectName(QStringLiteral("PredictedResponse"));
+    QObject::connect(response, &QAction::triggered, &form, [&form] { OpenPredictedResponse(form); });
     form.clientArea()->installEventFilter(new DrawingMenuFilter(form, *menu));
     return menu;
 }
@@ -113,4 +144,4 @@ QString SaveDrillingTemplate(TForm1& form, const QString& path)
     return {};
 }
 
-}  // namespace farrowick::app
+}  // namespace farrowick

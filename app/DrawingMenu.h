@@ -6,22 +6,24 @@
 class QMenu;
 
 namespace farrowick {
-class TForm1;
-}
 
-namespace farrowick::app {
+class TForm1;
 
 // The filter drawing's area in the window's client, as laid out now: the box,
 // its screws and every dimension around it.
 QRect DrawingArea(TForm1& form);
 
 // Adds a right-click menu to the window's drawing, one action per capability
-// ("Save Drilling Template…"). Left clicks, the menu bar and everything else
-// of the window stay as they are. Returns the menu, owned by the window.
+// beyond the window's own. Left clicks, the menu bar and everything else of
+// the window stay as they are. Returns the menu, owned by the window.
 QMenu* InstallDrawingMenu(TForm1& form);
 
 // Writes the drilling templates of the design on screen to `path` (format
 // from its extension). Returns an empty text, or what went wrong.
 QString SaveDrillingTemplate(TForm1& form, const QString& path);
 
-}  // namespace farrowick::app
+// The menu's "Predicted Response…": opens the non-modal window, or raises
+// it, showing the form's design and following it from then on.
+void OpenPredictedResponse(TForm1& form);
+
+}  // namespace farrowick

@@ -11,7 +11,7 @@ int main(int argc, char* argv[])
     farrowick::SetUpApplication();
 
     farrowick::TForm1 form;
-    farrowick::app::InstallDrawingMenu(form);
+    farrowick::InstallDrawingMenu(form);
     form.show();
     QApplication::exec();
     form.Destroy();

@@ -218,6 +218,7 @@ void TForm1::Destroy()
 void TForm1::Recalculate()
 {
     farrowick::Recalculate(design_, *this);
+    emit designRecalculated();
 }
 
 void TForm1::ShowResult(ResultField field, const std::string& text)

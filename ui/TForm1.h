@@ -101,6 +101,11 @@ public:
 
     void setVisible(bool visible) override;
 
+signals:
+    // After every run of Recalculate that returned (one stopped at the
+    // frequency guard too); views that follow the design listen to it.
+    void designRecalculated();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;

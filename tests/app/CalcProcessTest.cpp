@@ -516,5 +516,163 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
 #endif
 
+// One run of the response subcommand in a fresh folder; "{dir}/" in an
+// argument names that folder. stdout and stderr must hold the fragments
+// (a usage error or failure on one stderr line and nothing on stdout), and
+// the folder must end up holding exactly the files listed, each starting
+// with its text.
+struct ResponseRunCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> out;  // fragments of stdout; for exit 0 only
+    std::vector<std::string> err;  // fragments of the one stderr line; exit 1 and 2
+    std::map<std::string, std::string> files;  // file name -> how it starts
+};
+
+std::ostream& operator<<(std::ostream& os, const ResponseRunCase& c)
+{
+    return os << c.name;
+}
+
+class ResponseRun : public ::testing::TestWithParam<ResponseRunCase> {};
+
+TEST_P(ResponseRun, WritesWhatWasAskedOrRefusesClearly)
+{
+    const ResponseRunCase& c = GetParam();
+    const TempDirectory dir;
+    std::vector<std::string> arguments = {"response"};
+    for (std::string argument : c.arguments) {
+        if (const std::size_t at = argument.find("{dir}/"); at != std::string::npos)
+            argument.replace(at, 5, dir.path().string());
+        arguments.push_back(argument);
+    }
+    const ProcessResult result = RunCalc(arguments);
+
+    ASSERT_EQ(result.exitCode, c.exitCode) << "stdout: " << result.out.substr(0, 2000) << "\nstderr: " << result.err;
+    if (c.exitCode == 0) {
+        EXPECT_EQ(result.err, "");
+    } else {
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_TRUE(result.err.starts_with("farrowick-calc: ")) << result.err;
+    }
+    for (const std::string& fragment : c.out)
+        EXPECT_NE(result.out.find(fragment), std::string::npos) << fragment << " not in " << result.out.substr(0, 2000);
+    for (const std::string& fragment : c.err)
+        EXPECT_NE(result.err.find(fragment), std::string::npos) << fragment << " not in " << result.err;
+
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        found[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> names, expectedNames;
+    for (const auto& file : found)
+        names.push_back(file.first);
+    for (const auto& file : c.files)
+        expectedNames.push_back(file.first);
+    EXPECT_EQ(names, expectedNames);
+    for (const auto& [name, start] : c.files) {
+        if (found.count(name)) {
+            EXPECT_TRUE(found[name].starts_with(start)) << name << " starts " << found[name].substr(0, 80);
+        }
+    }
+}
+
+ResponseRunCase Writes(std::string name, std::vector<std::string> arguments, std::vector<std::string> out,
+                       std::map<std::string, std::string> files = {})
+{
+    return {std::move(name), std::move(arguments), 0, std::move(out), {}, std::move(files)};
+}
+
+ResponseRunCase Fails(std::string name, std::vector<std::string> arguments, std::vector<std::string> err,
+                      std::map<std::string, std::string> files = {})
+{
+    return {std::move(name), std::move(arguments), 1, {}, std::move(err), std::move(files)};
+}
+
+ResponseRunCase Declines(std::string name, std::vector<std::string> arguments, std::vector<std::string> err)
+{
+    return {std::move(name), std::move(arguments), 2, {}, std::move(err), {}};
+}
+
+// Every row but those drawing a chart.
+const ResponseRunCase kResponseRuns[] = {
+    // Outputs.
+    Writes("DefaultTableOfTheDefaultDesignInCopper", {},
+           {"Conductor             copper\n", "Unloaded Q            1874\n",
+            "Centre of -3 dB band  435.000 MHz\n", "Insertion loss        0.329 dB\n",
+            "Frequency (MHz)  S21 (dB)", "\n       380.0000 ", "\n       500.0000 "}),
+    Writes("TouchstoneToStandardOutput", {"--format", "touchstone", "--points", "3"},
+           {"# MHZ S DB R 50\n380.000000 ", "\n440.000000 ", "\n500.000000 "}),
+    Writes("CsvOverAChosenRange", {"144", "2", "--format", "csv", "--from", "130", "--to", "160", "--points", "31"},
+           {"frequency_mhz,s11_db,s11_deg,s21_db,s21_deg\n130.000000,", "\n160.000000,"}),
+    Writes("JsonOfAPerfectConductorHasNoQ", {"--metal", "pec", "--format", "json", "--points", "5"},
+           {"\"conductor\":\"pec\"", "\"unloadedQ\":null", "\"insertionLossDb\":"}),
+    Writes("ConductivityInSiemensPerMetre", {"--metal", "1.5e7", "--points", "2"},
+           {"Conductor             1.5e7\n", "Unloaded Q            953\n", "-3 dB edges           427.1"}),
+    Writes("TableFollowsTheDecimalSeparator", {"--decimal-separator", ",", "--points", "2"},
+           {"Centre frequency      435,000 MHz\n", "-3 dB edges           427,131 ... 443,014 MHz\n"}),
+    Writes("OutputFormatFromTheFileName", {"-o", "{dir}/f.S2P", "--points", "2"}, {},
+           {{"f.S2P", "! Four-pole interdigital band-pass filter"}}),
+    // Failures: nothing written, or the files before the failure whole.
+    Fails("FaultingDesignWritesNoFile", {"435", "234", "-o", "{dir}/x.s2p"},
+          {"Invalid floating point operation."}),
+    Fails("FrequencyAtTheGuard", {"20", "-o", "{dir}/x.csv"}, {"frequency too small"}),
+    Fails("OutputFolderMissing", {"-o", "{dir}/missing/x.s2p"}, {"cannot write", "missing/x.s2p"}),
+    // Usage errors, before anything is computed or written.
+    Declines("UnknownMetal", {"--metal", "gold"}, {"--metal", "\"gold\""}),
+    Declines("ZeroConductivity", {"--metal", "0"}, {"--metal", "\"0\""}),
+    Declines("OnePoint", {"--points", "1"}, {"--points", "\"1\""}),
+    Declines("PointsNotWhole", {"--points", "2.5"}, {"--points"}),
+    Declines("RangeReversed", {"--from", "500", "--to", "400"}, {"highest frequency"}),
+    Declines("RangeStartsAtZero", {"--from", "0"}, {"--from"}),
+    Declines("RangeNotANumber", {"--to", "lots"}, {"--to", "\"lots\""}),
+    Declines("UnknownFormat", {"--format", "xml"}, {"--format", "xml"}),
+    Declines("OutputWithoutAName", {"-o"}, {"-o"}),
+    Declines("UnknownOptionOfTheSubcommand", {"--frobnicate"}, {"\"--frobnicate\""}),
+    Declines("FrequencyNotANumber", {"abc"}, {"FREQUENCY", "\"abc\""}),
+    Declines("UsageErrorComesBeforeTheFault", {"435", "234", "--metal", "gold"}, {"--metal"})
+};
+
+INSTANTIATE_TEST_SUITE_P(Response, ResponseRun, ::testing::ValuesIn(kResponseRuns),
+                     [](const ::testing::TestParamInfo<ResponseRunCase>& info) { return info.param.name; });
+
+#if FARROWICK_CALC_PLOTS
+const ResponseRunCase kChartRuns[] = {
+    Writes("OutputAndChartGoToFiles",
+           {"--format", "touchstone", "-o", "{dir}/filter.s2p", "--plot", "{dir}/filter.svg"}, {},
+           {{"filter.s2p", "! Four-pole interdigital band-pass filter: 435.000 MHz"},
+            {"filter.svg", "<?xml"}}),
+    Writes("PngAndPdfCharts", {"--plot", "{dir}/a.png", "-o", "{dir}/a.txt"}, {},
+           {{"a.png", "\x89PNG"}, {"a.txt", "Centre frequency"}}),
+    Writes("PdfChart", {"--plot", "{dir}/a.PDF", "--points", "2"}, {"Unloaded Q"}, {{"a.PDF", "%PDF"}}),
+    Fails("FaultingDesignWritesNoChart", {"435", "234", "-o", "{dir}/x.s2p", "--plot", "{dir}/x.png"},
+          {"Invalid floating point operation."}),
+    Fails("ChartFolderMissing", {"--points", "2", "-o", "{dir}/x.csv", "--plot", "{dir}/missing/x.png"},
+          {"cannot write", "missing/x.png"}, {{"x.csv", "frequency_mhz,"}}),
+    Declines("ChartOfUnknownKind", {"--plot", "{dir}/x.gif"}, {"--plot", ".png, .svg or .pdf"}),
+    Declines("OutputAndChartTheSameFile", {"-o", "{dir}/x.svg", "--plot", "{dir}/x.svg"}, {"same file"})
+};
+#else
+// A build without the window has no charts, and says so before computing.
+const ResponseRunCase kChartRuns[] = {
+    Declines("ChartNeedsTheWindowBuild", {"--plot", "{dir}/x.png"}, {"--plot", "FARROWICK_WITH_GUI"}),
+};
+#endif
+
+INSTANTIATE_TEST_SUITE_P(ResponseCharts, ResponseRun, ::testing::ValuesIn(kChartRuns),
+                     [](const ::testing::TestParamInfo<ResponseRunCase>& info) { return info.param.name; });
+
+TEST(CalcResponse, HelpCitesTheUnloadedQFormulaAndItsAssumptions)
+{
+    const ProcessResult result = RunCalc({"response", "--help"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    for (const char* word : {"--metal", "--from", "--to", "--points", "--format", "--plot", "-o", "FREQUENCY",
+                             "Wheeler", "Proc. IRE", "1942", "assumes", "touchstone"})
+        EXPECT_NE(result.out.find(word), std::string::npos) << word;
+}
+
 }  // namespace
 }  // namespace farrowick::testing

@@ -1,22 +1,33 @@
 // The drawing's right-click menu: where it opens, what it offers, what it
-// leaves alone, and the template it saves for the design on screen.
+// leaves alone; the template it saves for the design on screen; and the
+// Predicted Response window it opens, which follows the design live, changes
+// metal and saves its files.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/DrawingMenu.h"
+#include "platform/HandlerDispatch.h"
 #include "platform/TPBNumEdit.h"
+#include "platform/TSpinButton.h"
+#include "responseview/ResponseWindow.h"
 #include "ui/ApplicationSetup.h"
-#include "ui/Form1Controls.h"
 #include "ui/TForm1.h"
+#include "ui/Form1Controls.h"
 
 using farrowick::TForm1;
+using farrowick::responseview::ResponseWindow;
 
 class DrawingMenuTest : public QObject {
     Q_OBJECT
@@ -24,8 +35,12 @@ class DrawingMenuTest : public QObject {
 private:
     std::unique_ptr<TForm1> form;
     QMenu* menu = nullptr;
+    QStringList errors;
+    QTemporaryDir directory;
 
     Ui::TForm1& ui() { return form->controls(); }
+
+    ResponseWindow* responseWindow() { return form->findChild<ResponseWindow*>(); }
 
     // A right-click as the platform delivers it: to the widget under the pointer.
     void rightClick(QWidget* widget)
@@ -35,22 +50,57 @@ private:
         QApplication::sendEvent(widget, &event);
     }
 
+    // Right-clicks the drawing and returns the texts of the menu that pops up,
+    // choosing the action named `choose` if given.
+    QStringList rightClickDrawing(const QString& choose = {})
+    {
+        QStringList texts;
+        QTimer::singleShot(200, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                texts << action->text();
+                if (action->text() == choose)
+                    chosen = action;
+            }
+            menu->close();
+            if (chosen)
+                chosen->trigger();
+        });
+        rightClick(ui().Panel9);  // a rod
+        QTest::qWait(300);
+        return texts;
+    }
+
 private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        QVERIFY(QDir::setCurrent(directory.path()));
+        farrowick::platform::SetErrorReporter([this](const std::string& text) {
+            errors << QString::fromStdString(text);
+        });
+    }
+
     void init()
     {
+        errors.clear();
         form = std::make_unique<TForm1>();
-        menu = farrowick::app::InstallDrawingMenu(*form);
+        menu = farrowick::InstallDrawingMenu(*form);
         form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
 
     void cleanup()
     {
         form->Destroy();
         form.reset();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     }
 
-    void rightClickOnTheDrawingOffersTheTemplate_data()
+    void rightClickOnTheDrawingOpensTheMenu_data()
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<bool>("opens");
@@ -62,7 +112,7 @@ private slots:
         QTest::newRow("verdict line") << "Panel25" << false;
     }
 
-    void rightClickOnTheDrawingOffersTheTemplate()
+    void rightClickOnTheDrawingOpensTheMenu()
     {
         QFETCH(QString, control);
         QFETCH(bool, opens);
@@ -71,36 +121,118 @@ private slots:
         rightClick(widget);
         QCOMPARE(menu->isVisible(), opens);
         menu->hide();
-        QCOMPARE(menu->actions().size(), 1);
-        QCOMPARE(menu->actions().front()->text(), QString::fromUtf8("Save Drilling Template\u2026"));
-    }
-
-    void menuBarAndLeftClickStayAsTheyWere()
-    {
-        QStringList commands;
-        for (const QAction* action : form->menuBar()->actions())
-            commands << action->text().remove('&');
-        QCOMPARE(commands, (QStringList{"Exit", "About", "Help", "Print"}));
-        QTest::mouseClick(ui().Panel9, Qt::LeftButton);
-        QVERIFY(!menu->isVisible());
     }
 
     void savesTheDesignOnScreenOrSaysWhyNot()
     {
-        QTemporaryDir directory;
         const QString path = QDir(directory.path()).filePath("set.dxf");
-        QCOMPARE(farrowick::app::SaveDrillingTemplate(*form, path), QString());
+        QCOMPARE(farrowick::SaveDrillingTemplate(*form, path), QString());
         QVERIFY(QFileInfo(path).size() > 0);
 
         const QString wrong = QDir(directory.path()).filePath("set.txt");
-        QVERIFY(farrowick::app::SaveDrillingTemplate(*form, wrong).contains(".pdf, .svg or .dxf"));
+        QVERIFY(farrowick::SaveDrillingTemplate(*form, wrong).contains(".pdf, .svg or .dxf"));
         QVERIFY(!QFileInfo::exists(wrong));
 
         // At the frequency guard the screen keeps the last design, but there is nothing new to drill.
         ui().PBNumEdit1->setText("20");
         const QString guard = QDir(directory.path()).filePath("guard.pdf");
-        QVERIFY(farrowick::app::SaveDrillingTemplate(*form, guard).contains("too small"));
+        QVERIFY(farrowick::SaveDrillingTemplate(*form, guard).contains("too small"));
         QVERIFY(!QFileInfo::exists(guard));
+    }
+
+    void menuOffersThePredictedResponseAndOpensItNonModal()
+    {
+        QCOMPARE(rightClickDrawing(QStringLiteral("Predicted Response…")),
+                 (QStringList{QStringLiteral("Save Drilling Template…"), QStringLiteral("Predicted Response…")}));
+        ResponseWindow* window = responseWindow();
+        QVERIFY(window != nullptr);
+        QTRY_VERIFY(window->isVisible());
+        QVERIFY(!window->isModal());
+        QCOMPARE(window->figureText(QStringLiteral("Unloaded Q")), QStringLiteral("1874"));
+        QCOMPARE(window->figureText(QStringLiteral("Insertion loss")), QStringLiteral("0.329 dB"));
+        QCOMPARE(window->figureText(QStringLiteral("-3 dB edges")), QStringLiteral("427.131 ... 443.014 MHz"));
+        // The main window is still usable: its inputs work with the window open.
+        QVERIFY(form->isEnabled());
+        // A second choice raises the same window.
+        rightClickDrawing(QStringLiteral("Predicted Response…"));
+        QCOMPARE(form->findChildren<ResponseWindow*>().size(), 1);
+    }
+
+    void windowFollowsTheDesignAsItChanges()
+    {
+        farrowick::OpenPredictedResponse(*form);
+        ResponseWindow* window = responseWindow();
+        QVERIFY(window->isVisible());
+        farrowick::platform::RunHandler(ui().SpinButton6->onUpClick);  // +-9 MHz
+        QTRY_COMPARE(window->report()->design->Bandwidth, 9.0L);
+        QCOMPARE(*window->chart()->content().lower3dBMHz, 426.0L);
+
+        // Below the guard there is no design to show; back above, there is.
+        QTest::keyClick(ui().PBNumEdit1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(ui().PBNumEdit1, QStringLiteral("15"));
+        QTRY_VERIFY(!window->report().has_value());
+        QCOMPARE(window->figureText(QStringLiteral("Insertion loss")), QStringLiteral("-"));
+        QTest::keyClick(ui().PBNumEdit1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(ui().PBNumEdit1, QStringLiteral("144"));
+        QTRY_VERIFY(window->report().has_value());
+        QCOMPARE(window->report()->design->CentreFrequency, 144.0L);
+
+        // A fault leaves the last design on show: 233 MHz computes, 234 faults.
+        ui().PBNumEdit1->setEntryText(QStringLiteral("435"));
+        for (int i = 0; i < 224; ++i)
+            farrowick::platform::RunHandler(ui().SpinButton6->onUpClick);
+        QTRY_COMPARE(window->report()->design->Bandwidth, 233.0L);
+        farrowick::platform::RunHandler(ui().SpinButton6->onUpClick);
+        QTest::qWait(50);
+        QCOMPARE(errors, QStringList{QStringLiteral("Invalid floating point operation.")});
+        errors.clear();
+        QCOMPARE(window->report()->design->Bandwidth, 233.0L);
+    }
+
+    void metalChoiceChangesTheLoss()
+    {
+        farrowick::OpenPredictedResponse(*form);
+        ResponseWindow* window = responseWindow();
+        QComboBox* metal = window->metalChoice();
+        metal->setCurrentIndex(metal->findData(QStringLiteral("aluminium")));
+        QCOMPARE(window->figureText(QStringLiteral("Unloaded Q")), QStringLiteral("1511"));
+        metal->setCurrentIndex(metal->findData(QStringLiteral("pec")));
+        QCOMPARE(window->figureText(QStringLiteral("Unloaded Q")), QStringLiteral("infinite"));
+        QCOMPARE(window->figureText(QStringLiteral("Insertion loss")), QStringLiteral("0.000 dB"));
+    }
+
+    void savesChartCsvAndTouchstoneWhole()
+    {
+        farrowick::OpenPredictedResponse(*form);
+        ResponseWindow* window = responseWindow();
+        const QString folder = directory.path();
+        QVERIFY(window->saveChart(folder + QStringLiteral("/r.svg")));
+        QVERIFY(window->saveCsv(folder + QStringLiteral("/r.csv")));
+        QVERIFY(window->saveTouchstone(folder + QStringLiteral("/r.s2p")));
+        for (const char* name : {"/r.svg", "/r.csv", "/r.s2p"}) {
+            QFile file(folder + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.size() > 1000);
+        }
+        QFile touchstone(folder + QStringLiteral("/r.s2p"));
+        QVERIFY(touchstone.open(QIODevice::ReadOnly));
+        QVERIFY(touchstone.readAll().contains("\n# MHZ S DB R 50\n"));
+    }
+
+    void leftClickAndMenuBarAreUnchanged()
+    {
+        const QStringList commands = [this] {
+            QStringList texts;
+            for (QAction* action : form->menuBar()->actions())
+                texts << action->text().remove('&');
+            return texts;
+        }();
+        QCOMPARE(commands, (QStringList{"Exit", "About", "Help", "Print"}));
+        ui().Memo1->show();
+        QTest::mouseClick(form->clientArea(), Qt::LeftButton, {}, QPoint(5, form->clientArea()->height() - 5));
+        QTRY_VERIFY(!ui().Memo1->isVisible());
+        QVERIFY(!menu->isVisible());
+        QVERIFY(responseWindow() == nullptr);
     }
 };
 

@@ -1,0 +1,261 @@
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+#include "app/CalcDesignArguments.h"
+#include "app/CalcResponsePlot.h"
+#include "app/CalcSubcommands.h"
+#include "numbers/FloatingPointError.h"
+#include "response/ResponseFigures.h"
+#include "response/ResponseModel.h"
+#include "response/ResponseWriters.h"
+#include "response/UnloadedQ.h"
+#include "numbers/NumberText.h"
+
+namespace farrowick::calc {
+namespace {
+
+using namespace farrowick::response;
+
+constexpr const char* kDescription =
+    "Predicts the response of the design: S21 and S11 against frequency, with\n"
+    "the loss of the chosen metal, as a table, CSV, JSON or Touchstone file and\n"
+    "as a chart.";
+
+constexpr const char* kFooter =
+    "Outputs: the table (default) lists the design, the figures and one row per\n"
+    "frequency; csv has the columns frequency_mhz,s11_db,s11_deg,s21_db,s21_deg;\n"
+    "json holds design, conductor, figures and points; touchstone is a v1.1\n"
+    "two-port, \"# MHZ S DB R 50\", with S12 = S21 and S22 = S11. -o writes it to\n"
+    "a file instead of the standard output (without --format, a name ending in\n"
+    ".csv, .json or .s2p chooses it); --plot draws |S21| and |S11| in dB\n"
+    "into a .png, .svg or .pdf, the design's -3 dB edges and the computed -40 dB\n"
+    "edges marked. Files are written whole or not at all. Numbers use \".\" except\n"
+    "in the table, which follows --decimal-separator.\n"
+    "\n"
+    "The range defaults to the pass band and both skirts down to about -67 dB,\n"
+    "in 1001 points.\n"
+    "\n"
+    "Figures: the -3 dB edges are where |S21| falls to half power (3.01 dB) below\n"
+    "its highest value, the -40 dB edges 40 dB below it (these are computed, unlike\n"
+    "the window's -40 dB band); the centre is the geometric mean of the -3 dB\n"
+    "edges, where the insertion loss and group delay are read; the worst return\n"
+    "loss is the lowest between the -3 dB edges.\n"
+    "\n"
+    "Model: the four synchronously tuned rods as coupled resonators, couplings\n"
+    "k12, k23, k12 and external Q Qe at both ends (the design's values), in the\n"
+    "narrow-band variable f/F - F/f; each rod loses 1/Qu.\n"
+    "\n"
+    "Unloaded Q of a rod: Wheeler's incremental-inductance rule (H. A. Wheeler,\n"
+    "\"Formulas for the skin effect\", Proc. IRE 30(9), pp. 412-424, 1942) applied\n"
+    "to a round rod of diameter d midway between two ground planes (the covers)\n"
+    "DEPTH h apart, Z0 = 59.96 ln(4h / (pi d)) ohm:\n"
+    "    Qu = 2 pi^2 Z0 / (lambda Rs (1/h + 1/d)),  Rs = sqrt(pi f mu0 / sigma).\n"
+    "It assumes TEM, air, smooth metal and covers of unlimited width: the side\n"
+    "and end walls, the shorted joint and the neighbouring rods are left out. It\n"
+    "holds to about 1 % for d/h up to 0.5 and reads high beyond; a real box\n"
+    "reaches less. Metals in S/m: copper 5.8e7, brass 1.59e7, aluminium 3.77e7,\n"
+    "silver 6.3e7 (bulk values at 20 C), pec for no loss, or a number.\n"
+    "\n"
+    "Exit status: 0 when everything was written, 1 when the design faults, its\n"
+    "frequency is not above the guard or a file cannot be written, 2 for a usage\n"
+    "error.";
+
+struct ResponseOptions {
+    std::string metal = "copper";
+    std::optional<std::string> from;
+    std::optional<std::string> to;
+    std::optional<std::string> points;
+    std::optional<std::string> format;
+    std::optional<std::string> output;
+    std::optional<std::string> plot;
+};
+
+// A positive decimal MHz value, "." always.
+std::variant<UsageError, long double> ReadMegahertz(const std::string& option, const std::string& text)
+{
+    ParsedNumber parsed;
+    try {
+        parsed = ParseNumber(text, '.');
+    } catch (const FloatingPointError&) {
+        return UsageError{option + " is out of range"};
+    }
+    if (!parsed.complete || text.empty() || text.find_first_of("0123456789") == std::string::npos)
+        return UsageError{option + " is not a decimal number: \"" + text + "\""};
+    if (!(parsed.value > 0))
+        return UsageError{option + " must be a positive number of MHz"};
+    return parsed.value;
+}
+
+// The range from the options, the design's default for what they leave out.
+std::variant<UsageError, FrequencyRange> ReadRange(const ResponseOptions& options, const FilterDesign& design)
+{
+    FrequencyRange range = DefaultRange(design);
+    if (options.from) {
+        const auto value = ReadMegahertz("--from", *options.from);
+        if (const UsageError* error = std::get_if<UsageError>(&value))
+            return *error;
+        range.fromMHz = std::get<long double>(value);
+    }
+    if (options.to) {
+        const auto value = ReadMegahertz("--to", *options.to);
+        if (const UsageError* error = std::get_if<UsageError>(&value))
+            return *error;
+        range.toMHz = std::get<long double>(value);
+    }
+    if (options.points) {
+        const std::string& text = *options.points;
+        std::size_t used = 0;
+        long long points = 0;
+        try {
+            points = std::stoll(text, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != text.size() || !(text[0] >= '0' && text[0] <= '9') || points < 2 ||
+            points > kMaxPoints)
+            return UsageError{"--points takes a whole number from 2 to " + std::to_string(kMaxPoints) + ", got \"" +
+                              text + "\""};
+        range.points = static_cast<int>(points);
+    }
+    try {
+        CheckRange(range);
+    } catch (const std::invalid_argument& error) {
+        return UsageError{error.what()};
+    }
+    return range;
+}
+
+std::string PlotTitle(const FilterDesign& design, const Conductor& conductor, const ResponseFigures& figures)
+{
+    std::string title = "Predicted response: " + FixedText(design.CentreFrequency, 3) + " MHz \u00b1" +
+                        FixedText(design.Bandwidth, 3) + " MHz, " + conductor.name;
+    if (figures.unloadedQ && std::isfinite(*figures.unloadedQ))
+        title += " (Qu " + FixedText(*figures.unloadedQ, 0) + ")";
+    return title;
+}
+
+// Without --format, the output file's suffix chooses: .csv, .json, .s2p.
+std::string FormatOfName(const std::optional<std::string>& output)
+{
+    if (output) {
+        std::string name = *output;
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name.ends_with(".csv"))
+            return "csv";
+        if (name.ends_with(".json"))
+            return "json";
+        if (name.ends_with(".s2p"))
+            return "touchstone";
+    }
+    return "table";
+}
+
+int Run(const DesignArguments& design, const ResponseOptions& options, CalcStreams streams)
+{
+    // Every option is checked before the design runs, so a usage error is
+    // never hidden behind a fault.
+    const std::optional<Conductor> conductor = FindConductor(options.metal);
+    if (!conductor) {
+        return ReportUsageError(streams.err, UsageError{"--metal takes copper, brass, aluminium, silver, pec or a "
+                                                        "conductivity in S/m, got \"" + options.metal + "\""});
+    }
+    if (options.plot) {
+        if (const std::optional<std::string> problem = PlotNameProblem(*options.plot))
+            return ReportUsageError(streams.err, UsageError{*problem});
+    }
+    if (options.output && options.plot && *options.output == *options.plot)
+        return ReportUsageError(streams.err, UsageError{"-o and --plot name the same file"});
+
+    std::variant<int, CalcOutcome> run = design.RunForRecord(streams.err);
+    if (const int* code = std::get_if<int>(&run))
+        return *code;
+    const FilterDesign& record = *std::get<CalcOutcome>(run).design;
+
+    const std::variant<UsageError, FrequencyRange> range = ReadRange(options, record);
+    if (const UsageError* error = std::get_if<UsageError>(&range))
+        return ReportUsageError(streams.err, *error);
+
+    ResponseReport report;
+    try {
+        const long double qu =
+            RodUnloadedQ(record.BoxDepth, record.RodDiameter, record.CentreFrequency, conductor->conductivity);
+        const ResponseModel model(record, qu);
+        report.design = record;
+        report.conductor = conductor->name;
+        report.curve = SampleCurve(model, std::get<FrequencyRange>(range));
+        report.figures = FiguresOf(model, report.curve);
+    } catch (const std::logic_error& error) {
+        streams.err << "farrowick-calc: " << error.what() << '\n';
+        return kExitFault;
+    }
+
+    const std::string format = options.format ? *options.format : FormatOfName(options.output);
+    std::string text;
+    if (format == "csv")
+        text = CsvText(report.curve);
+    else if (format == "json")
+        text = JsonText(report);
+    else if (format == "touchstone")
+        text = TouchstoneText(report.curve, DescribeReport(report));
+    else
+        text = TableText(report, design.Separator());
+
+    if (options.output) {
+        try {
+            WriteWholeFile(*options.output, text);
+        } catch (const std::runtime_error& error) {
+            streams.err << "farrowick-calc: " << error.what() << '\n';
+            return kExitFault;
+        }
+    } else {
+        streams.out << text;
+    }
+
+    if (options.plot) {
+        ResponsePlot plot;
+        plot.path = *options.plot;
+        plot.title = PlotTitle(record, *conductor, report.figures);
+        plot.curve = report.curve;
+        plot.lower3dBMHz = record.CentreFrequency - record.Bandwidth;
+        plot.upper3dBMHz = record.CentreFrequency + record.Bandwidth;
+        plot.lower40dBMHz = report.figures.lower40dBMHz;
+        plot.upper40dBMHz = report.figures.upper40dBMHz;
+        if (const std::optional<std::string> problem = SaveResponsePlot(plot)) {
+            streams.err << "farrowick-calc: " << *problem << '\n';
+            return kExitFault;
+        }
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+Subcommand AddResponseCommand(CLI::App& calculator)
+{
+    CLI::App& command = NewSubcommand(calculator, "response", kDescription);
+    command.footer(kFooter);
+    auto design = std::make_shared<DesignArguments>(command);
+    auto options = std::make_shared<ResponseOptions>();
+    command.add_option("--metal", options->metal, "copper, brass, aluminium, silver, pec or SIEMENS_PER_M")
+        ->type_name("METAL");
+    command.add_option("--from", options->from, "lowest frequency, MHz")->type_name("MHZ");
+    command.add_option("--to", options->to, "highest frequency, MHz")->type_name("MHZ");
+    command.add_option("--points", options->points, "number of frequencies, both ends included (1001)")
+        ->type_name("N");
+    command.add_option("--format", options->format, "table, csv, json or touchstone")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"table", "csv", "json", "touchstone"}));
+    command.add_option("-o,--output", options->output, "write the output to FILE instead")->type_name("FILE");
+    command.add_option("--plot", options->plot, "draw the chart into FILE (.png, .svg or .pdf)")->type_name("FILE");
+    return {&command, [design, options](CalcStreams streams) { return Run(*design, *options, streams); }};
+}
+
+}  // namespace farrowick::calc

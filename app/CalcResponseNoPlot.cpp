@@ -1,0 +1,16 @@
+#include "app/CalcResponsePlot.h"
+
+// The calculator of a build without the window: no charts.
+namespace farrowick::calc {
+
+std::optional<std::string> PlotNameProblem(const std::string&)
+{
+    return std::string("--plot needs a build with the window (FARROWICK_WITH_GUI)");
+}
+
+std::optional<std::string> SaveResponsePlot(const ResponsePlot&)
+{
+    return PlotNameProblem({});
+}
+
+}  // namespace farrowick::calc

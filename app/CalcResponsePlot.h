@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "response/SParameterCurve.h"
+
+namespace farrowick::calc {
+
+// A chart for the calculator's --plot, described without Qt so that the
+// command itself stays Qt-free; builds without the window cannot draw it.
+struct ResponsePlot {
+    std::string path;
+    std::string title;  // UTF-8
+    response::SParameterCurve curve;
+    std::optional<long double> lower3dBMHz;
+    std::optional<long double> upper3dBMHz;
+    std::optional<long double> lower40dBMHz;
+    std::optional<long double> upper40dBMHz;
+};
+
+// Why this file name cannot take a chart, if it cannot (its suffix, or a
+// build without charts).
+std::optional<std::string> PlotNameProblem(const std::string& path);
+
+// Draws the chart into the file, whole or not at all; the reason on failure.
+std::optional<std::string> SaveResponsePlot(const ResponsePlot& plot);
+
+}  // namespace farrowick::calc

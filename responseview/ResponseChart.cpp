@@ -1,0 +1,315 @@
+#include "responseview/ResponseChart.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace farrowick::responseview {
+namespace {
+
+using response::MagnitudeDb;
+using response::SParameterCurve;
+
+constexpr double kLeftMargin = 58;
+constexpr double kRightMargin = 18;
+constexpr double kTopMargin = 44;
+constexpr double kBottomMargin = 46;
+
+const QColor kS21Colour{0, 70, 200};
+const QColor kS11Colour{200, 30, 30};
+const QColor kS21OverlayColour{0, 150, 190};
+const QColor kS11OverlayColour{230, 130, 0};
+const QColor kGridColour{215, 215, 215};
+const QColor kTextColour{40, 40, 40};
+
+// A 1-2-5 step giving about `count` intervals over the span.
+double NiceStep(double span, int count)
+{
+    const double raw = span / count;
+    const double decade = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double factor : {1.0, 2.0, 5.0}) {
+        if (decade * factor >= raw)
+            return decade * factor;
+    }
+    return decade * 10;
+}
+
+int DecimalsFor(double step)
+{
+    return std::clamp(static_cast<int>(std::ceil(-std::log10(step))), 0, 6);
+}
+
+QString MegahertzText(long double frequency, int decimals)
+{
+    return QString::number(static_cast<double>(frequency), 'f', decimals);
+}
+
+QFont ChartFont(double pixelSize, bool bold = false)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(static_cast<int>(pixelSize));
+    font.setBold(bold);
+    return font;
+}
+
+void DrawCurve(QPainter& painter, const ChartLayout& layout, const SParameterCurve& curve, bool transmission,
+               const QPen& pen)
+{
+    // Far below the frame is as good as at it, and keeps the path's numbers small.
+    const long double floorDb = ChartLayout::kBottomDb - 20;
+    QPainterPath path;
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+        const long double level =
+            std::max(floorDb, MagnitudeDb(transmission ? curve[i].s21 : curve[i].s11));
+        const QPointF point(layout.XOf(curve[i].frequencyMHz), layout.YOf(level));
+        if (i == 0)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+    }
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
+struct Mark {
+    std::optional<long double> frequency;
+    QString text;
+    QColor colour;
+    int row;  // label row below the top of the plot
+    bool labelLeft;
+};
+
+void DrawMarks(QPainter& painter, const ChartLayout& layout, const ChartContent& content, int decimals)
+{
+    const Mark marks[] = {
+        {content.lower3dBMHz, QStringLiteral("-3 dB"), kHalfPowerMarkColour, 0, true},
+        {content.upper3dBMHz, QStringLiteral("-3 dB"), kHalfPowerMarkColour, 0, false},
+        {content.lower40dBMHz, QStringLiteral("-40 dB"), kStopMarkColour, 1, true},
+        {content.upper40dBMHz, QStringLiteral("-40 dB"), kStopMarkColour, 1, false},
+    };
+    const QFont font = ChartFont(11);
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    for (const Mark& mark : marks) {
+        if (!mark.frequency || *mark.frequency < layout.fromMHz || *mark.frequency > layout.toMHz)
+            continue;
+        // Unblended and on a whole column, so the line lands in exactly one.
+        const int column = layout.ColumnOf(*mark.frequency);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(mark.colour, 0));
+        painter.drawLine(QLineF(column, layout.plot.top(), column, layout.plot.bottom()));
+
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        const QString label = mark.text + QLatin1Char(' ') + MegahertzText(*mark.frequency, decimals);
+        const QSizeF size = metrics.size(Qt::TextSingleLine, label) + QSizeF(6, 2);
+        double left = mark.labelLeft ? column - 3 - size.width() : column + 4;
+        left = std::clamp(left, layout.plot.left() + 1, layout.plot.right() - size.width() - 1);
+        const QRectF box(left, layout.plot.top() + 4 + mark.row * (size.height() + 4), size.width(), size.height());
+        painter.fillRect(box, QColor(255, 255, 255, 225));
+        painter.setPen(mark.colour);
+        painter.drawText(box, Qt::AlignCenter, label);
+    }
+}
+
+void DrawLegend(QPainter& painter, const QRectF& area, const ChartContent& content)
+{
+    struct Entry {
+        QString text;
+        QPen pen;
+    };
+    std::vector<Entry> entries = {
+        {QStringLiteral("|S21| ") + content.curveName, QPen(kS21Colour, 2)},
+        {QStringLiteral("|S11| ") + content.curveName, QPen(kS11Colour, 2)},
+    };
+    if (content.overlay) {
+        entries.push_back({QStringLiteral("|S21| ") + content.overlayName, QPen(kS21OverlayColour, 2, Qt::DashLine)});
+        entries.push_back({QStringLiteral("|S11| ") + content.overlayName, QPen(kS11OverlayColour, 2, Qt::DashLine)});
+    }
+    const QFont font = ChartFont(11);
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    double right = area.right() - kRightMargin;
+    const double y = area.top() + kTopMargin - 12;
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        const double width = metrics.horizontalAdvance(entry->text);
+        painter.setPen(kTextColour);
+        painter.drawText(QPointF(right - width, y + metrics.ascent() / 2 - 1), entry->text);
+        painter.setPen(entry->pen);
+        painter.drawLine(QLineF(right - width - 26, y, right - width - 4, y));
+        right -= width + 42;
+    }
+}
+
+}  // namespace
+
+double ChartLayout::XOf(long double frequencyMHz) const
+{
+    return plot.left() + static_cast<double>((frequencyMHz - fromMHz) / (toMHz - fromMHz)) * plot.width();
+}
+
+double ChartLayout::YOf(long double levelDb) const
+{
+    return plot.top() + static_cast<double>((kTopDb - levelDb) / (kTopDb - kBottomDb)) * plot.height();
+}
+
+int ChartLayout::ColumnOf(long double frequencyMHz) const
+{
+    return static_cast<int>(std::lround(XOf(frequencyMHz)));
+}
+
+ChartLayout LayoutChart(const QRectF& area, const ChartContent& content)
+{
+    ChartLayout layout;
+    layout.plot = area.adjusted(kLeftMargin, kTopMargin, -kRightMargin, -kBottomMargin);
+    if (content.curve.empty())
+        return layout;
+    layout.fromMHz = content.curve.front().frequencyMHz;
+    layout.toMHz = content.curve.back().frequencyMHz;
+    if (content.overlay && !content.overlay->empty()) {
+        layout.fromMHz = std::min(layout.fromMHz, content.overlay->front().frequencyMHz);
+        layout.toMHz = std::max(layout.toMHz, content.overlay->back().frequencyMHz);
+    }
+    if (!(layout.toMHz > layout.fromMHz))
+        layout.toMHz = layout.fromMHz + 1;
+    return layout;
+}
+
+void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent& content)
+{
+    painter.save();
+    painter.fillRect(area, Qt::white);
+    const ChartLayout layout = LayoutChart(area, content);
+    const QRectF& plot = layout.plot;
+    if (content.curve.size() < 2 || plot.width() < 20 || plot.height() < 20) {
+        painter.restore();
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+
+    // Grid and scales.
+    const QFont tickFont = ChartFont(11);
+    const QFontMetricsF tickMetrics(tickFont);
+    painter.setFont(tickFont);
+    const double step = NiceStep(static_cast<double>(layout.toMHz - layout.fromMHz), 8);
+    const int decimals = DecimalsFor(step);
+    for (double f = std::ceil(static_cast<double>(layout.fromMHz) / step) * step;
+         f <= static_cast<double>(layout.toMHz) + step * 1e-9; f += step) {
+        const double x = layout.XOf(f);
+        painter.setPen(QPen(kGridColour, 1));
+        painter.drawLine(QLineF(x, plot.top(), x, plot.bottom()));
+        painter.setPen(kTextColour);
+        const QString text = QString::number(f, 'f', decimals);
+        painter.drawText(QPointF(x - tickMetrics.horizontalAdvance(text) / 2, plot.bottom() + 16), text);
+    }
+    for (int level = 0; level >= ChartLayout::kBottomDb; level -= 10) {
+        const double y = layout.YOf(level);
+        painter.setPen(QPen(kGridColour, 1));
+        painter.drawLine(QLineF(plot.left(), y, plot.right(), y));
+        painter.setPen(kTextColour);
+        const QString text = QString::number(level);
+        painter.drawText(QPointF(plot.left() - 6 - tickMetrics.horizontalAdvance(text), y + tickMetrics.ascent() / 2 - 1),
+                         text);
+    }
+    painter.setPen(kTextColour);
+    painter.drawText(QRectF(plot.left(), plot.bottom() + 22, plot.width(), 20), Qt::AlignHCenter | Qt::AlignTop,
+                     QStringLiteral("Frequency (MHz)"));
+    painter.drawText(QRectF(area.left() + 4, plot.top() - 18, kLeftMargin, 16), Qt::AlignLeft | Qt::AlignBottom,
+                     QStringLiteral("dB"));
+    if (!content.title.isEmpty()) {
+        painter.setFont(ChartFont(13, true));
+        painter.drawText(QRectF(plot.left(), area.top() + 6, plot.width(), 20), Qt::AlignLeft | Qt::AlignTop,
+                         content.title);
+    }
+
+    // Curves, clipped at the frame; the overlay dashed over the prediction.
+    painter.save();
+    painter.setClipRect(plot);
+    DrawCurve(painter, layout, content.curve, false, QPen(kS11Colour, 1.6));
+    DrawCurve(painter, layout, content.curve, true, QPen(kS21Colour, 1.6));
+    if (content.overlay && content.overlay->size() >= 2) {
+        DrawCurve(painter, layout, *content.overlay, false, QPen(kS11OverlayColour, 1.6, Qt::DashLine));
+        DrawCurve(painter, layout, *content.overlay, true, QPen(kS21OverlayColour, 1.6, Qt::DashLine));
+    }
+    painter.restore();
+
+    DrawMarks(painter, layout, content, std::max(decimals + 1, 1));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(kTextColour, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(plot);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    DrawLegend(painter, area, content);
+    painter.restore();
+}
+
+bool IsChartFileName(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("png") || suffix == QLatin1String("svg") || suffix == QLatin1String("pdf");
+}
+
+void SaveResponseChart(const QString& path, const ChartContent& content, QSize size)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!IsChartFileName(path))
+        throw std::runtime_error("cannot tell the chart format of " + path.toStdString() +
+                                 ": the name must end in .png, .svg or .pdf");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    bool drawn = true;
+    if (suffix == QLatin1String("png")) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            DrawResponseChart(painter, area, content);
+        }
+        drawn = image.save(&file, "PNG");
+    } else if (suffix == QLatin1String("svg")) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(size);
+        svg.setViewBox(area);
+        svg.setTitle(content.title);
+        QPainter painter;
+        drawn = painter.begin(&svg);
+        if (drawn) {
+            DrawResponseChart(painter, area, content);
+            drawn = painter.end();
+        }
+    } else {
+        // 96 dots per inch on a page of the chart's own size: one dot per pixel.
+        QPdfWriter pdf(&file);
+        pdf.setResolution(96);
+        pdf.setPageSize(QPageSize(QSizeF(size.width() * 0.75, size.height() * 0.75), QPageSize::Point,
+                                  QString(), QPageSize::ExactMatch));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setTitle(content.title);
+        pdf.setCreator(QStringLiteral("Farrowick"));
+        QPainter painter;
+        drawn = painter.begin(&pdf);
+        if (drawn) {
+            DrawResponseChart(painter, area, content);
+            drawn = painter.end();
+        }
+    }
+    if (!drawn || !file.commit())
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+}
+
+}  // namespace farrowick::responseview

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QColor>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <optional>
+
+#include "response/SParameterCurve.h"
+
+class QPainter;
+
+namespace farrowick::responseview {
+
+// What one chart shows: the predicted curve pair, optionally a second
+// (simulated or measured) pair drawn dashed over it, and the band edges
+// marked with vertical lines and their frequencies.
+struct ChartContent {
+    response::SParameterCurve curve;
+    std::optional<response::SParameterCurve> overlay;
+    QString curveName = QStringLiteral("predicted");
+    QString overlayName = QStringLiteral("simulated");
+    QString title;
+    // The design's -3 dB edges (F - B, F + B) and the computed -40 dB edges.
+    std::optional<long double> lower3dBMHz;
+    std::optional<long double> upper3dBMHz;
+    std::optional<long double> lower40dBMHz;
+    std::optional<long double> upper40dBMHz;
+};
+
+// Where things go on a chart of a given size: the plot frame and the scales.
+// The frequency axis spans the curve (and overlay); the level axis runs from
+// kTopDb (a little headroom over 0 dB) down to kBottomDb, anything lower
+// being clipped at the frame.
+struct ChartLayout {
+    static constexpr double kTopDb = 4;
+    static constexpr double kBottomDb = -80;
+
+    QRectF plot;
+    long double fromMHz = 0;
+    long double toMHz = 1;
+
+    double XOf(long double frequencyMHz) const;
+    double YOf(long double levelDb) const;
+    // The pixel column a vertical mark at this frequency is drawn in.
+    int ColumnOf(long double frequencyMHz) const;
+};
+
+ChartLayout LayoutChart(const QRectF& area, const ChartContent& content);
+
+// Colours of the marks, drawn as solid unblended lines one pixel wide.
+inline const QColor kHalfPowerMarkColour{0, 128, 0};
+inline const QColor kStopMarkColour{160, 0, 160};
+
+// The one chart routine: the window's chart and the calculator's --plot
+// files are both drawn by it. The content needs a curve of two samples or more.
+void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent& content);
+
+inline constexpr QSize kDefaultChartSize{900, 560};
+
+// Writes the chart to `path` as PNG, SVG or PDF according to its suffix
+// (case-insensitive), whole or not at all. Throws std::runtime_error with a
+// readable reason (unknown suffix, file not writable). Needs a
+// QGuiApplication (the offscreen platform will do).
+void SaveResponseChart(const QString& path, const ChartContent& content, QSize size = kDefaultChartSize);
+
+// True for the suffixes SaveResponseChart knows.
+bool IsChartFileName(const QString& path);
+
+}  // namespace farrowick::responseview

@@ -1,0 +1,281 @@
+#include "responseview/ResponseWindow.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <stdexcept>
+
+#include "design/DesignComputation.h"
+#include "response/ResponseModel.h"
+
+namespace farrowick::responseview {
+namespace {
+
+using namespace farrowick::response;
+
+struct MetalEntry {
+    const char* label;
+    const char* name;  // as FindConductor knows it
+};
+
+constexpr MetalEntry kMetals[] = {
+    {"Copper", "copper"},
+    {"Brass", "brass"},
+    {"Aluminium", "aluminium"},
+    {"Silver-plated", "silver"},
+    {"Perfect conductor (no loss)", "pec"},
+};
+
+const char* const kFigureNames[] = {
+    "Unloaded Q", "Centre of -3 dB band", "-3 dB edges", "-40 dB edges",
+    "Insertion loss", "Worst return loss", "Group delay",
+};
+
+QString Number(const std::optional<long double>& value, int decimals, const QString& unit)
+{
+    if (!value)
+        return QStringLiteral("-");
+    return QString::fromStdString(FixedText(*value, decimals)) + QLatin1Char(' ') + unit;
+}
+
+QString Edges(const std::optional<long double>& lower, const std::optional<long double>& upper)
+{
+    const QString low = lower ? QString::fromStdString(FixedText(*lower, 3)) : QStringLiteral("below the range");
+    const QString high = upper ? QString::fromStdString(FixedText(*upper, 3)) : QStringLiteral("above the range");
+    return low + QStringLiteral(" ... ") + high + QStringLiteral(" MHz");
+}
+
+}  // namespace
+
+ChartView::ChartView(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(560, 340);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void ChartView::setContent(ChartContent content)
+{
+    content_ = std::move(content);
+    update();
+}
+
+void ChartView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    DrawResponseChart(painter, QRectF(rect()), content_);
+}
+
+ResponseWindow::ResponseWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setWindowTitle(tr("Predicted Response"));
+    chart_ = new ChartView(this);
+    metal_ = new QComboBox(this);
+    for (const MetalEntry& metal : kMetals)
+        metal_->addItem(tr(metal.label), QString::fromLatin1(metal.name));
+    status_ = new QLabel(this);
+    status_->setWordWrap(true);
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("Metal:"), metal_);
+    for (const char* name : kFigureNames) {
+        auto* value = new QLabel(this);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        form->addRow(tr(name) + QLatin1Char(':'), value);
+        figures_.emplace_back(QString::fromLatin1(name), value);
+    }
+    auto* note = new QLabel(
+        tr("Coupled-resonator model of the design's couplings and external Q. Unloaded Q of a round rod "
+           "between the covers by Wheeler's incremental-inductance rule (Proc. IRE 30, 1942, pp. 412-424) "
+           "for smooth metal and covers of unlimited width; walls, joints and neighbouring rods are left "
+           "out, so a real box reaches less. Band edges: half power and 40 dB below the highest |S21|."),
+        this);
+    note->setWordWrap(true);
+    note->setMaximumWidth(300);
+
+    saveChart_ = new QPushButton(tr("Save Chart…"), this);
+    saveCsv_ = new QPushButton(tr("Save CSV…"), this);
+    saveTouchstone_ = new QPushButton(tr("Save Touchstone…"), this);
+    auto* close = new QPushButton(tr("Close"), this);
+
+    auto* side = new QVBoxLayout;
+    side->addLayout(form);
+    side->addWidget(status_);
+    side->addWidget(note);
+    side->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->addWidget(chart_, 1);
+    top->addLayout(side);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(saveChart_);
+    buttons->addWidget(saveCsv_);
+    buttons->addWidget(saveTouchstone_);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(buttons);
+
+    connect(metal_, &QComboBox::currentIndexChanged, this, [this] { recompute(); });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(saveChart_, &QPushButton::clicked, this, [this] {
+        askAndSave(tr("Save Chart"), tr("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"),
+                   QStringLiteral("png"), &ResponseWindow::saveChart);
+    });
+    connect(saveCsv_, &QPushButton::clicked, this, [this] {
+        askAndSave(tr("Save CSV"), tr("CSV file (*.csv)"), QStringLiteral("csv"), &ResponseWindow::saveCsv);
+    });
+    connect(saveTouchstone_, &QPushButton::clicked, this, [this] {
+        askAndSave(tr("Save Touchstone"), tr("Touchstone two-port (*.s2p)"), QStringLiteral("s2p"),
+                   &ResponseWindow::saveTouchstone);
+    });
+    showFigures();
+}
+
+void ResponseWindow::setDesign(const FilterDesign& design)
+{
+    design_ = design;
+    haveDesign_ = true;
+    recompute();
+}
+
+void ResponseWindow::recompute()
+{
+    report_.reset();
+    QString problem;
+    if (!haveDesign_) {
+        problem = tr("No design yet.");
+    } else if (!PassesFrequencyGuard(design_)) {
+        problem = tr("No design: the frequency is too small.");
+    } else {
+        const std::optional<Conductor> conductor = FindConductor(metal_->currentData().toString().toStdString());
+        try {
+            const long double qu = RodUnloadedQ(design_.BoxDepth, design_.RodDiameter, design_.CentreFrequency,
+                                                conductor->conductivity);
+            const ResponseModel model(design_, qu);
+            ResponseReport report;
+            report.design = design_;
+            report.conductor = conductor->name;
+            report.curve = SampleCurve(model, DefaultRange(design_));
+            report.figures = FiguresOf(model, report.curve);
+            report_ = std::move(report);
+        } catch (const std::exception& error) {
+            problem = tr("No response: %1.").arg(QString::fromStdString(error.what()));
+        }
+    }
+
+    ChartContent content;
+    if (report_) {
+        content.curve = report_->curve;
+        content.title = tr("%1 MHz ±%2 MHz, %3")
+                            .arg(QString::fromStdString(FixedText(design_.CentreFrequency, 3)),
+                                 QString::fromStdString(FixedText(design_.Bandwidth, 3)), metal_->currentText());
+        content.lower3dBMHz = design_.CentreFrequency - design_.Bandwidth;
+        content.upper3dBMHz = design_.CentreFrequency + design_.Bandwidth;
+        content.lower40dBMHz = report_->figures.lower40dBMHz;
+        content.upper40dBMHz = report_->figures.upper40dBMHz;
+    }
+    chart_->setContent(std::move(content));
+    status_->setText(problem);
+    status_->setVisible(!problem.isEmpty());
+    showFigures();
+}
+
+void ResponseWindow::showFigures()
+{
+    const bool have = report_.has_value();
+    const ResponseFigures figures = have ? report_->figures : ResponseFigures{};
+    for (auto& [name, label] : figures_) {
+        QString text = QStringLiteral("-");
+        if (have) {
+            if (name == QLatin1String("Unloaded Q"))
+                text = figures.unloadedQ && std::isinf(*figures.unloadedQ)
+                           ? tr("infinite")
+                           : Number(figures.unloadedQ, 0, QString()).trimmed();
+            else if (name == QLatin1String("Centre of -3 dB band"))
+                text = Number(figures.centreMHz, 3, QStringLiteral("MHz"));
+            else if (name == QLatin1String("-3 dB edges"))
+                text = Edges(figures.lower3dBMHz, figures.upper3dBMHz);
+            else if (name == QLatin1String("-40 dB edges"))
+                text = Edges(figures.lower40dBMHz, figures.upper40dBMHz);
+            else if (name == QLatin1String("Insertion loss"))
+                text = Number(figures.insertionLossDb, 3, QStringLiteral("dB"));
+            else if (name == QLatin1String("Worst return loss"))
+                text = Number(figures.worstReturnLossDb, 2, QStringLiteral("dB"));
+            else if (name == QLatin1String("Group delay"))
+                text = Number(figures.groupDelayNs, 2, QStringLiteral("ns"));
+        }
+        label->setText(text);
+    }
+    saveChart_->setEnabled(have);
+    saveCsv_->setEnabled(have);
+    saveTouchstone_->setEnabled(have);
+}
+
+QString ResponseWindow::figureText(const QString& name) const
+{
+    for (const auto& [figure, label] : figures_) {
+        if (figure == name)
+            return label->text();
+    }
+    return {};
+}
+
+bool ResponseWindow::saveChart(const QString& path)
+{
+    try {
+        SaveResponseChart(path, chart_->content());
+    } catch (const std::runtime_error& error) {
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
+        return false;
+    }
+    return true;
+}
+
+bool ResponseWindow::saveCsv(const QString& path)
+{
+    if (!report_)
+        return false;
+    try {
+        WriteWholeFile(path.toStdString(), CsvText(report_->curve));
+    } catch (const std::runtime_error& error) {
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
+        return false;
+    }
+    return true;
+}
+
+bool ResponseWindow::saveTouchstone(const QString& path)
+{
+    if (!report_)
+        return false;
+    try {
+        WriteWholeFile(path.toStdString(), TouchstoneText(report_->curve, DescribeReport(*report_)));
+    } catch (const std::runtime_error& error) {
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
+        return false;
+    }
+    return true;
+}
+
+void ResponseWindow::askAndSave(const QString& title, const QString& filter, const QString& suffix,
+                                bool (ResponseWindow::*save)(const QString&))
+{
+    QFileDialog dialog(this, title, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QString path = dialog.selectedFiles().constFirst();
+    if (save == &ResponseWindow::saveChart && !IsChartFileName(path))
+        path += QLatin1Char('.') + suffix;
+    (this->*save)(path);
+}
+
+}  // namespace farrowick::responseview

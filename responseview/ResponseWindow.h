@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+#include "design/FilterDesign.h"
+#include "response/ResponseFigures.h"
+#include "response/ResponseWriters.h"
+#include "response/UnloadedQ.h"
+#include "responseview/ResponseChart.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace farrowick::responseview {
+
+// Draws one chart content at the widget's size, by the shared routine.
+class ChartView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ChartView(QWidget* parent = nullptr);
+    void setContent(ChartContent content);
+    const ChartContent& content() const { return content_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ChartContent content_;
+};
+
+// The non-modal "Predicted Response" window: the chart of a design, its
+// figures, a choice of metal and the buttons that save chart, CSV and
+// Touchstone file. It follows whatever design it is given.
+class ResponseWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ResponseWindow(QWidget* parent = nullptr);
+
+    // Recomputes the curve and figures; a design stopped at the frequency
+    // guard shows why instead.
+    void setDesign(const FilterDesign& design);
+
+    // What is on show (tests).
+    const std::optional<response::ResponseReport>& report() const { return report_; }
+    QComboBox* metalChoice() const { return metal_; }
+    QString figureText(const QString& name) const;
+    ChartView* chart() const { return chart_; }
+
+    // Writers behind the save buttons; false after telling the user why.
+    bool saveChart(const QString& path);
+    bool saveCsv(const QString& path);
+    bool saveTouchstone(const QString& path);
+
+private:
+    void recompute();
+    void showFigures();
+    void askAndSave(const QString& title, const QString& filter, const QString& suffix,
+                    bool (ResponseWindow::*save)(const QString&));
+
+    FilterDesign design_;
+    bool haveDesign_ = false;
+    std::optional<response::ResponseReport> report_;
+    ChartView* chart_;
+    QComboBox* metal_;
+    QLabel* status_;
+    std::vector<std::pair<QString, QLabel*>> figures_;
+    QPushButton* saveChart_;
+    QPushButton* saveCsv_;
+    QPushButton* saveTouchstone_;
+};
+
+}  // namespace farrowick::responseview

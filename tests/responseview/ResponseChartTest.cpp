@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <stdexcept>
+
+#include "design/DesignComputation.h"
+#include "support/TempDirectory.h"
+#include "response/ResponseFigures.h"
+#include "response/ResponseModel.h"
+#include "responseview/ResponseChart.h"
+
+namespace farrowick::responseview {
+namespace {
+
+using farrowick::testing::TempDirectory;
+using namespace farrowick::response;
+
+FilterDesign Design(long double f, long double b)
+{
+    FilterDesign design;
+    design.CentreFrequency = f;
+    design.Bandwidth = b;
+    design.BoxDepth = 19.05L;
+    design.RodDiameter = 9.52L;
+    ComputeDesign(design);
+    return design;
+}
+
+// The default design without loss, with its marks.
+ChartContent DefaultContent()
+{
+    const FilterDesign design = Design(435, 8);
+    const ResponseModel model(design, std::numeric_limits<long double>::infinity());
+    ChartContent content;
+    content.curve = SampleCurve(model, DefaultRange(design));
+    const ResponseFigures figures = FiguresOf(model, content.curve);
+    content.title = QStringLiteral("435 MHz");
+    content.lower3dBMHz = 427;
+    content.upper3dBMHz = 443;
+    content.lower40dBMHz = figures.lower40dBMHz;
+    content.upper40dBMHz = figures.upper40dBMHz;
+    return content;
+}
+
+// Columns holding a pixel of exactly this colour, over the plot's lower half
+// (below the labels).
+std::set<int> ColumnsOf(const QImage& image, const QRectF& plot, QColor colour)
+{
+    std::set<int> columns;
+    for (int y = static_cast<int>(plot.center().y()); y < static_cast<int>(plot.bottom()) - 1; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == colour)
+                columns.insert(x);
+        }
+    }
+    return columns;
+}
+
+int ExpectedColumn(const QRectF& plot, long double from, long double to, long double f)
+{
+    return static_cast<int>(std::lround(plot.left() + static_cast<double>((f - from) / (to - from)) * plot.width()));
+}
+
+TEST(ResponseChart, PngHasTheCurvesAndEachMarkAtItsFrequencysColumn)
+{
+    const TempDirectory dir;
+    const ChartContent content = DefaultContent();
+    const std::string path = dir / "chart.png";
+    SaveResponseChart(QString::fromStdString(path), content);
+
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(path)));
+    ASSERT_EQ(image.size(), kDefaultChartSize);
+    image = image.convertToFormat(QImage::Format_RGB32);
+
+    const QRectF plot = LayoutChart(QRectF(QPointF(0, 0), QSizeF(kDefaultChartSize)), content).plot;
+    const long double from = content.curve.front().frequencyMHz;
+    const long double to = content.curve.back().frequencyMHz;
+    EXPECT_EQ(ColumnsOf(image, plot, kHalfPowerMarkColour),
+              (std::set<int>{ExpectedColumn(plot, from, to, 427), ExpectedColumn(plot, from, to, 443)}));
+    EXPECT_EQ(ColumnsOf(image, plot, kStopMarkColour),
+              (std::set<int>{ExpectedColumn(plot, from, to, *content.lower40dBMHz),
+                             ExpectedColumn(plot, from, to, *content.upper40dBMHz)}));
+
+    // The pass band's top is drawn at 0 dB at the centre column, in the S21 blue.
+    const int centre = ExpectedColumn(plot, from, to, 435);
+    const double zeroDb = plot.top() + 4 / 84.0 * plot.height();
+    bool blueNearTop = false;
+    for (int y = static_cast<int>(zeroDb) - 2; y <= static_cast<int>(zeroDb) + 2; ++y) {
+        const QColor c = image.pixelColor(centre, y);
+        blueNearTop = blueNearTop || (c.blue() > 150 && c.red() < 120);
+    }
+    EXPECT_TRUE(blueNearTop);
+}
+
+TEST(ResponseChart, OverlayWidensTheAxisAndIsDrawnInItsOwnColour)
+{
+    ChartContent content = DefaultContent();
+    const FilterDesign shifted = Design(445, 8);
+    const ResponseModel model(shifted, 800);
+    content.overlay = SampleCurve(model, DefaultRange(shifted));
+    const ChartLayout layout = LayoutChart(QRectF(0, 0, 900, 560), content);
+    EXPECT_EQ(layout.fromMHz, content.curve.front().frequencyMHz);
+    EXPECT_EQ(layout.toMHz, content.overlay->back().frequencyMHz);
+
+    QImage plain(900, 560, QImage::Format_RGB32);
+    QImage overlaid(900, 560, QImage::Format_RGB32);
+    {
+        QPainter painter(&overlaid);
+        DrawResponseChart(painter, QRectF(0, 0, 900, 560), content);
+    }
+    content.overlay.reset();
+    {
+        QPainter painter(&plain);
+        DrawResponseChart(painter, QRectF(0, 0, 900, 560), content);
+    }
+    auto tealPixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.green() > 120 && c.blue() > 160 && c.red() < 60;
+            }
+        }
+        return count;
+    };
+    EXPECT_EQ(tealPixels(plain), 0);
+    EXPECT_GT(tealPixels(overlaid), 500);
+}
+
+TEST(ResponseChart, SvgAndPdfAreWrittenByTheirSuffix)
+{
+    const TempDirectory dir;
+    const ChartContent content = DefaultContent();
+    for (const char* name : {"chart.svg", "CHART.SVG", "chart.pdf"}) {
+        const std::string path = dir / name;
+        SaveResponseChart(QString::fromStdString(path), content);
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QByteArray bytes = file.readAll();
+        if (QString::fromLatin1(name).endsWith(QLatin1String("pdf"), Qt::CaseInsensitive)) {
+            EXPECT_TRUE(bytes.startsWith("%PDF")) << name;
+            EXPECT_GT(bytes.size(), 5000) << name;
+        } else {
+            EXPECT_TRUE(bytes.contains("<svg")) << name;
+            // The labels are text, with their frequencies.
+            EXPECT_TRUE(bytes.contains("-3 dB 427.0")) << name;
+            EXPECT_TRUE(bytes.contains("-40 dB")) << name;
+        }
+    }
+}
+
+TEST(ResponseChart, RefusalsLeaveNoFile)
+{
+    const TempDirectory dir;
+    const ChartContent content = DefaultContent();
+    struct Row {
+        const char* name;
+        std::string path;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"unknown suffix", dir / "chart.gif", ".png, .svg or .pdf"},
+        {"no suffix", dir / "chart", ".png, .svg or .pdf"},
+        {"missing folder", dir / "missing/chart.png", "cannot write"},
+    };
+    for (const Row& row : rows) {
+        try {
+            SaveResponseChart(QString::fromStdString(row.path), content);
+            ADD_FAILURE() << row.name << " was written";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(row.reason), std::string::npos) << row.name << ": " << error.what();
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+}  // namespace
+}  // namespace farrowick::responseview
+
+int main(int argc, char** argv)
+{
+    // Pictures only: no window, so no display is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
