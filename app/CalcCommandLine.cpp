@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "app/CalcSimulateCommand.h"
 #include "design/FloatingPointError.h"
 #include "ui/NumberText.h"
 
@@ -303,6 +304,8 @@ std::string RenderTable(const CalcOutcome& outcome)
 
 int RunCalculator(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err)
 {
+    if (!arguments.empty() && arguments.front() == "simulate")
+        return RunSimulate(arguments.subspan(1), out, err);
     auto usageError = [&](const UsageError& error) {
         err << kProgram << ": " << error.message << " (see --help)\n";
         return kExitUsage;

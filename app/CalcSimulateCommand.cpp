@@ -1,0 +1,356 @@
+#include "app/CalcSimulateCommand.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/CalcCommandLine.h"
+#include "design/DesignComputation.h"
+#include "design/FloatingPointError.h"
+#include "fieldsolver/FieldCheck.h"
+#include "geometry/FilterGeometry.h"
+#include "ui/NumberText.h"
+
+namespace farrowick::calc {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace farrowick::fieldsolver;
+
+constexpr std::string_view kSimulateUsage =
+    "Usage: farrowick-calc simulate [FREQUENCY [BANDWIDTH [DEPTH [ROD]]]] [OPTIONS]\n"
+    "\n"
+    "Checks the design with the openEMS field solver (Debian package openems):\n"
+    "the box, the four rods and the two 50 ohm taps as drawn, solved in the time\n"
+    "domain; prints the simulated -3 dB band, its losses and how far its centre\n"
+    "lies from the design's. Tuning screws are not modelled.\n"
+    "\n"
+    "Options:\n"
+    "  --mesh draft|normal|fine  mesh level (default draft); normal and fine also\n"
+    "                            solve the coarser meshes and extrapolate\n"
+    "  --metal perfect           conductor of box and rods (only perfect for now)\n"
+    "  --tune                    find the rod length that puts the simulated centre\n"
+    "                            on the design frequency (up to four runs)\n"
+    "  --keep DIR                keep the solver's model, probes and log in DIR\n"
+    "  --plot FILE.svg           write a chart of S21 and S11\n"
+    "  -o FILE.s2p               write the curve as a Touchstone file\n"
+    "  --help                    print this help and exit\n"
+    "\n"
+    "The solver is openEMS on PATH, or the program named by FARROWICK_OPENEMS.\n"
+    "Exit status: 0 done, 1 the design cannot be built, 2 usage error,\n"
+    "3 openEMS is not installed, 4 the solver failed, 130 cancelled.\n";
+
+std::atomic<bool> g_cancel{false};
+
+extern "C" void OnStopSignal(int) { g_cancel.store(true); }
+
+struct SimulateOptions {
+    std::vector<std::string_view> numbers;
+    MeshLevel level = MeshLevel::Draft;
+    bool tune = false;
+    bool help = false;
+    std::string keep, plot, touchstone;
+};
+
+std::string Fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string Duration(double seconds)
+{
+    const long s = std::lround(seconds);
+    char text[32];
+    if (s >= 60) std::snprintf(text, sizeof text, "%ldm%02lds", s / 60, s % 60);
+    else std::snprintf(text, sizeof text, "%lds", s);
+    return text;
+}
+
+// Writes text into path whole or not at all.
+bool WriteWhole(const std::string& path, const std::string& text, std::ostream& err)
+{
+    const std::string temp = path + ".part";
+    {
+        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+        file << text;
+        if (!file.flush()) {
+            err << "farrowick-calc: cannot write " << path << "\n";
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    fs::rename(temp, path, error);
+    if (error) {
+        err << "farrowick-calc: cannot write " << path << ": " << error.message() << "\n";
+        fs::remove(temp, error);
+        return false;
+    }
+    return true;
+}
+
+std::string Touchstone(const CheckResult& r)
+{
+    std::string text = "! Farrowick field-solver check, " + Fixed(r.designCentreMHz, 3) + " MHz design\n"
+                       "! port 1 driven; S12 = S21 (reciprocal) and S22 = S11 (the filter is symmetric)\n"
+                       "# MHz S DB R 50\n";
+    for (const SPoint& p : r.Finest().curve) {
+        const double s11 = Db(p.s11), a11 = std::arg(p.s11) * 180 / M_PI;
+        const double s21 = Db(p.s21), a21 = std::arg(p.s21) * 180 / M_PI;
+        char line[256];
+        std::snprintf(line, sizeof line, "%.6f %.4f %.3f %.4f %.3f %.4f %.3f %.4f %.3f\n", p.frequencyHz / 1e6, s11,
+                      a11, s21, a21, s21, a21, s11, a11);
+        text += line;
+    }
+    return text;
+}
+
+std::string Chart(const CheckResult& r)
+{
+    const std::vector<SPoint>& c = r.Finest().curve;
+    const double f0 = c.front().frequencyHz, f1 = c.back().frequencyHz;
+    constexpr double W = 720, H = 420, L = 60, T = 20, PW = 640, PH = 360, kFloor = -60;
+    auto X = [&](double f) { return L + (f - f0) / (f1 - f0) * PW; };
+    auto Y = [&](double db) { return T + std::min(-std::max(db, kFloor), -kFloor) / -kFloor * PH; };
+    auto path = [&](bool s11) {
+        std::string d;
+        for (const SPoint& p : c) {
+            d += d.empty() ? "M" : " L";
+            d += Fixed(X(p.frequencyHz), 1) + "," + Fixed(Y(Db(s11 ? p.s11 : p.s21)), 1);
+        }
+        return d;
+    };
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Fixed(W, 0) + "\" height=\"" +
+                      Fixed(H, 0) + "\" font-family=\"sans-serif\" font-size=\"11\">\n"
+                      "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    for (int db = 0; db >= kFloor; db -= 10)
+        svg += "<line x1=\"" + Fixed(L, 0) + "\" x2=\"" + Fixed(L + PW, 0) + "\" y1=\"" + Fixed(Y(db), 1) + "\" y2=\"" +
+               Fixed(Y(db), 1) + "\" stroke=\"#ddd\"/><text x=\"" + Fixed(L - 6, 0) + "\" y=\"" + Fixed(Y(db) + 4, 1) +
+               "\" text-anchor=\"end\">" + std::to_string(db) + " dB</text>\n";
+    for (int k = 0; k <= 4; ++k) {
+        const double f = f0 + (f1 - f0) * k / 4;
+        svg += "<text x=\"" + Fixed(X(f), 1) + "\" y=\"" + Fixed(T + PH + 16, 0) + "\" text-anchor=\"middle\">" +
+               Fixed(f / 1e6, 1) + " MHz</text>\n";
+    }
+    svg += "<path d=\"" + path(false) + "\" fill=\"none\" stroke=\"#c00000\" stroke-width=\"1.5\"/>\n";
+    svg += "<path d=\"" + path(true) + "\" fill=\"none\" stroke=\"#0050c0\" stroke-width=\"1\"/>\n";
+    svg += "<text x=\"" + Fixed(L + 8, 0) + "\" y=\"" + Fixed(T + 14, 0) +
+           "\" fill=\"#c00000\">S21 simulated</text><text x=\"" + Fixed(L + 8, 0) + "\" y=\"" + Fixed(T + 28, 0) +
+           "\" fill=\"#0050c0\">S11 simulated</text>\n</svg>\n";
+    return svg;
+}
+
+// The terminal bar, redrawn in place; elsewhere a line now and then.
+class ProgressShow {
+public:
+    explicit ProgressShow(std::ostream& err) : err_(err), terminal_(::isatty(2) == 1) {}
+    ~ProgressShow() { Finish(); }
+
+    void Update(const std::string& stage, const RunProgress& p)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!terminal_ && stage == stage_ && now - last_ < std::chrono::seconds(10)) return;
+        stage_ = stage;
+        last_ = now;
+        constexpr int kWidth = 30;
+        const int filled = static_cast<int>(p.fraction * kWidth + 0.5);
+        std::string line = stage + " [" + std::string(static_cast<std::size_t>(filled), '#') +
+                           std::string(static_cast<std::size_t>(kWidth - filled), '-') + "] " +
+                           std::to_string(static_cast<int>(p.fraction * 100 + 0.5)) + "% timestep " +
+                           std::to_string(p.timestep);
+        line += p.secondsLeft ? ", about " + Duration(*p.secondsLeft) + " left" : ", estimating time left";
+        if (terminal_) {
+            err_ << "\r\033[K" << line << std::flush;
+            drawn_ = true;
+        } else {
+            err_ << line << "\n" << std::flush;
+        }
+    }
+    void Finish()
+    {
+        if (drawn_) err_ << "\r\033[K" << std::flush;
+        drawn_ = false;
+    }
+
+private:
+    std::ostream& err_;
+    bool terminal_;
+    bool drawn_ = false;
+    std::string stage_;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+int Fail(std::ostream& err, const std::string& message, int code)
+{
+    err << "farrowick-calc: " << message << "\n";
+    return code;
+}
+
+}  // namespace
+
+int RunSimulate(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err)
+{
+    SimulateOptions o;
+    auto usage = [&](const std::string& message) { return Fail(err, message + " (see simulate --help)", kExitUsage); };
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view a = arguments[i];
+        auto value = [&](std::string& target) {
+            if (i + 1 >= arguments.size()) return false;
+            target = std::string(arguments[++i]);
+            return true;
+        };
+        if (optionsEnded || a.empty() || a[0] != '-' || (a.size() > 1 && (std::isdigit(static_cast<unsigned char>(a[1])) || a[1] == '.'))) {
+            o.numbers.push_back(a);
+        } else if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "--help") {
+            o.help = true;
+        } else if (a == "--tune") {
+            o.tune = true;
+        } else if (a == "--mesh") {
+            std::string text;
+            if (!value(text) || !ParseMeshLevel(text, o.level)) return usage("--mesh takes draft, normal or fine");
+        } else if (a == "--metal") {
+            std::string text;
+            if (!value(text)) return usage("--metal needs a value");
+            if (text != "perfect")
+                return usage("--metal " + text + " is not supported: only perfect conductors are modelled");
+        } else if (a == "--keep") {
+            if (!value(o.keep) || o.keep.empty()) return usage("--keep needs a folder");
+        } else if (a == "--plot") {
+            if (!value(o.plot) || o.plot.empty()) return usage("--plot needs a file name");
+        } else if (a == "-o" || a == "--output") {
+            if (!value(o.touchstone) || o.touchstone.empty()) return usage("-o needs a file name");
+        } else {
+            return usage("unknown option \"" + std::string(a) + "\"");
+        }
+    }
+    if (o.help) {
+        out << kSimulateUsage;
+        return kExitOk;
+    }
+    if (o.numbers.size() > 4) return usage("too many arguments (at most FREQUENCY BANDWIDTH DEPTH ROD)");
+
+    FilterDesign design;
+    design.CentreFrequency = 435;
+    design.Bandwidth = 8;
+    design.BoxDepth = 19.05L;
+    design.RodDiameter = 9.52L;
+    long double* fields[] = {&design.CentreFrequency, &design.Bandwidth, &design.BoxDepth, &design.RodDiameter};
+    static constexpr const char* kNames[] = {"FREQUENCY", "BANDWIDTH", "DEPTH", "ROD"};
+    try {
+        for (std::size_t k = 0; k < o.numbers.size(); ++k) {
+            const ParsedNumber parsed = ParseNumber(o.numbers[k], '.');
+            if (!parsed.complete || !std::isfinite(parsed.value))
+                return usage(std::string(kNames[k]) + " is not a decimal number: \"" + std::string(o.numbers[k]) + "\"");
+            *fields[k] = parsed.value;
+        }
+    } catch (const FloatingPointError& e) {
+        return Fail(err, std::string(e.what()), kExitFault);
+    }
+    if (design.Bandwidth < 0.01L || design.BoxDepth < 1 || !(design.RodDiameter > 0))
+        return usage("BANDWIDTH must be at least 0.01, DEPTH at least 1 and ROD above 0");
+    if (!PassesFrequencyGuard(design))
+        return Fail(err, "the frequency must be above 20 MHz to be designed", kExitFault);
+    try {
+        ComputeDesign(design);
+    } catch (const FloatingPointError& e) {
+        return Fail(err, std::string("the design cannot be computed: ") + e.what(), kExitFault);
+    }
+
+    g_cancel.store(false);
+    struct sigaction action {}, oldInt {}, oldTerm {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt);
+    sigaction(SIGTERM, &action, &oldTerm);
+    struct Restore {
+        struct sigaction i, t;
+        ~Restore()
+        {
+            sigaction(SIGINT, &i, nullptr);
+            sigaction(SIGTERM, &t, nullptr);
+        }
+    } restore{oldInt, oldTerm};
+
+    ProgressShow show(err);
+    CheckOptions co;
+    co.level = o.level;
+    co.tune = o.tune;
+    co.keepDirectory = o.keep;
+    co.cancel = &g_cancel;
+    co.progress = [&](const std::string& stage, const RunProgress& p) { show.Update(stage, p); };
+    CheckResult r;
+    try {
+        r = CheckDesign(design, co);
+    } catch (const geometry::GeometryError& e) {
+        show.Finish();
+        return Fail(err, std::string("the filter cannot be built: ") + e.what(), kExitFault);
+    } catch (const SolverMissingError& e) {
+        show.Finish();
+        return Fail(err, e.what(), kExitSolverMissing);
+    } catch (const SolverCancelled& e) {
+        show.Finish();
+        return Fail(err, "cancelled: the solver was stopped and its scratch folder removed", kExitCancelled);
+    } catch (const std::exception& e) {
+        show.Finish();
+        return Fail(err, e.what(), kExitSolverFailed);
+    }
+    show.Finish();
+
+    const MeshRun& run = r.Finest();
+    const BandFigures& b = *run.band;
+    const double shift = b.centreMHz - r.designCentreMHz;
+    out << "Field-solver check of the " << Fixed(r.designCentreMHz, 3) << " MHz design (openEMS, "
+        << MeshLevelName(o.level) << " mesh)\n";
+    for (const MeshRun& m : r.runs)
+        out << "  mesh " << Fixed(m.rodCell, 2) << " mm across the rods: " << m.cells << " cells, " << m.timesteps
+            << " timesteps, " << Duration(m.seconds) << ", centre " << Fixed(m.band->centreMHz, 2) << " MHz, width "
+            << Fixed(m.band->widthMHz, 2) << " MHz\n";
+    out << "Simulated -3 dB band:   " << Fixed(b.lowerMHz, 2) << " ... " << Fixed(b.upperMHz, 2) << " MHz\n"
+        << "Simulated centre:       " << Fixed(b.centreMHz, 2) << " MHz (" << (shift >= 0 ? "+" : "")
+        << Fixed(shift, 2) << " MHz, " << (shift >= 0 ? "+" : "") << Fixed(shift / r.designCentreMHz * 100, 2)
+        << " % from the design's " << Fixed(r.designCentreMHz, 3) << " MHz)\n"
+        << "Simulated bandwidth:    " << Fixed(b.widthMHz, 2) << " MHz (design " << Fixed(r.designWidthMHz, 2)
+        << " MHz)\n"
+        << "Insertion loss:         " << Fixed(b.insertionLossDb, 2) << " dB at the centre\n"
+        << "Return loss:            " << Fixed(b.returnLossDb, 1) << " dB at the centre, " << Fixed(b.worstReturnLossDb, 1)
+        << " dB worst in the band\n";
+    if (r.centre && r.width)
+        out << "Converged estimate:     centre " << Fixed(r.centre->estimate, 2) << " MHz +/- "
+            << Fixed(r.centre->spread, 2) << ", bandwidth " << Fixed(r.width->estimate, 2) << " MHz +/- "
+            << Fixed(r.width->spread, 2) << " (spread over " << r.runs.size() << " meshes)\n";
+    else
+        out << "Converged estimate:     needs two meshes: run with --mesh normal or fine\n";
+    if (o.tune) {
+        for (std::size_t k = 0; k < r.tuning.size(); ++k)
+            out << "  tuning run " << k + 1 << ": rod " << Fixed(r.tuning[k].rodLength, 2) << " mm, centre "
+                << Fixed(r.tuning[k].centreMHz, 2) << " MHz\n";
+        if (r.tunedRodLength)
+            out << "Tuned rod length:       " << Fixed(*r.tunedRodLength, 2) << " mm (design "
+                << Fixed(static_cast<double>(design.RodLength), 2) << " mm); use farrowick-calc template --rod-length "
+                << Fixed(*r.tunedRodLength, 2) << "\n";
+        else
+            out << "Tuned rod length:       not found within 0.2 % in " << r.tuning.size() << " runs\n";
+    }
+    out << "Tuning screws are not modelled.\n";
+
+    if (!o.touchstone.empty() && !WriteWhole(o.touchstone, Touchstone(r), err)) return kExitFault;
+    if (!o.plot.empty() && !WriteWhole(o.plot, Chart(r), err)) return kExitFault;
+    return kExitOk;
+}
+
+}  // namespace farrowick::calc

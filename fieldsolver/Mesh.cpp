@@ -1,0 +1,164 @@
+#include "fieldsolver/Mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace farrowick::fieldsolver {
+namespace {
+
+struct Region {
+    double from, to, cell;
+};
+
+// One axis: fixed lines stay, the gaps between them are filled so that no
+// cell exceeds what its distance from the nearest fine region allows.
+std::vector<double> GradeAxis(double extent, std::vector<double> fixed, const std::vector<Region>& regions,
+                              const std::vector<double>& keepOff, const MeshSettings& s, double maxCell)
+{
+    auto allowed = [&](double p) {
+        double best = maxCell;
+        for (const Region& r : regions) {
+            const double distance = p < r.from ? r.from - p : (p > r.to ? p - r.to : 0);
+            best = std::min(best, r.cell + distance * (s.growth - 1));
+        }
+        return best;
+    };
+    fixed.push_back(0);
+    fixed.push_back(extent);
+    std::erase_if(fixed, [&](double v) { return !(v >= 0 && v <= extent); });
+    std::sort(fixed.begin(), fixed.end());
+    fixed.erase(std::unique(fixed.begin(), fixed.end(), [](double a, double b) { return b - a < 0.05; }),
+                fixed.end());
+    if (fixed.back() != extent)
+        fixed.back() = extent;
+
+    std::vector<double> lines{fixed.front()};
+    for (std::size_t k = 1; k < fixed.size(); ++k) {
+        const double a = fixed[k - 1], b = fixed[k];
+        std::vector<double> steps;
+        for (double p = a; p < b;) {
+            const double step = std::min(allowed(p), allowed(std::min(b, p + allowed(p))));
+            steps.push_back(step);
+            p += step;
+        }
+        // The last step overshoots; merge a stub into its neighbour, then
+        // stretch every step alike so that the gap ends on its fixed line.
+        double total = 0;
+        for (double v : steps) total += v;
+        const double over = total - (b - a);
+        if (steps.size() > 1 && steps.back() - over < 0.5 * steps[steps.size() - 2]) {
+            steps.pop_back();
+            total = 0;
+            for (double v : steps) total += v;
+        }
+        const double scale = (b - a) / total;
+        double p = a;
+        for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+            p += steps[i] * scale;
+            lines.push_back(p);
+        }
+        lines.push_back(b);
+    }
+    for (double& line : lines) {
+        for (double face : keepOff) {
+            if (std::fabs(line - face) < kKeepOff)
+                line = line < face ? face - kKeepOff : face + kKeepOff;
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+bool ParseMeshLevel(const std::string& text, MeshLevel& level)
+{
+    if (text == "draft") level = MeshLevel::Draft;
+    else if (text == "normal") level = MeshLevel::Normal;
+    else if (text == "fine") level = MeshLevel::Fine;
+    else return false;
+    return true;
+}
+
+std::string MeshLevelName(MeshLevel level)
+{
+    switch (level) {
+    case MeshLevel::Draft: return "draft";
+    case MeshLevel::Normal: return "normal";
+    case MeshLevel::Fine: return "fine";
+    }
+    return "draft";
+}
+
+MeshSettings SettingsFor(MeshLevel level)
+{
+    switch (level) {
+    case MeshLevel::Draft: return {1.0, 3.0, 1.4};
+    case MeshLevel::Normal: return {0.7, 3.0, 1.4};
+    case MeshLevel::Fine: return {0.5, 3.0, 1.4};
+    }
+    return {};
+}
+
+long long Mesh::Cells() const
+{
+    auto n = [](const std::vector<double>& v) { return v.empty() ? 0LL : static_cast<long long>(v.size()) - 1; };
+    return n(x) * n(y) * n(z);
+}
+
+TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap)
+{
+    const geometry::Tap& t = g.taps[static_cast<std::size_t>(tap)];
+    const double wall = static_cast<double>(t.fromX);
+    const double inward = t.toX > t.fromX ? 1 : -1;
+    TapLines lines;
+    lines.wallX = wall;
+    lines.gapX = wall + inward * kPortGap;
+    lines.midX = wall + inward * kPortGap / 2;
+    lines.y0 = static_cast<double>(t.y) - kWireWidth / 2;
+    lines.y1 = static_cast<double>(t.y) + kWireWidth / 2;
+    lines.z0 = static_cast<double>(t.z) - kWireWidth / 2;
+    lines.z1 = static_cast<double>(t.z) + kWireWidth / 2;
+    return lines;
+}
+
+Mesh BuildMesh(const geometry::FilterGeometry& g, const MeshSettings& s)
+{
+    if (!(s.rodCell > 0.01) || !(s.maxCell >= s.rodCell) || !(s.growth > 1.0 && s.growth <= 2.0))
+        throw std::invalid_argument("mesh settings out of range");
+    const double width = static_cast<double>(g.insideLength);
+    const double height = static_cast<double>(g.insideHeight);
+    const double depth = static_cast<double>(g.depth);
+
+    std::vector<double> xFixed, yFixed, zFixed, xKeep, yKeep, zKeep;
+    std::vector<Region> xRegions, yRegions, zRegions;
+    for (const geometry::Rod& rod : g.rods) {
+        const double x = static_cast<double>(rod.x), r = static_cast<double>(rod.diameter) / 2;
+        const double z = static_cast<double>(rod.z), open = static_cast<double>(rod.openY);
+        xFixed.push_back(x);
+        xRegions.push_back({x - r, x + r, s.rodCell});
+        xKeep.insert(xKeep.end(), {x - r, x + r});
+        zRegions.push_back({z - r, z + r, s.rodCell});
+        zKeep.insert(zKeep.end(), {z - r, z + r});
+        // The open end and its gap to the wall carry the end capacitance.
+        const double wall = static_cast<double>(rod.groundY) == 0 ? height : 0;
+        yRegions.push_back({std::min(open, wall), std::max(open, wall), s.rodCell * 1.5});
+        yKeep.push_back(open);
+    }
+    for (int tap = 0; tap < 2; ++tap) {
+        const TapLines t = TapLinesOf(g, tap);
+        xFixed.insert(xFixed.end(), {t.gapX, t.midX});
+        xRegions.push_back({std::min(t.wallX, t.gapX), std::max(t.wallX, t.gapX), kPortGap / 2});
+        yFixed.insert(yFixed.end(), {t.y0, t.y1});
+        yRegions.push_back({t.y0, t.y1, s.rodCell});
+        zFixed.insert(zFixed.end(), {t.z0, t.z1});
+    }
+    Mesh mesh;
+    mesh.x = GradeAxis(width, xFixed, xRegions, xKeep, s, s.maxCell);
+    // Along the rods the field varies slowly: coarser cells cost little accuracy.
+    mesh.y = GradeAxis(height, yFixed, yRegions, yKeep, s, 2 * s.maxCell);
+    mesh.z = GradeAxis(depth, zFixed, zRegions, zKeep, s, s.maxCell);
+    return mesh;
+}
+
+}  // namespace farrowick::fieldsolver
