@@ -48,9 +48,13 @@ std::vector<double> GradeAxis(double extent, std::vector<double> fixed, const st
         for (double v : steps) total += v;
         const double over = total - (b - a);
         if (steps.size() > 1 && steps.back() - over < 0.5 * steps[steps.size() - 2]) {
-            steps.pop_back();
-            total = 0;
-            for (double v : steps) total += v;
+            // Unless stretching the others to cover it would exceed the largest cell.
+            const double rest = total - steps.back();
+            const double largest = *std::max_element(steps.begin(), steps.end() - 1);
+            if (largest * (b - a) / rest <= maxCell) {
+                steps.pop_back();
+                total = rest;
+            }
         }
         const double scale = (b - a) / total;
         double p = a;

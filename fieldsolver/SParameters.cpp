@@ -85,7 +85,8 @@ std::optional<BandFigures> FindBand(const std::vector<SPoint>& c)
     b.widthMHz = b.upperMHz - b.lowerMHz;
     b.insertionLossDb = -Db(Interpolate(c, b.centreMHz, false));
     b.returnLossDb = -Db(Interpolate(c, b.centreMHz, true));
-    b.worstReturnLossDb = b.returnLossDb;
+    b.worstReturnLossDb = std::min({b.returnLossDb, -Db(Interpolate(c, b.lowerMHz, true)),
+                                    -Db(Interpolate(c, b.upperMHz, true))});
     for (std::size_t k = lo; k <= hi; ++k) b.worstReturnLossDb = std::min(b.worstReturnLossDb, -Db(c[k].s11));
     return b;
 }
