@@ -15,6 +15,7 @@ packages=(
   xvfb xauth openbox xdotool x11-utils poppler-utils
   clang libclang-rt-dev
   dpkg-dev binutils desktop-file-utils appstream groff-base man-db
+  openems libtinyxml2-dev
 )
 
 install_missing() {

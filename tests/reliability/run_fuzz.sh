@@ -27,7 +27,7 @@ while getopts "t:j:b:o:" option; do
 done
 shift $((OPTIND - 1))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(parse_number format_fixed design private_profile version_info)
+[ ${#targets[@]} -gt 0 ] || targets=(parse_number format_fixed design private_profile version_info probe_file)
 out=${out:-$build/fuzz-runs}
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -47,7 +47,7 @@ run() {  # run TARGET: one time-boxed run; its exit status goes to OUT/TARGET.rc
   local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
     -artifact_prefix="$out/$target-")
   case $target in
-  parse_number | private_profile) options+=(-max_len=4096) ;;
+  parse_number | private_profile | probe_file) options+=(-max_len=4096) ;;
   version_info) options+=(-max_len=8192) ;;
   esac
   mkdir -p "$out/$target"
