@@ -110,7 +110,12 @@ long long Mesh::Cells() const
     return n(x) * n(y) * n(z);
 }
 
-TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap)
+double AlignedCell(double radius, double cell)
+{
+    return radius / std::ceil(radius / cell - 1e-9);
+}
+
+TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap, double wireWidth)
 {
     const geometry::Tap& t = g.taps[static_cast<std::size_t>(tap)];
     const double wall = static_cast<double>(t.fromX);
@@ -119,10 +124,10 @@ TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap)
     lines.wallX = wall;
     lines.gapX = wall + inward * kPortGap;
     lines.midX = wall + inward * kPortGap / 2;
-    lines.y0 = static_cast<double>(t.y) - kWireWidth / 2;
-    lines.y1 = static_cast<double>(t.y) + kWireWidth / 2;
-    lines.z0 = static_cast<double>(t.z) - kWireWidth / 2;
-    lines.z1 = static_cast<double>(t.z) + kWireWidth / 2;
+    lines.y0 = static_cast<double>(t.y) - wireWidth / 2;
+    lines.y1 = static_cast<double>(t.y) + wireWidth / 2;
+    lines.z0 = static_cast<double>(t.z) - wireWidth / 2;
+    lines.z1 = static_cast<double>(t.z) + wireWidth / 2;
     return lines;
 }
 
@@ -133,31 +138,43 @@ Mesh BuildMesh(const geometry::FilterGeometry& g, const MeshSettings& s)
     const double width = static_cast<double>(g.insideLength);
     const double height = static_cast<double>(g.insideHeight);
     const double depth = static_cast<double>(g.depth);
+    const double r = static_cast<double>(g.rods[0].diameter) / 2;
+    // Uniform cells across each rod, lines at half cells from its centre, so
+    // that the round surface always falls mid-cell: its staircase is then
+    // alike on every mesh and the answer moves smoothly with the cell size.
+    const double cell = AlignedCell(r, s.rodCell);
+    const int across = static_cast<int>(std::lround(r / cell));
 
     std::vector<double> xFixed, yFixed, zFixed, xKeep, yKeep, zKeep;
     std::vector<Region> xRegions, yRegions, zRegions;
+    for (int k = 0; k <= across; ++k) {
+        const double z = static_cast<double>(g.rods[0].z);
+        zFixed.insert(zFixed.end(), {z - (k + 0.5) * cell, z + (k + 0.5) * cell});
+    }
     for (const geometry::Rod& rod : g.rods) {
-        const double x = static_cast<double>(rod.x), r = static_cast<double>(rod.diameter) / 2;
+        const double x = static_cast<double>(rod.x);
         const double z = static_cast<double>(rod.z), open = static_cast<double>(rod.openY);
-        xFixed.push_back(x);
-        xRegions.push_back({x - r, x + r, s.rodCell});
+        for (int k = 0; k <= across; ++k) xFixed.insert(xFixed.end(), {x - (k + 0.5) * cell, x + (k + 0.5) * cell});
+        xRegions.push_back({x - r, x + r, cell});
         xKeep.insert(xKeep.end(), {x - r, x + r});
-        zRegions.push_back({z - r, z + r, s.rodCell});
+        zRegions.push_back({z - r, z + r, cell});
         zKeep.insert(zKeep.end(), {z - r, z + r});
-        // The open end and its gap to the wall carry the end capacitance.
+        // The open end and its gap to the wall carry the end capacitance; the
+        // end face, too, lies mid-cell.
         const double wall = static_cast<double>(rod.groundY) == 0 ? height : 0;
-        yRegions.push_back({std::min(open, wall), std::max(open, wall), s.rodCell * 1.5});
+        yRegions.push_back({std::min(open, wall), std::max(open, wall), cell * 1.5});
+        yFixed.insert(yFixed.end(), {open - 0.75 * cell, open + 0.75 * cell});
         yKeep.push_back(open);
     }
     for (int tap = 0; tap < 2; ++tap) {
-        const TapLines t = TapLinesOf(g, tap);
+        const TapLines t = TapLinesOf(g, tap, cell);
         xFixed.insert(xFixed.end(), {t.gapX, t.midX});
         xRegions.push_back({std::min(t.wallX, t.gapX), std::max(t.wallX, t.gapX), kPortGap / 2});
         yFixed.insert(yFixed.end(), {t.y0, t.y1});
-        yRegions.push_back({t.y0, t.y1, s.rodCell});
-        zFixed.insert(zFixed.end(), {t.z0, t.z1});
+        yRegions.push_back({t.y0, t.y1, cell});
     }
     Mesh mesh;
+    mesh.wireWidth = cell;
     mesh.x = GradeAxis(width, xFixed, xRegions, xKeep, s, s.maxCell);
     // Along the rods the field varies slowly: coarser cells cost little accuracy.
     mesh.y = GradeAxis(height, yFixed, yRegions, yKeep, s, 2 * s.maxCell);

@@ -25,6 +25,7 @@ MeshSettings SettingsFor(MeshLevel level);
 // inside faces of the box (the solver's perfect walls) on both ends.
 struct Mesh {
     std::vector<double> x, y, z;
+    double wireWidth = 1.0;  // mm, the tap wire's square side: one cell across the rods
     long long Cells() const;
 };
 
@@ -39,10 +40,13 @@ struct TapLines {
     double y0 = 0, y1 = 0, z0 = 0, z1 = 0;  // the wire's square cross-section
 };
 
-constexpr double kPortGap = 1.0;   // mm, the port's length from the end wall
-constexpr double kWireWidth = 1.0; // mm, the tap wire's square side
+constexpr double kPortGap = 1.0;  // mm, the port's length from the end wall
 
-TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap);
+TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap, double wireWidth);
+
+// The cell size across a rod of this radius: at most cell, dividing the radius
+// into whole cells.
+double AlignedCell(double radius, double cell);
 
 // A graded mesh: fine across the rods, at the open ends and at the taps,
 // growing smoothly to the coarse cell elsewhere. Throws std::invalid_argument
