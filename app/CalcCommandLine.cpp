@@ -1,13 +1,15 @@
 #include "app/CalcCommandLine.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
+#include <variant>
 #include <vector>
 
-#include "app/CalcSimulateCommand.h"
-#include "design/FloatingPointError.h"
-#include "ui/NumberText.h"
+#include "app/CalcSubcommands.h"
 
 #ifndef FARROWICK_VERSION
 #error "FARROWICK_VERSION must be defined by the build"
@@ -69,20 +71,6 @@ constexpr std::string_view kUsage =
     "tapHeight, boxWidth, fractionalBandwidth, bandwidth40dB, band40dB, verdict,\n"
     "verdictColour, noteColour, error; each a string or null.\n";
 
-constexpr std::string_view kArgumentNames[] = {"FREQUENCY", "BANDWIDTH", "DEPTH", "ROD"};
-
-struct UsageError {
-    std::string message;
-};
-
-struct Options {
-    bool json = false;
-    bool help = false;
-    bool version = false;
-    char separator = '.';
-    std::vector<std::string_view> numbers;
-};
-
 std::string Quoted(std::string_view text)
 {
     std::string quoted = "\"";
@@ -91,164 +79,11 @@ std::string Quoted(std::string_view text)
     return quoted;
 }
 
-// A separator that could be read as part of a number would make the
-// write-back read differently from what it wrote.
-bool UsableSeparator(std::string_view value)
-{
-    if (value.size() != 1)
-        return false;
-    const char c = value[0];
-    return c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != 'E' &&
-           c != 'e';
-}
+using Json = nlohmann::ordered_json;
 
-bool LooksNumeric(std::string_view argument)
+Json TextOrNull(const std::optional<std::string_view>& text)
 {
-    return argument.size() > 1 && argument[0] == '-' &&
-           ((argument[1] >= '0' && argument[1] <= '9') || argument[1] == '.');
-}
-
-std::optional<UsageError> ParseOptions(std::span<const std::string_view> arguments, Options& options)
-{
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        const bool option = !optionsEnded && argument.size() > 1 && argument[0] == '-' && !LooksNumeric(argument);
-        if (!option) {
-            options.numbers.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--json") {
-            options.json = true;
-        } else if (argument == "--help") {
-            options.help = true;
-        } else if (argument == "--version") {
-            options.version = true;
-        } else if (argument == "--decimal-separator" || argument.starts_with("--decimal-separator=")) {
-            std::string_view value;
-            if (argument.size() > std::string_view("--decimal-separator").size()) {
-                value = argument.substr(argument.find('=') + 1);
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-            } else {
-                return UsageError{"--decimal-separator needs a value"};
-            }
-            if (!UsableSeparator(value)) {
-                return UsageError{"--decimal-separator takes one character that is not a digit, a sign, "
-                                  "a blank or E, got " + Quoted(value)};
-            }
-            options.separator = value[0];
-        } else {
-            return UsageError{"unknown option " + Quoted(argument)};
-        }
-    }
-    return std::nullopt;
-}
-
-// A whole decimal number with at least one mantissa digit. Overflow is not a
-// usage error: it is left to the calculation to report, as the window does.
-struct NumberArgument {
-    long double value = 0;
-    bool overflows = false;
-};
-
-std::optional<NumberArgument> ReadNumber(std::string_view text)
-{
-    const std::string_view mantissa = text.substr(0, text.find_first_of("Ee"));
-    if (std::none_of(mantissa.begin(), mantissa.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    try {
-        const ParsedNumber parsed = ParseNumber(text, '.');
-        if (!parsed.complete)
-            return std::nullopt;
-        return NumberArgument{parsed.value, false};
-    } catch (const FloatingPointError&) {
-        return NumberArgument{0, true};
-    }
-}
-
-// Returns the inputs, or the fault that reading them raised.
-std::optional<UsageError> ReadInputs(const Options& options, CalcInputs& inputs,
-                                     std::optional<FloatingPointError>& fault)
-{
-    if (options.numbers.size() > std::size(kArgumentNames)) {
-        return UsageError{"too many arguments, from " + Quoted(options.numbers[std::size(kArgumentNames)]) +
-                          " on (at most FREQUENCY BANDWIDTH DEPTH ROD)"};
-    }
-    for (std::size_t i = 0; i < options.numbers.size(); ++i) {
-        const std::string_view text = options.numbers[i];
-        const std::string name(kArgumentNames[i]);
-        const std::optional<NumberArgument> number = ReadNumber(text);
-        if (!number)
-            return UsageError{name + " is not a decimal number: " + Quoted(text)};
-        if (number->overflows) {
-            if (!fault)
-                fault.emplace(FloatingPointError::Kind::Overflow);
-            continue;
-        }
-        const long double value = number->value;
-        switch (i) {
-        case 0:
-            inputs.frequencyText = std::string(text);
-            break;
-        case 1:
-            if (value < 0.01L)
-                return UsageError{name + " must be at least 0.01 MHz, got " + Quoted(text)};
-            inputs.bandwidth = value;
-            break;
-        case 2:
-            if (value < 1)
-                return UsageError{name + " must be at least 1 mm, got " + Quoted(text)};
-            inputs.boxDepth = value;
-            break;
-        default:
-            if (!(value > 0))
-                return UsageError{name + " must be greater than 0 mm, got " + Quoted(text)};
-            inputs.rodDiameter = value;
-            break;
-        }
-    }
-    return std::nullopt;
-}
-
-void AppendJsonString(std::string& json, std::string_view text)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    json += '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"': json += "\\\""; break;
-        case '\\': json += "\\\\"; break;
-        case '\b': json += "\\b"; break;
-        case '\f': json += "\\f"; break;
-        case '\n': json += "\\n"; break;
-        case '\r': json += "\\r"; break;
-        case '\t': json += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                json += "\\u00";
-                json += kHex[(c >> 4) & 0xF];
-                json += kHex[c & 0xF];
-            } else {
-                json += c;  // UTF-8 passes through unchanged
-            }
-        }
-    }
-    json += '"';
-}
-
-void AppendJsonMember(std::string& json, std::string_view key, const std::optional<std::string_view>& value)
-{
-    if (json.size() > 1)
-        json += ',';
-    AppendJsonString(json, key);
-    json += ':';
-    if (value)
-        AppendJsonString(json, *value);
-    else
-        json += "null";
+    return text ? Json(*text) : Json(nullptr);
 }
 
 std::optional<std::string_view> ColourOf(const std::optional<VerdictColour>& colour)
@@ -258,24 +93,62 @@ std::optional<std::string_view> ColourOf(const std::optional<VerdictColour>& col
     return ColourName(*colour);
 }
 
+// A flag given a value ("--json=1") is not one of ours; CLI11 would take it.
+std::optional<std::string_view> FlagWithValue(std::span<const std::string_view> arguments)
+{
+    bool value = false;  // the argument is the value of --decimal-separator
+    for (const std::string_view argument : arguments) {
+        if (value) {
+            value = false;
+            continue;
+        }
+        if (argument == "--")
+            break;
+        value = argument == "--decimal-separator";
+        for (const std::string_view flag : {"--json=", "--help=", "--version="}) {
+            if (argument.starts_with(flag))
+                return argument;
+        }
+    }
+    return std::nullopt;
+}
+
+// CLI11's own parse errors in the calculator's words.
+UsageError ParseFailure(const CLI::ParseError& error, std::span<const std::string_view> arguments)
+{
+    const std::string what = error.what();
+    const std::string option = what.substr(0, what.find(':'));
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && option.starts_with("--") && !arguments.empty() &&
+        arguments.back() == option)
+        return UsageError{option + " needs a value"};
+    return UsageError{what};
+}
+
+// Options that no command of the line knows, as CLI11 left them over.
+std::optional<UsageError> UnknownOption(const CLI::App& command)
+{
+    for (const std::string& extra : command.remaining()) {
+        if (extra != "--")
+            return UsageError{"unknown option " + Quoted(extra)};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string RenderJson(const CalcOutcome& outcome)
 {
-    std::string json = "{";
+    Json json = Json::object();
     for (const Shown& shown : kShown) {
         const std::optional<std::string>& text = outcome.Text(shown.field);
-        AppendJsonMember(json, shown.jsonKey, text ? std::optional<std::string_view>(*text) : std::nullopt);
+        json[std::string(shown.jsonKey)] = TextOrNull(text ? std::optional<std::string_view>(*text) : std::nullopt);
     }
     const std::optional<Verdict>& verdict = outcome.verdict;
-    AppendJsonMember(json, "verdict", verdict ? std::optional(verdict->text) : std::nullopt);
-    AppendJsonMember(json, "verdictColour",
-                     verdict ? ColourOf(verdict->colour) : std::optional<std::string_view>());
-    AppendJsonMember(json, "noteColour", ColourOf(outcome.noteColour));
-    AppendJsonMember(json, "error",
-                     outcome.error ? std::optional<std::string_view>(*outcome.error) : std::nullopt);
-    json += "}\n";
-    return json;
+    json["verdict"] = TextOrNull(verdict ? std::optional<std::string_view>(verdict->text) : std::nullopt);
+    json["verdictColour"] = TextOrNull(verdict ? ColourOf(verdict->colour) : std::nullopt);
+    json["noteColour"] = TextOrNull(ColourOf(outcome.noteColour));
+    json["error"] = TextOrNull(outcome.error ? std::optional<std::string_view>(*outcome.error) : std::nullopt);
+    return json.dump() + '\n';
 }
 
 std::string RenderTable(const CalcOutcome& outcome)
@@ -302,40 +175,106 @@ std::string RenderTable(const CalcOutcome& outcome)
     return table;
 }
 
+namespace {
+
+// The calculator's command line: its flags, the design inputs and every subcommand.
+struct CommandLine {
+    CLI::App app{"", std::string(kProgram)};
+    bool json = false;
+    bool help = false;
+    bool version = false;
+    std::unique_ptr<DesignArguments> design;
+    std::vector<Subcommand> subcommands;
+    const Subcommand* chosen = nullptr;
+
+    CommandLine()
+    {
+        app.set_help_flag();  // the usage text stands in for CLI11's own
+        app.allow_extras();   // so that unknown options are named in our words
+        app.require_subcommand(0, 1);
+        app.add_flag("--json", json, "print one JSON object on one line")->disable_flag_override();
+        app.add_flag("--help", help, "print this help and exit")->disable_flag_override();
+        app.add_flag("--version", version, "print the version and exit")->disable_flag_override();
+        design = std::make_unique<DesignArguments>(app);
+        subcommands = AddSubcommands(app);
+    }
+
+    // Parses the arguments; returns the usage error of the options, if any.
+    // A subcommand's --help escapes as CLI::CallForHelp.
+    std::optional<UsageError> Parse(std::span<const std::string_view> arguments)
+    {
+        if (const std::optional<std::string_view> flag = FlagWithValue(arguments))
+            return UsageError{"unknown option " + Quoted(*flag)};
+        std::vector<std::string> spelled = SpellForParser({arguments.begin(), arguments.end()});
+        std::reverse(spelled.begin(), spelled.end());
+        try {
+            app.parse(std::move(spelled));
+        } catch (const CLI::CallForHelp&) {
+            throw;
+        } catch (const CLI::ParseError& error) {
+            return ParseFailure(error, arguments);
+        }
+        for (const Subcommand& subcommand : subcommands) {
+            if (subcommand.command->parsed())
+                chosen = &subcommand;
+        }
+        if (std::optional<UsageError> error = UnknownOption(app))
+            return error;
+        if (chosen)
+            return UnknownOption(*chosen->command);
+        return design->CheckSeparator();
+    }
+};
+
+// The error of the first faulty option, as an argument-by-argument reading
+// would meet it: the shortest prefix of the line that already fails names it.
+// A value option cut off from its value by the prefix does not count.
+UsageError FirstOptionError(std::span<const std::string_view> arguments, UsageError whole)
+{
+    for (std::size_t length = 1; length < arguments.size(); ++length) {
+        CommandLine prefix;
+        try {
+            const std::optional<UsageError> error = prefix.Parse(arguments.first(length));
+            if (error && !error->message.ends_with(" needs a value"))
+                return *error;
+        } catch (const CLI::CallForHelp&) {
+        }
+    }
+    return whole;
+}
+
+}  // namespace
+
 int RunCalculator(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err)
 {
-    if (!arguments.empty() && arguments.front() == "simulate")
-        return RunSimulate(arguments.subspan(1), out, err);
-    auto usageError = [&](const UsageError& error) {
-        err << kProgram << ": " << error.message << " (see --help)\n";
-        return kExitUsage;
-    };
-
-    Options options;
-    if (const std::optional<UsageError> error = ParseOptions(arguments, options))
-        return usageError(*error);
-    if (options.help) {
+    CommandLine line;
+    try {
+        if (const std::optional<UsageError> error = line.Parse(arguments))
+            return ReportUsageError(err, FirstOptionError(arguments, *error));
+    } catch (const CLI::CallForHelp& request) {
+        return line.app.exit(request, out, err);  // a subcommand's --help
+    }
+    if (line.help) {
         out << kUsage;
         return kExitOk;
     }
-    if (options.version) {
+    if (line.version) {
         out << kProgram << ' ' << FARROWICK_VERSION << '\n';
         return kExitOk;
     }
+    if (line.chosen)
+        return line.chosen->run(CalcStreams{out, err});
 
-    CalcInputs inputs;
-    std::optional<FloatingPointError> fault;
-    if (const std::optional<UsageError> error = ReadInputs(options, inputs, fault))
-        return usageError(*error);
-
-    const CalcOutcome outcome = fault ? FaultOutcome(*fault) : Calculate(inputs, options.separator);
-    if (options.json) {
+    std::variant<UsageError, CalcOutcome> run = line.design->Run();
+    if (const UsageError* error = std::get_if<UsageError>(&run))
+        return ReportUsageError(err, *error);
+    const CalcOutcome& outcome = std::get<CalcOutcome>(run);
+    if (line.json)
         out << RenderJson(outcome);
-    } else if (outcome.error) {
-        err << kProgram << ": " << *outcome.error << '\n';
-    } else {
+    else if (outcome.error)
+        return ReportFault(err, outcome);
+    else
         out << RenderTable(outcome);
-    }
     return outcome.error ? kExitFault : kExitOk;
 }
 

@@ -5,14 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/CalcDesignArguments.h"
 #include "app/CalcDisplay.h"
 
 namespace farrowick::calc {
-
-// Exit codes of farrowick-calc.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFault = 1;  // an arithmetic error ended the calculation
-inline constexpr int kExitUsage = 2;
 
 // Runs the calculator on the arguments (without the program name), writing to
 // the two streams as the executable does, and returns its exit code.

@@ -88,7 +88,10 @@ CalcOutcome Calculate(const CalcInputs& inputs, char decimalSeparator)
     } catch (const std::logic_error& error) {
         return FaultOutcome(error);
     }
-    return window.Outcome();
+    CalcOutcome outcome = window.Outcome();
+    if (outcome.Text(ResultField::PBNumEdit1))
+        outcome.design = design;
+    return outcome;
 }
 
 }  // namespace farrowick::calc

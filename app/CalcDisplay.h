@@ -5,6 +5,7 @@
 #include <string>
 
 #include "design/DesignVerdict.h"
+#include "design/FilterDesign.h"
 #include "ui/ResultText.h"
 
 namespace farrowick::calc {
@@ -25,6 +26,9 @@ struct CalcOutcome {
     std::optional<Verdict> verdict;
     std::optional<VerdictColour> noteColour;  // the note's last colour, if ever set
     std::optional<std::string> error;         // the report's text, full stop included
+    // The record as the window holds it after the run; empty when the
+    // frequency guard stopped the run or a fault ended it.
+    std::optional<FilterDesign> design;
 
     const std::optional<std::string>& Text(ResultField field) const
     {

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
+#include <variant>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "app/CalcCommandLine.h"
-#include "design/DesignComputation.h"
-#include "design/FloatingPointError.h"
+#include <CLI/CLI.hpp>
+
+#include "app/CalcDesignArguments.h"
+#include "app/CalcSubcommands.h"
 #include "fieldsolver/FieldCheck.h"
 #include "geometry/FilterGeometry.h"
-#include "ui/NumberText.h"
 
 namespace farrowick::calc {
 namespace {
@@ -26,38 +28,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace farrowick::fieldsolver;
 
-constexpr std::string_view kSimulateUsage =
-    "Usage: farrowick-calc simulate [FREQUENCY [BANDWIDTH [DEPTH [ROD]]]] [OPTIONS]\n"
-    "\n"
-    "Checks the design with the openEMS field solver (Debian package openems):\n"
-    "the box, the four rods and the two 50 ohm taps as drawn, solved in the time\n"
-    "domain; prints the simulated -3 dB band, its losses and how far its centre\n"
-    "lies from the design's. Tuning screws are not modelled.\n"
-    "\n"
-    "Options:\n"
-    "  --mesh draft|normal|fine  mesh level (default draft); normal and fine also\n"
-    "                            solve the coarser meshes and extrapolate\n"
-    "  --metal perfect           conductor of box and rods (only perfect for now)\n"
-    "  --tune                    find the rod length that puts the simulated centre\n"
-    "                            on the design frequency (up to four runs)\n"
-    "  --keep DIR                keep the solver's model, probes and log in DIR\n"
-    "  --plot FILE.svg           write a chart of S21 and S11\n"
-    "  -o FILE.s2p               write the curve as a Touchstone file\n"
-    "  --help                    print this help and exit\n"
-    "\n"
-    "The solver is openEMS on PATH, or the program named by FARROWICK_OPENEMS.\n"
-    "Exit status: 0 done, 1 the design cannot be built, 2 usage error,\n"
-    "3 openEMS is not installed, 4 the solver failed, 130 cancelled.\n";
-
 std::atomic<bool> g_cancel{false};
 
 extern "C" void OnStopSignal(int) { g_cancel.store(true); }
 
 struct SimulateOptions {
-    std::vector<std::string_view> numbers;
+    std::string mesh = "draft";
+    std::string metal = "perfect";
     MeshLevel level = MeshLevel::Draft;
     bool tune = false;
-    bool help = false;
     std::string keep, plot, touchstone;
 };
 
@@ -200,77 +179,8 @@ int Fail(std::ostream& err, const std::string& message, int code)
 
 }  // namespace
 
-int RunSimulate(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err)
+int RunSimulate(const SimulateOptions& o, FilterDesign design, std::ostream& out, std::ostream& err)
 {
-    SimulateOptions o;
-    auto usage = [&](const std::string& message) { return Fail(err, message + " (see simulate --help)", kExitUsage); };
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view a = arguments[i];
-        auto value = [&](std::string& target) {
-            if (i + 1 >= arguments.size()) return false;
-            target = std::string(arguments[++i]);
-            return true;
-        };
-        if (optionsEnded || a.empty() || a[0] != '-' || (a.size() > 1 && (std::isdigit(static_cast<unsigned char>(a[1])) || a[1] == '.'))) {
-            o.numbers.push_back(a);
-        } else if (a == "--") {
-            optionsEnded = true;
-        } else if (a == "--help") {
-            o.help = true;
-        } else if (a == "--tune") {
-            o.tune = true;
-        } else if (a == "--mesh") {
-            std::string text;
-            if (!value(text) || !ParseMeshLevel(text, o.level)) return usage("--mesh takes draft, normal or fine");
-        } else if (a == "--metal") {
-            std::string text;
-            if (!value(text)) return usage("--metal needs a value");
-            if (text != "perfect")
-                return usage("--metal " + text + " is not supported: only perfect conductors are modelled");
-        } else if (a == "--keep") {
-            if (!value(o.keep) || o.keep.empty()) return usage("--keep needs a folder");
-        } else if (a == "--plot") {
-            if (!value(o.plot) || o.plot.empty()) return usage("--plot needs a file name");
-        } else if (a == "-o" || a == "--output") {
-            if (!value(o.touchstone) || o.touchstone.empty()) return usage("-o needs a file name");
-        } else {
-            return usage("unknown option \"" + std::string(a) + "\"");
-        }
-    }
-    if (o.help) {
-        out << kSimulateUsage;
-        return kExitOk;
-    }
-    if (o.numbers.size() > 4) return usage("too many arguments (at most FREQUENCY BANDWIDTH DEPTH ROD)");
-
-    FilterDesign design;
-    design.CentreFrequency = 435;
-    design.Bandwidth = 8;
-    design.BoxDepth = 19.05L;
-    design.RodDiameter = 9.52L;
-    long double* fields[] = {&design.CentreFrequency, &design.Bandwidth, &design.BoxDepth, &design.RodDiameter};
-    static constexpr const char* kNames[] = {"FREQUENCY", "BANDWIDTH", "DEPTH", "ROD"};
-    try {
-        for (std::size_t k = 0; k < o.numbers.size(); ++k) {
-            const ParsedNumber parsed = ParseNumber(o.numbers[k], '.');
-            if (!parsed.complete || !std::isfinite(parsed.value))
-                return usage(std::string(kNames[k]) + " is not a decimal number: \"" + std::string(o.numbers[k]) + "\"");
-            *fields[k] = parsed.value;
-        }
-    } catch (const FloatingPointError& e) {
-        return Fail(err, std::string(e.what()), kExitFault);
-    }
-    if (design.Bandwidth < 0.01L || design.BoxDepth < 1 || !(design.RodDiameter > 0))
-        return usage("BANDWIDTH must be at least 0.01, DEPTH at least 1 and ROD above 0");
-    if (!PassesFrequencyGuard(design))
-        return Fail(err, "the frequency must be above 20 MHz to be designed", kExitFault);
-    try {
-        ComputeDesign(design);
-    } catch (const FloatingPointError& e) {
-        return Fail(err, std::string("the design cannot be computed: ") + e.what(), kExitFault);
-    }
-
     g_cancel.store(false);
     struct sigaction action {}, oldInt {}, oldTerm {};
     action.sa_handler = OnStopSignal;
@@ -351,6 +261,39 @@ int RunSimulate(std::span<const std::string_view> arguments, std::ostream& out, 
     if (!o.touchstone.empty() && !WriteWhole(o.touchstone, Touchstone(r), err)) return kExitFault;
     if (!o.plot.empty() && !WriteWhole(o.plot, Chart(r), err)) return kExitFault;
     return kExitOk;
+}
+
+Subcommand AddSimulateCommand(CLI::App& calculator)
+{
+    CLI::App& command = NewSubcommand(
+        calculator, "simulate",
+        "Checks the design with the openEMS field solver (Debian package openems): the box, the four rods and "
+        "the two 50 ohm taps as drawn, solved in the time domain. Prints the simulated -3 dB band, its losses "
+        "and how far its centre lies from the design's. Tuning screws are not modelled. The solver is openEMS "
+        "on PATH, or the program named by FARROWICK_OPENEMS. Exit status: 0 done, 1 the design cannot be "
+        "built, 2 usage error, 3 openEMS is not installed, 4 the solver failed, 130 cancelled.");
+    auto design = std::make_shared<DesignArguments>(command);
+    auto o = std::make_shared<SimulateOptions>();
+    command.add_option("--mesh", o->mesh,
+                       "draft (one mesh, default), normal or fine (also the coarser meshes, and an extrapolated "
+                       "estimate)");
+    command.add_option("--metal", o->metal, "conductor of box and rods: perfect (the only one modelled)");
+    command.add_flag("--tune", o->tune, "find the rod length that puts the simulated centre on the design "
+                                        "frequency (up to four runs)");
+    command.add_option("--keep", o->keep, "keep the solver's model, probes and log in this folder");
+    command.add_option("--plot", o->plot, "write a chart of S21 and S11 (SVG)");
+    command.add_option("-o,--output", o->touchstone, "write the curve as a Touchstone file (.s2p)");
+    return {&command, [design, o](CalcStreams streams) {
+                if (!ParseMeshLevel(o->mesh, o->level))
+                    return ReportUsageError(streams.err, UsageError{"--mesh takes draft, normal or fine, not \"" +
+                                                                    o->mesh + "\""});
+                if (o->metal != "perfect")
+                    return ReportUsageError(streams.err, UsageError{"--metal " + o->metal +
+                                                                    " is not modelled: only perfect conductors"});
+                std::variant<int, CalcOutcome> run = design->RunForRecord(streams.err);
+                if (const int* code = std::get_if<int>(&run)) return *code;
+                return RunSimulate(*o, *std::get<CalcOutcome>(run).design, streams.out, streams.err);
+            }};
 }
 
 }  // namespace farrowick::calc

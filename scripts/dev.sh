@@ -9,7 +9,7 @@ mode=${1:-run}
 
 packages=(
   cmake ninja-build g++ pkgconf
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils poppler-utils

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         SimulateCase{"GarbledProbeFile", {}, &kGarbled, -1, 4, "line 3"},
         SimulateCase{"CtrlCStopsTheSolverThroughItsAbortFile", {}, &kStopsOnAbort, 1500, 130, "cancelled"},
         // Refused before any solver is looked for.
-        SimulateCase{"FrequencyBelowTheGuard", {"20"}, nullptr, -1, 1, "above 20 MHz"},
+        SimulateCase{"FrequencyBelowTheGuard", {"20"}, nullptr, -1, 1, "frequency too small"},
         SimulateCase{"DesignThatFaults", {"435", "234"}, nullptr, -1, 1, "Invalid floating point operation"},
         SimulateCase{"UnknownMeshLevel", {"--mesh", "coarse"}, nullptr, -1, 2, "draft, normal or fine"},
         SimulateCase{"LossyMetalNotModelled", {"--metal", "copper"}, nullptr, -1, 2, "only perfect"}),

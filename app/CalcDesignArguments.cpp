@@ -1,0 +1,209 @@
+#include "app/CalcDesignArguments.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <optional>
+#include <ostream>
+
+#include "design/FloatingPointError.h"
+#include "ui/NumberText.h"
+
+namespace farrowick::calc {
+namespace {
+
+constexpr std::string_view kProgram = "farrowick-calc";
+constexpr std::string_view kArgumentNames[] = {"FREQUENCY", "BANDWIDTH", "DEPTH", "ROD"};
+
+// argv cannot hold a NUL, so this respelling of "-.5" cannot collide with a
+// real argument; CLI11 takes "-0" followed by anything for a negative number.
+constexpr std::string_view kNegativeMark{"-0\0", 3};
+
+std::string OriginalSpelling(const std::string& text)
+{
+    if (std::string_view(text).starts_with(kNegativeMark))
+        return "-" + text.substr(kNegativeMark.size());
+    return text;
+}
+
+std::string Quoted(std::string_view text)
+{
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
+// A separator that could be read as part of a number would make the
+// write-back read differently from what it wrote.
+bool UsableSeparator(std::string_view value)
+{
+    if (value.size() != 1)
+        return false;
+    const char c = value[0];
+    return c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != 'E' &&
+           c != 'e';
+}
+
+// A whole decimal number with at least one mantissa digit. Overflow is not a
+// usage error: it is left to the calculation to report, as the window does.
+struct NumberArgument {
+    long double value = 0;
+    bool overflows = false;
+};
+
+std::optional<NumberArgument> ReadNumber(std::string_view text)
+{
+    const std::string_view mantissa = text.substr(0, text.find_first_of("Ee"));
+    if (std::none_of(mantissa.begin(), mantissa.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    try {
+        const ParsedNumber parsed = ParseNumber(text, '.');
+        if (!parsed.complete)
+            return std::nullopt;
+        return NumberArgument{parsed.value, false};
+    } catch (const FloatingPointError&) {
+        return NumberArgument{0, true};
+    }
+}
+
+// Stores the numbers in the inputs, or returns the first that cannot be used;
+// an overflow is kept as the fault that the run then reports.
+std::optional<UsageError> ReadInputs(const std::vector<std::string>& numbers, CalcInputs& inputs,
+                                     std::optional<FloatingPointError>& fault)
+{
+    if (numbers.size() > std::size(kArgumentNames)) {
+        return UsageError{"too many arguments, from " + Quoted(OriginalSpelling(numbers[std::size(kArgumentNames)])) +
+                          " on (at most FREQUENCY BANDWIDTH DEPTH ROD)"};
+    }
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const std::string text = OriginalSpelling(numbers[i]);
+        const std::string name(kArgumentNames[i]);
+        const std::optional<NumberArgument> number = ReadNumber(text);
+        if (!number)
+            return UsageError{name + " is not a decimal number: " + Quoted(text)};
+        if (number->overflows) {
+            if (!fault)
+                fault.emplace(FloatingPointError::Kind::Overflow);
+            continue;
+        }
+        const long double value = number->value;
+        switch (i) {
+        case 0:
+            inputs.frequencyText = text;
+            break;
+        case 1:
+            if (value < 0.01L)
+                return UsageError{name + " must be at least 0.01 MHz, got " + Quoted(text)};
+            inputs.bandwidth = value;
+            break;
+        case 2:
+            if (value < 1)
+                return UsageError{name + " must be at least 1 mm, got " + Quoted(text)};
+            inputs.boxDepth = value;
+            break;
+        default:
+            if (!(value > 0))
+                return UsageError{name + " must be greater than 0 mm, got " + Quoted(text)};
+            inputs.rodDiameter = value;
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int ReportUsageError(std::ostream& err, const UsageError& error)
+{
+    err << kProgram << ": " << error.message << " (see --help)\n";
+    return kExitUsage;
+}
+
+int ReportFault(std::ostream& err, const CalcOutcome& outcome)
+{
+    err << kProgram << ": " << outcome.error.value_or("") << '\n';
+    return kExitFault;
+}
+
+DesignArguments::DesignArguments(CLI::App& command)
+{
+    command.add_option("--decimal-separator", separators_, "decimal separator of the printed texts")
+        ->type_name("C")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command
+        .add_option("inputs", numbers_,
+                    "centre frequency and bandwidth in MHz, box depth and rod diameter in mm "
+                    "(defaults 435 8 19.05 9.52)")
+        ->type_name("[FREQUENCY [BANDWIDTH [DEPTH [ROD]]]]");
+}
+
+std::optional<UsageError> DesignArguments::CheckSeparator() const
+{
+    for (const std::string& separator : separators_) {
+        const std::string value = OriginalSpelling(separator);
+        if (!UsableSeparator(value)) {
+            return UsageError{"--decimal-separator takes one character that is not a digit, a sign, "
+                              "a blank or E, got " + Quoted(value)};
+        }
+    }
+    return std::nullopt;
+}
+
+char DesignArguments::Separator() const
+{
+    return separators_.empty() ? '.' : separators_.back()[0];
+}
+
+std::variant<UsageError, CalcOutcome> DesignArguments::Run() const
+{
+    if (std::optional<UsageError> error = CheckSeparator())
+        return *std::move(error);
+    CalcInputs inputs;
+    std::optional<FloatingPointError> fault;
+    if (std::optional<UsageError> error = ReadInputs(numbers_, inputs, fault))
+        return *std::move(error);
+    return fault ? FaultOutcome(*fault) : Calculate(inputs, Separator());
+}
+
+std::variant<int, CalcOutcome> DesignArguments::RunForRecord(std::ostream& err) const
+{
+    std::variant<UsageError, CalcOutcome> run = Run();
+    if (const UsageError* error = std::get_if<UsageError>(&run))
+        return ReportUsageError(err, *error);
+    CalcOutcome& outcome = std::get<CalcOutcome>(run);
+    if (outcome.error)
+        return ReportFault(err, outcome);
+    if (!outcome.design) {
+        err << kProgram << ": " << (outcome.verdict ? outcome.verdict->text : std::string()) << '\n';
+        return kExitFault;
+    }
+    return std::move(outcome);
+}
+
+std::vector<std::string> SpellForParser(std::vector<std::string> arguments)
+{
+    std::vector<std::string> spelled;
+    spelled.reserve(arguments.size() + 1);
+    auto argument = arguments.begin();
+    bool value = false;  // the argument is the value of --decimal-separator
+    for (; argument != arguments.end() && (value || *argument != "--"); ++argument) {
+        if (value) {
+            spelled.push_back(std::move(*argument));
+            value = false;
+        } else if (argument->starts_with("-.")) {
+            spelled.push_back(std::string(kNegativeMark) + argument->substr(1));
+        } else if (*argument == "--decimal-separator=") {
+            spelled.push_back("--decimal-separator");
+            spelled.emplace_back();
+        } else {
+            value = *argument == "--decimal-separator";
+            spelled.push_back(std::move(*argument));
+        }
+    }
+    spelled.insert(spelled.end(), std::make_move_iterator(argument), std::make_move_iterator(arguments.end()));
+    return spelled;
+}
+
+}  // namespace farrowick::calc

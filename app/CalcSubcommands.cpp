@@ -1,0 +1,22 @@
+#include "app/CalcSubcommands.h"
+
+#include <CLI/CLI.hpp>
+
+namespace farrowick::calc {
+
+CLI::App& NewSubcommand(CLI::App& calculator, const std::string& name, const std::string& description)
+{
+    CLI::App& command = *calculator.add_subcommand(name, description);
+    command.set_help_flag("--help", "print this help and exit");
+    return command;
+}
+
+std::vector<Subcommand> AddSubcommands(CLI::App& calculator)
+{
+    std::vector<Subcommand> subcommands;
+    // One line per subcommand: subcommands.push_back(Add<Name>Command(calculator));
+    subcommands.push_back(AddSimulateCommand(calculator));
+    return subcommands;
+}
+
+}  // namespace farrowick::calc
