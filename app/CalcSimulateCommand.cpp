@@ -9,8 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,11 +19,11 @@
 #include "app/CalcSubcommands.h"
 #include "fieldsolver/FieldCheck.h"
 #include "geometry/FilterGeometry.h"
+#include "response/ResponseWriters.h"
 
 namespace farrowick::calc {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace farrowick::fieldsolver;
 
 std::atomic<bool> g_cancel{false};
@@ -56,44 +54,23 @@ std::string Duration(double seconds)
     return text;
 }
 
-// Writes text into path whole or not at all.
-bool WriteWhole(const std::string& path, const std::string& text, std::ostream& err)
-{
-    const std::string temp = path + ".part";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        file << text;
-        if (!file.flush()) {
-            err << "farrowick-calc: cannot write " << path << "\n";
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    fs::rename(temp, path, error);
-    if (error) {
-        err << "farrowick-calc: cannot write " << path << ": " << error.message() << "\n";
-        fs::remove(temp, error);
-        return false;
-    }
-    return true;
-}
-
 std::string Touchstone(const CheckResult& r)
 {
-    std::string text = "! Farrowick field-solver check, " + Fixed(r.designCentreMHz, 3) + " MHz design\n"
-                       "! port 1 driven; S12 = S21 (reciprocal) and S22 = S11 (the filter is symmetric)\n"
-                       "# MHz S DB R 50\n";
-    for (const SPoint& p : r.Finest().curve) {
-        const double s11 = Db(p.s11), a11 = std::arg(p.s11) * 180 / M_PI;
-        const double s21 = Db(p.s21), a21 = std::arg(p.s21) * 180 / M_PI;
-        char line[256];
-        std::snprintf(line, sizeof line, "%.6f %.4f %.3f %.4f %.3f %.4f %.3f %.4f %.3f\n", p.frequencyHz / 1e6, s11,
-                      a11, s21, a21, s21, a21, s11, a11);
-        text += line;
+    return response::TouchstoneText(
+        ToResponseCurve(r.Finest().curve),
+        {"Farrowick field-solver check (openEMS), " + Fixed(r.designCentreMHz, 3) + " MHz design",
+         "port 1 driven; S12 = S21 (reciprocal) and S22 = S11 (the filter is symmetric)"});
+}
+
+bool WriteWhole(const std::string& path, const std::string& text, std::ostream& err)
+{
+    try {
+        response::WriteWholeFile(path, text);
+        return true;
+    } catch (const std::exception& e) {
+        err << "farrowick-calc: " << e.what() << "\n";
+        return false;
     }
-    return text;
 }
 
 std::string Chart(const CheckResult& r)

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
+
+#include "response/ResponseFigures.h"
 
 namespace farrowick::fieldsolver {
 
@@ -42,14 +45,6 @@ double Db(std::complex<double> s) { return 20 * std::log10(std::abs(s)); }
 
 namespace {
 
-// Frequency where the curve crosses level between samples a and b.
-double Crossing(const std::vector<SPoint>& c, std::size_t a, std::size_t b, double level)
-{
-    const double da = Db(c[a].s21), db = Db(c[b].s21);
-    const double t = da == db ? 0.5 : (level - da) / (db - da);
-    return (c[a].frequencyHz + t * (c[b].frequencyHz - c[a].frequencyHz)) / 1e6;
-}
-
 std::complex<double> Interpolate(const std::vector<SPoint>& c, double mhz, bool s11)
 {
     const double f = mhz * 1e6;
@@ -66,28 +61,34 @@ std::complex<double> Interpolate(const std::vector<SPoint>& c, double mhz, bool 
 
 }  // namespace
 
+response::SParameterCurve ToResponseCurve(const std::vector<SPoint>& curve)
+{
+    response::SParameterCurve out;
+    out.reserve(curve.size());
+    for (const SPoint& p : curve)
+        out.push_back({static_cast<long double>(p.frequencyHz) / 1e6L,
+                       response::Complex(p.s11.real(), p.s11.imag()), response::Complex(p.s21.real(), p.s21.imag())});
+    return out;
+}
+
 std::optional<BandFigures> FindBand(const std::vector<SPoint>& c)
 {
-    if (c.size() < 3) return std::nullopt;
-    std::size_t peak = 0;
-    for (std::size_t k = 1; k < c.size(); ++k)
-        if (Db(c[k].s21) > Db(c[peak].s21)) peak = k;
-    const double level = Db(c[peak].s21) - 3;
-    if (!std::isfinite(level)) return std::nullopt;
-    std::size_t lo = peak, hi = peak;
-    while (lo > 0 && Db(c[lo - 1].s21) >= level) --lo;
-    while (hi + 1 < c.size() && Db(c[hi + 1].s21) >= level) ++hi;
-    if (lo == 0 || hi + 1 == c.size()) return std::nullopt;  // an edge lies outside the curve
+    if (c.size() < 2) return std::nullopt;
+    response::ResponseFigures f;
+    try {
+        f = response::FiguresOf(ToResponseCurve(c));
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;  // a curve with a value that is not finite
+    }
+    if (!f.centreMHz || !f.lower3dBMHz || !f.upper3dBMHz) return std::nullopt;
     BandFigures b;
-    b.lowerMHz = Crossing(c, lo - 1, lo, level);
-    b.upperMHz = Crossing(c, hi, hi + 1, level);
-    b.centreMHz = (b.lowerMHz + b.upperMHz) / 2;
+    b.lowerMHz = static_cast<double>(*f.lower3dBMHz);
+    b.upperMHz = static_cast<double>(*f.upper3dBMHz);
+    b.centreMHz = static_cast<double>(*f.centreMHz);
     b.widthMHz = b.upperMHz - b.lowerMHz;
-    b.insertionLossDb = -Db(Interpolate(c, b.centreMHz, false));
+    b.insertionLossDb = f.insertionLossDb ? static_cast<double>(*f.insertionLossDb) : -Db(Interpolate(c, b.centreMHz, false));
     b.returnLossDb = -Db(Interpolate(c, b.centreMHz, true));
-    b.worstReturnLossDb = std::min({b.returnLossDb, -Db(Interpolate(c, b.lowerMHz, true)),
-                                    -Db(Interpolate(c, b.upperMHz, true))});
-    for (std::size_t k = lo; k <= hi; ++k) b.worstReturnLossDb = std::min(b.worstReturnLossDb, -Db(c[k].s11));
+    b.worstReturnLossDb = f.worstReturnLossDb ? static_cast<double>(*f.worstReturnLossDb) : b.returnLossDb;
     return b;
 }
 

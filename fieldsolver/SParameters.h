@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fieldsolver/ProbeFile.h"
+#include "response/SParameterCurve.h"
 
 namespace farrowick::fieldsolver {
 
@@ -31,9 +32,14 @@ std::vector<SPoint> ComputeSParameters(const PortSignals& port1, const PortSigna
 
 double Db(std::complex<double> s);
 
-// What a user reads off the curve: the band where |S21| is within 3 dB of
-// its peak, its centre and width, the loss at the centre and the worst return
-// loss inside that band. Empty when the curve has no peak with both edges.
+// The same curve as the predicted response's figures, writers and chart take.
+response::SParameterCurve ToResponseCurve(const std::vector<SPoint>& curve);
+
+// What a user reads off the curve, by the same rules as the predicted
+// response's figures: the band where |S21| is within 3 dB of its peak, its
+// centre (geometric mean of the edges) and width, the losses at the centre
+// and the worst return loss inside the band. Empty when the curve has no
+// peak with both edges.
 struct BandFigures {
     double lowerMHz = 0, upperMHz = 0, centreMHz = 0, widthMHz = 0;
     double insertionLossDb = 0;   // at the centre

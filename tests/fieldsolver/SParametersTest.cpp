@@ -91,7 +91,7 @@ TEST(BandFigures, EdgesCentreWidthAndLossesOfAKnownCurve)
     ASSERT_TRUE(band);
     EXPECT_NEAR(band->lowerMHz, 415, 0.02);
     EXPECT_NEAR(band->upperMHz, 431, 0.02);
-    EXPECT_NEAR(band->centreMHz, 423, 0.02);
+    EXPECT_NEAR(band->centreMHz, std::sqrt(415.0 * 431.0), 0.02);  // geometric mean of the edges
     EXPECT_NEAR(band->widthMHz, 16, 0.04);
     EXPECT_NEAR(band->insertionLossDb, 0, 0.01);
     EXPECT_GT(band->returnLossDb, 40);

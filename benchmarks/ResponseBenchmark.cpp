@@ -1,0 +1,50 @@
+#include <benchmark/benchmark.h>
+
+#include "design/DesignComputation.h"
+#include "design/DesignInputs.h"
+#include "response/ResponseFigures.h"
+#include "response/ResponseModel.h"
+#include "response/UnloadedQ.h"
+
+namespace farrowick::response {
+namespace {
+
+FilterDesign DefaultDesign()
+{
+    FilterDesign design;
+    LoadDefaultDesign(design);
+    ComputeDesign(design);
+    return design;
+}
+
+// The default design in copper over its default 1001-point range.
+void BM_SampleCurve1001(benchmark::State& state)
+{
+    const FilterDesign design = DefaultDesign();
+    const ResponseModel model(design, RodUnloadedQ(design.BoxDepth, design.RodDiameter, design.CentreFrequency,
+                                                   FindConductor("copper")->conductivity));
+    const FrequencyRange range = DefaultRange(design);
+    for (auto _ : state) {
+        SParameterCurve curve = SampleCurve(model, range);
+        benchmark::DoNotOptimize(curve.data());
+    }
+}
+BENCHMARK(BM_SampleCurve1001)->Unit(benchmark::kMicrosecond);
+
+// The curve and then its figures, edges refined on the model: what the
+// window does on every change of an input.
+void BM_CurveAndFigures1001(benchmark::State& state)
+{
+    const FilterDesign design = DefaultDesign();
+    for (auto _ : state) {
+        const ResponseModel model(design, RodUnloadedQ(design.BoxDepth, design.RodDiameter, design.CentreFrequency,
+                                                       FindConductor("copper")->conductivity));
+        const SParameterCurve curve = SampleCurve(model, DefaultRange(design));
+        ResponseFigures figures = FiguresOf(model, curve);
+        benchmark::DoNotOptimize(figures);
+    }
+}
+BENCHMARK(BM_CurveAndFigures1001)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace farrowick::response

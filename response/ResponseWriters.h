@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "design/FilterDesign.h"
+#include "response/ResponseFigures.h"
+#include "response/SParameterCurve.h"
+
+namespace farrowick::response {
+
+// Everything one output shows. The design and conductor are absent for a
+// curve that did not come from the model.
+struct ResponseReport {
+    std::optional<FilterDesign> design;
+    std::optional<std::string> conductor;  // its name or the S/m given
+    ResponseFigures figures;
+    SParameterCurve curve;
+};
+
+// Every writer prints "." decimals whatever the locale, and a whole text
+// ending in a newline.
+
+// The design, the figures and then one row per sample, in aligned columns.
+std::string TableText(const ResponseReport& report);
+
+// Header "frequency_mhz,s11_db,s11_deg,s21_db,s21_deg", then one row per sample.
+std::string CsvText(const SParameterCurve& curve);
+
+// {"design": {...} or null, "conductor": ..., "figures": {...}, "points": [...]};
+// absent figures are null, an infinite unloaded Q is null.
+std::string JsonText(const ResponseReport& report);
+
+// Touchstone v1.1 two-port, "# MHZ S DB R 50": per line the frequency, then
+// S11, S21, S12, S22 as dB and degrees, with S12 = S21 and S22 = S11.
+// `comments` go first, each line behind "! ".
+std::string TouchstoneText(const SParameterCurve& curve, const std::vector<std::string>& comments = {});
+
+// Comment lines naming the design and conductor, for the Touchstone header.
+std::vector<std::string> DescribeReport(const ResponseReport& report);
+
+// Writes a temporary file beside `path` and renames it over `path`, so the
+// file is whole or untouched. Throws std::runtime_error naming `path`.
+void WriteWholeFile(const std::string& path, std::string_view contents);
+
+// Fixed notation with `decimals` places, "." always, no "-0".
+std::string FixedText(long double value, int decimals);
+
+}  // namespace farrowick::response

@@ -1,0 +1,72 @@
+#include "response/UnloadedQ.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <stdexcept>
+
+namespace farrowick::response {
+namespace {
+
+constexpr long double kPi = std::numbers::pi_v<long double>;
+constexpr long double kMu0 = 4e-7L * kPi;            // H/m
+constexpr long double kSpeedOfLight = 299792458.0L;  // m/s
+constexpr long double kEta0 = kMu0 * kSpeedOfLight;  // ohm
+
+// Resistivities at 20 C: copper 1.724e-8 (annealed standard), brass about
+// 6.3e-8 (CuZn37, 28 % of copper), aluminium 2.65e-8 (pure), silver 1.59e-8.
+const std::array<Conductor, 5> kNamed = {{
+    {"copper", 5.80e7L},
+    {"brass", 1.59e7L},
+    {"aluminium", 3.77e7L},
+    {"silver", 6.30e7L},
+    {"pec", std::numeric_limits<long double>::infinity()},
+}};
+
+}  // namespace
+
+std::span<const Conductor> NamedConductors() noexcept
+{
+    return kNamed;
+}
+
+std::optional<Conductor> FindConductor(std::string_view text)
+{
+    for (const Conductor& conductor : kNamed) {
+        if (text == conductor.name)
+            return conductor;
+    }
+    if (text == "aluminum")
+        return kNamed[2];
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value) || !(value > 0))
+        return std::nullopt;
+    return Conductor{std::string(text), static_cast<long double>(value)};
+}
+
+long double RodUnloadedQ(long double boxDepthMm, long double rodDiameterMm, long double frequencyMHz,
+                         long double conductivity)
+{
+    const long double b = boxDepthMm * 1e-3L;
+    const long double d = rodDiameterMm * 1e-3L;
+    if (!(d > 0) || !(b > 0) || !(4 * b / (kPi * d) > 1) || !std::isfinite(b))
+        throw std::domain_error("the rod must be thinner than 4/pi of the box depth");
+    if (!(frequencyMHz > 0) || !std::isfinite(frequencyMHz))
+        throw std::domain_error("the frequency must be positive");
+    if (!(conductivity > 0))
+        throw std::domain_error("the conductivity must be positive");
+    if (std::isinf(conductivity))
+        return std::numeric_limits<long double>::infinity();
+
+    const long double f = frequencyMHz * 1e6L;
+    const long double lambda = kSpeedOfLight / f;
+    const long double z0 = kEta0 / (2 * kPi) * std::log(4 * b / (kPi * d));
+    const long double rs = std::sqrt(kPi * f * kMu0 / conductivity);
+    return 2 * kPi * kPi * z0 / (lambda * rs * (1 / b + 1 / d));
+}
+
+}  // namespace farrowick::response

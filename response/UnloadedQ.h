@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace farrowick::response {
+
+// The metal of the rods and covers. Conductivity in S/m; +infinity for a
+// perfect conductor, which loses nothing.
+struct Conductor {
+    std::string name;  // "copper", ..., or the conductivity as the user gave it
+    long double conductivity = 0;
+};
+
+// copper, brass, aluminium, silver, pec, in that order. Bulk values at 20 C:
+// alloys, plating, roughness and joints only lower them.
+std::span<const Conductor> NamedConductors() noexcept;
+
+// A named metal, or a positive finite conductivity in S/m ("3.5e7").
+std::optional<Conductor> FindConductor(std::string_view text);
+
+// Unloaded Q of one quarter-wave round rod of diameter d midway between two
+// parallel ground planes (the covers) spaced b, at frequency f.
+//
+// Wheeler's incremental-inductance rule (H. A. Wheeler, "Formulas for the
+// skin effect", Proc. IRE 30(9), pp. 412-424, Sept. 1942) applied to the
+// impedance of a round wire between grounded parallel planes,
+// Z0 = (eta0 / 2 pi) ln(4b / (pi d)) (e.g. Reference Data for Radio Engineers,
+// "138 log10(4b / pi d)" for air): receding every metal surface by dn gives
+// alpha = Rs (1/b + 1/d) / (2 pi Z0) with Rs = sqrt(pi f mu0 / sigma), and a
+// TEM resonator has Q = beta / (2 alpha), so
+//     Qu = 2 pi^2 Z0 / (lambda Rs (1/b + 1/d)).
+// Assumed: TEM mode, air, rod midway between infinitely wide planes (side
+// walls, end walls, the shorting joint and the neighbouring rods ignored),
+// smooth surfaces, skin depth far below d; the impedance formula holds to
+// about 1 % for d/b up to 0.5 and reads high beyond, so Qu does too. A real
+// box reaches less. Infinite for a perfect conductor.
+// Throws std::domain_error unless 0 < d < 4b/pi, f > 0 and sigma > 0.
+long double RodUnloadedQ(long double boxDepthMm, long double rodDiameterMm, long double frequencyMHz,
+                         long double conductivity);
+
+}  // namespace farrowick::response

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "design/DesignComputation.h"
+#include "response/ResponseFigures.h"
+#include "response/ResponseModel.h"
+
+namespace farrowick::response {
+namespace {
+
+constexpr long double kNoLoss = std::numeric_limits<long double>::infinity();
+
+FilterDesign Design(long double f, long double b, long double h, long double d)
+{
+    FilterDesign design;
+    design.CentreFrequency = f;
+    design.Bandwidth = b;
+    design.BoxDepth = h;
+    design.RodDiameter = d;
+    ComputeDesign(design);
+    return design;
+}
+
+// Where the four-pole Butterworth is x^8 = level - 1 below its peak.
+long double ButterworthEdge(long double centre, long double w, long double x)
+{
+    const long double offset = x * w;
+    return centre * (offset + std::sqrt(offset * offset + 4)) / 2;
+}
+
+FilterDesign DefaultDesign()
+{
+    return Design(435, 8, 19.05L, 9.52L);
+}
+
+TEST(ResponseFigures, ModelFiguresOfTheLosslessDefaultAreTheButterworthBand)
+{
+    const FilterDesign kDefault = DefaultDesign();
+    const ResponseModel model(kDefault, kNoLoss);
+    const ResponseFigures figures = FiguresOf(model, SampleCurve(model, DefaultRange(kDefault)));
+    const long double w = kDefault.FractionalBandwidth;
+    const long double x40 = std::pow(9999.0L, 0.125L);
+    ASSERT_TRUE(figures.lower3dBMHz && figures.upper3dBMHz && figures.lower40dBMHz && figures.upper40dBMHz);
+    // Within 0.2 % of the bandwidth: the prototype constants are rounded.
+    EXPECT_NEAR(*figures.lower3dBMHz, ButterworthEdge(435, w, -1), 0.03L);
+    EXPECT_NEAR(*figures.upper3dBMHz, ButterworthEdge(435, w, 1), 0.03L);
+    EXPECT_NEAR(*figures.lower40dBMHz, ButterworthEdge(435, w, -x40), 0.03L);
+    EXPECT_NEAR(*figures.upper40dBMHz, ButterworthEdge(435, w, x40), 0.03L);
+    // Synchronous tuning: the edges lie geometrically about the design centre.
+    EXPECT_NEAR(*figures.centreMHz, 435, 1e-9L);
+    // The rounded constants leave a -51 dB reflection at the centre.
+    EXPECT_NEAR(*figures.insertionLossDb, 0, 1e-4L);
+    // Half the power comes back at the edges, less inside.
+    EXPECT_NEAR(*figures.worstReturnLossDb, 3.0103L, 0.01L);
+    EXPECT_NEAR(*figures.groupDelayNs, 2.6131259L / (3.14159265L * 16) * 1000, 0.5L);
+    EXPECT_TRUE(std::isinf(*figures.unloadedQ));
+}
+
+TEST(ResponseFigures, SampledFiguresFollowTheModelWithinTheSampleSpacing)
+{
+    // A design run at 440 MHz stands for a simulated filter that came out high.
+    const FilterDesign shifted = Design(440, 8, 19.05L, 9.52L);
+    const ResponseModel model(shifted, 900);
+    const SParameterCurve curve = SampleCurve(model, DefaultRange(shifted));
+    const ResponseFigures exact = FiguresOf(model, curve);
+    const ResponseFigures sampled = FiguresOf(curve);
+    const long double spacing = curve[1].frequencyMHz - curve[0].frequencyMHz;
+
+    ASSERT_TRUE(sampled.centreMHz && sampled.lower40dBMHz && sampled.upper40dBMHz);
+    EXPECT_NEAR(*sampled.centreMHz, 440, 0.05L * spacing);
+    EXPECT_NEAR(*sampled.lower3dBMHz, *exact.lower3dBMHz, 0.1L * spacing);
+    EXPECT_NEAR(*sampled.upper3dBMHz, *exact.upper3dBMHz, 0.1L * spacing);
+    EXPECT_NEAR(*sampled.lower40dBMHz, *exact.lower40dBMHz, 0.1L * spacing);
+    EXPECT_NEAR(*sampled.upper40dBMHz, *exact.upper40dBMHz, 0.1L * spacing);
+    EXPECT_NEAR(*sampled.insertionLossDb, *exact.insertionLossDb, 0.001L);
+    EXPECT_NEAR(*sampled.worstReturnLossDb, *exact.worstReturnLossDb, 0.05L);
+    EXPECT_NEAR(*sampled.groupDelayNs, *exact.groupDelayNs, 0.01L * *exact.groupDelayNs);
+    EXPECT_FALSE(sampled.unloadedQ);  // a curve alone does not know its Q
+}
+
+TEST(ResponseFigures, EdgesBeyondTheCurveAreAbsent)
+{
+    const FilterDesign kDefault = DefaultDesign();
+    const ResponseModel model(kDefault, kNoLoss);
+    // 430 to 470 MHz: the lower -3 dB edge (427 MHz) lies below the curve.
+    const ResponseFigures cut = FiguresOf(model, SampleCurve(model, {430, 470, 401}));
+    EXPECT_FALSE(cut.lower3dBMHz);
+    EXPECT_TRUE(cut.upper3dBMHz);
+    EXPECT_FALSE(cut.lower40dBMHz);
+    EXPECT_TRUE(cut.upper40dBMHz);
+    // Without both half-power edges there is no centre to read values at.
+    EXPECT_FALSE(cut.centreMHz);
+    EXPECT_FALSE(cut.insertionLossDb);
+    EXPECT_FALSE(cut.groupDelayNs);
+
+    // Inside the pass band only: no edge at all.
+    const ResponseFigures inside = FiguresOf(SampleCurve(model, {433, 437, 5}));
+    EXPECT_FALSE(inside.lower3dBMHz || inside.upper3dBMHz || inside.lower40dBMHz || inside.upper40dBMHz);
+}
+
+TEST(ResponseFigures, MalformedCurvesAreRefused)
+{
+    const FilterDesign kDefault = DefaultDesign();
+    const ResponseModel model(kDefault, kNoLoss);
+    const SParameterCurve good = SampleCurve(model, {400, 470, 5});
+    struct Row {
+        const char* name;
+        void (*spoil)(SParameterCurve&);
+    };
+    const Row rows[] = {
+        {"one sample", [](SParameterCurve& c) { c.resize(1); }},
+        {"empty", [](SParameterCurve& c) { c.clear(); }},
+        {"repeated frequency", [](SParameterCurve& c) { c[2].frequencyMHz = c[1].frequencyMHz; }},
+        {"falling frequency", [](SParameterCurve& c) { std::swap(c[1], c[3]); }},
+        {"zero frequency", [](SParameterCurve& c) { c[0].frequencyMHz = 0; }},
+        {"not a number", [](SParameterCurve& c) { c[2].s21 = {std::nanl(""), 0}; }},
+    };
+    for (const Row& row : rows) {
+        SParameterCurve curve = good;
+        row.spoil(curve);
+        EXPECT_THROW(FiguresOf(curve), std::invalid_argument) << row.name;
+    }
+    EXPECT_NO_THROW(FiguresOf(good));
+}
+
+}  // namespace
+}  // namespace farrowick::response

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "design/DesignComputation.h"
+#include "platform/TempDirectory.h"
+#include "response/ResponseModel.h"
+#include "response/ResponseWriters.h"
+#include "response/UnloadedQ.h"
+
+namespace farrowick::response {
+namespace {
+
+using farrowick::testing::TempDirectory;
+
+FilterDesign DefaultDesign()
+{
+    FilterDesign design;
+    design.CentreFrequency = 435;
+    design.Bandwidth = 8;
+    design.BoxDepth = 19.05L;
+    design.RodDiameter = 9.52L;
+    ComputeDesign(design);
+    return design;
+}
+
+// 415 to 455 MHz: the pass band, but neither -40 dB edge.
+ResponseReport Report(const Conductor& conductor, int points)
+{
+    const FilterDesign design = DefaultDesign();
+    const long double qu = RodUnloadedQ(design.BoxDepth, design.RodDiameter, design.CentreFrequency,
+                                        conductor.conductivity);
+    const ResponseModel model(design, qu);
+    ResponseReport report;
+    report.design = design;
+    report.conductor = conductor.name;
+    report.curve = SampleCurve(model, {415, 455, points});
+    report.figures = FiguresOf(model, report.curve);
+    return report;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A small Touchstone 1.1 reader written from the format alone: comments
+// after "!", one option line, then per frequency nine numbers for a two-port.
+struct TouchstoneFile {
+    std::vector<std::string> options;
+    std::vector<std::array<double, 9>> rows;
+};
+
+TouchstoneFile ReadTouchstone(const std::string& text)
+{
+    TouchstoneFile file;
+    bool haveOptions = false;
+    for (std::string line : Lines(text)) {
+        if (const std::size_t bang = line.find('!'); bang != std::string::npos)
+            line.erase(bang);
+        std::istringstream words(line);
+        std::vector<std::string> tokens;
+        for (std::string token; words >> token;)
+            tokens.push_back(token);
+        if (tokens.empty())
+            continue;
+        if (tokens[0] == "#") {
+            if (haveOptions || !file.rows.empty())
+                throw std::runtime_error("option line repeated or after data");
+            haveOptions = true;
+            file.options.assign(tokens.begin() + 1, tokens.end());
+            continue;
+        }
+        if (!haveOptions)
+            throw std::runtime_error("data before the option line");
+        if (tokens.size() != 9)
+            throw std::runtime_error("a two-port line needs nine numbers: " + line);
+        std::array<double, 9> row{};
+        for (std::size_t i = 0; i < 9; ++i) {
+            std::size_t used = 0;
+            row[i] = std::stod(tokens[i], &used);
+            if (used != tokens[i].size())
+                throw std::runtime_error("not a number: " + tokens[i]);
+        }
+        file.rows.push_back(row);
+    }
+    return file;
+}
+
+TEST(TouchstoneText, ReadsBackAsASymmetricTwoPortInAscendingMegahertz)
+{
+    const ResponseReport report = Report(*FindConductor("aluminium"), 71);
+    const std::string text = TouchstoneText(report.curve, DescribeReport(report));
+    const TouchstoneFile file = ReadTouchstone(text);
+
+    EXPECT_EQ(file.options, (std::vector<std::string>{"MHZ", "S", "DB", "R", "50"}));
+    ASSERT_EQ(file.rows.size(), report.curve.size());
+    for (std::size_t i = 0; i < file.rows.size(); ++i) {
+        const auto& row = file.rows[i];
+        const SParameterSample& sample = report.curve[i];
+        if (i > 0) {
+            EXPECT_GT(row[0], file.rows[i - 1][0]);
+        }
+        EXPECT_NEAR(row[0], static_cast<double>(sample.frequencyMHz), 1e-6);
+        EXPECT_NEAR(row[1], static_cast<double>(MagnitudeDb(sample.s11)), 1e-6);
+        EXPECT_NEAR(row[2], static_cast<double>(AngleDegrees(sample.s11)), 1e-4);
+        EXPECT_NEAR(row[3], static_cast<double>(MagnitudeDb(sample.s21)), 1e-6);
+        EXPECT_NEAR(row[4], static_cast<double>(AngleDegrees(sample.s21)), 1e-4);
+        // Reciprocal and symmetric.
+        EXPECT_EQ(row[5], row[3]);
+        EXPECT_EQ(row[6], row[4]);
+        EXPECT_EQ(row[7], row[1]);
+        EXPECT_EQ(row[8], row[2]);
+        EXPECT_GT(row[2], -180.0);
+        EXPECT_LE(row[2], 180.0);
+    }
+    // The header says what was modelled.
+    EXPECT_NE(text.find("! Four-pole interdigital band-pass filter: 435.000 MHz +-8.000 MHz"), std::string::npos);
+    EXPECT_NE(text.find("! Conductor aluminium, unloaded Q "), std::string::npos);
+}
+
+TEST(CsvText, HeaderThenOneRowPerSample)
+{
+    const ResponseReport report = Report(*FindConductor("copper"), 11);
+    const std::vector<std::string> lines = Lines(CsvText(report.curve));
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[0], "frequency_mhz,s11_db,s11_deg,s21_db,s21_deg");
+    EXPECT_EQ(lines[1].substr(0, lines[1].find(',')), "415.000000");
+    EXPECT_EQ(lines[11].substr(0, lines[11].find(',')), "455.000000");
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 4) << lines[i];
+}
+
+TEST(JsonText, FiguresDesignAndPointsWithAbsentValuesAsNull)
+{
+    const ResponseReport lossless = Report(*FindConductor("pec"), 11);
+    const nlohmann::json json = nlohmann::json::parse(JsonText(lossless));
+    EXPECT_EQ(json.at("design").at("centreFrequencyMHz"), 435.0);
+    EXPECT_EQ(json.at("conductor"), "pec");
+    EXPECT_TRUE(json.at("figures").at("unloadedQ").is_null());
+    EXPECT_TRUE(json.at("figures").at("lower40dBMHz").is_null());
+    EXPECT_NEAR(json.at("figures").at("centreMHz").get<double>(), 435.0, 1e-6);
+    ASSERT_EQ(json.at("points").size(), 11u);
+    EXPECT_EQ(json.at("points")[10].at("frequencyMHz"), 455.0);
+
+    ResponseReport curveOnly;
+    curveOnly.curve = lossless.curve;
+    const nlohmann::json bare = nlohmann::json::parse(JsonText(curveOnly));
+    EXPECT_TRUE(bare.at("design").is_null());
+    EXPECT_TRUE(bare.at("conductor").is_null());
+}
+
+TEST(TableText, FiguresThenAlignedRows)
+{
+    const std::string text = TableText(Report(*FindConductor("copper"), 11));
+    for (const char* expected : {"Conductor             copper\n", "Unloaded Q            1874\n",
+                                 "Centre of -3 dB band  435.000 MHz\n", "-40 dB edges          below the range ... "
+                                                                        "above the range\n",
+                                 "Insertion loss        0.329 dB\n"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin\n" << text;
+    const std::vector<std::string> lines = Lines(text.substr(text.find("\n\n") + 2));
+    ASSERT_EQ(lines.size(), 12u);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.size(), lines[0].size()) << line;
+}
+
+TEST(FixedText, RoundsWithAPointAndNoNegativeZero)
+{
+    struct Row {
+        long double value;
+        int decimals;
+        const char* text;
+    };
+    const Row rows[] = {
+        {435, 3, "435.000"},     {-0.0004L, 3, "0.000"},     {-0.0006L, 3, "-0.001"},
+        {1874.4L, 0, "1874"},    {-179.99996L, 4, "-180.0000"}, {1e-30L, 2, "0.00"},
+        {-400, 6, "-400.000000"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(FixedText(row.value, row.decimals), row.text) << static_cast<double>(row.value);
+}
+
+TEST(WriteWholeFile, ReplacesWholeOrLeavesNothing)
+{
+    const TempDirectory dir;
+    const std::string path = dir / "curve.s2p";
+    WriteWholeFile(path, "old\n");
+    WriteWholeFile(path, "new contents\n");
+    std::ifstream in(path);
+    std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(read, "new contents\n");
+
+    const std::string missing = dir / "no-such-folder/curve.s2p";
+    try {
+        WriteWholeFile(missing, "x");
+        ADD_FAILURE() << "wrote into a missing folder";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(missing), std::string::npos) << error.what();
+    }
+    // A directory in the way: the rename fails and no temporary is left behind.
+    std::filesystem::create_directory(dir / "taken");
+    EXPECT_THROW(WriteWholeFile(dir / "taken", "x"), std::runtime_error);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 2);  // curve.s2p and taken
+}
+
+}  // namespace
+}  // namespace farrowick::response

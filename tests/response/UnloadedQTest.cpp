@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+
+#include "response/UnloadedQ.h"
+
+namespace farrowick::response {
+namespace {
+
+TEST(RodUnloadedQ, DefaultCopperRodAgreesWithAHandCalculation)
+{
+    // 435 MHz, b 19.05 mm, d 9.52 mm, 5.8e7 S/m: Rs = 5.442 mohm,
+    // Z0 = 59.96 ln(4b / pi d) = 56.07 ohm, lambda = 0.6892 m,
+    // 1/b + 1/d = 157.54 /m, so Qu = 2 pi^2 Z0 / (lambda Rs (1/b + 1/d)) = 1874.
+    EXPECT_NEAR(RodUnloadedQ(19.05L, 9.52L, 435, 5.8e7L), 1874, 5);
+}
+
+TEST(RodUnloadedQ, ScalesWithTheRootOfFrequencyAndConductivityAndWithSize)
+{
+    const long double q = RodUnloadedQ(19.05L, 9.52L, 435, 5.8e7L);
+    EXPECT_NEAR(RodUnloadedQ(19.05L, 9.52L, 4 * 435, 5.8e7L) / q, 2, 1e-15L);
+    EXPECT_NEAR(RodUnloadedQ(19.05L, 9.52L, 435, 5.8e7L / 4) / q, 0.5L, 1e-15L);
+    // Every length doubled: the same impedance, half the surface resistance per volume.
+    EXPECT_NEAR(RodUnloadedQ(2 * 19.05L, 2 * 9.52L, 435, 5.8e7L) / q, 2, 1e-15L);
+}
+
+TEST(RodUnloadedQ, PerfectConductorHasNoLossAndBadGeometryIsRefused)
+{
+    EXPECT_TRUE(std::isinf(RodUnloadedQ(19.05L, 9.52L, 435, FindConductor("pec")->conductivity)));
+    // Z0 vanishes where the rod reaches 4/pi of the depth.
+    EXPECT_THROW(RodUnloadedQ(10, 12.74L, 435, 5.8e7L), std::domain_error);
+    EXPECT_THROW(RodUnloadedQ(10, 0, 435, 5.8e7L), std::domain_error);
+    EXPECT_THROW(RodUnloadedQ(10, 5, 0, 5.8e7L), std::domain_error);
+    EXPECT_THROW(RodUnloadedQ(10, 5, 435, 0), std::domain_error);
+    // A rod as thick as the box is deep, which the design allows, still has a Q.
+    EXPECT_GT(RodUnloadedQ(10, 10, 435, 5.8e7L), 0);
+}
+
+TEST(FindConductor, NamesAndConductivities)
+{
+    struct Row {
+        const char* text;
+        std::optional<long double> conductivity;
+    };
+    const Row rows[] = {
+        {"copper", 5.8e7L},
+        {"brass", 1.59e7L},
+        {"aluminium", 3.77e7L},
+        {"aluminum", 3.77e7L},  // the American spelling
+        {"silver", 6.3e7L},
+        {"3.5e7", 3.5e7L},
+        {"1000", 1000},
+        {"Copper", std::nullopt},  // names are lower case, as the help lists them
+        {"0", std::nullopt},
+        {"-5.8e7", std::nullopt},
+        {"1e400", std::nullopt},  // beyond range
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"5.8e7x", std::nullopt},
+        {"", std::nullopt},
+        {" 5.8e7", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const std::optional<Conductor> found = FindConductor(row.text);
+        ASSERT_EQ(found.has_value(), row.conductivity.has_value()) << '"' << row.text << '"';
+        if (found) {
+            EXPECT_NEAR(found->conductivity, *row.conductivity, *row.conductivity * 1e-12L) << row.text;
+        }
+    }
+    EXPECT_EQ(FindConductor("3.5e7")->name, "3.5e7");
+    EXPECT_TRUE(std::isinf(FindConductor("pec")->conductivity));
+}
+
+}  // namespace
+}  // namespace farrowick::response
