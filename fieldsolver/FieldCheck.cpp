@@ -41,7 +41,7 @@ MeshRun RunOnce(const FilterDesign& design, double rodLength, double rodCell, co
     const RunResult r = RunSolver(WriteModel(g, mesh, mo), ro);
 
     MeshRun run;
-    run.rodCell = mesh.wireWidth;  // the cell actually used across the rods
+    run.rodCell = mesh.rodCell;
     run.rodLength = rodLength;
     run.cells = mesh.Cells();
     run.timesteps = r.timesteps;

@@ -115,7 +115,15 @@ double AlignedCell(double radius, double cell)
     return radius / std::ceil(radius / cell - 1e-9);
 }
 
-TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap, double wireWidth)
+double WireDepth(double cell)
+{
+    // The half-cell line through the rods nearest to the wire's face; it
+    // tends to the wire's own width as the cells shrink.
+    const double k = std::max(0.0, std::round(kWireWidth / 2 / cell - 0.5));
+    return (2 * k + 1) * cell;
+}
+
+TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap, double wireWidth, double wireDepth)
 {
     const geometry::Tap& t = g.taps[static_cast<std::size_t>(tap)];
     const double wall = static_cast<double>(t.fromX);
@@ -126,8 +134,8 @@ TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap, double wireWidth
     lines.midX = wall + inward * kPortGap / 2;
     lines.y0 = static_cast<double>(t.y) - wireWidth / 2;
     lines.y1 = static_cast<double>(t.y) + wireWidth / 2;
-    lines.z0 = static_cast<double>(t.z) - wireWidth / 2;
-    lines.z1 = static_cast<double>(t.z) + wireWidth / 2;
+    lines.z0 = static_cast<double>(t.z) - wireDepth / 2;
+    lines.z1 = static_cast<double>(t.z) + wireDepth / 2;
     return lines;
 }
 
@@ -167,14 +175,16 @@ Mesh BuildMesh(const geometry::FilterGeometry& g, const MeshSettings& s)
         yKeep.push_back(open);
     }
     for (int tap = 0; tap < 2; ++tap) {
-        const TapLines t = TapLinesOf(g, tap, cell);
+        const TapLines t = TapLinesOf(g, tap, kWireWidth, WireDepth(cell));
         xFixed.insert(xFixed.end(), {t.gapX, t.midX});
         xRegions.push_back({std::min(t.wallX, t.gapX), std::max(t.wallX, t.gapX), kPortGap / 2});
         yFixed.insert(yFixed.end(), {t.y0, t.y1});
         yRegions.push_back({t.y0, t.y1, cell});
     }
     Mesh mesh;
-    mesh.wireWidth = cell;
+    mesh.wireWidth = kWireWidth;
+    mesh.wireDepth = WireDepth(cell);
+    mesh.rodCell = cell;
     mesh.x = GradeAxis(width, xFixed, xRegions, xKeep, s, s.maxCell);
     // Along the rods the field varies slowly: coarser cells cost little accuracy.
     mesh.y = GradeAxis(height, yFixed, yRegions, yKeep, s, 2 * s.maxCell);

@@ -25,7 +25,9 @@ MeshSettings SettingsFor(MeshLevel level);
 // inside faces of the box (the solver's perfect walls) on both ends.
 struct Mesh {
     std::vector<double> x, y, z;
-    double wireWidth = 1.0;  // mm, the tap wire's square side: one cell across the rods
+    double wireWidth = 0;  // mm, the tap wire's side along the rods
+    double wireDepth = 0;  // mm, its side through the depth, on the rods' cell lines
+    double rodCell = 0;    // mm, the cell size actually used across the rods
     long long Cells() const;
 };
 
@@ -41,8 +43,16 @@ struct TapLines {
 };
 
 constexpr double kPortGap = 1.0;  // mm, the port's length from the end wall
+// The tap wire's side, about a connector's centre pin. Fixed, not taken from
+// the mesh: a wire that thins with the cells adds inductance at the tap and
+// moves the end resonators, so the meshes would not converge to one filter.
+constexpr double kWireWidth = 1.3;
 
-TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap, double wireWidth);
+TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap, double wireWidth, double wireDepth);
+
+// The tap wire's side through the depth on a mesh of this cell across the
+// rods: whole cells of the lattice through the rods, nearest kWireWidth.
+double WireDepth(double cell);
 
 // The cell size across a rod of this radius: at most cell, dividing the radius
 // into whole cells.

@@ -70,14 +70,14 @@ std::string WriteModel(const geometry::FilterGeometry& g, const Mesh& mesh, cons
     }
     out << "</Primitives></Metal>\n<Metal Name=\"taps\"><Primitives>\n";
     for (int tap = 0; tap < 2; ++tap) {
-        const TapLines t = TapLinesOf(g, tap, mesh.wireWidth);
+        const TapLines t = TapLinesOf(g, tap, mesh.wireWidth, mesh.wireDepth);
         const double rodX = static_cast<double>(g.rods[tap == 0 ? 0 : 3].x);
         out << Box({t.gapX, t.y0, t.z0}, {rodX, t.y1, t.z1}, kMetalPriority) << "\n";
     }
     out << "</Primitives></Metal>\n";
 
     for (int port = 1; port <= 2; ++port) {
-        const TapLines t = TapLinesOf(g, port - 1, mesh.wireWidth);
+        const TapLines t = TapLinesOf(g, port - 1, mesh.wireWidth, mesh.wireDepth);
         const int direction = t.gapX > t.wallX ? 1 : -1;  // from the wall towards the rod
         const std::string box = Box({t.wallX, t.y0, t.z0}, {t.gapX, t.y1, t.z1}, kPortPriority);
         const std::string n = std::to_string(port);
