@@ -2,7 +2,11 @@ if(FARROWICK_WITH_GUI)
   # The program itself: the one window over the shared core.
   add_executable(Farrowick WIN32 main.cpp resources/farrowick.qrc)
   set_target_properties(Farrowick PROPERTIES AUTORCC ON)
-  target_link_libraries(Farrowick PRIVATE farrowick_widgets)
+  target_link_libraries(Farrowick PRIVATE farrowick_drawingmenu)
+
+  # The drawing's context menu and what it starts.
+  add_library(farrowick_drawingmenu STATIC DrawingMenu.cpp FieldSolverCheck.cpp)
+  target_link_libraries(farrowick_drawingmenu PUBLIC farrowick_widgets farrowick_response)
 endif()
 if(FARROWICK_WITH_GUI)
   farrowick_embed_version_resource(Farrowick)

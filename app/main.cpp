@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/DrawingMenu.h"
 #include "ui/ApplicationSetup.h"
 #include "ui/TForm1.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
     farrowick::SetUpApplication();
 
     farrowick::TForm1 form;
+    farrowick::InstallDrawingMenu(form);
     form.show();
     QApplication::exec();
     form.Destroy();
