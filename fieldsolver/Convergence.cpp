@@ -23,7 +23,7 @@ std::optional<Extrapolation> Extrapolate(std::vector<MeshSample> samples)
             return (std::pow(c.cell, p) - std::pow(m.cell, p)) / (std::pow(m.cell, p) - std::pow(f.cell, p));
         };
         if (std::isfinite(target) && target > 0) {
-            double lo = 0.5, hi = 4;
+            double lo = 1, hi = 4;
             if (ratio(lo) <= target && target <= ratio(hi)) {
                 for (int k = 0; k < 60; ++k) {
                     const double mid = (lo + hi) / 2;
@@ -31,7 +31,7 @@ std::optional<Extrapolation> Extrapolate(std::vector<MeshSample> samples)
                 }
                 order = (lo + hi) / 2;
             } else {
-                order = target < ratio(lo) ? 0.5 : 4;
+                order = target < ratio(lo) ? 1 : 4;
             }
         }
     }

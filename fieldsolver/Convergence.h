@@ -19,8 +19,10 @@ struct Extrapolation {
 
 // Richardson extrapolation value(h) = estimate + C h^order: from the two
 // finest meshes with order 1 (staircased round surfaces converge to first
-// order), from three with the order fitted and kept within [0.5, 4]. Empty
-// with fewer than two distinct cell sizes.
+// order), from three with the order fitted and kept within [1, 4]: an
+// apparent order below 1 means the meshes are not yet fine enough for the
+// error to shrink steadily, and the spread then shows it. Empty with fewer
+// than two distinct cell sizes.
 std::optional<Extrapolation> Extrapolate(std::vector<MeshSample> samples);
 
 }  // namespace farrowick::fieldsolver

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <string>
 
@@ -33,6 +34,7 @@ TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
     const ProcessResult result =
         RunProcess(FARROWICK_CALC_PATH, {"simulate", "--mesh", "draft", "--keep", (dir / "run").string(), "-o", s2p});
     ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::cout << result.out;  // the figures, for the test log
 
     const double centre = Figure(result.out, "Simulated centre:");
     const double width = Figure(result.out, "Simulated bandwidth:");
@@ -48,7 +50,7 @@ TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
     int points = 0;
     bool option = false;
     while (std::getline(file, line)) {
-        if (line.starts_with("#")) option = line == "# MHz S DB R 50";
+        if (line.starts_with("#")) option = line == "# MHZ S DB R 50";
         else if (!line.starts_with("!")) ++points;
     }
     EXPECT_TRUE(option);

@@ -37,13 +37,13 @@ TEST(Richardson, RefusesTooFewMeshesAndKeepsOrderInRange)
 {
     EXPECT_FALSE(Extrapolate({{1.0, 430}}));
     EXPECT_FALSE(Extrapolate({{1.0, 430}, {1.0, 431}}));  // one cell size twice
-    // Values that do not converge monotonically: the order stays bounded and
-    // the spread shows the doubt.
-    const auto e = Extrapolate({{1.5, 394}, {1.0, 429.4}, {0.7, 429.6}});
+    // Solved on this filter: the change grows as the cells shrink, so no
+    // order fits; first order is assumed and the spread shows the doubt.
+    const auto e = Extrapolate({{0.952, 432.86}, {0.680, 433.79}, {0.476, 438.96}});
     ASSERT_TRUE(e);
-    EXPECT_GE(e->order, 0.5);
-    EXPECT_LE(e->order, 4);
-    EXPECT_GT(e->spread, 30);
+    EXPECT_EQ(e->order, 1);
+    EXPECT_NEAR(e->estimate, 438.96 + (438.96 - 433.79) * 0.476 / (0.680 - 0.476), 1e-9);
+    EXPECT_GT(e->spread, 10);
 }
 
 }  // namespace
