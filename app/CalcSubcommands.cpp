@@ -19,6 +19,7 @@ std::vector<Subcommand> AddSubcommands(CLI::App& calculator)
     subcommands.push_back(AddTemplateCommand(calculator));
 #endif
     subcommands.push_back(AddResponseCommand(calculator));
+    subcommands.push_back(AddSimulateCommand(calculator));
     return subcommands;
 }
 

@@ -49,6 +49,9 @@ struct Subcommand {
 // reports unknown options of the chosen subcommand, answers its --help with
 // CLI11's help text, and runs the action only after a clean parse.
 
+// farrowick-calc simulate: the design checked with the field solver.
+Subcommand AddSimulateCommand(CLI::App& calculator);
+
 // Adds a subcommand to the calculator, with its own --help.
 CLI::App& NewSubcommand(CLI::App& calculator, const std::string& name, const std::string& description);
 

@@ -5,9 +5,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QObject>
+#include <QProgressDialog>
 #include <QTimer>
 #include <memory>
 
+#include "app/FieldSolverCheck.h"
 #include "design/DesignComputation.h"
 #include "numbers/FloatingPointError.h"
 #include "responseview/ResponseWindow.h"
@@ -103,6 +105,28 @@ void OpenPredictedResponse(TForm1& form)
     window->activateWindow();
 }
 
+void CheckWithFieldSolver(TForm1& form)
+{
+    // One check at a time: a second request raises the running one's dialog.
+    if (auto* running = form.findChild<FieldSolverCheck*>()) {
+        if (QProgressDialog* dialog = running->progressDialog())
+            dialog->raise();
+        return;
+    }
+    const FilterDesign design = form.design();
+    new FieldSolverCheck(&form, design, FieldSolverCheck::DefaultCalculator(),
+                         [&form, design](const FieldSolverResult& result) {
+                             OpenPredictedResponse(form);
+                             if (auto* window = form.findChild<responseview::ResponseWindow*>())
+                                 window->setSimulated(design, result.curve);
+                             QMessageBox box(QMessageBox::Information, QObject::tr("Check with Field Solver"),
+                                             QObject::tr("The field solver's answer for this design:"),
+                                             QMessageBox::Ok, &form);
+                             box.setInformativeText(result.summary);
+                             box.exec();
+                         });
+}
+
 QMenu* InstallDrawingMenu(TForm1& form)
 {
     auto* menu = new QMenu(&form);
@@ -113,6 +137,9 @@ QMenu* InstallDrawingMenu(TForm1& form)
     QAction* response = menu->addAction(QObject::tr("Predicted Response\u2026"));
     response->setObjectName(QStringLiteral("PredictedResponse"));
     QObject::connect(response, &QAction::triggered, &form, [&form] { OpenPredictedResponse(form); });
+    QAction* check = menu->addAction(QObject::tr("Check with Field Solver\u2026"));
+    check->setObjectName(QStringLiteral("CheckWithFieldSolver"));
+    QObject::connect(check, &QAction::triggered, &form, [&form] { CheckWithFieldSolver(form); });
     form.clientArea()->installEventFilter(new DrawingMenuFilter(form, *menu));
     return menu;
 }

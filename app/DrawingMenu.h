@@ -26,4 +26,8 @@ QString SaveDrillingTemplate(TForm1& form, const QString& path);
 // it, showing the form's design and following it from then on.
 void OpenPredictedResponse(TForm1& form);
 
+// The menu's "Check with Field Solver…": runs the check of the form's design
+// in the background, then draws the simulated curve over the predicted one.
+void CheckWithFieldSolver(TForm1& form);
+
 }  // namespace farrowick

@@ -23,5 +23,7 @@ if(FARROWICK_WITH_GUI)
   # The window's layout is measured in Liberation Sans, which no library pulls in.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
 endif()
+# farrowick-calc simulate runs the field solver as a separate program.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS openems)
 
 include(CPack)

@@ -145,6 +145,13 @@ void ResponseWindow::setDesign(const FilterDesign& design)
     recompute();
 }
 
+void ResponseWindow::setSimulated(const FilterDesign& design, response::SParameterCurve curve)
+{
+    simulatedDesign_ = design;
+    simulated_ = std::move(curve);
+    recompute();
+}
+
 void ResponseWindow::recompute()
 {
     report_.reset();
@@ -180,6 +187,12 @@ void ResponseWindow::recompute()
         content.upper3dBMHz = design_.CentreFrequency + design_.Bandwidth;
         content.lower40dBMHz = report_->figures.lower40dBMHz;
         content.upper40dBMHz = report_->figures.upper40dBMHz;
+        const auto sameInputs = [](const FilterDesign& a, const FilterDesign& b) {
+            return a.CentreFrequency == b.CentreFrequency && a.Bandwidth == b.Bandwidth && a.BoxDepth == b.BoxDepth &&
+                   a.RodDiameter == b.RodDiameter;
+        };
+        if (simulated_ && sameInputs(simulatedDesign_, design_))
+            content.overlay = simulated_;
     }
     chart_->setContent(std::move(content));
     status_->setText(problem);

@@ -44,6 +44,10 @@ public:
     // guard shows why instead.
     void setDesign(const FilterDesign& design);
 
+    // A simulated curve of `design`, drawn over the predicted one while the
+    // window shows a design with the same four inputs.
+    void setSimulated(const FilterDesign& design, response::SParameterCurve curve);
+
     // What is on show (tests).
     const std::optional<response::ResponseReport>& report() const { return report_; }
     QComboBox* metalChoice() const { return metal_; }
@@ -63,6 +67,8 @@ private:
 
     FilterDesign design_;
     bool haveDesign_ = false;
+    FilterDesign simulatedDesign_;
+    std::optional<response::SParameterCurve> simulated_;
     std::optional<response::ResponseReport> report_;
     ChartView* chart_;
     QComboBox* metal_;

@@ -18,6 +18,7 @@ packages=(
   qt6-svg-dev libdxflib-dev python3-ezdxf librsvg2-bin
   clang libclang-rt-dev
   dpkg-dev binutils desktop-file-utils appstream groff-base man-db lintian ccache
+  openems libtinyxml2-dev
 )
 
 install_missing() {

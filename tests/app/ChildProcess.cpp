@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -21,6 +23,12 @@ namespace {
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments)
+{
+    return RunProcess(program, arguments, ProcessOptions{});
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProcessOptions& options)
 {
     int outPipe[2];
     int errPipe[2];
@@ -47,6 +55,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         close(errPipe[1]);
         // The output must not depend on the user's locale.
         setenv("LC_ALL", "C", 1);
+        for (const auto& [name, value] : options.environment)
+            setenv(name.c_str(), value.c_str(), 1);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -58,8 +68,24 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     std::array<pollfd, 2> fds{{{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}}};
     std::array<std::string*, 2> sinks{&result.out, &result.err};
     int open = 2;
+    const auto started = std::chrono::steady_clock::now();
+    bool interrupted = options.interruptAfterMs < 0;
     while (open > 0) {
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        int timeout = -1;
+        if (!interrupted) {
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - started).count();
+            if (elapsed >= options.interruptAfterMs) {
+                kill(pid, SIGINT);
+                interrupted = true;
+            } else {
+                timeout = static_cast<int>(options.interruptAfterMs - elapsed);
+            }
+        }
+        const int ready = poll(fds.data(), fds.size(), timeout);
+        if (ready == 0)
+            continue;
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             Fail("poll");
@@ -85,6 +111,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
             Fail("waitpid");
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return result;
 }
 

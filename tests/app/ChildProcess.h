@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace farrowick::testing {
@@ -9,10 +10,19 @@ struct ProcessResult {
     std::string out;
     std::string err;
     int exitCode = -1;  // -1 when the process did not exit normally
+    int signal = 0;     // the signal that ended it, if one did
 };
 
 // Runs the program with the arguments and the C locale, and collects both
 // output streams and the exit code.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments);
+
+struct ProcessOptions {
+    std::vector<std::pair<std::string, std::string>> environment;  // set in the child
+    int interruptAfterMs = -1;  // >= 0: SIGINT to the child after this long, as Ctrl-C would
+};
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProcessOptions& options);
 
 }  // namespace farrowick::testing

@@ -143,7 +143,8 @@ private slots:
     void menuOffersThePredictedResponseAndOpensItNonModal()
     {
         QCOMPARE(rightClickDrawing(QStringLiteral("Predicted Response…")),
-                 (QStringList{QStringLiteral("Save Drilling Template…"), QStringLiteral("Predicted Response…")}));
+                 (QStringList{QStringLiteral("Save Drilling Template…"), QStringLiteral("Predicted Response…"),
+                              QStringLiteral("Check with Field Solver…")}));
         ResponseWindow* window = responseWindow();
         QVERIFY(window != nullptr);
         QTRY_VERIFY(window->isVisible());

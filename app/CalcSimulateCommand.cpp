@@ -1,0 +1,276 @@
+#include "app/CalcSimulateCommand.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <variant>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "app/CalcDesignArguments.h"
+#include "app/CalcSubcommands.h"
+#include "fieldsolver/FieldCheck.h"
+#include "geometry/FilterGeometry.h"
+#include "response/ResponseWriters.h"
+
+namespace farrowick::calc {
+namespace {
+
+using namespace farrowick::fieldsolver;
+
+std::atomic<bool> g_cancel{false};
+
+extern "C" void OnStopSignal(int) { g_cancel.store(true); }
+
+struct SimulateOptions {
+    std::string mesh = "draft";
+    std::string metal = "perfect";
+    MeshLevel level = MeshLevel::Draft;
+    bool tune = false;
+    std::string keep, plot, touchstone;
+};
+
+std::string Fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string Duration(double seconds)
+{
+    const long s = std::lround(seconds);
+    char text[32];
+    if (s >= 60) std::snprintf(text, sizeof text, "%ldm%02lds", s / 60, s % 60);
+    else std::snprintf(text, sizeof text, "%lds", s);
+    return text;
+}
+
+std::string Touchstone(const CheckResult& r)
+{
+    return response::TouchstoneText(
+        ToResponseCurve(r.Finest().curve),
+        {"Farrowick field-solver check (openEMS), " + Fixed(r.designCentreMHz, 3) + " MHz design",
+         "port 1 driven; S12 = S21 (reciprocal) and S22 = S11 (the filter is symmetric)"});
+}
+
+bool WriteWhole(const std::string& path, const std::string& text, std::ostream& err)
+{
+    try {
+        response::WriteWholeFile(path, text);
+        return true;
+    } catch (const std::exception& e) {
+        err << "farrowick-calc: " << e.what() << "\n";
+        return false;
+    }
+}
+
+std::string Chart(const CheckResult& r)
+{
+    const std::vector<SPoint>& c = r.Finest().curve;
+    const double f0 = c.front().frequencyHz, f1 = c.back().frequencyHz;
+    constexpr double W = 720, H = 420, L = 60, T = 20, PW = 640, PH = 360, kFloor = -60;
+    auto X = [&](double f) { return L + (f - f0) / (f1 - f0) * PW; };
+    auto Y = [&](double db) { return T + std::min(-std::max(db, kFloor), -kFloor) / -kFloor * PH; };
+    auto path = [&](bool s11) {
+        std::string d;
+        for (const SPoint& p : c) {
+            d += d.empty() ? "M" : " L";
+            d += Fixed(X(p.frequencyHz), 1) + "," + Fixed(Y(Db(s11 ? p.s11 : p.s21)), 1);
+        }
+        return d;
+    };
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Fixed(W, 0) + "\" height=\"" +
+                      Fixed(H, 0) + "\" font-family=\"sans-serif\" font-size=\"11\">\n"
+                      "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    for (int db = 0; db >= kFloor; db -= 10)
+        svg += "<line x1=\"" + Fixed(L, 0) + "\" x2=\"" + Fixed(L + PW, 0) + "\" y1=\"" + Fixed(Y(db), 1) + "\" y2=\"" +
+               Fixed(Y(db), 1) + "\" stroke=\"#ddd\"/><text x=\"" + Fixed(L - 6, 0) + "\" y=\"" + Fixed(Y(db) + 4, 1) +
+               "\" text-anchor=\"end\">" + std::to_string(db) + " dB</text>\n";
+    for (int k = 0; k <= 4; ++k) {
+        const double f = f0 + (f1 - f0) * k / 4;
+        svg += "<text x=\"" + Fixed(X(f), 1) + "\" y=\"" + Fixed(T + PH + 16, 0) + "\" text-anchor=\"middle\">" +
+               Fixed(f / 1e6, 1) + " MHz</text>\n";
+    }
+    svg += "<path d=\"" + path(false) + "\" fill=\"none\" stroke=\"#c00000\" stroke-width=\"1.5\"/>\n";
+    svg += "<path d=\"" + path(true) + "\" fill=\"none\" stroke=\"#0050c0\" stroke-width=\"1\"/>\n";
+    svg += "<text x=\"" + Fixed(L + 8, 0) + "\" y=\"" + Fixed(T + 14, 0) +
+           "\" fill=\"#c00000\">S21 simulated</text><text x=\"" + Fixed(L + 8, 0) + "\" y=\"" + Fixed(T + 28, 0) +
+           "\" fill=\"#0050c0\">S11 simulated</text>\n</svg>\n";
+    return svg;
+}
+
+// The terminal bar, redrawn in place; elsewhere a line now and then.
+class ProgressShow {
+public:
+    explicit ProgressShow(std::ostream& err) : err_(err), terminal_(::isatty(2) == 1) {}
+    ~ProgressShow() { Finish(); }
+
+    void Update(const std::string& stage, const RunProgress& p)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!terminal_ && stage == stage_ && now - last_ < std::chrono::seconds(10)) return;
+        stage_ = stage;
+        last_ = now;
+        constexpr int kWidth = 30;
+        const int filled = static_cast<int>(p.fraction * kWidth + 0.5);
+        std::string line = stage + " [" + std::string(static_cast<std::size_t>(filled), '#') +
+                           std::string(static_cast<std::size_t>(kWidth - filled), '-') + "] " +
+                           std::to_string(static_cast<int>(p.fraction * 100 + 0.5)) + "% timestep " +
+                           std::to_string(p.timestep);
+        line += p.secondsLeft ? ", about " + Duration(*p.secondsLeft) + " left" : ", estimating time left";
+        if (terminal_) {
+            err_ << "\r\033[K" << line << std::flush;
+            drawn_ = true;
+        } else {
+            err_ << line << "\n" << std::flush;
+        }
+    }
+    void Finish()
+    {
+        if (drawn_) err_ << "\r\033[K" << std::flush;
+        drawn_ = false;
+    }
+
+private:
+    std::ostream& err_;
+    bool terminal_;
+    bool drawn_ = false;
+    std::string stage_;
+    std::chrono::steady_clock::time_point last_{};
+};
+
+int Fail(std::ostream& err, const std::string& message, int code)
+{
+    err << "farrowick-calc: " << message << "\n";
+    return code;
+}
+
+}  // namespace
+
+int RunSimulate(const SimulateOptions& o, FilterDesign design, std::ostream& out, std::ostream& err)
+{
+    g_cancel.store(false);
+    struct sigaction action {}, oldInt {}, oldTerm {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt);
+    sigaction(SIGTERM, &action, &oldTerm);
+    struct Restore {
+        struct sigaction i, t;
+        ~Restore()
+        {
+            sigaction(SIGINT, &i, nullptr);
+            sigaction(SIGTERM, &t, nullptr);
+        }
+    } restore{oldInt, oldTerm};
+
+    ProgressShow show(err);
+    CheckOptions co;
+    co.level = o.level;
+    co.tune = o.tune;
+    co.keepDirectory = o.keep;
+    co.cancel = &g_cancel;
+    co.progress = [&](const std::string& stage, const RunProgress& p) { show.Update(stage, p); };
+    CheckResult r;
+    try {
+        r = CheckDesign(design, co);
+    } catch (const geometry::GeometryError& e) {
+        show.Finish();
+        return Fail(err, std::string("the filter cannot be built: ") + e.what(), kExitFault);
+    } catch (const SolverMissingError& e) {
+        show.Finish();
+        return Fail(err, e.what(), kExitSolverMissing);
+    } catch (const SolverCancelled& e) {
+        show.Finish();
+        return Fail(err, "cancelled: the solver was stopped and its scratch folder removed", kExitCancelled);
+    } catch (const std::exception& e) {
+        show.Finish();
+        return Fail(err, e.what(), kExitSolverFailed);
+    }
+    show.Finish();
+
+    const MeshRun& run = r.Finest();
+    const BandFigures& b = *run.band;
+    const double shift = b.centreMHz - r.designCentreMHz;
+    out << "Field-solver check of the " << Fixed(r.designCentreMHz, 3) << " MHz design (openEMS, "
+        << MeshLevelName(o.level) << " mesh)\n";
+    for (const MeshRun& m : r.runs)
+        out << "  mesh " << Fixed(m.rodCell, 2) << " mm across the rods: " << m.cells << " cells, " << m.timesteps
+            << " timesteps, " << Duration(m.seconds) << ", centre " << Fixed(m.band->centreMHz, 2) << " MHz, width "
+            << Fixed(m.band->widthMHz, 2) << " MHz\n";
+    out << "Simulated -3 dB band:   " << Fixed(b.lowerMHz, 2) << " ... " << Fixed(b.upperMHz, 2) << " MHz\n"
+        << "Simulated centre:       " << Fixed(b.centreMHz, 2) << " MHz (" << (shift >= 0 ? "+" : "")
+        << Fixed(shift, 2) << " MHz, " << (shift >= 0 ? "+" : "") << Fixed(shift / r.designCentreMHz * 100, 2)
+        << " % from the design's " << Fixed(r.designCentreMHz, 3) << " MHz)\n"
+        << "Simulated bandwidth:    " << Fixed(b.widthMHz, 2) << " MHz (design " << Fixed(r.designWidthMHz, 2)
+        << " MHz)\n"
+        << "Insertion loss:         " << Fixed(b.insertionLossDb, 2) << " dB at the centre\n"
+        << "Return loss:            " << Fixed(b.returnLossDb, 1) << " dB at the centre, " << Fixed(b.worstReturnLossDb, 1)
+        << " dB worst in the band\n";
+    if (r.centre && r.width)
+        out << "Converged estimate:     centre " << Fixed(r.centre->estimate, 2) << " MHz +/- "
+            << Fixed(r.centre->spread, 2) << ", bandwidth " << Fixed(r.width->estimate, 2) << " MHz +/- "
+            << Fixed(r.width->spread, 2) << " (spread over " << r.runs.size() << " meshes)\n";
+    else
+        out << "Converged estimate:     needs two meshes: run with --mesh normal or fine\n";
+    if (o.tune) {
+        for (std::size_t k = 0; k < r.tuning.size(); ++k)
+            out << "  tuning run " << k + 1 << ": rod " << Fixed(r.tuning[k].rodLength, 2) << " mm, centre "
+                << Fixed(r.tuning[k].centreMHz, 2) << " MHz\n";
+        if (r.tunedRodLength)
+            out << "Tuned rod length:       " << Fixed(*r.tunedRodLength, 2) << " mm (design "
+                << Fixed(static_cast<double>(design.RodLength), 2) << " mm); use farrowick-calc template --rod-length "
+                << Fixed(*r.tunedRodLength, 2) << "\n";
+        else
+            out << "Tuned rod length:       not found within 0.2 % in " << r.tuning.size() << " runs\n";
+    }
+    out << "Tuning screws are not modelled.\n";
+
+    if (!o.touchstone.empty() && !WriteWhole(o.touchstone, Touchstone(r), err)) return kExitFault;
+    if (!o.plot.empty() && !WriteWhole(o.plot, Chart(r), err)) return kExitFault;
+    return kExitOk;
+}
+
+Subcommand AddSimulateCommand(CLI::App& calculator)
+{
+    CLI::App& command = NewSubcommand(
+        calculator, "simulate",
+        "Checks the design with the openEMS field solver (Debian package openems): the box, the four rods and "
+        "the two 50 ohm taps as drawn, solved in the time domain. Prints the simulated -3 dB band, its losses "
+        "and how far its centre lies from the design's. Tuning screws are not modelled. The solver is openEMS "
+        "on PATH, or the program named by FARROWICK_OPENEMS. Exit status: 0 done, 1 the design cannot be "
+        "built, 2 usage error, 3 openEMS is not installed, 4 the solver failed, 130 cancelled.");
+    auto design = std::make_shared<DesignArguments>(command);
+    auto o = std::make_shared<SimulateOptions>();
+    command.add_option("--mesh", o->mesh,
+                       "draft (one mesh, default), normal or fine (also the coarser meshes, and an extrapolated "
+                       "estimate)");
+    command.add_option("--metal", o->metal, "conductor of box and rods: perfect (the only one modelled)");
+    command.add_flag("--tune", o->tune, "find the rod length that puts the simulated centre on the design "
+                                        "frequency (up to four runs)");
+    command.add_option("--keep", o->keep, "keep the solver's model, probes and log in this folder");
+    command.add_option("--plot", o->plot, "write a chart of S21 and S11 (SVG)");
+    command.add_option("-o,--output", o->touchstone, "write the curve as a Touchstone file (.s2p)");
+    return {&command, [design, o](CalcStreams streams) {
+                if (!ParseMeshLevel(o->mesh, o->level))
+                    return ReportUsageError(streams.err, UsageError{"--mesh takes draft, normal or fine, not \"" +
+                                                                    o->mesh + "\""});
+                if (o->metal != "perfect")
+                    return ReportUsageError(streams.err, UsageError{"--metal " + o->metal +
+                                                                    " is not modelled: only perfect conductors"});
+                std::variant<int, CalcOutcome> run = design->RunForRecord(streams.err);
+                if (const int* code = std::get_if<int>(&run)) return *code;
+                return RunSimulate(*o, *std::get<CalcOutcome>(run).design, streams.out, streams.err);
+            }};
+}
+
+}  // namespace farrowick::calc

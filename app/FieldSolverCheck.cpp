@@ -1,0 +1,130 @@
+#include "app/FieldSolverCheck.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <stdexcept>
+
+namespace farrowick {
+
+namespace {
+
+QString Number(long double value)
+{
+    return QString::number(static_cast<double>(value), 'g', 17);
+}
+
+}  // namespace
+
+response::SParameterCurve ReadTouchstone(const QString& text)
+{
+    response::SParameterCurve curve;
+    for (const QString& raw : text.split('\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith('!') || line.startsWith('#')) continue;
+        const QStringList f = line.split(QRegularExpression("\\s+"));
+        if (f.size() != 9) throw std::runtime_error("unreadable Touchstone line: " + line.toStdString());
+        bool ok = true;
+        double v[5];
+        for (int k = 0; k < 5 && ok; ++k) v[k] = f[k].toDouble(&ok);
+        if (!ok) throw std::runtime_error("unreadable Touchstone line: " + line.toStdString());
+        auto wave = [](double db, double degrees) {
+            return std::polar<long double>(std::pow(10.0L, db / 20.0L), degrees * std::numbers::pi_v<long double> / 180);
+        };
+        curve.push_back({v[0], wave(v[1], v[2]), wave(v[3], v[4])});
+    }
+    response::CheckCurve(curve);
+    return curve;
+}
+
+QString FieldSolverCheck::DefaultCalculator()
+{
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath("farrowick-calc");
+    if (QFileInfo(beside).isExecutable()) return beside;
+    const QString onPath = QStandardPaths::findExecutable("farrowick-calc");
+    return onPath.isEmpty() ? beside : onPath;
+}
+
+FieldSolverCheck::FieldSolverCheck(QWidget* parent, const FilterDesign& design, QString calculator,
+                                   std::function<void(const FieldSolverResult&)> done)
+    : QObject(parent), parent_(parent), process_(new QProcess(this)), done_(std::move(done))
+{
+    auto* folder = new QTemporaryDir;
+    touchstone_ = folder->filePath("simulated.s2p");
+    connect(this, &QObject::destroyed, [folder] { delete folder; });
+
+    progress_ = new QProgressDialog(tr("Solving the filter with openEMS…"), tr("Cancel"), 0, 100, parent);
+    progress_->setWindowTitle(tr("Check with Field Solver"));
+    progress_->setMinimumDuration(0);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    progress_->setValue(0);
+    connect(progress_, &QProgressDialog::canceled, this, [this] {
+        cancelled_ = true;
+        progress_->setLabelText(tr("Stopping the solver…"));
+        process_->terminate();  // the calculator stops the solver and removes its files
+    });
+    connect(process_, &QProcess::readyReadStandardError, this, &FieldSolverCheck::readProgress);
+    connect(process_, &QProcess::finished, this,
+            [this](int code, QProcess::ExitStatus status) { finished(code, static_cast<int>(status)); });
+    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) finished(-1, QProcess::CrashExit);
+    });
+    process_->start(calculator, {"simulate", "--", Number(design.CentreFrequency), Number(design.Bandwidth),
+                                 Number(design.BoxDepth), Number(design.RodDiameter), "-o", touchstone_});
+}
+
+void FieldSolverCheck::readProgress()
+{
+    static const QRegularExpression percent(R"((\S.*?) \[[#-]*\] (\d+)% (.*))");
+    const QStringList lines = QString::fromUtf8(process_->readAllStandardError()).split('\n');
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = percent.match(line);
+        if (m.hasMatch()) {
+            progress_->setValue(m.captured(2).toInt());
+            progress_->setLabelText(m.captured(1) + "\n" + m.captured(3));
+        } else if (!line.trimmed().isEmpty()) {
+            errorText_ = line.trimmed();
+        }
+    }
+}
+
+void FieldSolverCheck::finished(int exitCode, int exitStatus)
+{
+    if (!progress_) return;
+    readProgress();
+    progress_->hide();
+    progress_->deleteLater();
+    progress_ = nullptr;
+    const QString summary = QString::fromUtf8(process_->readAllStandardOutput());
+    if (cancelled_) {
+        deleteLater();
+        return;
+    }
+    if (exitStatus == QProcess::NormalExit && exitCode == 0) {
+        QFile file(touchstone_);
+        try {
+            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the simulated curve was not written");
+            done_({ReadTouchstone(QString::fromUtf8(file.readAll())), summary});
+        } catch (const std::exception& e) {
+            QMessageBox::warning(parent_, tr("Check with Field Solver"), QString::fromStdString(e.what()));
+        }
+    } else {
+        QString text = errorText_.isEmpty() ? tr("The field-solver check could not run.") : errorText_;
+        text.remove(QRegularExpression("^farrowick-calc: "));
+        QMessageBox::warning(parent_, tr("Check with Field Solver"), text);
+    }
+    deleteLater();
+}
+
+}  // namespace farrowick

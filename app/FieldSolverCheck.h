@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "design/FilterDesign.h"
+#include "response/SParameterCurve.h"
+
+class QProcess;
+class QProgressDialog;
+class QWidget;
+
+namespace farrowick {
+
+// What a finished check hands over: the simulated curve (for the response
+// window's overlay) and the calculator's summary text.
+struct FieldSolverResult {
+    response::SParameterCurve curve;
+    QString summary;
+};
+
+// "Check with Field Solver…": runs `farrowick-calc simulate` for the design
+// as a child process, never blocking the window, with a progress dialog
+// whose Cancel stops the solver cleanly (the calculator's own Ctrl-C path).
+// Deletes itself when done; `done` runs only for a run that succeeded.
+class FieldSolverCheck : public QObject {
+    Q_OBJECT
+
+public:
+    FieldSolverCheck(QWidget* parent, const FilterDesign& design, QString calculator,
+                     std::function<void(const FieldSolverResult&)> done);
+
+    // The calculator beside the running program, else the one on PATH.
+    static QString DefaultCalculator();
+
+    QProgressDialog* progressDialog() const { return progress_; }
+
+private:
+    void readProgress();
+    void finished(int exitCode, int exitStatus);
+
+    QWidget* parent_;
+    QProcess* process_;
+    QProgressDialog* progress_;
+    QString touchstone_;
+    QString errorText_;
+    bool cancelled_ = false;
+    std::function<void(const FieldSolverResult&)> done_;
+};
+
+// Reads "# MHz S DB R 50" Touchstone text as the calculator writes it.
+// Throws std::runtime_error for a text it cannot read.
+response::SParameterCurve ReadTouchstone(const QString& text);
+
+}  // namespace farrowick

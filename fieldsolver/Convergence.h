@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+namespace farrowick::fieldsolver {
+
+// One figure solved on meshes of different cell sizes.
+struct MeshSample {
+    double cell = 0;   // mm, the cell size across the rods
+    double value = 0;
+};
+
+struct Extrapolation {
+    double estimate = 0;  // the value at zero cell size
+    double order = 0;     // the fitted (or, from two meshes, assumed) order
+    double spread = 0;    // largest distance of a solved value from the estimate
+};
+
+// Richardson extrapolation value(h) = estimate + C h^order: from the two
+// finest meshes with order 1 (staircased round surfaces converge to first
+// order), from three with the order fitted and kept within [1, 4]: an
+// apparent order below 1 means the meshes are not yet fine enough for the
+// error to shrink steadily, and the spread then shows it. Empty with fewer
+// than two distinct cell sizes.
+std::optional<Extrapolation> Extrapolate(std::vector<MeshSample> samples);
+
+}  // namespace farrowick::fieldsolver

@@ -1,0 +1,139 @@
+#include "fieldsolver/FieldCheck.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "fieldsolver/Model.h"
+#include "geometry/FilterGeometry.h"
+
+namespace farrowick::fieldsolver {
+namespace {
+
+constexpr double kEndCriterion = 1e-3;  // -30 dB: the -3 dB edges have long settled
+
+std::string CellText(double cell)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2g mm", cell);
+    return text;
+}
+
+MeshRun RunOnce(const FilterDesign& design, double rodLength, double rodCell, const std::string& stage,
+                const CheckOptions& options, const std::string& keep)
+{
+    geometry::GeometryOptions go;
+    go.rodLength = rodLength;
+    const geometry::FilterGeometry g = geometry::BuildGeometry(design, go);
+    MeshSettings settings = SettingsFor(MeshLevel::Draft);
+    settings.rodCell = rodCell;
+    const Mesh mesh = BuildMesh(g, settings);
+
+    const double f = static_cast<double>(design.CentreFrequency);
+    ModelOptions mo;
+    mo.centreMHz = f;
+    mo.halfWidthMHz = f / 2;
+    mo.endCriterion = kEndCriterion;
+    RunOptions ro;
+    ro.endCriterion = kEndCriterion;
+    ro.keepDirectory = keep;
+    ro.cancel = options.cancel;
+    if (options.progress) ro.progress = [&](const RunProgress& p) { options.progress(stage, p); };
+    const RunResult r = RunSolver(WriteModel(g, mesh, mo), ro);
+
+    MeshRun run;
+    run.rodCell = mesh.rodCell;
+    run.rodLength = rodLength;
+    run.cells = mesh.Cells();
+    run.timesteps = r.timesteps;
+    run.seconds = r.seconds;
+    run.curve = ComputeSParameters(r.port1, r.port2, CurveFrequencies(f, static_cast<double>(design.Bandwidth)));
+    run.band = FindBand(run.curve);
+    if (!run.band)
+        throw SolverError("the simulated response shows no pass band with both -3 dB edges between " +
+                          std::to_string(run.curve.front().frequencyHz / 1e6) + " and " +
+                          std::to_string(run.curve.back().frequencyHz / 1e6) + " MHz");
+    return run;
+}
+
+}  // namespace
+
+std::vector<double> MeshLadder(MeshLevel level)
+{
+    switch (level) {
+    case MeshLevel::Draft: return {SettingsFor(MeshLevel::Draft).rodCell};
+    case MeshLevel::Normal: return {SettingsFor(MeshLevel::Draft).rodCell, SettingsFor(MeshLevel::Normal).rodCell};
+    case MeshLevel::Fine:
+        return {SettingsFor(MeshLevel::Draft).rodCell, SettingsFor(MeshLevel::Normal).rodCell,
+                SettingsFor(MeshLevel::Fine).rodCell};
+    }
+    return {};
+}
+
+std::vector<double> CurveFrequencies(double centre, double halfWidth)
+{
+    // Out to well past the -40 dB edges, never below a tenth of the centre.
+    const double span = std::min(halfWidth * 3.875 * 2.5, centre * 0.45);
+    constexpr int kPoints = 801;
+    std::vector<double> f(kPoints);
+    for (int k = 0; k < kPoints; ++k)
+        f[static_cast<std::size_t>(k)] = (centre - span + 2 * span * k / (kPoints - 1)) * 1e6;
+    return f;
+}
+
+CheckResult CheckDesign(const FilterDesign& design, const CheckOptions& options)
+{
+    CheckResult result;
+    result.designCentreMHz = static_cast<double>(design.CentreFrequency);
+    result.designWidthMHz = 2 * static_cast<double>(design.Bandwidth);
+    const double designRod = static_cast<double>(design.RodLength);
+
+    const std::vector<double> ladder = MeshLadder(options.level);
+    const int total = static_cast<int>(ladder.size());
+    for (int k = 0; k < total; ++k) {
+        const std::string stage = "mesh " + std::to_string(k + 1) + " of " + std::to_string(total) + " (" +
+                                  CellText(ladder[static_cast<std::size_t>(k)]) + ")";
+        // Only the finest run is kept: it is the answer the user reads.
+        const std::string keep = k + 1 == total ? options.keepDirectory : std::string();
+        result.runs.push_back(RunOnce(design, designRod, ladder[static_cast<std::size_t>(k)], stage, options, keep));
+    }
+    if (result.runs.size() >= 2) {
+        std::vector<MeshSample> centres, widths;
+        for (const MeshRun& r : result.runs) {
+            centres.push_back({r.rodCell, r.band->centreMHz});
+            widths.push_back({r.rodCell, r.band->widthMHz});
+        }
+        result.centre = Extrapolate(centres);
+        result.width = Extrapolate(widths);
+    }
+
+    if (options.tune) {
+        // Secant steps on the rod length, on the finest mesh; the first point
+        // is the run above.
+        const double cell = ladder.back();
+        const double target = result.designCentreMHz;
+        result.tuning.push_back({designRod, result.Finest().band->centreMHz});
+        auto close = [&](const TuningStep& s) { return std::fabs(s.centreMHz - target) <= kTuneTolerance * target; };
+        while (!close(result.tuning.back()) && static_cast<int>(result.tuning.size()) < kTuneRuns) {
+            const TuningStep& last = result.tuning.back();
+            double next;
+            if (result.tuning.size() == 1) {
+                // A quarter-wave rod: frequency goes nearly as one over length.
+                next = last.rodLength * last.centreMHz / target;
+            } else {
+                const TuningStep& before = result.tuning[result.tuning.size() - 2];
+                const double slope = (last.centreMHz - before.centreMHz) / (last.rodLength - before.rodLength);
+                next = slope != 0 && std::isfinite(slope) ? last.rodLength + (target - last.centreMHz) / slope
+                                                         : last.rodLength * last.centreMHz / target;
+            }
+            char stage[96];
+            std::snprintf(stage, sizeof stage, "tuning run %zu of at most %d (rod %.2f mm)", result.tuning.size() + 1,
+                          kTuneRuns, next);
+            const MeshRun run = RunOnce(design, next, cell, stage, options, std::string());
+            result.tuning.push_back({next, run.band->centreMHz});
+        }
+        if (close(result.tuning.back())) result.tunedRodLength = result.tuning.back().rodLength;
+    }
+    return result;
+}
+
+}  // namespace farrowick::fieldsolver

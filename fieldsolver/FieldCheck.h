@@ -1,0 +1,66 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "design/FilterDesign.h"
+#include "fieldsolver/Convergence.h"
+#include "fieldsolver/Mesh.h"
+#include "fieldsolver/SParameters.h"
+#include "fieldsolver/SolverRun.h"
+
+namespace farrowick::fieldsolver {
+
+struct CheckOptions {
+    MeshLevel level = MeshLevel::Draft;
+    bool tune = false;
+    std::string keepDirectory;
+    // Stage text ("mesh 1 of 2 (0.7 mm)") and the solver's progress.
+    std::function<void(const std::string& stage, const RunProgress&)> progress;
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// One solver run on one mesh.
+struct MeshRun {
+    double rodCell = 0;  // mm
+    double rodLength = 0;
+    long long cells = 0, timesteps = 0;
+    double seconds = 0;
+    std::vector<SPoint> curve;
+    std::optional<BandFigures> band;
+};
+
+struct TuningStep {
+    double rodLength = 0;    // mm
+    double centreMHz = 0;    // simulated
+};
+
+struct CheckResult {
+    double designCentreMHz = 0, designWidthMHz = 0;
+    std::vector<MeshRun> runs;             // the mesh ladder, coarsest first; the last is the finest
+    std::optional<Extrapolation> centre, width;
+    std::vector<TuningStep> tuning;        // the solver runs of --tune, first one the design's rod
+    std::optional<double> tunedRodLength;  // within the tolerance
+    const MeshRun& Finest() const { return runs.back(); }
+};
+
+// The rod cell sizes run for a level: the level's own and the coarser ones
+// below it, so that two or more meshes give a converged estimate.
+std::vector<double> MeshLadder(MeshLevel level);
+
+// The frequencies of the curve: the design's band and its skirts.
+std::vector<double> CurveFrequencies(double centreMHz, double halfWidthMHz);
+
+// Tuning stops once the simulated centre is this close to the design's.
+constexpr double kTuneTolerance = 0.002;
+constexpr int kTuneRuns = 4;
+
+// Checks a computed design record with the solver. Throws GeometryError,
+// SolverMissingError, SolverError, SolverCancelled, ProbeFileError, and
+// SolverError when the simulated curve shows no pass band.
+CheckResult CheckDesign(const FilterDesign& design, const CheckOptions& options);
+
+}  // namespace farrowick::fieldsolver

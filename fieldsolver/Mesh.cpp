@@ -1,0 +1,195 @@
+#include "fieldsolver/Mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace farrowick::fieldsolver {
+namespace {
+
+struct Region {
+    double from, to, cell;
+};
+
+// One axis: fixed lines stay, the gaps between them are filled so that no
+// cell exceeds what its distance from the nearest fine region allows.
+std::vector<double> GradeAxis(double extent, std::vector<double> fixed, const std::vector<Region>& regions,
+                              const std::vector<double>& keepOff, const MeshSettings& s, double maxCell)
+{
+    auto allowed = [&](double p) {
+        double best = maxCell;
+        for (const Region& r : regions) {
+            const double distance = p < r.from ? r.from - p : (p > r.to ? p - r.to : 0);
+            best = std::min(best, r.cell + distance * (s.growth - 1));
+        }
+        return best;
+    };
+    fixed.push_back(0);
+    fixed.push_back(extent);
+    std::erase_if(fixed, [&](double v) { return !(v >= 0 && v <= extent); });
+    std::sort(fixed.begin(), fixed.end());
+    fixed.erase(std::unique(fixed.begin(), fixed.end(), [](double a, double b) { return b - a < 0.05; }),
+                fixed.end());
+    if (fixed.back() != extent)
+        fixed.back() = extent;
+
+    std::vector<double> lines{fixed.front()};
+    for (std::size_t k = 1; k < fixed.size(); ++k) {
+        const double a = fixed[k - 1], b = fixed[k];
+        std::vector<double> steps;
+        for (double p = a; p < b;) {
+            const double step = std::min(allowed(p), allowed(std::min(b, p + allowed(p))));
+            steps.push_back(step);
+            p += step;
+        }
+        // The last step overshoots; merge a stub into its neighbour, then
+        // stretch every step alike so that the gap ends on its fixed line.
+        double total = 0;
+        for (double v : steps) total += v;
+        const double over = total - (b - a);
+        if (steps.size() > 1 && steps.back() - over < 0.5 * steps[steps.size() - 2]) {
+            // Unless stretching the others to cover it would exceed the largest cell.
+            const double rest = total - steps.back();
+            const double largest = *std::max_element(steps.begin(), steps.end() - 1);
+            if (largest * (b - a) / rest <= maxCell) {
+                steps.pop_back();
+                total = rest;
+            }
+        }
+        const double scale = (b - a) / total;
+        double p = a;
+        for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+            p += steps[i] * scale;
+            lines.push_back(p);
+        }
+        lines.push_back(b);
+    }
+    for (double& line : lines) {
+        for (double face : keepOff) {
+            if (std::fabs(line - face) < kKeepOff)
+                line = line < face ? face - kKeepOff : face + kKeepOff;
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+bool ParseMeshLevel(const std::string& text, MeshLevel& level)
+{
+    if (text == "draft") level = MeshLevel::Draft;
+    else if (text == "normal") level = MeshLevel::Normal;
+    else if (text == "fine") level = MeshLevel::Fine;
+    else return false;
+    return true;
+}
+
+std::string MeshLevelName(MeshLevel level)
+{
+    switch (level) {
+    case MeshLevel::Draft: return "draft";
+    case MeshLevel::Normal: return "normal";
+    case MeshLevel::Fine: return "fine";
+    }
+    return "draft";
+}
+
+MeshSettings SettingsFor(MeshLevel level)
+{
+    switch (level) {
+    case MeshLevel::Draft: return {1.0, 3.0, 1.4};
+    case MeshLevel::Normal: return {0.7, 3.0, 1.4};
+    case MeshLevel::Fine: return {0.5, 3.0, 1.4};
+    }
+    return {};
+}
+
+long long Mesh::Cells() const
+{
+    auto n = [](const std::vector<double>& v) { return v.empty() ? 0LL : static_cast<long long>(v.size()) - 1; };
+    return n(x) * n(y) * n(z);
+}
+
+double AlignedCell(double radius, double cell)
+{
+    return radius / std::ceil(radius / cell - 1e-9);
+}
+
+double WireDepth(double cell)
+{
+    // The half-cell line through the rods nearest to the wire's face; it
+    // tends to the wire's own width as the cells shrink.
+    const double k = std::max(0.0, std::round(kWireWidth / 2 / cell - 0.5));
+    return (2 * k + 1) * cell;
+}
+
+TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap, double wireWidth, double wireDepth)
+{
+    const geometry::Tap& t = g.taps[static_cast<std::size_t>(tap)];
+    const double wall = static_cast<double>(t.fromX);
+    const double inward = t.toX > t.fromX ? 1 : -1;
+    TapLines lines;
+    lines.wallX = wall;
+    lines.gapX = wall + inward * kPortGap;
+    lines.midX = wall + inward * kPortGap / 2;
+    lines.y0 = static_cast<double>(t.y) - wireWidth / 2;
+    lines.y1 = static_cast<double>(t.y) + wireWidth / 2;
+    lines.z0 = static_cast<double>(t.z) - wireDepth / 2;
+    lines.z1 = static_cast<double>(t.z) + wireDepth / 2;
+    return lines;
+}
+
+Mesh BuildMesh(const geometry::FilterGeometry& g, const MeshSettings& s)
+{
+    if (!(s.rodCell > 0.01) || !(s.maxCell >= s.rodCell) || !(s.growth > 1.0 && s.growth <= 2.0))
+        throw std::invalid_argument("mesh settings out of range");
+    const double width = static_cast<double>(g.insideLength);
+    const double height = static_cast<double>(g.insideHeight);
+    const double depth = static_cast<double>(g.depth);
+    const double r = static_cast<double>(g.rods[0].diameter) / 2;
+    // Uniform cells across each rod, lines at half cells from its centre, so
+    // that the round surface always falls mid-cell: its staircase is then
+    // alike on every mesh and the answer moves smoothly with the cell size.
+    const double cell = AlignedCell(r, s.rodCell);
+    const int across = static_cast<int>(std::lround(r / cell));
+
+    std::vector<double> xFixed, yFixed, zFixed, xKeep, yKeep, zKeep;
+    std::vector<Region> xRegions, yRegions, zRegions;
+    for (int k = 0; k <= across; ++k) {
+        const double z = static_cast<double>(g.rods[0].z);
+        zFixed.insert(zFixed.end(), {z - (k + 0.5) * cell, z + (k + 0.5) * cell});
+    }
+    for (const geometry::Rod& rod : g.rods) {
+        const double x = static_cast<double>(rod.x);
+        const double z = static_cast<double>(rod.z), open = static_cast<double>(rod.openY);
+        for (int k = 0; k <= across; ++k) xFixed.insert(xFixed.end(), {x - (k + 0.5) * cell, x + (k + 0.5) * cell});
+        xRegions.push_back({x - r, x + r, cell});
+        xKeep.insert(xKeep.end(), {x - r, x + r});
+        zRegions.push_back({z - r, z + r, cell});
+        zKeep.insert(zKeep.end(), {z - r, z + r});
+        // The open end and its gap to the wall carry the end capacitance; the
+        // end face, too, lies mid-cell.
+        const double wall = static_cast<double>(rod.groundY) == 0 ? height : 0;
+        yRegions.push_back({std::min(open, wall), std::max(open, wall), cell * 1.5});
+        yFixed.insert(yFixed.end(), {open - 0.75 * cell, open + 0.75 * cell});
+        yKeep.push_back(open);
+    }
+    for (int tap = 0; tap < 2; ++tap) {
+        const TapLines t = TapLinesOf(g, tap, kWireWidth, WireDepth(cell));
+        xFixed.insert(xFixed.end(), {t.gapX, t.midX});
+        xRegions.push_back({std::min(t.wallX, t.gapX), std::max(t.wallX, t.gapX), kPortGap / 2});
+        yFixed.insert(yFixed.end(), {t.y0, t.y1});
+        yRegions.push_back({t.y0, t.y1, cell});
+    }
+    Mesh mesh;
+    mesh.wireWidth = kWireWidth;
+    mesh.wireDepth = WireDepth(cell);
+    mesh.rodCell = cell;
+    mesh.x = GradeAxis(width, xFixed, xRegions, xKeep, s, s.maxCell);
+    // Along the rods the field varies slowly: coarser cells cost little accuracy.
+    mesh.y = GradeAxis(height, yFixed, yRegions, yKeep, s, 2 * s.maxCell);
+    mesh.z = GradeAxis(depth, zFixed, zRegions, zKeep, s, s.maxCell);
+    return mesh;
+}
+
+}  // namespace farrowick::fieldsolver

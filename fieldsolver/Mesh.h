@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "geometry/FilterGeometry.h"
+
+namespace farrowick::fieldsolver {
+
+enum class MeshLevel { Draft, Normal, Fine };
+
+// "draft", "normal", "fine"; false for any other text.
+bool ParseMeshLevel(const std::string& text, MeshLevel& level);
+std::string MeshLevelName(MeshLevel level);
+
+struct MeshSettings {
+    double rodCell = 1.0;    // mm: cell size across the rods, the taps and the open ends
+    double maxCell = 3.0;    // mm: largest cell anywhere
+    double growth = 1.4;     // largest ratio of neighbouring cells
+};
+
+MeshSettings SettingsFor(MeshLevel level);
+
+// Lines of a rectilinear mesh in mm, each axis strictly increasing, from the
+// inside faces of the box (the solver's perfect walls) on both ends.
+struct Mesh {
+    std::vector<double> x, y, z;
+    double wireWidth = 0;  // mm, the tap wire's side along the rods
+    double wireDepth = 0;  // mm, its side through the depth, on the rods' cell lines
+    double rodCell = 0;    // mm, the cell size actually used across the rods
+    long long Cells() const;
+};
+
+// How far every line keeps from a rod's round surface or end face: a line on
+// such a face is snapped to either side, and the answer then jumps.
+constexpr double kKeepOff = 0.001;
+
+// A rectilinear line on which a tap's port and wire are built: the port is a
+// short gap at the wall, the wire continues to the rod's centre.
+struct TapLines {
+    double wallX = 0, gapX = 0, midX = 0;  // wall face, port end, middle of the port
+    double y0 = 0, y1 = 0, z0 = 0, z1 = 0;  // the wire's square cross-section
+};
+
+constexpr double kPortGap = 1.0;  // mm, the port's length from the end wall
+// The tap wire's side, about a connector's centre pin. Fixed, not taken from
+// the mesh: a wire that thins with the cells adds inductance at the tap and
+// moves the end resonators, so the meshes would not converge to one filter.
+constexpr double kWireWidth = 1.3;
+
+TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap, double wireWidth, double wireDepth);
+
+// The tap wire's side through the depth on a mesh of this cell across the
+// rods: whole cells of the lattice through the rods, nearest kWireWidth.
+double WireDepth(double cell);
+
+// The cell size across a rod of this radius: at most cell, dividing the radius
+// into whole cells.
+double AlignedCell(double radius, double cell);
+
+// A graded mesh: fine across the rods, at the open ends and at the taps,
+// growing smoothly to the coarse cell elsewhere. Throws std::invalid_argument
+// for settings that cannot make a mesh.
+Mesh BuildMesh(const geometry::FilterGeometry& g, const MeshSettings& settings);
+
+}  // namespace farrowick::fieldsolver

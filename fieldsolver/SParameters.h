@@ -1,0 +1,52 @@
+#pragma once
+
+#include <complex>
+#include <optional>
+#include <vector>
+
+#include "fieldsolver/ProbeFile.h"
+#include "response/SParameterCurve.h"
+
+namespace farrowick::fieldsolver {
+
+struct PortSignals {
+    ProbeSeries voltage;  // rod side minus wall side
+    ProbeSeries current;  // flowing into the filter
+};
+
+struct SPoint {
+    double frequencyHz = 0;
+    std::complex<double> s11, s21;
+};
+
+constexpr double kReferenceOhms = 50;
+
+// Fourier sum of a series at one frequency, each sample weighted by its own
+// time step, so voltage and current may sit on different time axes.
+std::complex<double> Spectrum(const ProbeSeries& series, double frequencyHz);
+
+// S11 and S21 with port 1 driven and port 2 terminated in the reference:
+// a1 = (U1 + Z I1) / 2, b1 = (U1 - Z I1) / 2, b2 = (U2 - Z I2) / 2.
+std::vector<SPoint> ComputeSParameters(const PortSignals& port1, const PortSignals& port2,
+                                       const std::vector<double>& frequenciesHz);
+
+double Db(std::complex<double> s);
+
+// The same curve as the predicted response's figures, writers and chart take.
+response::SParameterCurve ToResponseCurve(const std::vector<SPoint>& curve);
+
+// What a user reads off the curve, by the same rules as the predicted
+// response's figures: the band where |S21| is within 3 dB of its peak, its
+// centre (geometric mean of the edges) and width, the losses at the centre
+// and the worst return loss inside the band. Empty when the curve has no
+// peak with both edges.
+struct BandFigures {
+    double lowerMHz = 0, upperMHz = 0, centreMHz = 0, widthMHz = 0;
+    double insertionLossDb = 0;   // at the centre
+    double returnLossDb = 0;      // at the centre
+    double worstReturnLossDb = 0; // inside the -3 dB band
+};
+
+std::optional<BandFigures> FindBand(const std::vector<SPoint>& curve);
+
+}  // namespace farrowick::fieldsolver

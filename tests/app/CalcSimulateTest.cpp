@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+namespace farrowick::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Stand-ins for the solver: each is a shell script run in the solver's place.
+constexpr const char* kProgress =
+    "echo 'FDTD simulation size: 10x10x10 --> 1000 FDTD cells'\n"
+    "echo '[@        4s] Timestep:         2925 || Speed:   51.7 MC/s (1.373e-03 s/TS) || Energy: ~3.52e-16 (- 0.00dB)'\n";
+
+const struct FakeSolver {
+    const char* name;
+    std::string script;  // empty: no solver at all
+} kKilled{"killed", std::string(kProgress) + "kill -9 $$\n"},
+    kFails{"fails", "echo 'Error: cannot read model' >&2\nexit 1\n"},
+    // Writes probe files that are not numbers, as a damaged disk might.
+    kGarbled{"garbled", "for p in ut_1 it_1 ut_2 it_2; do printf '%% header\\n0 1\\nxyz\\n' > port_$p; done\n"},
+    // Runs until asked to stop through its ABORT file, as the real one does.
+    kStopsOnAbort{"stops on abort", std::string(kProgress) + "while [ ! -f ABORT ]; do sleep 0.05; done\nexit 0\n"};
+
+struct SimulateCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    const FakeSolver* solver;   // nullptr: the solver variable names a file that is absent
+    int interruptAfterMs;
+    int exitCode;
+    std::string complaint;      // part of the one message on stderr
+};
+
+std::ostream& operator<<(std::ostream& os, const SimulateCase& c) { return os << c.name; }
+
+class SimulateRun : public ::testing::TestWithParam<SimulateCase> {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("farrowick-simulate-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "tmp");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_P(SimulateRun, FailsCleanlyWithNoOutputFileAndNoScratchLeft)
+{
+    const SimulateCase& c = GetParam();
+    std::string solver = (dir_ / "no-such-solver").string();
+    if (c.solver) {
+        solver = (dir_ / "fake-openEMS").string();
+        std::ofstream(solver) << "#!/bin/sh\n" << c.solver->script;
+        ::chmod(solver.c_str(), 0755);
+    }
+    const std::string output = (dir_ / "out.s2p").string();
+    std::vector<std::string> arguments = {"simulate"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.insert(arguments.end(), {"-o", output});
+    ProcessOptions options;
+    options.environment = {{"FARROWICK_OPENEMS", solver}, {"TMPDIR", (dir_ / "tmp").string()}};
+    options.interruptAfterMs = c.interruptAfterMs;
+    const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, arguments, options);
+
+    EXPECT_EQ(result.exitCode, c.exitCode) << "signal " << result.signal << "\nstderr: " << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.complaint), std::string::npos) << c.complaint << " not in " << result.err;
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_FALSE(fs::exists(output + ".part"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "scratch folder left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Solver, SimulateRun,
+    ::testing::Values(
+        SimulateCase{"MissingSolverNamesThePackage", {}, nullptr, -1, 3, "install the Debian package openems"},
+        SimulateCase{"KilledSolver", {}, &kKilled, -1, 4, "killed by signal 9"},
+        SimulateCase{"FailingSolverShowsItsLastWords", {}, &kFails, -1, 4, "cannot read model"},
+        SimulateCase{"GarbledProbeFile", {}, &kGarbled, -1, 4, "line 3"},
+        SimulateCase{"CtrlCStopsTheSolverThroughItsAbortFile", {}, &kStopsOnAbort, 1500, 130, "cancelled"},
+        // Refused before any solver is looked for.
+        SimulateCase{"FrequencyBelowTheGuard", {"20"}, nullptr, -1, 1, "frequency too small"},
+        SimulateCase{"DesignThatFaults", {"435", "234"}, nullptr, -1, 1, "Invalid floating point operation"},
+        SimulateCase{"UnknownMeshLevel", {"--mesh", "coarse"}, nullptr, -1, 2, "draft, normal or fine"},
+        SimulateCase{"LossyMetalNotModelled", {"--metal", "copper"}, nullptr, -1, 2, "only perfect"}),
+    [](const auto& info) { return info.param.name; });
+
+// Without the variable, the solver is looked for on PATH.
+TEST(SimulateSolver, MissingFromPathNamesThePackage)
+{
+    ProcessOptions options;
+    options.environment = {{"PATH", "/nonexistent"}, {"FARROWICK_OPENEMS", ""}};
+    const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, {"simulate"}, options);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_NE(result.err.find("openEMS is not installed: install the Debian package openems"), std::string::npos)
+        << result.err;
+}
+
+}  // namespace
+}  // namespace farrowick::testing

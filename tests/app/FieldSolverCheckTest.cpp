@@ -1,0 +1,129 @@
+// The window's field-solver check against stand-in calculators: the curve
+// and summary handed over, the progress shown, Cancel, and a failure told
+// to the user.
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+
+#include "app/FieldSolverCheck.h"
+
+using farrowick::FieldSolverCheck;
+using farrowick::FieldSolverResult;
+
+class FieldSolverCheckTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir directory;
+    QWidget parent;
+    bool ended = false;         // the last run's check deleted itself
+    bool cancelMissed = false;  // no Cancel button was there to press
+
+    // A shell script standing in for farrowick-calc; its arguments end in "-o FILE".
+    QString Calculator(const QByteArray& body)
+    {
+        const QString path = directory.filePath("fake-calc");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write("#!/bin/sh\nfor last; do :; done\n" + body);
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        return path;
+    }
+
+    farrowick::FilterDesign Design()
+    {
+        farrowick::FilterDesign d;
+        d.CentreFrequency = 435;
+        d.Bandwidth = 8;
+        d.BoxDepth = 19.05L;
+        d.RodDiameter = 9.52L;
+        return d;
+    }
+
+    // Runs until the check has deleted itself, closing any message box and keeping its text.
+    QString RunToEnd(FieldSolverCheck* check, bool cancel = false)
+    {
+        QPointer<FieldSolverCheck> alive(check);
+        QString message;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                message = box->text();
+                box->done(0);
+            }
+        });
+        poll.start(50);
+        if (cancel) {
+            QTest::qWait(500);
+            QPushButton* button = alive && alive->progressDialog() ? alive->progressDialog()->findChild<QPushButton*>()
+                                                                  : nullptr;
+            if (button) QTest::mouseClick(button, Qt::LeftButton);
+            else cancelMissed = true;
+        }
+        for (int k = 0; k < 200 && alive; ++k) QTest::qWait(50);
+        ended = !alive;
+        return message;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(directory.isValid()); }
+
+    void successHandsOverTheCurveAndTheSummary()
+    {
+        const QString calc = Calculator(
+            "echo 'mesh 1 of 1 (1 mm) [###############---------------] 50% timestep 10, about 5s left' >&2\n"
+            "printf '! made up\\n# MHz S DB R 50\\n430 -20 10 -0.5 -90 -0.5 -90 -20 10\\n"
+            "440 -15 20 -1 -100 -1 -100 -15 20\\n' > \"$last\"\n"
+            "echo 'Simulated centre:       435.00 MHz'\n");
+        std::optional<FieldSolverResult> result;
+        auto* check = new FieldSolverCheck(&parent, Design(), calc, [&](const FieldSolverResult& r) { result = r; });
+        QCOMPARE(RunToEnd(check), QString());
+        QVERIFY(ended);
+        QVERIFY(result);
+        QCOMPARE(result->curve.size(), std::size_t(2));
+        QCOMPARE(static_cast<double>(result->curve[1].frequencyMHz), 440.0);
+        QVERIFY(std::abs(static_cast<double>(farrowick::response::MagnitudeDb(result->curve[0].s21)) + 0.5) < 1e-9);
+        QVERIFY(result->summary.contains("435.00 MHz"));
+    }
+
+    void cancelStopsTheCalculatorQuietly()
+    {
+        // Like the real calculator, it stops on SIGTERM and exits 130.
+        const QString calc = Calculator("trap 'exit 130' TERM\nwhile :; do sleep 0.05; done\n");
+        bool called = false;
+        auto* check = new FieldSolverCheck(&parent, Design(), calc, [&](const FieldSolverResult&) { called = true; });
+        QCOMPARE(RunToEnd(check, true), QString());
+        QVERIFY(!cancelMissed);
+        QVERIFY(ended);
+        QVERIFY(!called);
+    }
+
+    void failureIsToldInTheCalculatorsWords()
+    {
+        const QString calc = Calculator(
+            "echo 'farrowick-calc: openEMS is not installed: install the Debian package openems' >&2\nexit 3\n");
+        bool called = false;
+        auto* check = new FieldSolverCheck(&parent, Design(), calc, [&](const FieldSolverResult&) { called = true; });
+        QCOMPARE(RunToEnd(check), QString("openEMS is not installed: install the Debian package openems"));
+        QVERIFY(!called);
+    }
+
+    void unreadableCurveIsRefused()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, farrowick::ReadTouchstone("# MHz S DB R 50\n430 -20 x\n"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, farrowick::ReadTouchstone(""));
+    }
+};
+
+QTEST_MAIN(FieldSolverCheckTest)
+#include "FieldSolverCheckTest.moc"

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <string>
+
+#include "ChildProcess.h"
+
+namespace farrowick::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+double Figure(const std::string& out, const std::string& label)
+{
+    std::smatch m;
+    const std::regex pattern(label + R"(\s+(-?[0-9.]+))");
+    EXPECT_TRUE(std::regex_search(out, m, pattern)) << label << " not in\n" << out;
+    return m.empty() ? NAN : std::stod(m[1].str());
+}
+
+// The real solver on the draft mesh, for the default design (435 MHz, +/- 8 MHz).
+TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
+{
+    const fs::path dir = fs::temp_directory_path() / ("farrowick-e2e-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string s2p = (dir / "filter.s2p").string();
+    const ProcessResult result =
+        RunProcess(FARROWICK_CALC_PATH, {"simulate", "--mesh", "draft", "--keep", (dir / "run").string(), "-o", s2p});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::cout << result.out;  // the figures, for the test log
+
+    const double centre = Figure(result.out, "Simulated centre:");
+    const double width = Figure(result.out, "Simulated bandwidth:");
+    const double returnLoss = Figure(result.out, "Return loss:");
+    EXPECT_NEAR(centre, 435, 435 * 0.08);
+    EXPECT_NEAR(width, 16, 16 * 0.25);
+    EXPECT_GT(returnLoss, 6);
+    EXPECT_NE(result.out.find("Tuning screws are not modelled."), std::string::npos);
+
+    // The Touchstone file is whole, and the kept model can be opened again.
+    std::ifstream file(s2p);
+    std::string line;
+    int points = 0;
+    bool option = false;
+    while (std::getline(file, line)) {
+        if (line.starts_with("#")) option = line == "# MHZ S DB R 50";
+        else if (!line.starts_with("!")) ++points;
+    }
+    EXPECT_TRUE(option);
+    EXPECT_EQ(points, 801);
+    EXPECT_TRUE(fs::exists(dir / "run" / "model.xml"));
+    EXPECT_TRUE(fs::exists(dir / "run" / "port_ut_1"));
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace farrowick::testing

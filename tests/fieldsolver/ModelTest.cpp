@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "design/DesignComputation.h"
+#include "fieldsolver/Mesh.h"
+#include "fieldsolver/Model.h"
+#include "geometry/FilterGeometry.h"
+
+namespace farrowick::fieldsolver {
+namespace {
+
+using tinyxml2::XMLElement;
+
+FilterDesign Computed(long double f, long double b, long double h, long double d)
+{
+    FilterDesign design;
+    design.CentreFrequency = f;
+    design.Bandwidth = b;
+    design.BoxDepth = h;
+    design.RodDiameter = d;
+    ComputeDesign(design);
+    return design;
+}
+
+struct Box {
+    double x0, y0, z0, x1, y1, z1;
+};
+
+Box Corners(const XMLElement* primitive)
+{
+    const XMLElement* p1 = primitive->FirstChildElement("P1");
+    const XMLElement* p2 = primitive->FirstChildElement("P2");
+    return {p1->DoubleAttribute("X"), p1->DoubleAttribute("Y"), p1->DoubleAttribute("Z"),
+            p2->DoubleAttribute("X"), p2->DoubleAttribute("Y"), p2->DoubleAttribute("Z")};
+}
+
+std::vector<double> Lines(const XMLElement* grid, const char* name)
+{
+    std::vector<double> lines;
+    std::string text = grid->FirstChildElement(name)->GetText();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(std::stod(text.substr(start, end - start)));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Every property of the model by name, read back through an XML parser.
+struct ReadBack {
+    tinyxml2::XMLDocument doc;
+    std::map<std::string, const XMLElement*> properties;
+    explicit ReadBack(const std::string& xml)
+    {
+        EXPECT_EQ(doc.Parse(xml.c_str()), tinyxml2::XML_SUCCESS);
+        const XMLElement* list =
+            doc.FirstChildElement("openEMS")->FirstChildElement("ContinuousStructure")->FirstChildElement("Properties");
+        for (const XMLElement* p = list->FirstChildElement(); p; p = p->NextSiblingElement())
+            properties[p->Attribute("Name")] = p;
+    }
+    const XMLElement* Primitives(const std::string& name) const
+    {
+        return properties.at(name)->FirstChildElement("Primitives");
+    }
+};
+
+constexpr double kMicron = 0.001;
+
+class ModelReadBack : public ::testing::TestWithParam<std::vector<long double>> {};
+
+TEST_P(ModelReadBack, EveryRodTapAndPortSitsWhereTheDesignPutsIt)
+{
+    const std::vector<long double> in = GetParam();
+    const FilterDesign design = Computed(in[0], in[1], in[2], in[3]);
+    const geometry::FilterGeometry g = geometry::BuildGeometry(design);
+    const Mesh mesh = BuildMesh(g, SettingsFor(MeshLevel::Draft));
+    ModelOptions options;
+    options.centreMHz = static_cast<double>(design.CentreFrequency);
+    options.halfWidthMHz = options.centreMHz / 2;
+    const ReadBack model(WriteModel(g, mesh, options));
+
+    // The walls are the solver's perfect boundary: the mesh spans the inside exactly.
+    const XMLElement* grid = model.doc.FirstChildElement("openEMS")
+                                 ->FirstChildElement("ContinuousStructure")
+                                 ->FirstChildElement("RectilinearGrid");
+    EXPECT_STREQ(grid->Attribute("DeltaUnit"), "0.001");
+    const XMLElement* bc =
+        model.doc.FirstChildElement("openEMS")->FirstChildElement("FDTD")->FirstChildElement("BoundaryCond");
+    for (const char* side : {"xmin", "xmax", "ymin", "ymax", "zmin", "zmax"}) EXPECT_STREQ(bc->Attribute(side), "0");
+    const std::vector<double> x = Lines(grid, "XLines"), y = Lines(grid, "YLines"), z = Lines(grid, "ZLines");
+    EXPECT_NEAR(x.front(), 0, kMicron);
+    EXPECT_NEAR(x.back(), static_cast<double>(design.BoxWidth), kMicron);
+    EXPECT_NEAR(y.back(), static_cast<double>(design.QuarterWave), kMicron);
+    EXPECT_NEAR(z.back(), static_cast<double>(design.BoxDepth), kMicron);
+
+    // Rods: centres at the clearance plus the spacings, alternately grounded,
+    // open ends at the rod length from the grounded wall.
+    const double h = static_cast<double>(design.BoxDepth);
+    const double length = static_cast<double>(design.RodLength);
+    const double height = static_cast<double>(design.QuarterWave);
+    const double centres[4] = {
+        static_cast<double>(design.EndClearance),
+        static_cast<double>(design.EndClearance + design.Spacing12),
+        static_cast<double>(design.EndClearance + design.Spacing12 + design.Spacing23),
+        static_cast<double>(design.EndClearance + design.Spacing12 + design.Spacing23 + design.Spacing34)};
+    int rod = 0;
+    for (const XMLElement* c = model.Primitives("rods")->FirstChildElement("Cylinder"); c;
+         c = c->NextSiblingElement("Cylinder"), ++rod) {
+        SCOPED_TRACE("rod " + std::to_string(rod + 1));
+        ASSERT_LT(rod, 4);
+        const Box b = Corners(c);
+        EXPECT_NEAR(c->DoubleAttribute("Radius"), static_cast<double>(design.RodDiameter) / 2, kMicron);
+        EXPECT_NEAR(b.x0, centres[rod], kMicron);
+        EXPECT_NEAR(b.x1, centres[rod], kMicron);
+        EXPECT_NEAR(b.z0, h / 2, kMicron);
+        EXPECT_NEAR(b.z1, h / 2, kMicron);
+        const bool bottom = rod % 2 == 0;  // rods 1 and 3 stand on the bottom wall
+        const double low = std::min(b.y0, b.y1), high = std::max(b.y0, b.y1);
+        if (bottom) {
+            EXPECT_LT(low, 0);  // runs into the wall it is grounded in
+            EXPECT_NEAR(high, length, kMicron);
+        } else {
+            EXPECT_GT(high, height);
+            EXPECT_NEAR(low, height - length, kMicron);
+        }
+    }
+    EXPECT_EQ(rod, 4);
+
+    // Ports: 50 ohm from each end wall at the tap height, port 1 on rod 1 near
+    // the bottom wall, port 2 on rod 4 near the top wall; only port 1 driven.
+    const double tap = static_cast<double>(design.TapHeight);
+    const double width = static_cast<double>(design.BoxWidth);
+    const struct {
+        const char* name;
+        double wall, y;
+    } ports[] = {{"port_resist_1", 0, tap}, {"port_resist_2", width, height - tap}};
+    for (const auto& port : ports) {
+        SCOPED_TRACE(port.name);
+        EXPECT_EQ(model.properties.at(port.name)->DoubleAttribute("R"), 50);
+        const Box b = Corners(model.Primitives(port.name)->FirstChildElement("Box"));
+        EXPECT_NEAR(b.x0, port.wall, kMicron);
+        EXPECT_NEAR((b.y0 + b.y1) / 2, port.y, kMicron);
+        EXPECT_NEAR((b.z0 + b.z1) / 2, h / 2, kMicron);
+    }
+    EXPECT_EQ(model.properties.count("port_excite_1"), 1u);
+    EXPECT_EQ(model.properties.count("port_excite_2"), 0u);
+    for (const char* probe : {"port_ut_1", "port_it_1", "port_ut_2", "port_it_2"})
+        EXPECT_EQ(model.properties.count(probe), 1u) << probe;
+
+    // Tap wires run from the port to the centre of their end rod.
+    const XMLElement* wire = model.Primitives("taps")->FirstChildElement("Box");
+    EXPECT_NEAR(Corners(wire).x1, centres[0], kMicron);
+    EXPECT_NEAR(Corners(wire->NextSiblingElement("Box")).x1, centres[3], kMicron);
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, ModelReadBack,
+                         ::testing::Values(std::vector<long double>{435, 8, 19.05L, 9.52L},
+                                           std::vector<long double>{144, 1, 25, 6}),
+                         [](const auto& info) { return info.index == 0 ? "Default435MHz" : "Design144MHz"; });
+
+// Lines on a round surface or an open end snap to either side; none may.
+TEST(GradedMesh, KeepsOffRodFacesAndGradesSmoothly)
+{
+    const FilterDesign design = Computed(435, 8, 19.05L, 9.52L);
+    const geometry::FilterGeometry g = geometry::BuildGeometry(design);
+    for (MeshLevel level : {MeshLevel::Draft, MeshLevel::Normal, MeshLevel::Fine}) {
+        SCOPED_TRACE(MeshLevelName(level));
+        const MeshSettings s = SettingsFor(level);
+        const Mesh mesh = BuildMesh(g, s);
+        for (const std::vector<double>* axis : {&mesh.x, &mesh.y, &mesh.z}) {
+            for (std::size_t k = 1; k < axis->size(); ++k) {
+                const double cell = (*axis)[k] - (*axis)[k - 1];
+                ASSERT_GT(cell, 0);
+                ASSERT_LE(cell, 2 * s.maxCell + 1e-9);
+                if (k >= 2) {
+                    const double before = (*axis)[k - 1] - (*axis)[k - 2];
+                    EXPECT_LE(std::max(cell, before) / std::min(cell, before), 2.0 + 1e-9) << "at " << (*axis)[k];
+                }
+            }
+        }
+        for (const geometry::Rod& rod : g.rods) {
+            const double r = static_cast<double>(rod.diameter) / 2;
+            for (double face : {static_cast<double>(rod.x) - r, static_cast<double>(rod.x) + r})
+                for (double line : mesh.x) EXPECT_GE(std::fabs(line - face), kKeepOff * 0.999);
+            for (double line : mesh.y) EXPECT_GE(std::fabs(line - static_cast<double>(rod.openY)), kKeepOff * 0.999);
+            // Across the rod the cells are no larger than asked.
+            for (std::size_t k = 1; k < mesh.x.size(); ++k) {
+                if (mesh.x[k] > static_cast<double>(rod.x) - r && mesh.x[k - 1] < static_cast<double>(rod.x) + r) {
+                    EXPECT_LE(mesh.x[k] - mesh.x[k - 1], s.rodCell * 1.05);
+                }
+            }
+        }
+    }
+    EXPECT_LT(BuildMesh(g, SettingsFor(MeshLevel::Draft)).Cells(), BuildMesh(g, SettingsFor(MeshLevel::Fine)).Cells());
+}
+
+}  // namespace
+}  // namespace farrowick::fieldsolver
