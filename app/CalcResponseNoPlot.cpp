@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CalcResponsePlot.h"
 
 // The calculator of a build without the window: no charts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CalcResponsePlot.h"
 
 #include <QGuiApplication>
@@ -32,6 +33,7 @@ std::optional<std::string> SaveResponsePlot(const ResponsePlot& plot)
     }
     responseview::ChartContent content;
     content.curve = plot.curve;
+    content.overlay = plot.overlay;
     content.title = QString::fromStdString(plot.title);
     content.lower3dBMHz = plot.lower3dBMHz;
     content.upper3dBMHz = plot.upper3dBMHz;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <optional>
@@ -13,6 +14,7 @@ struct ResponsePlot {
     std::string path;
     std::string title;  // UTF-8
     response::SParameterCurve curve;
+    std::optional<response::SParameterCurve> overlay;  // simulated, drawn dashed over the curve
     std::optional<long double> lower3dBMHz;
     std::optional<long double> upper3dBMHz;
     std::optional<long double> lower40dBMHz;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CalcSimulateCommand.h"
 
 #include <signal.h>
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,9 +19,12 @@
 #include <CLI/CLI.hpp>
 
 #include "app/CalcDesignArguments.h"
+#include "app/CalcResponsePlot.h"
 #include "app/CalcSubcommands.h"
 #include "fieldsolver/FieldCheck.h"
 #include "geometry/FilterGeometry.h"
+#include "response/ResponseFigures.h"
+#include "response/ResponseModel.h"
 #include "response/ResponseWriters.h"
 
 namespace farrowick::calc {
@@ -73,39 +79,24 @@ bool WriteWhole(const std::string& path, const std::string& text, std::ostream& 
     }
 }
 
-std::string Chart(const CheckResult& r)
+// The predicted curve of the design in a perfect conductor over the simulated
+// band, with the simulated one over it: the response's own chart.
+ResponsePlot Chart(const CheckResult& r, const FilterDesign& design, const std::string& path)
 {
-    const std::vector<SPoint>& c = r.Finest().curve;
-    const double f0 = c.front().frequencyHz, f1 = c.back().frequencyHz;
-    constexpr double W = 720, H = 420, L = 60, T = 20, PW = 640, PH = 360, kFloor = -60;
-    auto X = [&](double f) { return L + (f - f0) / (f1 - f0) * PW; };
-    auto Y = [&](double db) { return T + std::min(-std::max(db, kFloor), -kFloor) / -kFloor * PH; };
-    auto path = [&](bool s11) {
-        std::string d;
-        for (const SPoint& p : c) {
-            d += d.empty() ? "M" : " L";
-            d += Fixed(X(p.frequencyHz), 1) + "," + Fixed(Y(Db(s11 ? p.s11 : p.s21)), 1);
-        }
-        return d;
-    };
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Fixed(W, 0) + "\" height=\"" +
-                      Fixed(H, 0) + "\" font-family=\"sans-serif\" font-size=\"11\">\n"
-                      "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    for (int db = 0; db >= kFloor; db -= 10)
-        svg += "<line x1=\"" + Fixed(L, 0) + "\" x2=\"" + Fixed(L + PW, 0) + "\" y1=\"" + Fixed(Y(db), 1) + "\" y2=\"" +
-               Fixed(Y(db), 1) + "\" stroke=\"#ddd\"/><text x=\"" + Fixed(L - 6, 0) + "\" y=\"" + Fixed(Y(db) + 4, 1) +
-               "\" text-anchor=\"end\">" + std::to_string(db) + " dB</text>\n";
-    for (int k = 0; k <= 4; ++k) {
-        const double f = f0 + (f1 - f0) * k / 4;
-        svg += "<text x=\"" + Fixed(X(f), 1) + "\" y=\"" + Fixed(T + PH + 16, 0) + "\" text-anchor=\"middle\">" +
-               Fixed(f / 1e6, 1) + " MHz</text>\n";
-    }
-    svg += "<path d=\"" + path(false) + "\" fill=\"none\" stroke=\"#c00000\" stroke-width=\"1.5\"/>\n";
-    svg += "<path d=\"" + path(true) + "\" fill=\"none\" stroke=\"#0050c0\" stroke-width=\"1\"/>\n";
-    svg += "<text x=\"" + Fixed(L + 8, 0) + "\" y=\"" + Fixed(T + 14, 0) +
-           "\" fill=\"#c00000\">S21 simulated</text><text x=\"" + Fixed(L + 8, 0) + "\" y=\"" + Fixed(T + 28, 0) +
-           "\" fill=\"#0050c0\">S11 simulated</text>\n</svg>\n";
-    return svg;
+    ResponsePlot plot;
+    plot.path = path;
+    plot.overlay = ToResponseCurve(r.Finest().curve);
+    const response::ResponseModel model(design, std::numeric_limits<long double>::infinity());
+    const response::FrequencyRange range{plot.overlay->front().frequencyMHz, plot.overlay->back().frequencyMHz,
+                                         1001};
+    plot.curve = response::SampleCurve(model, range);
+    const response::ResponseFigures figures = response::FiguresOf(model, plot.curve);
+    plot.title = Fixed(r.designCentreMHz, 3) + " MHz design: predicted and simulated (openEMS)";
+    plot.lower3dBMHz = design.CentreFrequency - design.Bandwidth;
+    plot.upper3dBMHz = design.CentreFrequency + design.Bandwidth;
+    plot.lower40dBMHz = figures.lower40dBMHz;
+    plot.upper40dBMHz = figures.upper40dBMHz;
+    return plot;
 }
 
 // The terminal bar, redrawn in place; elsewhere a line now and then.
@@ -236,7 +227,12 @@ int RunSimulate(const SimulateOptions& o, FilterDesign design, std::ostream& out
     out << "Tuning screws are not modelled.\n";
 
     if (!o.touchstone.empty() && !WriteWhole(o.touchstone, Touchstone(r), err)) return kExitFault;
-    if (!o.plot.empty() && !WriteWhole(o.plot, Chart(r), err)) return kExitFault;
+    if (!o.plot.empty()) {
+        if (const std::optional<std::string> problem = SaveResponsePlot(Chart(r, design, o.plot))) {
+            err << "farrowick-calc: " << *problem << "\n";
+            return kExitFault;
+        }
+    }
     return kExitOk;
 }
 
@@ -258,7 +254,8 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
     command.add_flag("--tune", o->tune, "find the rod length that puts the simulated centre on the design "
                                         "frequency (up to four runs)");
     command.add_option("--keep", o->keep, "keep the solver's model, probes and log in this folder");
-    command.add_option("--plot", o->plot, "write a chart of S21 and S11 (SVG)");
+    command.add_option("--plot", o->plot,
+                       "write the chart of S21 and S11, predicted and simulated (.png, .svg or .pdf)");
     command.add_option("-o,--output", o->touchstone, "write the curve as a Touchstone file (.s2p)");
     return {&command, [design, o](CalcStreams streams) {
                 if (!ParseMeshLevel(o->mesh, o->level))
@@ -267,6 +264,10 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
                 if (o->metal != "perfect")
                     return ReportUsageError(streams.err, UsageError{"--metal " + o->metal +
                                                                     " is not modelled: only perfect conductors"});
+                if (!o->plot.empty()) {
+                    if (const std::optional<std::string> problem = PlotNameProblem(o->plot))
+                        return ReportUsageError(streams.err, UsageError{*problem});
+                }
                 std::variant<int, CalcOutcome> run = design->RunForRecord(streams.err);
                 if (const int* code = std::get_if<int>(&run)) return *code;
                 return RunSimulate(*o, *std::get<CalcOutcome>(run).design, streams.out, streams.err);

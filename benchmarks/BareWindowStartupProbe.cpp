@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick's start-up, cut at the first paint of its client area.
 #include <QApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start-up, cut at the first paint of the window's client area:
 // the same set-up as the program's main, plus the report.
 #include <QApplication>

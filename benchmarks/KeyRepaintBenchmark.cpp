@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A key press in the entry until the window shows its effect, in the
 // program's window and in a bare main window, in-process. Run inside a
 // desktop (scripts/with-desktop.sh); not part of ctest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time to write the drilling templates of the default design, per format,
 // from the computed record to the finished file.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long run through the real window, for memory growth: a million
 // recalculations published into the window's fields, then a spin button held
 // for a minute. Prints the heap in use and the resident size before and after.

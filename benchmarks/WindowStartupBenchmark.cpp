@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up to the first painted frame, and the peak resident size then, of
 // the program's window and of a bare main window. Each iteration starts a
 // probe and times from just before the spawn until its one line is read.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every design quantity is an 80-bit x87 extended real; refuse to build where
 # long double is anything else, rather than produce subtly different numbers.
 include(CheckCXXSourceCompiles)

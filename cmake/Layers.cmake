@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # farrowick_public_headers(<target> <header>...)
 #
 # Each layer's library shows exactly the listed headers of its folder, as

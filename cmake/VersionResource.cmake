@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The executable's version resource, and the About box's build-time texts.
 #
 # farrowick_embed_version_resource(<target>) builds the generator, runs it to

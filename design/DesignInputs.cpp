@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "design/DesignInputs.h"
 
 #include "numbers/NumberText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ComputeDesign on arbitrary finite inputs: F, B, h and d from 4 x 10 bytes
 // as 80-bit patterns, F above the frequency guard (as Recalculate calls it).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FormatFixed on arbitrary 80-bit patterns (bytes 0-9; subnormals,
 // infinities, NaNs, unnormals, pseudo-denormals alike), byte 10 choosing the
 // separator, with every precision 0..30 and every number of decimals 0..18.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpus of fuzz_version_info into the folder given: small
 // ELF files carrying a version block, of both widths and byte orders, and
 // bare version blocks. Run once; its output is committed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ParseNumber on arbitrary bytes, with "." and with "," as the separator.
 //
 // - Only the overflow error ever escapes, and only for a number beyond the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The private-profile layer on arbitrary file contents: the settings file as
 // another program, an editor or a damaged disk may leave it.
 //

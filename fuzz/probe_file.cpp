@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ParseProbe on arbitrary bytes.
 //
 // - Only ProbeFileError escapes, and its text names the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The version-resource reader on arbitrary file contents: mutated executables
 // (the seeds are ELF files carrying a version block) and bare version blocks.
 //

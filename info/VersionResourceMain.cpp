@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build step: writes the C++ source that embeds the version resource.
 // Usage: farrowick-version-resource OUTPUT.cpp VERSION [KEY=VALUE]...
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, built by CPack from the install rules: `cpack` in the
 # build folder writes farrowick_<version>_<arch>.deb.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and then either starts the program (run)
 # or runs every test (test); matrix runs only the test command's last stage,
 # the builds with other compilers, build types and flags.
@@ -15,7 +16,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils poppler-utils
-  qt6-svg-dev libdxflib-dev python3-ezdxf librsvg2-bin
+  libdxflib-dev python3-ezdxf librsvg2-bin
   clang libclang-rt-dev
   dpkg-dev binutils desktop-file-utils appstream groff-base man-db lintian ccache
   openems libtinyxml2-dev
@@ -101,7 +102,8 @@ test)
   scripts/with-desktop.sh ctest --test-dir build --output-on-failure -j "$(nproc)"
   # The core again under AddressSanitizer and UndefinedBehaviorSanitizer.
   build build-sanitize -DFARROWICK_WITH_GUI=OFF -DFARROWICK_BENCHMARKS=OFF -DFARROWICK_SANITIZE=ON
-  ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
+  # (The field solver's own run is the main build's; it is not our code.)
+  ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" -LE solver
   # Every fuzz target for 30 s on top of its committed corpus, built with
   # clang's libFuzzer and both sanitizers; any finding fails the run.
   tests/reliability/run_fuzz.sh -t 30

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes ui/PowersOfTen.inc: the extended (64-bit significand) values nearest
 to the powers of ten used by the power-of-ten scaling, as exact hex literals,
 computed with Python's exact integers so no compiler's decimal parser is trusted."""

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the built program in a private X server with a window manager, sized
 # so that its drawing shows at the design size, and saves a screenshot of the
 # window (frame included) as docs/screenshot.png.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Puts the SPDX licence line for GPL-3.0-or-later at the top of every tracked
 # source, script and build file, in the file's own comment syntax; files that
 # have it are left alone, so running it again changes nothing.
@@ -9,6 +10,7 @@
 # Which files, and how:
 #   C++ (.cpp .h .inc, and their .in templates)    // line 1
 #   shell, Python, CMake, .gitignore, .desktop,
+#   fuzz/targets.txt (# starts a comment there),
 #   any script starting with #!                     # line 1, or line 2 after #!
 #   manual pages (.1, .1.in)                        .\" line 1
 #   Qt .ui and .qrc (XML)                           <!-- --> line 1, or line 2 after
@@ -45,7 +47,7 @@ line_for() {
   esac
   case $file in
   *.cpp | *.h | *.inc | *.cpp.in | *.h.in) echo "// $id" ;;
-  *.sh | *.py | *.cmake | CMakeLists.txt | */CMakeLists.txt | .gitignore | *.desktop) echo "# $id" ;;
+  *.sh | *.py | *.cmake | CMakeLists.txt | */CMakeLists.txt | .gitignore | *.desktop | fuzz/targets.txt) echo "# $id" ;;
   *.1 | *.1.in) echo ".\\\" $id" ;;
   *.ui | *.qrc) echo "<!-- $id -->" ;;
   *) [[ $first == '#!'* ]] && echo "# $id" ;;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that drive the program in the test desktop.
 
 # The outer bounds of a top-level window, "left top width height": its client

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command inside a private X server (Xvfb) with a real window manager
 # (openbox), so that windows are framed and activated as on a desktop.
 set -euo pipefail

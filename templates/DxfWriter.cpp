@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <dxflib/dl_dxf.h>
 #include <dxflib/dl_writer_ascii.h>
 

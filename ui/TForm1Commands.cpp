@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's handlers that reach outside the design: the position store,
 // the version information and the printer.
 #include <QLocale>

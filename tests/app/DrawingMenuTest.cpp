@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing's right-click menu: where it opens, what it offers, what it
 // leaves alone; the template it saves for the design on screen; and the
 // Predicted Response window it opens, which follows the design live, changes

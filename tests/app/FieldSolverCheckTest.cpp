@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's field-solver check against stand-in calculators: the curve
 // and summary handed over, the progress shown, Cancel, and a failure told
 // to the user.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program against a hostile position file: unreadable contents open
 # at the defaults (or the first of duplicated keys), a save rewrites only the
 # four values, an unwritable file is reported and the window stays open, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program in a fresh directory, driven as a user would: the first
 # start opens at the defaults, a moved and resized window is saved when closed
 # with Esc (or ended with Alt+E) and comes back there at the next start, and

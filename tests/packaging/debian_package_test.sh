@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the build, checks its control fields and its
 # file list, unpacks it into a scratch root and starts the programs from
 # there: the calculator prints the default design, the window opens on the

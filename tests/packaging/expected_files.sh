@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the packaging tests. expected_files WITH_GUI prints, sorted and
 # relative to the prefix, every file the install rules must deliver.
 expected_files() {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch prefix and checks that exactly the expected
 # files arrive, that the desktop entry and the metainfo validate and point at
 # installed files, and that the installed calculator runs. Then uninstalls as

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A manual page formats without a single groff or man warning, carries the
 # project version and the sections every page needs. The calculator's page
 # documents every option and default of --help and every JSON key it prints;

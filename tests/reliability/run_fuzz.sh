@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang, replays every committed corpus
 # input once, then runs each target for a fixed time on top of its corpus,
 # JOBS at a time, one process each. Exits non-zero on any finding.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the PDF the way a builder would (rasterised at 600 dpi) and measures
 // the drilled parts in the image: crosshair centres, outline edges and scale
 // bars, against the design's geometry.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads a drilling-template DXF with ezdxf and checks it against the parts
 expected by the test (a JSON file): units, layers, and for every part its
 outline and each hole centre and drill circle, within 0.001 mm."""

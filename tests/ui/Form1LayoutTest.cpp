@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as the designer file lays it out: every control at its
 // design place at a client size of 779 x 545, with its texts, colours, bevels
 // and fonts, the stacking that decides what covers what, the focus order, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's commands: the tips panel, the size reset, printing into a PDF,
 // the version label and the About text, and the close sequence's saves.
 

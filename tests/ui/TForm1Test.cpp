@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The running window: start-up, typing into the entry, the guard, an
 // arithmetic fault and its recovery, scaling, and closing with Esc.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printed page on a device that can refuse to start or to finish the job,
 // as a print system does when its queue or its disk fails.
 
