@@ -38,7 +38,11 @@ install_missing() {
 # Our own builds treat warnings as errors; a plain configure does not.
 # ccache pays from the second run on (and for the matrix's shared sources).
 common=(-G Ninja -DFARROWICK_WERROR=ON)
-command -v ccache >/dev/null && common+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Paths relative to the checkout, so that a fresh clone elsewhere hits the cache too.
+if command -v ccache >/dev/null; then
+  common+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=$here
+fi
 
 build() {  # build DIR [cmake options...]
   local dir=$1; shift

@@ -10,7 +10,7 @@
 #include "design/DesignComputation.h"
 #include "design/DesignInputs.h"
 #include "numbers/FloatingPointError.h"
-#include "DesignInputs.h"
+#include "support/Designs.h"
 #include "support/RowName.h"
 
 namespace farrowick {

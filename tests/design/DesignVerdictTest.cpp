@@ -5,7 +5,7 @@
 
 #include "design/DesignComputation.h"
 #include "design/DesignVerdict.h"
-#include "DesignInputs.h"
+#include "support/Designs.h"
 #include "support/RowName.h"
 
 namespace farrowick {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Designs.h"
 #include "design/DesignComputation.h"
 #include "fieldsolver/Mesh.h"
 #include "fieldsolver/Model.h"
@@ -15,18 +16,9 @@
 namespace farrowick::fieldsolver {
 namespace {
 
-using tinyxml2::XMLElement;
+using designs::Computed;
 
-FilterDesign Computed(long double f, long double b, long double h, long double d)
-{
-    FilterDesign design;
-    design.CentreFrequency = f;
-    design.Bandwidth = b;
-    design.BoxDepth = h;
-    design.RodDiameter = d;
-    ComputeDesign(design);
-    return design;
-}
+using tinyxml2::XMLElement;
 
 struct Box {
     double x0, y0, z0, x1, y1, z1;

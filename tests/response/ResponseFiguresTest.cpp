@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "support/Designs.h"
 #include "design/DesignComputation.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseModel.h"
@@ -12,18 +13,9 @@
 namespace farrowick::response {
 namespace {
 
-constexpr long double kNoLoss = std::numeric_limits<long double>::infinity();
+constexpr auto Design = designs::Computed;
 
-FilterDesign Design(long double f, long double b, long double h, long double d)
-{
-    FilterDesign design;
-    design.CentreFrequency = f;
-    design.Bandwidth = b;
-    design.BoxDepth = h;
-    design.RodDiameter = d;
-    ComputeDesign(design);
-    return design;
-}
+constexpr long double kNoLoss = std::numeric_limits<long double>::infinity();
 
 // Where the four-pole Butterworth is x^8 = level - 1 below its peak.
 long double ButterworthEdge(long double centre, long double w, long double x)

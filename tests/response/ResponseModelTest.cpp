@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Designs.h"
 #include "design/DesignComputation.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseModel.h"
@@ -17,18 +18,9 @@
 namespace farrowick::response {
 namespace {
 
-constexpr long double kNoLoss = std::numeric_limits<long double>::infinity();
+constexpr auto Design = designs::Computed;
 
-FilterDesign Design(long double f, long double b, long double h, long double d)
-{
-    FilterDesign design;
-    design.CentreFrequency = f;
-    design.Bandwidth = b;
-    design.BoxDepth = h;
-    design.RodDiameter = d;
-    ComputeDesign(design);
-    return design;
-}
+constexpr long double kNoLoss = std::numeric_limits<long double>::infinity();
 
 struct NamedDesign {
     const char* name;
