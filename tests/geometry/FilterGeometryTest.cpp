@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "geometry/FilterGeometry.h"
-#include "../design/DesignInputs.h"
+#include "support/Designs.h"
 
 namespace farrowick::geometry {
 namespace {

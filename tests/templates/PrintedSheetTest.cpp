@@ -21,7 +21,7 @@
 #include "templates/SheetPlan.h"
 #include "templates/TemplateWriter.h"
 #include "app/ChildProcess.h"
-#include "../design/DesignInputs.h"
+#include "support/Designs.h"
 #include "support/TempDirectory.h"
 
 namespace farrowick::templates {
