@@ -16,7 +16,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <charconv>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -105,15 +106,106 @@ std::string FindSolver()
     throw SolverMissingError(MissingText("openEMS is not installed"));
 }
 
-bool ParseProgressLine(const std::string& line, RunProgress& p)
+namespace {
+
+// Small readers of the solver's status lines: its output is outside input,
+// so nothing here throws or reads past the line.
+void SkipBlanks(std::string_view line, std::size_t& at)
 {
-    static const std::regex pattern(
-        R"(\[@\s*([0-9hms]+)\]\s*Timestep:\s*([0-9]+).*Energy:\s*~?\s*[-+0-9.eE]+\s*\(\s*-\s*([0-9.]+)\s*dB\))");
-    std::smatch m;
-    if (!std::regex_search(line, m, pattern)) return false;
-    p.elapsedSeconds = Seconds(m[1].str());
-    p.timestep = std::stoll(m[2].str());
-    p.energyDb = -std::stod(m[3].str());
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+}
+
+std::string_view Span(std::string_view line, std::size_t& at, std::string_view allowed)
+{
+    const std::size_t start = at;
+    while (at < line.size() && allowed.find(line[at]) != std::string_view::npos)
+        ++at;
+    return line.substr(start, at - start);
+}
+
+bool Expect(std::string_view line, std::size_t& at, std::string_view text)
+{
+    SkipBlanks(line, at);
+    if (line.substr(at, text.size()) != text)
+        return false;
+    at += text.size();
+    return true;
+}
+
+template <typename Number>
+std::optional<Number> Whole(std::string_view text)
+{
+    Number value{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+constexpr std::string_view kDigits = "0123456789";
+
+// "--> 88740 FDTD cells": the number just before the marker.
+std::optional<long long> NumberBefore(std::string_view line, std::string_view marker)
+{
+    std::size_t end = line.find(marker);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    while (end > 0 && line[end - 1] == ' ')
+        --end;
+    std::size_t start = end;
+    while (start > 0 && kDigits.find(line[start - 1]) != std::string_view::npos)
+        --start;
+    return Whole<long long>(line.substr(start, end - start));
+}
+
+// "Time for 185380 iterations": the number just after the marker.
+std::optional<long long> NumberAfter(std::string_view line, std::string_view marker)
+{
+    std::size_t at = line.find(marker);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    at += marker.size();
+    SkipBlanks(line, at);
+    return Whole<long long>(Span(line, at, kDigits));
+}
+
+}  // namespace
+
+// "[@ 1m04s] Timestep: 3234 || Speed: ... || Energy: ~1.2e-16 (- 30.52dB)"
+bool ParseProgressLine(const std::string& text, RunProgress& p)
+{
+    const std::string_view line(text);
+    std::size_t at = line.find("[@");
+    if (at == std::string_view::npos)
+        return false;
+    at += 2;
+    SkipBlanks(line, at);
+    const std::string_view elapsed = Span(line, at, "0123456789hms");
+    if (elapsed.empty() || !Expect(line, at, "]") || !Expect(line, at, "Timestep:"))
+        return false;
+    SkipBlanks(line, at);
+    const std::optional<long long> step = Whole<long long>(Span(line, at, kDigits));
+    if (!step)
+        return false;
+    at = line.find("Energy:", at);
+    if (at == std::string_view::npos)
+        return false;
+    at += 7;
+    SkipBlanks(line, at);
+    if (at < line.size() && line[at] == '~')
+        ++at;
+    SkipBlanks(line, at);
+    if (Span(line, at, "-+0123456789.eE").empty() || !Expect(line, at, "(") || !Expect(line, at, "-"))
+        return false;
+    SkipBlanks(line, at);
+    const std::optional<double> db = Whole<double>(Span(line, at, "0123456789."));
+    if (!db || !Expect(line, at, "dB") || !Expect(line, at, ")"))
+        return false;
+    p.elapsedSeconds = Seconds(std::string(elapsed));
+    p.timestep = *step;
+    p.energyDb = -*db;
     return true;
 }
 
@@ -162,17 +254,18 @@ RunResult RunSolver(const std::string& modelXml, const RunOptions& options)
     bool cancelled = false;
     std::chrono::steady_clock::time_point abortAt{};
     int stage = 0;  // 0 running, 1 asked to abort, 2 terminated, 3 killed
-    static const std::regex cellPattern(R"(-->\s*([0-9]+)\s*FDTD cells)");
-    static const std::regex finalPattern(R"(Time for\s*([0-9]+)\s*iterations)");
     long long finalSteps = 0;
 
     auto handleLine = [&](const std::string& line) {
         log << line << '\n';
         lastLines.push_back(line);
         if (lastLines.size() > 6) lastLines.pop_front();
-        std::smatch m;
-        if (std::regex_search(line, m, cellPattern)) cells = std::stoll(m[1].str());
-        if (std::regex_search(line, m, finalPattern)) finalSteps = std::stoll(m[1].str());
+        if (line.find("-->") != std::string::npos)
+            if (const std::optional<long long> n = NumberBefore(line, "FDTD cells"))
+                cells = *n;
+        if (line.find(" iterations") != std::string::npos)
+            if (const std::optional<long long> n = NumberAfter(line, "Time for"))
+                finalSteps = *n;
         if (!ParseProgressLine(line, progress)) return;
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         progress.elapsedSeconds = secs;

@@ -5,9 +5,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <regex>
 #include <string>
 
 #include "ChildProcess.h"
@@ -17,12 +17,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The number after a label of the summary ("Simulated centre:       432.92 MHz").
 double Figure(const std::string& out, const std::string& label)
 {
-    std::smatch m;
-    const std::regex pattern(label + R"(\s+(-?[0-9.]+))");
-    EXPECT_TRUE(std::regex_search(out, m, pattern)) << label << " not in\n" << out;
-    return m.empty() ? NAN : std::stod(m[1].str());
+    const std::size_t at = out.find(label);
+    EXPECT_NE(at, std::string::npos) << label << " not in\n" << out;
+    if (at == std::string::npos)
+        return NAN;
+    char* end = nullptr;
+    const double value = std::strtod(out.c_str() + at + label.size(), &end);
+    EXPECT_NE(end, out.c_str() + at + label.size()) << "no number after " << label << " in\n" << out;
+    return value;
 }
 
 // The real solver on the draft mesh, for the default design (435 MHz, +/- 8 MHz).
