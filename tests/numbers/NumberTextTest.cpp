@@ -214,8 +214,13 @@ TEST_P(ReadBackTest, FormatReadFormatIsStable)
 INSTANTIATE_TEST_SUITE_P(DisplayPairs, ReadBackTest,
                          testing::Values(PairCase{4, 2}, PairCase{4, 1}, PairCase{4, 4}, PairCase{8, 3}),
                          [](const testing::TestParamInfo<PairCase>& info) {
-                             return "P" + std::to_string(info.param.precision) + "D" +
-                                    std::to_string(info.param.decimals);
+                             // Appended, not concatenated: GCC 12 at -O3 warns
+                             // (-Wrestrict) on the latter.
+                             std::string name = "P";
+                             name += std::to_string(info.param.precision);
+                             name += 'D';
+                             name += std::to_string(info.param.decimals);
+                             return name;
                          });
 
 }  // namespace
