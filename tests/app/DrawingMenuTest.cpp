@@ -191,6 +191,24 @@ private slots:
         QCOMPARE(window->report()->design->Bandwidth, 233.0L);
     }
 
+    void simulatedCurveIsDrawnOnlyOverItsOwnDesign()
+    {
+        farrowick::OpenPredictedResponse(*form);
+        ResponseWindow* window = responseWindow();
+        // Any curve will do: the window draws what it is given.
+        farrowick::response::SParameterCurve simulated = window->report()->curve;
+        window->setSimulated(form->design(), simulated);
+        QVERIFY(window->chart()->content().overlay.has_value());
+        QCOMPARE(window->chart()->content().overlay->size(), simulated.size());
+
+        // Another bandwidth is another filter: its prediction stands alone.
+        farrowick::platform::RunHandler(ui().SpinButton6->onUpClick);
+        QTRY_COMPARE(window->report()->design->Bandwidth, 9.0L);
+        QVERIFY(!window->chart()->content().overlay.has_value());
+        farrowick::platform::RunHandler(ui().SpinButton6->onDownClick);
+        QTRY_VERIFY(window->chart()->content().overlay.has_value());
+    }
+
     void metalChoiceChangesTheLoss()
     {
         farrowick::OpenPredictedResponse(*form);
