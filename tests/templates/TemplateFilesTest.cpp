@@ -14,7 +14,7 @@
 #include "geometry/FilterGeometry.h"
 #include "templates/SheetPlan.h"
 #include "templates/TemplateWriter.h"
-#include "app/ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "support/Designs.h"
 #include "support/TempDirectory.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CalcSubcommands.h"
+#include "calc/CalcSubcommands.h"
 
 #include <CLI/CLI.hpp>
 

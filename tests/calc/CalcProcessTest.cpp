@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "support/DefaultDesignTexts.h"
 #include "support/RowName.h"
 #include "support/TempDirectory.h"

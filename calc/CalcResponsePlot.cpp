@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CalcResponsePlot.h"
+#include "calc/CalcResponsePlot.h"
 
 #include <QGuiApplication>
 #include <memory>

@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 
 namespace farrowick::testing {
 namespace {

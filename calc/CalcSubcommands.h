@@ -27,7 +27,7 @@ struct Subcommand {
     SubcommandAction run;
 };
 
-// Each subcommand lives in its own file app/Calc<Name>Command.cpp and
+// Each subcommand lives in its own file calc/Calc<Name>Command.cpp and
 // exports one function, declared below:
 //
 //     Subcommand AddTemplateCommand(CLI::App& calculator)
@@ -59,7 +59,7 @@ CLI::App& NewSubcommand(CLI::App& calculator, const std::string& name, const std
 // farrowick-calc template: the drilling templates (built with the templates library).
 Subcommand AddTemplateCommand(CLI::App& calculator);
 
-// The predicted response (app/CalcResponseCommand.cpp).
+// The predicted response (calc/CalcResponseCommand.cpp).
 Subcommand AddResponseCommand(CLI::App& calculator);
 
 // Adds every subcommand to the calculator's command line.

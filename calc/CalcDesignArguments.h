@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/CalcDisplay.h"
+#include "calc/CalcDisplay.h"
 
 namespace CLI {
 class App;

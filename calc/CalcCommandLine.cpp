@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CalcCommandLine.h"
+#include "calc/CalcCommandLine.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/CalcSubcommands.h"
+#include "calc/CalcSubcommands.h"
 #include "numbers/NumberText.h"
 
 #ifndef FARROWICK_VERSION

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CalcCommandLine.h"
+#include "calc/CalcCommandLine.h"
 
 int main(int argc, char** argv)
 {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CalcSimulateCommand.h"
+#include "calc/CalcSimulateCommand.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -18,9 +18,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/CalcDesignArguments.h"
-#include "app/CalcResponsePlot.h"
-#include "app/CalcSubcommands.h"
+#include "calc/CalcDesignArguments.h"
+#include "calc/CalcResponsePlot.h"
+#include "calc/CalcSubcommands.h"
 #include "fieldsolver/FieldCheck.h"
 #include "geometry/FilterGeometry.h"
 #include "response/ResponseFigures.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <variant>
 
-#include "app/CalcDesignArguments.h"
-#include "app/CalcResponsePlot.h"
-#include "app/CalcSubcommands.h"
+#include "calc/CalcDesignArguments.h"
+#include "calc/CalcResponsePlot.h"
+#include "calc/CalcSubcommands.h"
 #include "numbers/FloatingPointError.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseModel.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/CalcDesignArguments.h"
-#include "app/CalcDisplay.h"
+#include "calc/CalcDesignArguments.h"
+#include "calc/CalcDisplay.h"
 
 namespace farrowick::calc {
 

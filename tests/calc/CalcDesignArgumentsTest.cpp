@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/CalcDesignArguments.h"
+#include "calc/CalcDesignArguments.h"
 
 namespace farrowick::calc {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CalcDesignArguments.h"
+#include "calc/CalcDesignArguments.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -11,8 +11,8 @@
 #include <string>
 #include <variant>
 
-#include "app/CalcDesignArguments.h"
-#include "app/CalcSubcommands.h"
+#include "calc/CalcDesignArguments.h"
+#include "calc/CalcSubcommands.h"
 #include "templates/TemplateWriter.h"
 
 #ifndef FARROWICK_VERSION
