@@ -80,6 +80,7 @@ CalcOutcome Calculate(const CalcInputs& inputs, char decimalSeparator)
     CalcOutcome outcome = window.Outcome();
     if (outcome.Text(ResultField::PBNumEdit1))
         outcome.design = design;
+    outcome.rodDiameterGiven = inputs.rodDiameter;
     return outcome;
 }
 

@@ -30,6 +30,8 @@ struct CalcOutcome {
     // The record as the window holds it after the run; empty when the
     // frequency guard stopped the run or a fault ended it.
     std::optional<FilterDesign> design;
+    // The rod diameter asked for; the record holds it fitted into the box.
+    std::optional<long double> rodDiameterGiven;
 
     const std::optional<std::string>& Text(ResultField field) const
     {

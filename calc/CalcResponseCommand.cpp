@@ -18,6 +18,7 @@
 #include "response/ResponseWriters.h"
 #include "response/UnloadedQ.h"
 #include "numbers/NumberText.h"
+#include "system/OutputFile.h"
 
 namespace farrowick::calc {
 namespace {
@@ -172,7 +173,7 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
         if (const std::optional<std::string> problem = PlotNameProblem(*options.plot))
             return ReportUsageError(streams.err, UsageError{*problem});
     }
-    if (options.output && options.plot && *options.output == *options.plot)
+    if (options.output && options.plot && platform::SameOutputFile(*options.output, *options.plot))
         return ReportUsageError(streams.err, UsageError{"-o and --plot name the same file"});
 
     std::variant<int, CalcOutcome> run = design.RunForRecord(streams.err);
@@ -211,7 +212,7 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
 
     if (options.output) {
         try {
-            WriteWholeFile(*options.output, text);
+            platform::WriteOutputFile(*options.output, text);
         } catch (const std::runtime_error& error) {
             streams.err << "farrowick-calc: " << error.what() << '\n';
             return kExitFault;

@@ -26,6 +26,7 @@
 #include "response/ResponseFigures.h"
 #include "response/ResponseModel.h"
 #include "response/ResponseWriters.h"
+#include "system/OutputFile.h"
 
 namespace farrowick::calc {
 namespace {
@@ -71,7 +72,7 @@ std::string Touchstone(const CheckResult& r)
 bool WriteWhole(const std::string& path, const std::string& text, std::ostream& err)
 {
     try {
-        response::WriteWholeFile(path, text);
+        platform::WriteOutputFile(path, text);
         return true;
     } catch (const std::exception& e) {
         err << "farrowick-calc: " << e.what() << "\n";
@@ -268,6 +269,8 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
                     if (const std::optional<std::string> problem = PlotNameProblem(o->plot))
                         return ReportUsageError(streams.err, UsageError{*problem});
                 }
+                if (!o->plot.empty() && !o->touchstone.empty() && platform::SameOutputFile(o->plot, o->touchstone))
+                    return ReportUsageError(streams.err, UsageError{"-o and --plot name the same file"});
                 std::variant<int, CalcOutcome> run = design->RunForRecord(streams.err);
                 if (const int* code = std::get_if<int>(&run)) return *code;
                 return RunSimulate(*o, *std::get<CalcOutcome>(run).design, streams.out, streams.err);

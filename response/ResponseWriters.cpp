@@ -1,16 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "response/ResponseWriters.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -54,19 +48,6 @@ Json Number(const std::optional<long double>& value)
     if (!value || !std::isfinite(*value))
         return nullptr;
     return static_cast<double>(*value);
-}
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t put = ::write(fd, data.data(), data.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
 }
 
 }  // namespace
@@ -238,35 +219,6 @@ std::string TouchstoneText(const SParameterCurve& curve, const std::vector<std::
         text += FixedText(s.frequencyMHz, 6) + ' ' + s11 + ' ' + s21 + ' ' + s21 + ' ' + s11 + '\n';
     }
     return text;
-}
-
-void WriteWholeFile(const std::string& path, std::string_view contents)
-{
-    static std::atomic<unsigned> counter{0};
-    auto fail = [&path](int error) {
-        throw std::runtime_error("cannot write " + path + ": " + std::strerror(error));
-    };
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        fail(errno);
-    int error = 0;
-    if (!WriteAll(fd, contents) || ::fsync(fd) != 0)
-        error = errno != 0 ? errno : EIO;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        fail(error);
-    }
 }
 
 }  // namespace farrowick::response

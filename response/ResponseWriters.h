@@ -43,10 +43,6 @@ std::string TouchstoneText(const SParameterCurve& curve, const std::vector<std::
 // Comment lines naming the design and conductor, for the Touchstone header.
 std::vector<std::string> DescribeReport(const ResponseReport& report);
 
-// Writes a temporary file beside `path` and renames it over `path`, so the
-// file is whole or untouched. Throws std::runtime_error naming `path`.
-void WriteWholeFile(const std::string& path, std::string_view contents);
-
 // Fixed notation with `decimals` places, "." always, no "-0".
 std::string FixedText(long double value, int decimals);
 

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "responseview/ResponseChart.h"
 
+#include "system/OutputFile.h"
+
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -9,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
@@ -262,15 +265,14 @@ bool IsChartFileName(const QString& path)
     return suffix == QLatin1String("png") || suffix == QLatin1String("svg") || suffix == QLatin1String("pdf");
 }
 
-void SaveResponseChart(const QString& path, const ChartContent& content, QSize size)
+namespace {
+
+// The whole file in memory, so that it reaches the disk through the one writer.
+QByteArray ResponseChartFile(const QString& suffix, const ChartContent& content, QSize size)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (!IsChartFileName(path))
-        throw std::runtime_error("cannot tell the chart format of " + path.toStdString() +
-                                 ": the name must end in .png, .svg or .pdf");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     const QRectF area(QPointF(0, 0), QSizeF(size));
     bool drawn = true;
     if (suffix == QLatin1String("png")) {
@@ -280,10 +282,10 @@ void SaveResponseChart(const QString& path, const ChartContent& content, QSize s
             QPainter painter(&image);
             DrawResponseChart(painter, area, content);
         }
-        drawn = image.save(&file, "PNG");
+        drawn = image.save(&buffer, "PNG");
     } else if (suffix == QLatin1String("svg")) {
         QSvgGenerator svg;
-        svg.setOutputDevice(&file);
+        svg.setOutputDevice(&buffer);
         svg.setSize(size);
         svg.setViewBox(area);
         svg.setTitle(content.title);
@@ -295,7 +297,7 @@ void SaveResponseChart(const QString& path, const ChartContent& content, QSize s
         }
     } else {
         // 96 dots per inch on a page of the chart's own size: one dot per pixel.
-        QPdfWriter pdf(&file);
+        QPdfWriter pdf(&buffer);
         pdf.setResolution(96);
         pdf.setPageSize(QPageSize(QSizeF(size.width() * 0.75, size.height() * 0.75), QPageSize::Point,
                                   QString(), QPageSize::ExactMatch));
@@ -309,8 +311,30 @@ void SaveResponseChart(const QString& path, const ChartContent& content, QSize s
             drawn = painter.end();
         }
     }
-    if (!drawn || !file.commit())
-        throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+    if (!drawn || bytes.isEmpty())
+        throw std::runtime_error("the " + suffix.toUpper().toStdString() + " chart could not be drawn");
+    return bytes;
+}
+
+}  // namespace
+
+void SaveResponseChart(const QString& path, const ChartContent& content, QSize size)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!IsChartFileName(path))
+        throw std::runtime_error("cannot tell the chart format of " + path.toStdString() +
+                                 ": the name must end in .png, .svg or .pdf");
+    const std::string name = QFile::encodeName(path).toStdString();
+    // Refused before the drawing, which takes a while for a long curve.
+    if (const std::optional<std::string> problem = platform::OutputFileProblem(name))
+        throw std::runtime_error(*problem);
+    QByteArray bytes;
+    try {
+        bytes = ResponseChartFile(suffix, content, size);
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error("cannot write " + name + ": " + error.what());
+    }
+    platform::WriteOutputFile(name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace farrowick::responseview

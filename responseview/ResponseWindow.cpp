@@ -2,6 +2,7 @@
 #include "responseview/ResponseWindow.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 
 #include "design/DesignComputation.h"
 #include "response/ResponseModel.h"
+#include "system/OutputFile.h"
 
 namespace farrowick::responseview {
 namespace {
@@ -257,7 +259,7 @@ bool ResponseWindow::saveCsv(const QString& path)
     if (!report_)
         return false;
     try {
-        WriteWholeFile(path.toStdString(), CsvText(report_->curve));
+        platform::WriteOutputFile(QFile::encodeName(path).toStdString(), CsvText(report_->curve));
     } catch (const std::runtime_error& error) {
         QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
         return false;
@@ -270,7 +272,7 @@ bool ResponseWindow::saveTouchstone(const QString& path)
     if (!report_)
         return false;
     try {
-        WriteWholeFile(path.toStdString(), TouchstoneText(report_->curve, DescribeReport(*report_)));
+        platform::WriteOutputFile(QFile::encodeName(path).toStdString(), TouchstoneText(report_->curve, DescribeReport(*report_)));
     } catch (const std::runtime_error& error) {
         QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
         return false;

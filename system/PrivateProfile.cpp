@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "system/PrivateProfile.h"
 
+#include "system/OutputFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -137,9 +138,16 @@ Match Find(std::string_view text, const std::vector<Line>& lines, std::string_vi
 std::optional<std::string> ReadWholeFile(const std::string& path, int& error)
 {
     error = 0;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on a named pipe; only a regular file has contents to read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = EINVAL;
+        ::close(fd);
         return std::nullopt;
     }
     std::string contents;
@@ -164,45 +172,6 @@ std::optional<std::string> ReadWholeFile(const std::string& path, int& error)
 [[noreturn]] void ThrowUnableToWrite(const std::string& path)
 {
     throw std::runtime_error("Unable to write to " + path);
-}
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        ssize_t put = ::write(fd, data.data(), data.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return true;
-}
-
-// Writes a temporary file beside the target and renames it over the target.
-// An existing file keeps its permission bits; a new one gets 0666 less the
-// umask. Errors name `path`, the name the caller knows.
-void ReplaceFile(const std::string& target, std::string_view contents,
-                 std::optional<mode_t> keepMode, const std::string& path)
-{
-    static std::atomic<unsigned> counter{0};
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        ThrowUnableToWrite(path);
-    bool written = WriteAll(fd, contents) && (!keepMode || ::fchmod(fd, *keepMode) == 0) &&
-                   ::fsync(fd) == 0;
-    written = (::close(fd) == 0) && written;
-    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        ThrowUnableToWrite(path);
-    }
 }
 
 }  // namespace
@@ -237,31 +206,19 @@ void WritePrivateProfileString(std::optional<std::string_view> section,
     if (!section)
         return;  // the cache flush: nothing is cached here
 
-    // Write through a symbolic link to the file it names, keeping the link.
-    std::string target = path;
-    struct stat linkInfo {};
-    if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-
-    std::optional<mode_t> keepMode;
+    // The one output writer follows a symbolic link, keeps the mode and
+    // refuses what is not a regular file; the file is read through the same
+    // name, so a link is read where it will be written.
+    if (OutputFileProblem(path))
+        ThrowUnableToWrite(path);
     std::string contents;
     struct stat info {};
-    if (::stat(target.c_str(), &info) == 0) {
-        // The rename would replace a read-only file too; refuse as the file's own writer would.
-        int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (probe < 0)
-            ThrowUnableToWrite(path);
-        ::close(probe);
+    if (::stat(path.c_str(), &info) == 0) {
         int error = 0;
-        std::optional<std::string> existing = ReadWholeFile(target, error);
+        std::optional<std::string> existing = ReadWholeFile(path, error);
         if (!existing)
             ThrowUnableToWrite(path);
         contents = std::move(*existing);
-        keepMode = info.st_mode & 07777;
     } else if (errno != ENOENT) {
         ThrowUnableToWrite(path);
     } else if (!key || !value) {
@@ -318,7 +275,11 @@ void WritePrivateProfileString(std::optional<std::string_view> section,
         insertLine(contents.size(), Joined({"[", *section, "]"}));
         insertLine(contents.size(), Joined({*key, "=", *value}));
     }
-    ReplaceFile(target, contents, keepMode, path);
+    try {
+        WriteOutputFile(path, contents);
+    } catch (const OutputFileError&) {
+        ThrowUnableToWrite(path);
+    }
 }
 
 }  // namespace farrowick::platform

@@ -2,22 +2,20 @@
 #include <dxflib/dl_dxf.h>
 #include <dxflib/dl_writer_ascii.h>
 
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "templates/TemplateWriter.h"
-#include "design/ResultText.h"
 
 namespace farrowick::templates {
 namespace {
 
 using geometry::Hole;
-using geometry::HoleKind;
 using geometry::Part;
 using geometry::Wall;
 
@@ -85,21 +83,44 @@ private:
     DL_WriterA& dw_;
 };
 
-const char* WallTitle(Wall wall)
-{
-    switch (wall) {
-    case Wall::Bottom: return "BOTTOM WALL";
-    case Wall::Top: return "TOP WALL";
-    case Wall::Left: return "LEFT END WALL (input)";
-    case Wall::Right: return "RIGHT END WALL (output)";
+// An anonymous file in memory, reachable by name while it is open.
+class MemoryFile {
+public:
+    MemoryFile() : fd_(::memfd_create("farrowick-dxf", MFD_CLOEXEC))
+    {
+        if (fd_ < 0)
+            throw TemplateError(std::string("the DXF could not be started: ") + std::strerror(errno));
     }
-    return "";
-}
+    ~MemoryFile() { ::close(fd_); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
 
-long double DrillOf(HoleKind kind, const TemplateOptions& o)
-{
-    return kind == HoleKind::Mounting ? o.mountingDrill : kind == HoleKind::Tuning ? o.tuningDrill : o.connectorDrill;
-}
+    std::string Name() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+    std::string Contents() const
+    {
+        std::string text;
+        char chunk[65536];
+        for (off_t at = 0;;) {
+            const ssize_t got = ::pread(fd_, chunk, sizeof chunk, at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw TemplateError(std::string("the DXF could not be read back: ") + std::strerror(errno));
+            if (got == 0)
+                break;
+            text.append(chunk, static_cast<std::size_t>(got));
+            at += got;
+        }
+        // dxflib reports no write errors: a text without its end was cut short.
+        if (!text.ends_with("EOF\n"))
+            throw TemplateError("the DXF could not be completed");
+        return text;
+    }
+
+private:
+    int fd_;
+};
 
 void WritePart(Drawing& dxf, const SheetPlan& plan, Wall wall)
 {
@@ -112,7 +133,7 @@ void WritePart(Drawing& dxf, const SheetPlan& plan, Wall wall)
     dxf.Rectangle(kOutlines, at.x, at.y, length, height);
     const char left = CornerLetter(wall, part.leftMeets);
     const char right = CornerLetter(wall, part.rightMeets);
-    dxf.Text(kText, at.x, at.y + height + 9, 5, std::string(WallTitle(wall)) + " - seen from outside");
+    dxf.Text(kText, at.x, at.y + height + 9, 5, WallTitle(wall) + " - seen from outside");
     dxf.Text(kText, at.x, at.y + height + 3.5, 2.5,
              std::string("Left end: corner ") + left + ", meets the " + geometry::WallName(part.leftMeets) +
                  ". Right end: corner " + right + ", meets the " + geometry::WallName(part.rightMeets) + ".");
@@ -131,9 +152,8 @@ void WritePart(Drawing& dxf, const SheetPlan& plan, Wall wall)
         dxf.Point(kCentres, x, y);
         dxf.Line(kCentres, x - r - 4, y, x + r + 4, y);
         dxf.Line(kCentres, x, y - r - 4, x, y + r + 4);
-        const char kind = hole.kind == HoleKind::Mounting ? 'M' : hole.kind == HoleKind::Tuning ? 'T' : 'C';
         dxf.Text(kText, x + 0.7 * r + 0.9, y + 0.7 * r + 1.0, 2.2,
-                 std::string(1, kind) + std::to_string(hole.rod) + " \u00D8" + LengthText(DrillOf(hole.kind, o), o));
+                 HoleCode(hole) + " \u00D8" + LengthText(DrillOf(hole.kind, o), o));
         ordinate(x, hole.u);
     }
     if (!part.holes.empty()) {
@@ -160,28 +180,15 @@ DxfPlacement DxfPartOrigin(const SheetPlan& plan, Wall wall)
     return {0, y};
 }
 
-void WriteDxf(const std::string& path, const SheetPlan& plan)
+std::string DxfFile(const SheetPlan& plan)
 {
-    // A temporary file beside the target, renamed over it once complete.
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        throw TemplateError("Cannot write " + path + ": " + std::strerror(errno));
-    close(fd);
-    struct Remove {
-        std::string path;
-        bool keep = false;
-        ~Remove()
-        {
-            if (!keep)
-                std::remove(path.c_str());
-        }
-    } cleanup{temporary};
-
+    // dxflib writes only to a named file: a memory file takes the text, so
+    // nothing reaches the disk but through the one output writer.
+    MemoryFile memory;
     DL_Dxf dxf;
-    std::unique_ptr<DL_WriterA> dw(dxf.out(temporary.c_str(), DL_Codes::AC1015));
+    std::unique_ptr<DL_WriterA> dw(dxf.out(memory.Name().c_str(), DL_Codes::AC1015));
     if (!dw || dw->openFailed())
-        throw TemplateError("Cannot write " + path);
+        throw TemplateError("the DXF could not be started");
 
     dxf.writeHeader(*dw);
     dw->dxfString(9, "$INSUNITS");
@@ -227,16 +234,15 @@ void WriteDxf(const std::string& path, const SheetPlan& plan)
     dw->sectionEntities();
     Drawing drawing(dxf, *dw);
     const TemplateOptions& o = plan.options;
-    const FilterDesign& d = plan.design;
-    const char sep = o.decimalSeparator;
-    drawing.Text(kText, 0, 30, 3.5,
-                 "Drilling templates - interdigital band-pass filter, Farrowick " + o.version);
-    drawing.Text(kText, 0, 25, 2.5,
-                 "Design: centre " + ResultText(d, ResultField::PBNumEdit1, sep) + " MHz, bandwidth " +
-                     ResultText(d, ResultField::Panel1, sep) + ", box depth " +
-                     ResultText(d, ResultField::Panel26, sep) + ", rod diameter " +
-                     ResultText(d, ResultField::Panel35, sep) +
-                     (o.rodLength ? ", rod length set to " + LengthWithUnit(*o.rodLength, o) : std::string()));
+    // The heading stands above the first part, growing upwards: title, inputs, verdict, warnings, units.
+    double y = 20;
+    for (auto notice = plan.warnings.rbegin(); notice != plan.warnings.rend(); ++notice) {
+        drawing.Text(kText, 0, y + 5, 2.5, "WARNING: " + *notice + ".");
+        y += 5;
+    }
+    drawing.Text(kText, 0, y + 15, 3.5, "Drilling templates - interdigital band-pass filter, Farrowick " + o.version);
+    drawing.Text(kText, 0, y + 10, 2.5, DesignLine(plan.design, o) + ".");
+    drawing.Text(kText, 0, y + 5, 2.5, plan.verdict + ".");
     drawing.Text(kText, 0, 20, 2.5,
                  std::string("Drawing units mm; dimension texts in ") +
                      (o.units == Units::Inches ? "inches" : "mm") +
@@ -249,14 +255,8 @@ void WriteDxf(const std::string& path, const SheetPlan& plan)
     dxf.writeObjectsEnd(*dw);
     dw->dxfEOF();
     dw->close();
-
-    // mkstemp made it private; the finished file gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    chmod(temporary.c_str(), 0666 & ~mask);
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-        throw TemplateError("Cannot write " + path + ": " + std::strerror(errno));
-    cleanup.keep = true;
+    dw.reset();
+    return memory.Contents();
 }
 
 }  // namespace farrowick::templates

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <string>
 
-#include "design/ResultText.h"
 
 namespace farrowick::templates {
 namespace {
@@ -22,7 +21,7 @@ using geometry::HoleKind;
 using geometry::Part;
 using geometry::Wall;
 
-constexpr double kFootBand = 34;
+using SL = SheetLayout;
 
 const QColor kInk(0, 0, 0);
 const QColor kDimension(35, 35, 35);
@@ -114,10 +113,11 @@ public:
 
     // Wrapped text in a box of `width` mm starting at `topLeft`.
     void Paragraph(QPointF topLeft, double width, const QString& text, double size, const QColor& colour = kInk,
-                   Qt::Alignment align = Qt::AlignLeft)
+                   Qt::Alignment align = Qt::AlignLeft, bool bold = false)
     {
         QFont font(QStringLiteral("Liberation Sans"));
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * kUnitsPerMm))));
+        font.setBold(bold);
         p_.save();
         p_.setFont(font);
         p_.setPen(colour);
@@ -138,27 +138,7 @@ private:
     QPainter& p_;
 };
 
-QString WallTitle(Wall wall)
-{
-    switch (wall) {
-    case Wall::Bottom: return QStringLiteral("BOTTOM WALL");
-    case Wall::Top: return QStringLiteral("TOP WALL");
-    case Wall::Left: return QStringLiteral("LEFT END WALL (input)");
-    case Wall::Right: return QStringLiteral("RIGHT END WALL (output)");
-    }
-    return {};
-}
-
-QString HoleCode(const Hole& hole)
-{
-    const char kind = hole.kind == HoleKind::Mounting ? 'M' : hole.kind == HoleKind::Tuning ? 'T' : 'C';
-    return QString(QChar(kind)) + QString::number(hole.rod);
-}
-
-long double DrillOf(HoleKind kind, const TemplateOptions& o)
-{
-    return kind == HoleKind::Mounting ? o.mountingDrill : kind == HoleKind::Tuning ? o.tuningDrill : o.connectorDrill;
-}
+QString Q(char c) { return QString(QChar(c)); }
 
 // The number of the first sheet of a wall, for cross references.
 int FirstSheetOf(const SheetPlan& plan, Wall wall)
@@ -172,42 +152,62 @@ int FirstSheetOf(const SheetPlan& plan, Wall wall)
 
 QString UnitName(const TemplateOptions& o) { return o.units == Units::Inches ? "inches" : "mm"; }
 
-// The heading common to every sheet: title on the left, sheet number on the right.
-void PaintHeading(Pen& pen, const SheetPlan& plan, const Sheet& sheet, const QString& title)
+// --- Heading and foot: common to every sheet ---------------------------------
+
+// Title on the left, sheet number on the right, the line under the title.
+void PaintHeading(Pen& pen, const SheetPlan& plan, const Sheet& sheet, const QString& title, const QString& subtitle)
 {
-    pen.Text({kMargin, kMargin}, title, 6, Qt::AlignLeft | Qt::AlignTop, kInk, true);
+    pen.Text({SL::kMargin, SL::kMargin}, title, 6, Qt::AlignLeft | Qt::AlignTop, kInk, true);
     QString number = QStringLiteral("Sheet %1 of %2").arg(sheet.number).arg(plan.sheets.size());
     if (sheet.tiles > 1)
         number += QStringLiteral(" \u2014 page %1 of %2 of this wall").arg(sheet.tile).arg(sheet.tiles);
-    pen.Text({sheet.width - kMargin, kMargin + 1}, number, 3.2, Qt::AlignRight | Qt::AlignTop);
+    pen.Text({sheet.width - SL::kMargin, SL::kMargin + 1}, number, 3.2, Qt::AlignRight | Qt::AlignTop);
+    pen.Text({SL::kMargin, SL::kMargin + 8.5}, subtitle, 3, Qt::AlignLeft | Qt::AlignTop, kInk, true);
 }
 
-// Scale bars, the print instruction, the design's inputs and the version.
+// A full-size bar with ticks, for checking the print with a ruler.
+template <typename Label>
+void ScaleBar(Pen& pen, QPointF at, double length, int ticks, double tickLength, Label label)
+{
+    pen.Rect(QRectF(at.x(), at.y(), length, 2), 0, kInk, QBrush(kInk));
+    for (int i = 0; i <= ticks; ++i) {
+        const double x = at.x() + i * tickLength;
+        pen.Line({x, at.y() - 2.6}, {x, at.y() - 0.5}, 0.2, kInk);
+        if (const QString text = label(i); !text.isEmpty())
+            pen.Text({x, at.y() + 2.6}, text, 2.4, Qt::AlignHCenter | Qt::AlignTop);
+    }
+}
+
+// The verdict, and in bold what must be known before drilling.
+QString Notices(const SheetPlan& plan)
+{
+    QString text = Q(plan.verdict) + QStringLiteral(".");
+    for (const std::string& warning : plan.warnings) {
+        QString line = Q(warning);
+        line[0] = line[0].toUpper();
+        text += QStringLiteral(" ") + line + QStringLiteral(".");
+    }
+    return text;
+}
+
+// Scale bars and version on the left; the print instruction, the design's
+// inputs and the verdict on the right.
 void PaintFoot(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
 {
-    const double top = sheet.height - kMargin - kFootBand + 6;
-    const double left = kMargin;
-    auto bar = [&](double y, double length, int ticks, double tickLength, auto label) {
-        pen.Rect(QRectF(left, y, length, 2), 0, kInk, QBrush(kInk));
-        for (int i = 0; i <= ticks; ++i) {
-            const double x = left + i * tickLength;
-            pen.Line({x, y - 2.6}, {x, y - 0.5}, 0.2, kInk);
-            if (const QString text = label(i); !text.isEmpty())
-                pen.Text({x, y + 2.6}, text, 2.4, Qt::AlignHCenter | Qt::AlignTop);
-        }
-    };
-    bar(top, 100, 10, 10, [](int i) {
+    const TemplateOptions& o = plan.options;
+    const double top = sheet.height - SL::kMargin - SL::kFootBand + 6;
+    const double left = SL::kMargin;
+    ScaleBar(pen, {left, top}, 100, 10, 10, [](int i) {
         return i == 0 ? QStringLiteral("0") : i == 5 ? QStringLiteral("50") : i == 10 ? QStringLiteral("100 mm") : QString();
     });
-    bar(top + 14, 101.6, 8, 12.7, [](int i) {
+    ScaleBar(pen, {left, top + 14}, 101.6, 8, 12.7, [](int i) {
         return i % 2 != 0 ? QString() : i == 8 ? QStringLiteral("4 in") : QString::number(i / 2);
     });
+    pen.Text({left, top + 24}, QStringLiteral("Farrowick %1").arg(Q(o.version)), 2.6, Qt::AlignLeft | Qt::AlignTop,
+             kDimension);
 
-    const TemplateOptions& o = plan.options;
-    const FilterDesign& d = plan.design;
-    const char sep = o.decimalSeparator;
     const double x = left + 112;
-    const double width = sheet.width - kMargin - x;
+    const double width = sheet.width - SL::kMargin - x;
     pen.Text({x, top - 3}, QStringLiteral("PRINT AT 100 %, NO FIT-TO-PAGE"), 3.6, Qt::AlignLeft | Qt::AlignTop,
              kInk, true);
     pen.Paragraph({x, top + 2.5}, width,
@@ -215,16 +215,8 @@ void PaintFoot(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
                                  "Dimensions in %1.")
                       .arg(UnitName(o)),
                   2.6);
-    const QString inputs =
-        QStringLiteral("Design: centre %1 MHz, bandwidth %2, box depth %3, rod diameter %4")
-            .arg(Q(ResultText(d, ResultField::PBNumEdit1, sep)), Q(ResultText(d, ResultField::Panel1, sep)),
-                 Q(ResultText(d, ResultField::Panel26, sep)), Q(ResultText(d, ResultField::Panel35, sep)));
-    QString rod;
-    if (o.rodLength)
-        rod = QStringLiteral("; rod length set to %1").arg(Q(LengthWithUnit(*o.rodLength, o)));
-    pen.Paragraph({x, top + 10}, width, inputs + rod + ".", 2.6);
-    pen.Text({x, top + 22}, QStringLiteral("Farrowick %1").arg(Q(o.version)), 2.6, Qt::AlignLeft | Qt::AlignTop,
-             kDimension);
+    pen.Paragraph({x, top + 10}, width, Q(DesignLine(plan.design, o)) + ".", 2.6);
+    pen.Paragraph({x, top + 19.5}, width, Notices(plan), 2.6, kInk, Qt::AlignLeft, !plan.warnings.empty());
     if (plan.layout == Layout::Canvas)
         pen.Rect(QRectF(0.2, 0.2, sheet.width - 0.4, sheet.height - 0.4), 0.2, kTrim);
 }
@@ -233,181 +225,7 @@ void PaintFoot(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
 void CornerMark(Pen& pen, QPointF centre, char letter, double radius = 3.2)
 {
     pen.Circle(centre, radius, 0.3, kInk, QBrush(Qt::white));
-    pen.Text(centre, QString(QChar(letter)), radius * 1.25, Qt::AlignCenter, kInk, true);
-}
-
-// A tile alignment mark: blue circle and cross, with the pages it joins.
-void AlignMark(Pen& pen, QPointF centre, int left, int right)
-{
-    pen.Circle(centre, 2.5, 0.25, kAlign);
-    pen.Line(centre - QPointF(4.5, 0), centre + QPointF(4.5, 0), 0.15, kAlign);
-    pen.Line(centre - QPointF(0, 4.5), centre + QPointF(0, 4.5), 0.15, kAlign);
-    pen.Text(centre + QPointF(5.5, 0), QStringLiteral("align %1 | %2").arg(left).arg(right), 2.2,
-             Qt::AlignLeft | Qt::AlignVCenter, kAlign);
-}
-
-void PaintPartSheet(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
-{
-    const FilterGeometry& g = plan.geometry;
-    const TemplateOptions& o = plan.options;
-    const Part& part = g.PartOf(sheet.wall);
-    const double length = D(part.length);
-    const double height = D(part.height);
-    auto X = [&](long double u) { return sheet.partLeft + D(u); };
-    auto Y = [&](long double v) { return sheet.partTop + height - D(v); };
-    const bool first = sheet.tile == 1;
-    const bool last = sheet.tile == sheet.tiles;
-    const char leftCorner = CornerLetter(sheet.wall, part.leftMeets);
-    const char rightCorner = CornerLetter(sheet.wall, part.rightMeets);
-
-    PaintHeading(pen, plan, sheet, WallTitle(sheet.wall) + QStringLiteral(" \u2014 drilling template"));
-    pen.Text({kMargin, kMargin + 8.5},
-             QStringLiteral("OUTSIDE FACE TOWARDS YOU: tape the sheet to the outside of the wall and centre-punch "
-                            "through the crosses."),
-             3, Qt::AlignLeft | Qt::AlignTop, kInk, true);
-    QString role;
-    if (sheet.wall == Wall::Bottom || sheet.wall == Wall::Top) {
-        const bool bottom = sheet.wall == Wall::Bottom;
-        role = QStringLiteral("Rods %1 are grounded in this wall (M); the tuning screws of rods %2 pass through it (T).")
-                   .arg(bottom ? "1 and 3" : "2 and 4", bottom ? "2 and 4" : "1 and 3");
-    } else {
-        const bool input = sheet.wall == Wall::Left;
-        role = QStringLiteral("Connector (C) of the %1 tap on rod %2, %3 from the inside face of the %4.")
-                   .arg(input ? "input" : "output")
-                   .arg(input ? 1 : 4)
-                   .arg(Q(LengthWithUnit(g.taps[input ? 0 : 1].heightFromGround, o)),
-                        Q(geometry::WallName(input ? Wall::Bottom : Wall::Top)));
-    }
-    pen.Text({kMargin, kMargin + 13.5},
-             QStringLiteral("Left end: corner %1, meets the %2.  Right end: corner %3, meets the %4.  ")
-                     .arg(QChar(leftCorner))
-                     .arg(Q(geometry::WallName(part.leftMeets)))
-                     .arg(QChar(rightCorner))
-                     .arg(Q(geometry::WallName(part.rightMeets))) +
-                 role,
-             2.6, Qt::AlignLeft | Qt::AlignTop);
-
-    // Ends of the wall, with the corner each meets.
-    const double midY = Y(height / 2);
-    auto endMark = [&](double x, char corner, Wall meets) {
-        CornerMark(pen, {x, midY - 2}, corner);
-        pen.Paragraph({x - 10, midY + 2.2}, 20,
-                      QStringLiteral("meets the %1").arg(Q(geometry::WallName(meets))), 2, kDimension,
-                      Qt::AlignHCenter);
-    };
-    if (first)
-        endMark(X(0) - 14, leftCorner, part.leftMeets);
-    if (last)
-        endMark(X(length) + 19, rightCorner, part.rightMeets);
-
-    // Everything of the part itself stays within this tile's stretch.
-    QPainter& p = pen.painter();
-    p.save();
-    const double clipLeft = first ? X(0) - 3 : X(sheet.u0);
-    const double clipRight = last ? X(length) + 12 : X(sheet.u1);
-    p.setClipRect(QRectF(clipLeft * kUnitsPerMm, 0, (clipRight - clipLeft) * kUnitsPerMm,
-                         sheet.height * kUnitsPerMm));
-
-    pen.Rect(QRectF(X(0), Y(height), length, height), 0.35, kInk);
-
-    const double dimTop = Y(0) + 1.5;
-    auto ordinate = [&](double x, const QString& text) {
-        pen.Line({x, dimTop}, {x, dimTop + 8}, 0.15, kDimension);
-        pen.Text({x, dimTop + 9}, text, 2.5, Qt::AlignRight | Qt::AlignVCenter, kDimension, false, -90);
-    };
-    ordinate(X(0), QStringLiteral("0"));
-    ordinate(X(length), Q(LengthText(part.length, o)));
-
-    if (g.wallThickness > 0) {
-        // The inside faces of the walls this one overlaps, and the positions from them.
-        const long double insideLeft = part.insideLeft;
-        const long double insideRight = part.insideLeft + part.insideLength;
-        const double up = Y(height) - 1.5;
-        auto insideOrdinate = [&](double x, const QString& text) {
-            pen.Line({x, up}, {x, up - 8}, 0.15, kDimension);
-            pen.Text({x, up - 9}, text, 2.5, Qt::AlignLeft | Qt::AlignVCenter, kDimension, false, -90);
-        };
-        for (const long double u : {insideLeft, insideRight})
-            pen.Line({X(u), Y(height)}, {X(u), Y(0)}, 0.2, kDimension, Qt::DashLine);
-        insideOrdinate(X(insideLeft), QStringLiteral("0"));
-        insideOrdinate(X(insideRight), Q(LengthText(part.insideLength, o)));
-        for (const Hole& hole : part.holes)
-            insideOrdinate(X(hole.u), Q(LengthText(hole.fromInsideLeft, o)));
-    }
-
-    for (const Hole& hole : part.holes) {
-        const QPointF c(X(hole.u), Y(hole.v));
-        const double r = D(DrillOf(hole.kind, o)) / 2;
-        pen.Circle(c, r, 0.18, kDrill);
-        pen.Line(c - QPointF(r + 4, 0), c + QPointF(r + 4, 0), 0.12, kDrill);
-        pen.Line(c - QPointF(0, r + 4), c + QPointF(0, r + 4), 0.12, kDrill);
-        pen.Text(c + QPointF(0.7 * r + 0.9, -0.7 * r - 1.0),
-                 HoleCode(hole) + QStringLiteral("  \u00D8") + Q(LengthText(DrillOf(hole.kind, o), o)), 2.2,
-                 Qt::AlignLeft | Qt::AlignBottom, kDrill);
-        ordinate(c.x(), Q(LengthText(hole.u, o)));
-    }
-
-    // Height of the holes above the lower edge, beside the right end.
-    if (last && !part.holes.empty()) {
-        const double x = X(length) + 6;
-        const double holeY = Y(part.holes.back().v);
-        pen.Line({X(length) + 1.5, holeY}, {x + 1.5, holeY}, 0.15, kDimension);
-        pen.Line({X(length) + 1.5, Y(0)}, {x + 1.5, Y(0)}, 0.15, kDimension);
-        pen.Line({x, holeY}, {x, Y(0)}, 0.15, kDimension);
-        pen.Arrow({x, holeY}, 0, -1, kDimension);
-        pen.Arrow({x, Y(0)}, 0, 1, kDimension);
-        pen.Text({x - 0.8, (holeY + Y(0)) / 2}, Q(LengthText(part.holes.back().v, o)), 2.5,
-                 Qt::AlignHCenter | Qt::AlignBottom, kDimension, false, -90);
-    }
-    p.restore();
-
-    // Tiles: where this page meets its neighbours, and how to lay them together.
-    const double markHigh = Y(height) - 5.5 - (g.wallThickness > 0 ? 14 : 0);
-    const double markLow = Y(0) + 27;
-    if (!first) {
-        const double x = X(sheet.u0);
-        pen.Line({x, markHigh - 6}, {x, markLow + 4}, 0.25, kTrim, Qt::DashLine);
-        pen.Text({x - 0.8, Y(height / 2)}, QStringLiteral("trim here, lay over page %1").arg(sheet.number - 1), 2.2,
-                 Qt::AlignHCenter | Qt::AlignBottom, kTrim, false, -90);
-    }
-    auto marksAt = [&](double u, int leftPage, int rightPage) {
-        AlignMark(pen, {X(u), markHigh}, leftPage, rightPage);
-        AlignMark(pen, {X(u), markLow}, leftPage, rightPage);
-    };
-    if (!first)
-        marksAt(sheet.u0 + sheet.overlap / 2, sheet.number - 1, sheet.number);
-    if (!last) {
-        marksAt(sheet.u1 - kTileOverlap / 2, sheet.number, sheet.number + 1);
-        pen.Line({X(sheet.u1), markHigh - 6}, {X(sheet.u1), markLow + 4}, 0.25, kTrim, Qt::DashLine);
-    }
-
-    // Legend of the hole kinds on this wall.
-    double y = Y(0) + 34;
-    bool kinds[3] = {};
-    for (const Hole& hole : part.holes)
-        kinds[static_cast<int>(hole.kind)] = true;
-    const QString what[3] = {QStringLiteral("M  mounting screw of a rod grounded in this wall"),
-                             QStringLiteral("T  tuning screw facing the open end of a rod"),
-                             QStringLiteral("C  50 ohm connector of the tap")};
-    const HoleKind kindOf[3] = {HoleKind::Mounting, HoleKind::Tuning, HoleKind::Connector};
-    for (int k = 0; k < 3; ++k) {
-        if (!kinds[k])
-            continue;
-        pen.Text({kMargin, y}, what[k], 2.6, Qt::AlignLeft | Qt::AlignTop, kDrill);
-        pen.Text({kMargin + 90, y}, QStringLiteral("drill \u00D8 %1").arg(Q(LengthWithUnit(DrillOf(kindOf[k], o), o))),
-                 2.6, Qt::AlignLeft | Qt::AlignTop, kDrill);
-        y += 3.6;
-    }
-    QString note = QStringLiteral("Positions from the left edge as seen from outside");
-    if (g.wallThickness > 0)
-        note += QStringLiteral(" (below) and from the inside face of the %1 (above)")
-                    .arg(Q(geometry::WallName(part.leftMeets)));
-    note += QStringLiteral("; every hole at mid-depth, %1 from the long edges. Outline: %2 \u00D7 %3.")
-                .arg(Q(LengthWithUnit(g.depth / 2, o)), Q(LengthWithUnit(part.length, o)),
-                     Q(LengthWithUnit(part.height, o)));
-    pen.Paragraph({kMargin, y + 0.8}, sheet.width - 2 * kMargin, note, 2.6);
-
-    PaintFoot(pen, plan, sheet);
+    pen.Text(centre, Q(letter), radius * 1.25, Qt::AlignCenter, kInk, true);
 }
 
 // A dimension line between two points with arrows and its text beside the middle.
@@ -424,146 +242,391 @@ void Dimension(Pen& pen, QPointF a, QPointF b, const QString& text, bool vertica
         pen.Text(middle - QPointF(0, 0.8), text, 2.6, Qt::AlignHCenter | Qt::AlignBottom, kInk);
 }
 
-void PaintAssemblySheet(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
+// --- A wall sheet -------------------------------------------------------------
+
+// One wall sheet as painted: the part's place on the page and its stretch.
+class PartPage {
+public:
+    PartPage(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
+        : pen(pen), plan(plan), sheet(sheet), g(plan.geometry), o(plan.options), part(g.PartOf(sheet.wall)),
+          length(D(part.length)), height(D(part.height)), first(sheet.tile == 1), last(sheet.tile == sheet.tiles)
+    {
+    }
+
+    double X(long double u) const { return sheet.partLeft + D(u); }
+    double Y(long double v) const { return sheet.partTop + height - D(v); }
+
+    Pen& pen;
+    const SheetPlan& plan;
+    const Sheet& sheet;
+    const FilterGeometry& g;
+    const TemplateOptions& o;
+    const Part& part;
+    const double length;
+    const double height;
+    const bool first;
+    const bool last;
+};
+
+void PaintPartHeading(const PartPage& page)
 {
-    const FilterGeometry& g = plan.geometry;
-    const TemplateOptions& o = plan.options;
-    const FilterDesign& design = plan.design;
-    const double s = sheet.scale;
-    const double wall = g.wallThickness > 0 ? D(g.wallThickness) : 3;
-    const double L = D(g.insideLength);
-    const double H = D(g.insideHeight);
+    const Part& part = page.part;
+    const Wall wall = page.sheet.wall;
+    PaintHeading(page.pen, page.plan, page.sheet, Q(WallTitle(wall)) + QStringLiteral(" \u2014 drilling template"),
+                 QStringLiteral("OUTSIDE FACE TOWARDS YOU: tape the sheet to the outside of the wall and "
+                                "centre-punch through the crosses."));
+    QString role;
+    if (wall == Wall::Bottom || wall == Wall::Top) {
+        const bool bottom = wall == Wall::Bottom;
+        role = QStringLiteral("Rods %1 are grounded in this wall (M); the tuning screws of rods %2 pass through it (T).")
+                   .arg(bottom ? "1 and 3" : "2 and 4", bottom ? "2 and 4" : "1 and 3");
+    } else {
+        const bool input = wall == Wall::Left;
+        role = QStringLiteral("Connector (C) of the %1 tap on rod %2, %3 from the inside face of the %4.")
+                   .arg(input ? "input" : "output")
+                   .arg(input ? 1 : 4)
+                   .arg(Q(LengthWithUnit(page.g.taps[input ? 0 : 1].heightFromGround, page.o)),
+                        Q(geometry::WallName(input ? Wall::Bottom : Wall::Top)));
+    }
+    page.pen.Text({SL::kMargin, SL::kMargin + 13.5},
+                  QStringLiteral("Left end: corner %1, meets the %2.  Right end: corner %3, meets the %4.  ")
+                          .arg(Q(CornerLetter(wall, part.leftMeets)), Q(geometry::WallName(part.leftMeets)),
+                               Q(CornerLetter(wall, part.rightMeets)), Q(geometry::WallName(part.rightMeets))) +
+                      role,
+                  2.6, Qt::AlignLeft | Qt::AlignTop);
+}
 
-    // Window texts in mm; the same quantities in inches when asked for.
-    auto text = [&](ResultField field, long double mm) {
-        if (o.units == Units::Millimetres)
-            return Q(ResultText(design, field, o.decimalSeparator));
-        return Q(LengthWithUnit(mm, o));
+// Ends of the wall, with the corner each meets.
+void PaintPartEnds(const PartPage& page)
+{
+    const double midY = page.Y(page.height / 2);
+    auto endMark = [&](double x, char corner, Wall meets) {
+        CornerMark(page.pen, {x, midY - 2}, corner);
+        page.pen.Paragraph({x - 10, midY + 2.2}, 20, QStringLiteral("meets the %1").arg(Q(geometry::WallName(meets))),
+                           2, kDimension, Qt::AlignHCenter);
     };
+    if (page.first)
+        endMark(page.X(0) - 14, CornerLetter(page.sheet.wall, page.part.leftMeets), page.part.leftMeets);
+    if (page.last)
+        endMark(page.X(page.length) + 19, CornerLetter(page.sheet.wall, page.part.rightMeets), page.part.rightMeets);
+}
 
-    QString scale = s == 1 ? QStringLiteral("Scale 1:1")
-                           : QStringLiteral("Scale 1:%1 \u2014 only the scale bars are full size").arg(1 / s);
-    PaintHeading(pen, plan, sheet, QStringLiteral("ASSEMBLY \u2014 top view, cover removed"));
-    pen.Text({kMargin, kMargin + 8.5}, scale + QStringLiteral(".  Dimensions as the window shows them."), 3,
-             Qt::AlignLeft | Qt::AlignTop, kInk, true);
-    pen.Paragraph({kMargin, kMargin + 13}, sheet.width - 2 * kMargin,
-                  QStringLiteral("Each wall sheet shows its wall from outside; the lettered corners A\u2013D name the "
-                                 "ends of every wall, so a wall drilled the right way round has the corner letters "
-                                 "of its sheet at the corners shown here."),
-                  2.5);
+// A position below the part, read from its left edge.
+void Ordinate(const PartPage& page, double x, const QString& text)
+{
+    const double top = page.Y(0) + 1.5;
+    page.pen.Line({x, top}, {x, top + 8}, 0.15, kDimension);
+    page.pen.Text({x, top + 9}, text, 2.5, Qt::AlignRight | Qt::AlignVCenter, kDimension, false, -90);
+}
 
-    // Place the box in the space left between the dimensions.
-    const double areaLeft = kMargin + kAssemblyLeft;
-    const double areaRight = sheet.width - kMargin - kAssemblyRight;
-    const double originX = (areaLeft + areaRight) / 2 - L * s / 2;          // inside corner A, page x
-    const double originY = kMargin + kAssemblyTop + (wall + 3) * s + H * s;  // inside corner A, page y
-    auto M = [&](long double x, long double y) { return QPointF(originX + D(x) * s, originY - D(y) * s); };
-    auto box = [&](double x0, double y0, double x1, double y1) { return QRectF(M(x0, y1), M(x1, y0)); };
+// The outline, its length, and with a wall thickness the positions from the
+// inside faces of the walls this one overlaps.
+void PaintPartDimensions(const PartPage& page)
+{
+    Pen& pen = page.pen;
+    const Part& part = page.part;
+    pen.Rect(QRectF(page.X(0), page.Y(page.height), page.length, page.height), 0.35, kInk);
+    Ordinate(page, page.X(0), QStringLiteral("0"));
+    Ordinate(page, page.X(page.length), Q(LengthText(part.length, page.o)));
+    if (page.g.wallThickness <= 0)
+        return;
+    const long double insideLeft = part.insideLeft;
+    const long double insideRight = part.insideLeft + part.insideLength;
+    const double up = page.Y(page.height) - 1.5;
+    auto insideOrdinate = [&](double x, const QString& text) {
+        pen.Line({x, up}, {x, up - 8}, 0.15, kDimension);
+        pen.Text({x, up - 9}, text, 2.5, Qt::AlignLeft | Qt::AlignVCenter, kDimension, false, -90);
+    };
+    for (const long double u : {insideLeft, insideRight})
+        pen.Line({page.X(u), page.Y(page.height)}, {page.X(u), page.Y(0)}, 0.2, kDimension, Qt::DashLine);
+    insideOrdinate(page.X(insideLeft), QStringLiteral("0"));
+    insideOrdinate(page.X(insideRight), Q(LengthText(part.insideLength, page.o)));
+    for (const Hole& hole : part.holes)
+        insideOrdinate(page.X(hole.u), Q(LengthText(hole.fromInsideLeft, page.o)));
+}
 
-    // Walls.
+// Each hole as a drill circle with its crosshair, code and ordinate, and
+// beside the right end the holes' height above the lower edge.
+void PaintHoles(const PartPage& page)
+{
+    Pen& pen = page.pen;
+    for (const Hole& hole : page.part.holes) {
+        const QPointF c(page.X(hole.u), page.Y(hole.v));
+        const long double drill = DrillOf(hole.kind, page.o);
+        const double r = D(drill) / 2;
+        pen.Circle(c, r, 0.18, kDrill);
+        pen.Line(c - QPointF(r + 4, 0), c + QPointF(r + 4, 0), 0.12, kDrill);
+        pen.Line(c - QPointF(0, r + 4), c + QPointF(0, r + 4), 0.12, kDrill);
+        pen.Text(c + QPointF(0.7 * r + 0.9, -0.7 * r - 1.0),
+                 Q(HoleCode(hole)) + QStringLiteral("  \u00D8") + Q(LengthText(drill, page.o)), 2.2,
+                 Qt::AlignLeft | Qt::AlignBottom, kDrill);
+        Ordinate(page, c.x(), Q(LengthText(hole.u, page.o)));
+    }
+    if (!page.last || page.part.holes.empty())
+        return;
+    const double x = page.X(page.length) + 6;
+    const double holeY = page.Y(page.part.holes.back().v);
+    const double edgeY = page.Y(0);
+    pen.Line({page.X(page.length) + 1.5, holeY}, {x + 1.5, holeY}, 0.15, kDimension);
+    pen.Line({page.X(page.length) + 1.5, edgeY}, {x + 1.5, edgeY}, 0.15, kDimension);
+    pen.Line({x, holeY}, {x, edgeY}, 0.15, kDimension);
+    pen.Arrow({x, holeY}, 0, -1, kDimension);
+    pen.Arrow({x, edgeY}, 0, 1, kDimension);
+    pen.Text({x - 0.8, (holeY + edgeY) / 2}, Q(LengthText(page.part.holes.back().v, page.o)), 2.5,
+             Qt::AlignHCenter | Qt::AlignBottom, kDimension, false, -90);
+}
+
+// A tile alignment mark: blue circle and cross, with the pages it joins.
+void AlignMark(Pen& pen, QPointF centre, int left, int right)
+{
+    pen.Circle(centre, 2.5, 0.25, kAlign);
+    pen.Line(centre - QPointF(4.5, 0), centre + QPointF(4.5, 0), 0.15, kAlign);
+    pen.Line(centre - QPointF(0, 4.5), centre + QPointF(0, 4.5), 0.15, kAlign);
+    pen.Text(centre + QPointF(5.5, 0), QStringLiteral("align %1 | %2").arg(left).arg(right), 2.2,
+             Qt::AlignLeft | Qt::AlignVCenter, kAlign);
+}
+
+// Where this page meets its neighbours, and how to lay them together.
+void PaintTileMarks(const PartPage& page)
+{
+    Pen& pen = page.pen;
+    const Sheet& sheet = page.sheet;
+    const double markHigh = page.Y(page.height) - 5.5 - (page.g.wallThickness > 0 ? 14 : 0);
+    const double markLow = page.Y(0) + 27;
+    if (!page.first) {
+        const double x = page.X(sheet.u0);
+        pen.Line({x, markHigh - 6}, {x, markLow + 4}, 0.25, kTrim, Qt::DashLine);
+        pen.Text({x - 0.8, page.Y(page.height / 2)},
+                 QStringLiteral("trim here, lay over page %1").arg(sheet.number - 1), 2.2,
+                 Qt::AlignHCenter | Qt::AlignBottom, kTrim, false, -90);
+    }
+    auto marksAt = [&](double u, int leftPage, int rightPage) {
+        AlignMark(pen, {page.X(u), markHigh}, leftPage, rightPage);
+        AlignMark(pen, {page.X(u), markLow}, leftPage, rightPage);
+    };
+    if (!page.first)
+        marksAt(sheet.u0 + sheet.overlap / 2, sheet.number - 1, sheet.number);
+    if (!page.last) {
+        marksAt(sheet.u1 - SL::kTileOverlap / 2, sheet.number, sheet.number + 1);
+        pen.Line({page.X(sheet.u1), markHigh - 6}, {page.X(sheet.u1), markLow + 4}, 0.25, kTrim, Qt::DashLine);
+    }
+}
+
+// The hole kinds on this wall with their drills, and how positions are read.
+void PaintLegend(const PartPage& page)
+{
+    double y = page.Y(0) + 34;
+    for (const HoleKind kind : {HoleKind::Mounting, HoleKind::Tuning, HoleKind::Connector}) {
+        if (std::none_of(page.part.holes.begin(), page.part.holes.end(),
+                         [kind](const Hole& hole) { return hole.kind == kind; }))
+            continue;
+        page.pen.Text({SL::kMargin, y}, Q(HoleKindText(kind)), 2.6, Qt::AlignLeft | Qt::AlignTop, kDrill);
+        page.pen.Text({SL::kMargin + 90, y},
+                      QStringLiteral("drill \u00D8 %1").arg(Q(LengthWithUnit(DrillOf(kind, page.o), page.o))), 2.6,
+                      Qt::AlignLeft | Qt::AlignTop, kDrill);
+        y += 3.6;
+    }
+    QString note = QStringLiteral("Positions from the left edge as seen from outside");
+    if (page.g.wallThickness > 0)
+        note += QStringLiteral(" (below) and from the inside face of the %1 (above)")
+                    .arg(Q(geometry::WallName(page.part.leftMeets)));
+    note += QStringLiteral("; every hole at mid-depth, %1 from the long edges. Outline: %2 \u00D7 %3.")
+                .arg(Q(LengthWithUnit(page.g.depth / 2, page.o)), Q(LengthWithUnit(page.part.length, page.o)),
+                     Q(LengthWithUnit(page.part.height, page.o)));
+    page.pen.Paragraph({SL::kMargin, y + 0.8}, page.sheet.width - 2 * SL::kMargin, note, 2.6);
+}
+
+void PaintPartSheet(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
+{
+    const PartPage page(pen, plan, sheet);
+    PaintPartHeading(page);
+    PaintPartEnds(page);
+    // Everything of the part itself stays within this tile's stretch.
+    QPainter& p = pen.painter();
+    p.save();
+    const double clipLeft = page.first ? page.X(0) - 3 : page.X(sheet.u0);
+    const double clipRight = page.last ? page.X(page.length) + 12 : page.X(sheet.u1);
+    p.setClipRect(QRectF(clipLeft * kUnitsPerMm, 0, (clipRight - clipLeft) * kUnitsPerMm,
+                         sheet.height * kUnitsPerMm));
+    PaintPartDimensions(page);
+    PaintHoles(page);
+    p.restore();
+    PaintTileMarks(page);
+    PaintLegend(page);
+    PaintFoot(pen, plan, sheet);
+}
+
+// --- The assembly sheet -------------------------------------------------------
+
+// The top view, placed in the room the dimensions leave: box coordinates
+// (mm, y up from inside corner A) to page positions.
+class AssemblyView {
+public:
+    AssemblyView(const SheetPlan& plan, const Sheet& sheet)
+        : g(plan.geometry), s(sheet.scale), wall(g.wallThickness > 0 ? D(g.wallThickness) : 3),
+          L(D(g.insideLength)), H(D(g.insideHeight))
+    {
+        const double areaLeft = SL::kMargin + SL::kAssemblyLeft;
+        const double areaRight = sheet.width - SL::kMargin - SL::kAssemblyRight;
+        originX_ = (areaLeft + areaRight) / 2 - L * s / 2;
+        originY_ = SL::kMargin + SL::kAssemblyTop + (wall + 3) * s + H * s;
+    }
+
+    QPointF M(long double x, long double y) const { return QPointF(originX_ + D(x) * s, originY_ - D(y) * s); }
+    QRectF Box(double x0, double y0, double x1, double y1) const { return QRectF(M(x0, y1), M(x1, y0)); }
+
+    const FilterGeometry& g;
+    const double s;     // drawing scale
+    const double wall;  // drawn thickness of the walls
+    const double L;     // inside length
+    const double H;     // inside height
+
+private:
+    double originX_ = 0;
+    double originY_ = 0;
+};
+
+// Walls, rods with their mounting and tuning screws, taps with connectors, corner letters.
+void PaintBox(Pen& pen, const AssemblyView& v, const TemplateOptions& o)
+{
+    const double wall = v.wall, L = v.L, H = v.H;
     const QBrush wallFill(kWall);
-    pen.Rect(box(-wall, H, L + wall, H + wall), 0.25, kInk, wallFill);
-    pen.Rect(box(-wall, -wall, L + wall, 0), 0.25, kInk, wallFill);
-    pen.Rect(box(-wall, 0, 0, H), 0.25, kInk, wallFill);
-    pen.Rect(box(L, 0, L + wall, H), 0.25, kInk, wallFill);
+    pen.Rect(v.Box(-wall, H, L + wall, H + wall), 0.25, kInk, wallFill);
+    pen.Rect(v.Box(-wall, -wall, L + wall, 0), 0.25, kInk, wallFill);
+    pen.Rect(v.Box(-wall, 0, 0, H), 0.25, kInk, wallFill);
+    pen.Rect(v.Box(L, 0, L + wall, H), 0.25, kInk, wallFill);
 
-    // Rods with their mounting screws, and the tuning screws opposite.
-    for (const geometry::Rod& rod : g.rods) {
+    for (const geometry::Rod& rod : v.g.rods) {
         const double x = D(rod.x);
         const double r = D(rod.diameter) / 2;
         const double ground = D(rod.groundY);
         const double open = D(rod.openY);
-        pen.Rect(box(x - r, std::min(ground, open), x + r, std::max(ground, open)), 0.2, kInk, QBrush(kRod));
+        pen.Rect(v.Box(x - r, std::min(ground, open), x + r, std::max(ground, open)), 0.2, kInk, QBrush(kRod));
         const double m = D(o.mountingDrill) / 2;
         const bool bottom = rod.groundedIn == Wall::Bottom;
-        pen.Rect(bottom ? box(x - m, -wall, x + m, 0) : box(x - m, H, x + m, H + wall), 0.15, kInk,
+        pen.Rect(bottom ? v.Box(x - m, -wall, x + m, 0) : v.Box(x - m, H, x + m, H + wall), 0.15, kInk,
                  QBrush(QColor(90, 90, 90)));
         const double t = D(o.tuningDrill) / 2;
-        pen.Rect(bottom ? box(x - t, H - 2, x + t, H + wall + 3) : box(x - t, -wall - 3, x + t, 2), 0.15, kInk,
+        pen.Rect(bottom ? v.Box(x - t, H - 2, x + t, H + wall + 3) : v.Box(x - t, -wall - 3, x + t, 2), 0.15, kInk,
                  QBrush(kScrew));
     }
 
-    // Taps and connectors.
-    for (const geometry::Tap& tap : g.taps) {
+    for (const geometry::Tap& tap : v.g.taps) {
         const bool input = tap.through == Wall::Left;
         const double y = D(tap.y);
-        pen.Line(M(tap.fromX, y), M(tap.toX, y), 0.35, kInk);
+        pen.Line(v.M(tap.fromX, y), v.M(tap.toX, y), 0.35, kInk);
         const double c = D(o.connectorDrill) / 2;
         const double outside = input ? -wall : L + wall;
         const double body = input ? outside - 5 : outside + 5;
-        pen.Rect(box(std::min(outside, body), y - c, std::max(outside, body), y + c), 0.2, kInk,
+        pen.Rect(v.Box(std::min(outside, body), y - c, std::max(outside, body), y + c), 0.2, kInk,
                  QBrush(QColor(60, 60, 60)));
-        const QPointF label = M((outside + body) / 2, y - c) + QPointF(0, 1);
+        const QPointF label = v.M((outside + body) / 2, y - c) + QPointF(0, 1);
         pen.Text(label, input ? QStringLiteral("50 ohm\ninput") : QStringLiteral("50 ohm\noutput"), 2.2,
                  Qt::AlignHCenter | Qt::AlignTop);
     }
 
-    // Corner letters just inside the box.
     for (const char corner : {'A', 'B', 'C', 'D'}) {
-        const BoxPoint at = CornerPosition(g, corner);
+        const BoxPoint at = CornerPosition(v.g, corner);
         const QPointF inward(at.x == 0 ? 4.5 : -4.5, at.y == 0 ? -4.5 : 4.5);
-        CornerMark(pen, M(at.x, at.y) + inward, corner, 2.6);
+        CornerMark(pen, v.M(at.x, at.y) + inward, corner, 2.6);
     }
+}
 
-    // Wall names with their sheets.
-    auto sheetRef = [&](Wall w) { return QStringLiteral(" (sheet %1)").arg(FirstSheetOf(plan, w)); };
-    const double topOuter = M(0, H + wall).y() - 3 * s;
-    const double bottomOuter = M(0, -wall).y() + 3 * s;
-    const double leftOuter = M(-wall, 0).x();
-    const double rightOuter = M(L + wall, 0).x();
-    pen.Text({(leftOuter + rightOuter) / 2, topOuter - 1.5}, QStringLiteral("TOP WALL") + sheetRef(Wall::Top), 2.6,
+// Outer edges of the drawn box on the page, room for the screw heads included.
+struct BoxEdges {
+    double top, bottom, left, right;
+};
+
+BoxEdges EdgesOf(const AssemblyView& v)
+{
+    return {v.M(0, v.H + v.wall).y() - 3 * v.s, v.M(0, -v.wall).y() + 3 * v.s, v.M(-v.wall, 0).x(),
+            v.M(v.L + v.wall, 0).x()};
+}
+
+// Wall names with the sheets that drill them.
+void PaintWallNames(Pen& pen, const SheetPlan& plan, const AssemblyView& v)
+{
+    const BoxEdges e = EdgesOf(v);
+    auto name = [&](Wall w, const char* text) {
+        return QString::fromLatin1(text) + QStringLiteral(" (sheet %1)").arg(FirstSheetOf(plan, w));
+    };
+    pen.Text({(e.left + e.right) / 2, e.top - 1.5}, name(Wall::Top, "TOP WALL"), 2.6,
              Qt::AlignHCenter | Qt::AlignBottom, kInk, true);
-    pen.Text({(leftOuter + rightOuter) / 2, bottomOuter + 1.5}, QStringLiteral("BOTTOM WALL") + sheetRef(Wall::Bottom),
-             2.6, Qt::AlignHCenter | Qt::AlignTop, kInk, true);
-    pen.Text({leftOuter - 1.5, M(0, H * 0.62).y()}, QStringLiteral("LEFT END WALL") + sheetRef(Wall::Left), 2.6,
+    pen.Text({(e.left + e.right) / 2, e.bottom + 1.5}, name(Wall::Bottom, "BOTTOM WALL"), 2.6,
+             Qt::AlignHCenter | Qt::AlignTop, kInk, true);
+    pen.Text({e.left - 1.5, v.M(0, v.H * 0.62).y()}, name(Wall::Left, "LEFT END WALL"), 2.6,
              Qt::AlignHCenter | Qt::AlignBottom, kInk, true, -90);
-    pen.Text({rightOuter + 1.5, M(0, H * 0.38).y()}, QStringLiteral("RIGHT END WALL") + sheetRef(Wall::Right), 2.6,
+    pen.Text({e.right + 1.5, v.M(0, v.H * 0.38).y()}, name(Wall::Right, "RIGHT END WALL"), 2.6,
              Qt::AlignHCenter | Qt::AlignBottom, kInk, true, 90);
+}
 
-    // Chain of centre spacings above the box, as the window's centre line.
-    const double chainY = topOuter - 9;
+// The chain of centre spacings above the box, the box width below, the
+// heights on either side: every value as computed, in the sheet's units.
+void PaintAssemblyDimensions(Pen& pen, const SheetPlan& plan, const AssemblyView& v)
+{
+    const FilterGeometry& g = v.g;
+    const TemplateOptions& o = plan.options;
+    const FilterDesign& design = plan.design;
+    const BoxEdges e = EdgesOf(v);
+    auto text = [&](long double mm) { return Q(LengthWithUnit(mm, o)); };
+
+    const double chainY = e.top - 9;
     const long double stops[6] = {0, g.rods[0].x, g.rods[1].x, g.rods[2].x, g.rods[3].x, g.insideLength};
-    const QString chain[5] = {text(ResultField::Panel13, design.EndClearance),
-                              text(ResultField::Panel14, design.Spacing12),
-                              text(ResultField::Panel15, design.Spacing23),
-                              text(ResultField::Panel16, design.Spacing34),
-                              text(ResultField::Panel17, design.EndClearance)};
+    const long double spacings[5] = {design.EndClearance, design.Spacing12, design.Spacing23, design.Spacing34,
+                                     design.EndClearance};
     for (int i = 0; i < 6; ++i) {
-        const double x = M(stops[i], 0).x();
-        pen.Line({x, chainY - 1.5}, {x, i == 0 || i == 5 ? M(0, H).y() - 0.5 : topOuter + 0.5}, 0.12, kDimension);
+        const double x = v.M(stops[i], 0).x();
+        pen.Line({x, chainY - 1.5}, {x, i == 0 || i == 5 ? v.M(0, v.H).y() - 0.5 : e.top + 0.5}, 0.12, kDimension);
     }
     for (int i = 0; i < 5; ++i) {
-        const QPointF a(M(stops[i], 0).x(), chainY);
-        const QPointF b(M(stops[i + 1], 0).x(), chainY);
+        const QPointF a(v.M(stops[i], 0).x(), chainY);
+        const QPointF b(v.M(stops[i + 1], 0).x(), chainY);
         pen.Line(a, b, 0.15, kDimension);
         pen.Arrow(a, a.x() - b.x(), 0, kDimension);
         pen.Arrow(b, b.x() - a.x(), 0, kDimension);
-        pen.Text((a + b) / 2 - QPointF(0, i % 2 == 0 ? 0.8 : 4.6), chain[i], 2.5, Qt::AlignHCenter | Qt::AlignBottom);
+        pen.Text((a + b) / 2 - QPointF(0, i % 2 == 0 ? 0.8 : 4.6), text(spacings[i]), 2.5,
+                 Qt::AlignHCenter | Qt::AlignBottom);
     }
 
-    // Box width below.
-    const double widthY = bottomOuter + 10;
-    pen.Line({M(0, 0).x(), M(0, 0).y() + 0.5}, {M(0, 0).x(), widthY + 1.5}, 0.12, kDimension);
-    pen.Line({M(L, 0).x(), M(L, 0).y() + 0.5}, {M(L, 0).x(), widthY + 1.5}, 0.12, kDimension);
-    Dimension(pen, {M(0, 0).x(), widthY}, {M(L, 0).x(), widthY}, text(ResultField::Panel23, design.BoxWidth), false);
+    const double widthY = e.bottom + 10;
+    for (const double x : {v.M(0, 0).x(), v.M(v.L, 0).x()})
+        pen.Line({x, v.M(0, 0).y() + 0.5}, {x, widthY + 1.5}, 0.12, kDimension);
+    Dimension(pen, {v.M(0, 0).x(), widthY}, {v.M(v.L, 0).x(), widthY}, text(design.BoxWidth), false);
 
-    // Heights: the quarter wave, rod 1 and the input tap on the left; rod 4
-    // and the output tap on the right.
-    const bool rodSet = o.rodLength.has_value();
-    const QString rodText1 = rodSet ? Q(LengthWithUnit(g.rodLength, o)) : text(ResultField::Panel20, design.RodLength);
-    const QString rodText4 = rodSet ? Q(LengthWithUnit(g.rodLength, o)) : text(ResultField::Panel32, design.RodLength);
+    // The quarter wave, rod 1 and the input tap on the left; rod 4 and the output tap on the right.
     auto vertical = [&](double x, long double y0, long double y1, const QString& label, double from) {
         for (const long double y : {y0, y1})
-            pen.Line({from, M(0, y).y()}, {x + (x < from ? -1.5 : 1.5), M(0, y).y()}, 0.12, kDimension);
-        Dimension(pen, {x, M(0, y0).y()}, {x, M(0, y1).y()}, label, true);
+            pen.Line({from, v.M(0, y).y()}, {x + (x < from ? -1.5 : 1.5), v.M(0, y).y()}, 0.12, kDimension);
+        Dimension(pen, {x, v.M(0, y0).y()}, {x, v.M(0, y1).y()}, label, true);
     };
-    vertical(leftOuter - 30, 0, g.insideHeight, text(ResultField::Panel2, design.QuarterWave), leftOuter - 1);
-    vertical(leftOuter - 20, 0, g.rodLength, rodText1, leftOuter - 1);
-    vertical(leftOuter - 10, 0, g.taps[0].y, text(ResultField::Panel18, design.TapHeight), leftOuter - 6);
-    vertical(rightOuter + 22, g.insideHeight, g.insideHeight - g.rodLength, rodText4, rightOuter + 1);
-    vertical(rightOuter + 12, g.insideHeight, g.taps[1].y, text(ResultField::Panel19, design.TapHeight),
-             rightOuter + 6);
+    const QString rod = text(o.rodLength ? g.rodLength : design.RodLength);
+    vertical(e.left - 30, 0, g.insideHeight, text(design.QuarterWave), e.left - 1);
+    vertical(e.left - 20, 0, g.rodLength, rod, e.left - 1);
+    vertical(e.left - 10, 0, g.taps[0].y, text(design.TapHeight), e.left - 6);
+    vertical(e.right + 22, g.insideHeight, g.insideHeight - g.rodLength, rod, e.right + 1);
+    vertical(e.right + 12, g.insideHeight, g.taps[1].y, text(design.TapHeight), e.right + 6);
+}
 
+void PaintAssemblySheet(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
+{
+    const double s = sheet.scale;
+    const QString scale = s == 1 ? QStringLiteral("Scale 1:1")
+                                 : QStringLiteral("Scale 1:%1 \u2014 only the scale bars are full size").arg(1 / s);
+    const QString decimals = plan.options.units == Units::Inches ? QStringLiteral("three decimals of an inch")
+                                                                 : QStringLiteral("two decimals");
+    PaintHeading(pen, plan, sheet, QStringLiteral("ASSEMBLY \u2014 top view, cover removed"),
+                 scale + QStringLiteral(".  Dimensions as computed, to %1; the window rounds them to four "
+                                        "significant digits.")
+                             .arg(decimals));
+    pen.Paragraph({SL::kMargin, SL::kMargin + 13}, sheet.width - 2 * SL::kMargin,
+                  QStringLiteral("Each wall sheet shows its wall from outside; the lettered corners A\u2013D name the "
+                                 "ends of every wall, so a wall drilled the right way round has the corner letters "
+                                 "of its sheet at the corners shown here."),
+                  2.5);
+    const AssemblyView view(plan, sheet);
+    PaintBox(pen, view, plan.options);
+    PaintWallNames(pen, plan, view);
+    PaintAssemblyDimensions(pen, plan, view);
     PaintFoot(pen, plan, sheet);
 }
 

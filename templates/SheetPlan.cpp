@@ -4,20 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/DesignVerdict.h"
 #include "numbers/NumberText.h"
 
 namespace farrowick::templates {
 namespace {
 
+using geometry::HoleKind;
 using geometry::Wall;
-
-// Room at each end of a wall for its end labels, mm.
-constexpr double kEndZone = 24;
-// Heights of the bands of a wall sheet, mm.
-constexpr double kTitleBand = 30;
-constexpr double kInsideRowBand = 16;
-constexpr double kBelowPartBand = 46;  // ordinates and the drill legend
-constexpr double kFootBand = 34;       // scale bars and the design's inputs
+using SL = SheetLayout;
 // Drawing scales offered for an assembly that does not fit at full size.
 constexpr double kScales[] = {1, 1 / 2.0, 1 / 2.5, 1 / 3.0, 1 / 4.0, 1 / 5.0, 1 / 10.0, 1 / 20.0, 1 / 50.0};
 
@@ -29,8 +24,9 @@ void CheckDrill(long double mm, const char* what)
 
 double PartHeightNeeded(const geometry::FilterGeometry& g)
 {
-    const double inside = g.wallThickness > 0 ? kInsideRowBand : 0;
-    return kMargin + kTitleBand + inside + static_cast<double>(g.depth) + kBelowPartBand + kFootBand + kMargin;
+    const double inside = g.wallThickness > 0 ? SL::kInsideRowBand : 0;
+    return SL::kMargin + SL::kTitleBand + inside + static_cast<double>(g.depth) + SL::kBelowPartBand + SL::kFootBand +
+           SL::kMargin;
 }
 
 std::vector<Sheet> PartSheets(const geometry::FilterGeometry& g, Wall wall, const TemplateOptions& options,
@@ -47,16 +43,17 @@ std::vector<Sheet> PartSheets(const geometry::FilterGeometry& g, Wall wall, cons
     if (layout == Layout::Pages && needed > height) {
         std::swap(width, height);
         if (needed > height)
-            throw TemplateError("The box is too deep for a " +
-                                std::string(options.paper == Paper::A4 ? "A4" : "Letter") + " sheet");
+            throw TemplateError(std::string("The box is too deep for ") +
+                                (options.paper == Paper::A4 ? "an A4" : "a Letter") +
+                                " sheet (the SVG and DXF have no paper)");
     }
     if (layout == Layout::Canvas) {
         // Whole tenths of a mm, so that the SVG's size in mm is exact.
-        width = std::max(width, std::ceil((length + 2 * (kMargin + kEndZone)) * 10) / 10);
+        width = std::max(width, std::ceil((length + 2 * (SL::kMargin + SL::kEndZone)) * 10) / 10);
         height = std::max(height, std::ceil(needed * 10) / 10);
     }
-    const double partTop = kMargin + kTitleBand + (g.wallThickness > 0 ? kInsideRowBand : 0);
-    const double usable = width - 2 * (kMargin + kEndZone);
+    const double partTop = SL::kMargin + SL::kTitleBand + (g.wallThickness > 0 ? SL::kInsideRowBand : 0);
+    const double usable = width - 2 * (SL::kMargin + SL::kEndZone);
 
     std::vector<Sheet> sheets;
     if (length <= usable) {
@@ -72,7 +69,7 @@ std::vector<Sheet> PartSheets(const geometry::FilterGeometry& g, Wall wall, cons
         sheets.push_back(sheet);
         return sheets;
     }
-    const double step = usable - kTileOverlap;
+    const double step = usable - SL::kTileOverlap;
     const int tiles = static_cast<int>(std::ceil((length - usable) / step)) + 1;
     for (int k = 0; k < tiles; ++k) {
         Sheet sheet;
@@ -84,9 +81,9 @@ std::vector<Sheet> PartSheets(const geometry::FilterGeometry& g, Wall wall, cons
         sheet.height = height;
         sheet.u0 = k * step;
         sheet.u1 = std::min(sheet.u0 + usable, length);
-        sheet.partLeft = kMargin + kEndZone - sheet.u0;
+        sheet.partLeft = SL::kMargin + SL::kEndZone - sheet.u0;
         sheet.partTop = partTop;
-        sheet.overlap = k == 0 ? 0 : kTileOverlap;
+        sheet.overlap = k == 0 ? 0 : SL::kTileOverlap;
         sheets.push_back(sheet);
     }
     return sheets;
@@ -102,8 +99,9 @@ Sheet AssemblySheet(const geometry::FilterGeometry& g, const TemplateOptions& op
     // Left: three vertical dimensions; right: two; above: the title and the
     // chain of spacings; below: the box width and the foot.
     const double wall = g.wallThickness > 0 ? static_cast<double>(g.wallThickness) : 3;
-    const double availableWidth = paper.width - 2 * kMargin - kAssemblyLeft - kAssemblyRight;
-    const double availableHeight = paper.height - 2 * kMargin - kAssemblyTop - kAssemblyBelow - kFootBand;
+    const double availableWidth = paper.width - 2 * SL::kMargin - SL::kAssemblyLeft - SL::kAssemblyRight;
+    const double availableHeight =
+        paper.height - 2 * SL::kMargin - SL::kAssemblyTop - SL::kAssemblyBelow - SL::kFootBand;
     const double boxWidth = static_cast<double>(g.insideLength) + 2 * wall;
     const double boxHeight = static_cast<double>(g.insideHeight) + 2 * wall + 6;  // screw heads
     const double fit = std::min(availableWidth / boxWidth, availableHeight / boxHeight);
@@ -143,6 +141,79 @@ BoxPoint CornerPosition(const geometry::FilterGeometry& g, char corner)
     }
 }
 
+std::vector<std::string> DesignWarnings(const FilterDesign& design, const TemplateOptions& options)
+{
+    std::vector<std::string> warnings;
+    const Verdict verdict = JudgeDesign(design);
+    if (verdict.text.starts_with("Design is NOT VALID"))
+        warnings.push_back("the design is NOT VALID (\"" + std::string(verdict.text) + "\"); check it before drilling");
+    if (options.rodDiameterGiven && *options.rodDiameterGiven != design.RodDiameter) {
+        TemplateOptions mm = options;
+        mm.units = Units::Millimetres;
+        warnings.push_back("the rod diameter of " + LengthWithUnit(*options.rodDiameterGiven, mm) +
+                           " does not fit the box " + LengthWithUnit(design.BoxDepth, mm) + " deep: drawn as " +
+                           LengthWithUnit(design.RodDiameter, mm));
+    }
+    return warnings;
+}
+
+std::string DesignLine(const FilterDesign& design, const TemplateOptions& options)
+{
+    std::string line = "Design: centre " + FormatFixed(design.CentreFrequency, 18, 3, options.decimalSeparator) +
+                       " MHz, bandwidth \u00B1" + FormatFixed(design.Bandwidth, 18, 3, options.decimalSeparator) +
+                       " MHz, box depth " + LengthWithUnit(design.BoxDepth, options) + ", rod diameter " +
+                       LengthWithUnit(design.RodDiameter, options);
+    if (options.rodLength)
+        line += "; rod length set to " + LengthWithUnit(*options.rodLength, options);
+    return line;
+}
+
+std::string WallTitle(Wall wall)
+{
+    switch (wall) {
+    case Wall::Bottom: return "BOTTOM WALL";
+    case Wall::Top: return "TOP WALL";
+    case Wall::Left: return "LEFT END WALL (input)";
+    case Wall::Right: return "RIGHT END WALL (output)";
+    }
+    return {};
+}
+
+char HoleLetter(HoleKind kind)
+{
+    switch (kind) {
+    case HoleKind::Mounting: return 'M';
+    case HoleKind::Tuning: return 'T';
+    case HoleKind::Connector: return 'C';
+    }
+    return '?';
+}
+
+std::string HoleCode(const geometry::Hole& hole)
+{
+    return HoleLetter(hole.kind) + std::to_string(hole.rod);
+}
+
+std::string HoleKindText(HoleKind kind)
+{
+    switch (kind) {
+    case HoleKind::Mounting: return "M  mounting screw of a rod grounded in this wall";
+    case HoleKind::Tuning: return "T  tuning screw facing the open end of a rod";
+    case HoleKind::Connector: return "C  50 ohm connector of the tap";
+    }
+    return {};
+}
+
+long double DrillOf(HoleKind kind, const TemplateOptions& o)
+{
+    switch (kind) {
+    case HoleKind::Mounting: return o.mountingDrill;
+    case HoleKind::Tuning: return o.tuningDrill;
+    case HoleKind::Connector: return o.connectorDrill;
+    }
+    return o.mountingDrill;
+}
+
 std::string LengthText(long double mm, const TemplateOptions& options)
 {
     if (options.units == Units::Inches)
@@ -176,6 +247,8 @@ SheetPlan PlanSheets(const FilterDesign& design, const TemplateOptions& options,
         throw TemplateError(error.what());
     }
 
+    plan.verdict = "Verdict: " + std::string(JudgeDesign(design).text);
+    plan.warnings = DesignWarnings(design, options);
     plan.sheets.push_back(AssemblySheet(plan.geometry, options));
     for (const Wall wall : {Wall::Bottom, Wall::Top, Wall::Left, Wall::Right}) {
         for (const Sheet& sheet : PartSheets(plan.geometry, wall, options, layout))

@@ -54,22 +54,53 @@ struct SheetPlan {
     double canvasWidth = 0;
     double canvasHeight = 0;
     std::vector<double> sheetTops;
+    // Printed on every sheet: the verdict, and what the builder must know.
+    std::string verdict;
+    std::vector<std::string> warnings;
 };
 
-// Overlap of neighbouring tiles, mm.
-inline constexpr double kTileOverlap = 20;
-// Room around the assembly view for its dimensions and title, mm.
-inline constexpr double kAssemblyLeft = 34;
-inline constexpr double kAssemblyRight = 26;
-inline constexpr double kAssemblyTop = 36;
-inline constexpr double kAssemblyBelow = 15;
-// Page margin kept clear for printers that cannot print to the edge, mm.
-inline constexpr double kMargin = 10;
+// Where things go on a sheet, mm: the one set of layout constants of the
+// planner, the painter and the tests.
+struct SheetLayout {
+    // Page margin kept clear for printers that cannot print to the edge.
+    static constexpr double kMargin = 10;
+    // Overlap of neighbouring tiles.
+    static constexpr double kTileOverlap = 20;
+    // Room around the assembly view for its dimensions and title.
+    static constexpr double kAssemblyLeft = 34;
+    static constexpr double kAssemblyRight = 26;
+    static constexpr double kAssemblyTop = 36;
+    static constexpr double kAssemblyBelow = 15;
+    // Room at each end of a wall for its end labels.
+    static constexpr double kEndZone = 24;
+    // Bands of a wall sheet, top to bottom.
+    static constexpr double kTitleBand = 30;
+    static constexpr double kInsideRowBand = 16;  // positions from the inside faces, with a wall thickness
+    static constexpr double kBelowPartBand = 46;  // ordinates and the drill legend
+    static constexpr double kFootBand = 38;       // notices, scale bars and the design's inputs
+};
 
 // The sheets for a computed design: the assembly, then the bottom, top, left
 // end and right end walls. Throws TemplateError for a design whose parts
 // cannot be made or an option out of range.
 SheetPlan PlanSheets(const FilterDesign& design, const TemplateOptions& options, Layout layout);
+
+// What a builder must know before drilling: a design that is NOT VALID, a
+// rod fitted into a box too shallow for it. Printed on every sheet; the
+// programs also give them as warnings. Empty for a sound design.
+std::vector<std::string> DesignWarnings(const FilterDesign& design, const TemplateOptions& options);
+
+// The design's inputs, true values: "Design: centre 435.000 MHz, bandwidth
+// \u00B18.000 MHz, box depth 19.05 mm, rod diameter 9.52 mm" and the rod length
+// when it is set.
+std::string DesignLine(const FilterDesign& design, const TemplateOptions& options);
+
+// The texts of the parts, the same on the sheets and in the DXF.
+std::string WallTitle(geometry::Wall wall);                     // "BOTTOM WALL", "LEFT END WALL (input)"
+char HoleLetter(geometry::HoleKind kind);                       // M, T, C
+std::string HoleCode(const geometry::Hole& hole);               // "M1"
+std::string HoleKindText(geometry::HoleKind kind);              // the legend's line
+long double DrillOf(geometry::HoleKind kind, const TemplateOptions& options);  // mm
 
 // A length in the sheet's units: "26.65" (mm, two decimals) or "1.049" (in).
 std::string LengthText(long double mm, const TemplateOptions& options);

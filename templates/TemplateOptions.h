@@ -27,6 +27,7 @@ struct TemplateOptions {
     long double wallThickness = 0;          // mm; 0 draws the inside size as the outline
     std::optional<long double> rodLength;   // mm; replaces the design's rod length
     std::string version;                    // printed on every sheet
+    std::optional<long double> rodDiameterGiven;  // mm, as asked for, before the fit into the box
     char decimalSeparator = '.';
 };
 

@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "templates/TemplateWriter.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
+#include <cmath>
+#include <optional>
+#include <string_view>
 
+#include "system/OutputFile.h"
 #include "templates/SheetPainter.h"
 
 namespace farrowick::templates {
@@ -32,39 +31,45 @@ QPageLayout PageLayoutOf(const Sheet& sheet, Paper paper)
     return QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0));
 }
 
-std::string Reason(const QFileDevice& file)
+// Every format is made whole in memory and reaches the disk through the one
+// writer, so a failed write leaves the old file as it was.
+void Save(const std::string& path, std::string_view bytes)
 {
-    return file.errorString().toStdString();
+    try {
+        platform::WriteOutputFile(path, bytes);
+    } catch (const platform::OutputFileError& error) {
+        throw TemplateError(error.what());
+    }
 }
 
-// Opens a save file beside the target, so the rename stays on one file system.
-void Open(QSaveFile& file, const std::string& path)
+void Save(const std::string& path, const QByteArray& bytes)
 {
-    if (!file.open(QIODevice::WriteOnly))
-        throw TemplateError("Cannot write " + path + ": " + Reason(file));
+    Save(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-void Commit(QSaveFile& file, const std::string& path)
+// The drawing takes a while; a target that cannot be written is refused first.
+void CheckTarget(const std::string& path)
 {
-    if (!file.commit())
-        throw TemplateError("Cannot write " + path + ": " + Reason(file));
+    if (const std::optional<std::string> problem = platform::OutputFileProblem(path))
+        throw TemplateError(*problem);
 }
 
 }  // namespace
 
-void WritePdf(const std::string& path, const SheetPlan& plan)
+QByteArray PdfFile(const SheetPlan& plan)
 {
-    QSaveFile file(Q(path));
-    Open(file, path);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&buffer);
         writer.setResolution(kPdfResolution);
         writer.setCreator(QStringLiteral("Farrowick %1").arg(Q(plan.options.version)));
         writer.setTitle(QStringLiteral("Drilling templates"));
         writer.setPageLayout(PageLayoutOf(plan.sheets.front(), plan.options.paper));
         QPainter painter;
         if (!painter.begin(&writer))
-            throw TemplateError("Cannot write " + path + ": the PDF could not be started");
+            throw TemplateError("the PDF could not be started");
         const double scale = kPdfResolution / 25.4 / kUnitsPerMm;
         for (std::size_t i = 0; i < plan.sheets.size(); ++i) {
             if (i > 0) {
@@ -78,16 +83,17 @@ void WritePdf(const std::string& path, const SheetPlan& plan)
         }
         painter.end();
     }
-    Commit(file, path);
+    return bytes;
 }
 
-void WriteSvg(const std::string& path, const SheetPlan& plan)
+QByteArray SvgFile(const SheetPlan& plan)
 {
-    QSaveFile file(Q(path));
-    Open(file, path);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     {
         QSvgGenerator generator;
-        generator.setOutputDevice(&file);
+        generator.setOutputDevice(&buffer);
         generator.setResolution(kSvgResolution);
         generator.setSize(QSize(static_cast<int>(std::lround(plan.canvasWidth * 10)),
                                 static_cast<int>(std::lround(plan.canvasHeight * 10))));
@@ -96,7 +102,7 @@ void WriteSvg(const std::string& path, const SheetPlan& plan)
         generator.setDescription(QStringLiteral("Farrowick %1").arg(Q(plan.options.version)));
         QPainter painter;
         if (!painter.begin(&generator))
-            throw TemplateError("Cannot write " + path + ": the SVG could not be started");
+            throw TemplateError("the SVG could not be started");
         for (std::size_t i = 0; i < plan.sheets.size(); ++i) {
             painter.save();
             painter.translate(0, plan.sheetTops[i] * kUnitsPerMm);
@@ -105,13 +111,32 @@ void WriteSvg(const std::string& path, const SheetPlan& plan)
         }
         painter.end();
     }
-    Commit(file, path);
+    return bytes;
+}
+
+void WritePdf(const std::string& path, const SheetPlan& plan)
+{
+    CheckTarget(path);
+    Save(path, PdfFile(plan));
+}
+
+void WriteSvg(const std::string& path, const SheetPlan& plan)
+{
+    CheckTarget(path);
+    Save(path, SvgFile(plan));
+}
+
+void WriteDxf(const std::string& path, const SheetPlan& plan)
+{
+    CheckTarget(path);
+    Save(path, DxfFile(plan));
 }
 
 void WriteTemplates(const std::string& path, Format format, const FilterDesign& design,
                     const TemplateOptions& options)
 {
-    const SheetPlan plan = PlanSheets(design, options, format == Format::Svg ? Layout::Canvas : Layout::Pages);
+    // Pages only for PDF: the SVG is one drawing as large as it needs, and a DXF has no paper.
+    const SheetPlan plan = PlanSheets(design, options, format == Format::Pdf ? Layout::Pages : Layout::Canvas);
     switch (format) {
     case Format::Pdf: WritePdf(path, plan); break;
     case Format::Svg: WriteSvg(path, plan); break;

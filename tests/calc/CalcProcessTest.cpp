@@ -512,8 +512,8 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"RodsThatTouch", {"435", "233", "-o", "{out}"}, 1, "t.pdf", {"Rods 1 and 2 touch or cross"}},
         TemplateCase{"RodLongerThanTheBox", {"-o", "{out}", "--rod-length", "200"}, 1, "l.dxf", {"does not fit"},
                      {}, true},
-        TemplateCase{"DirectoryMissing", {"-o", "{out}"}, 1, "missing/set.pdf", {"Cannot write"}},
-        TemplateCase{"DxfDirectoryMissing", {"-o", "{out}"}, 1, "missing/set.dxf", {"Cannot write"}}),
+        TemplateCase{"DirectoryMissing", {"-o", "{out}"}, 1, "missing/set.pdf", {"cannot write"}},
+        TemplateCase{"DxfDirectoryMissing", {"-o", "{out}"}, 1, "missing/set.dxf", {"cannot write"}}),
     [](const ::testing::TestParamInfo<TemplateCase>& info) { return info.param.name; });
 #endif
 

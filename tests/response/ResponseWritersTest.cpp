@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -12,15 +10,12 @@
 #include <vector>
 
 #include "design/DesignComputation.h"
-#include "support/TempDirectory.h"
 #include "response/ResponseModel.h"
 #include "response/ResponseWriters.h"
 #include "response/UnloadedQ.h"
 
 namespace farrowick::response {
 namespace {
-
-using farrowick::testing::TempDirectory;
 
 FilterDesign DefaultDesign()
 {
@@ -191,32 +186,6 @@ TEST(FixedText, RoundsWithAPointAndNoNegativeZero)
     };
     for (const Row& row : rows)
         EXPECT_EQ(FixedText(row.value, row.decimals), row.text) << static_cast<double>(row.value);
-}
-
-TEST(WriteWholeFile, ReplacesWholeOrLeavesNothing)
-{
-    const TempDirectory dir;
-    const std::string path = dir / "curve.s2p";
-    WriteWholeFile(path, "old\n");
-    WriteWholeFile(path, "new contents\n");
-    std::ifstream in(path);
-    std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(read, "new contents\n");
-
-    const std::string missing = dir / "no-such-folder/curve.s2p";
-    try {
-        WriteWholeFile(missing, "x");
-        ADD_FAILURE() << "wrote into a missing folder";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find(missing), std::string::npos) << error.what();
-    }
-    // A directory in the way: the rename fails and no temporary is left behind.
-    std::filesystem::create_directory(dir / "taken");
-    EXPECT_THROW(WriteWholeFile(dir / "taken", "x"), std::runtime_error);
-    int entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        ++entries;
-    EXPECT_EQ(entries, 2);  // curve.s2p and taken
 }
 
 }  // namespace

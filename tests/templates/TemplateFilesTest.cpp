@@ -254,9 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"WallThickerThanSense", Default(), Options(Units::Millimetres, 500), "set.svg", false,
                 "wall thickness"},
         // The finished file cannot replace a directory: the temporary one goes too.
-        Refusal{"PdfOntoADirectory", Default(), Options(), "set.pdf", true, "Cannot write"},
-        Refusal{"SvgOntoADirectory", Default(), Options(), "set.svg", true, "Cannot write"},
-        Refusal{"DxfOntoADirectory", Default(), Options(), "set.dxf", true, "Cannot write"}),
+        Refusal{"PdfOntoADirectory", Default(), Options(), "set.pdf", true, "it is a folder"},
+        Refusal{"SvgOntoADirectory", Default(), Options(), "set.svg", true, "it is a folder"},
+        Refusal{"DxfOntoADirectory", Default(), Options(), "set.dxf", true, "it is a folder"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST(TemplateOptions, FormatFollowsTheExtension)
