@@ -2,6 +2,7 @@
 #include "app/DrawingMenu.h"
 
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -61,9 +62,14 @@ void AskAndSave(TForm1& form)
         return;
     if (!templates::FormatFromPath(path.toStdString()))
         path += chosen == svg ? QStringLiteral(".svg") : chosen == dxf ? QStringLiteral(".dxf") : QStringLiteral(".pdf");
-    const QString error = SaveDrillingTemplate(form, path);
+    QStringList warnings;
+    const QString error = SaveDrillingTemplate(form, path, &warnings);
     if (!error.isEmpty())
         QMessageBox::warning(&form, QObject::tr("Save Drilling Template"), error);
+    else if (!warnings.isEmpty())
+        QMessageBox::warning(&form, QObject::tr("Save Drilling Template"),
+                             QObject::tr("The templates were written to %1, and every sheet says this too:\n\n%2")
+                                 .arg(path, warnings.join(QStringLiteral("\n"))));
 }
 
 }  // namespace
@@ -145,7 +151,7 @@ QMenu* InstallDrawingMenu(TForm1& form)
     return menu;
 }
 
-QString SaveDrillingTemplate(TForm1& form, const QString& path)
+QString SaveDrillingTemplate(TForm1& form, const QString& path, QStringList* warnings)
 {
     const std::optional<templates::Format> format = templates::FormatFromPath(path.toStdString());
     if (!format)
@@ -165,9 +171,16 @@ QString SaveDrillingTemplate(TForm1& form, const QString& path)
     options.version = FARROWICK_VERSION;
     options.decimalSeparator = form.decimalSeparator();
     try {
-        templates::WriteTemplates(path.toStdString(), *format, design, options);
+        templates::WriteTemplates(QFile::encodeName(path).toStdString(), *format, design, options);
     } catch (const templates::TemplateError& error) {
         return QString::fromStdString(error.what()) + QStringLiteral(".");
+    }
+    if (warnings) {
+        for (const std::string& warning : templates::DesignWarnings(design, options)) {
+            QString sentence = QString::fromStdString(warning) + QStringLiteral(".");
+            sentence[0] = sentence[0].toUpper();
+            warnings->append(sentence);
+        }
     }
     return {};
 }

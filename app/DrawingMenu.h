@@ -3,6 +3,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class QMenu;
 
@@ -20,8 +21,10 @@ QRect DrawingArea(TForm1& form);
 QMenu* InstallDrawingMenu(TForm1& form);
 
 // Writes the drilling templates of the design on screen to `path` (format
-// from its extension). Returns an empty text, or what went wrong.
-QString SaveDrillingTemplate(TForm1& form, const QString& path);
+// from its extension). Returns an empty text, or what went wrong; what the
+// builder must know about a design written all the same (one that is NOT
+// VALID) goes to `warnings`, one sentence each.
+QString SaveDrillingTemplate(TForm1& form, const QString& path, QStringList* warnings = nullptr);
 
 // The menu's "Predicted Response…": opens the non-modal window, or raises
 // it, showing the form's design and following it from then on.

@@ -192,6 +192,9 @@ int RunSimulate(const SimulateOptions& o, FilterDesign design, std::ostream& out
 
     const MeshRun& run = r.Finest();
     const BandFigures& b = *run.band;
+    const response::ResponseFigures figures = response::FiguresOf(ToResponseCurve(run.curve));
+    const std::string span = figures.returnLossSpan ? response::ReturnLossSpanName(*figures.returnLossSpan)
+                                                    : "in the band";
     const double shift = b.centreMHz - r.designCentreMHz;
     out << "Field-solver check of the " << Fixed(r.designCentreMHz, 3) << " MHz design (openEMS, "
         << MeshLevelName(o.level) << " mesh)\n";
@@ -207,7 +210,7 @@ int RunSimulate(const SimulateOptions& o, FilterDesign design, std::ostream& out
         << " MHz)\n"
         << "Insertion loss:         " << Fixed(b.insertionLossDb, 2) << " dB at the centre\n"
         << "Return loss:            " << Fixed(b.returnLossDb, 1) << " dB at the centre, " << Fixed(b.worstReturnLossDb, 1)
-        << " dB worst in the band\n";
+        << " dB worst " << span << "\n";
     if (r.centre && r.width)
         out << "Converged estimate:     centre " << Fixed(r.centre->estimate, 2) << " MHz +/- "
             << Fixed(r.centre->spread, 2) << ", bandwidth " << Fixed(r.width->estimate, 2) << " MHz +/- "

@@ -110,6 +110,8 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
         "Saves the drilling templates of the design: one sheet per wall and an assembly sheet, at full size.\n"
         "The format follows the file name: .pdf (pages, long walls tiled), .svg (one drawing in mm)\n"
         "or .dxf (mm; layers OUTLINES, HOLE_CENTRES, DIMENSIONS, TEXT).\n"
+        "A design that is NOT VALID, or a rod too thick for the box (drawn fitted), is written with a warning\n"
+        "on standard error and on every sheet.\n"
         "Exit status: 0 when written; 1 when the design faults, is below the frequency guard,\n"
         "cannot be built or the file cannot be written (nothing is left behind); 2 for a usage error.");
     auto design = std::make_shared<DesignArguments>(command);
@@ -145,7 +147,9 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 std::variant<int, CalcOutcome> run = design->RunForRecord(streams.err);
                 if (const int* code = std::get_if<int>(&run))
                     return *code;
-                const FilterDesign& record = *std::get<CalcOutcome>(run).design;
+                const CalcOutcome& outcome = std::get<CalcOutcome>(run);
+                const FilterDesign& record = *outcome.design;
+                options.rodDiameterGiven = outcome.rodDiameterGiven;
 
                 // Text needs fonts, and fonts a QGuiApplication; no display is needed.
                 // Qt's own start-up chatter is not the user's business here.
@@ -166,6 +170,9 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                     return kExitFault;
                 }
                 streams.out << "Drilling templates written to " << arguments->output << '\n';
+                // Written all the same: the builder may want them, and every sheet says it too.
+                for (const std::string& warning : templates::DesignWarnings(record, options))
+                    streams.err << "farrowick-calc: warning: " << warning << ".\n";
                 return kExitOk;
             }};
 }

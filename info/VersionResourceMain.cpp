@@ -10,6 +10,7 @@
 #include <string>
 
 #include "info/VersionResourceWriter.h"
+#include "system/OutputFile.h"
 #include "system/VersionApi.h"
 
 int main(int argc, char** argv)
@@ -38,11 +39,7 @@ int main(int argc, char** argv)
             if (old == source)
                 return 0;
         }
-        std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-        out << source;
-        out.close();
-        if (!out)
-            throw std::runtime_error(std::string("cannot write ") + argv[1]);
+        farrowick::platform::WriteOutputFile(argv[1], source);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "farrowick-version-resource: %s\n", error.what());
         return 1;

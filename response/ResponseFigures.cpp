@@ -142,6 +142,42 @@ Edges FindEdges(const Probe& probe, std::size_t peak, long double level)
     return edges;
 }
 
+// The worst return loss between the outermost reflection zeros, or over the
+// central part of the band when they are fewer than two or gathered near the centre.
+void ReadWorstReturnLoss(const Probe& probe, long double lower, long double upper, ResponseFigures& figures)
+{
+    const SParameterCurve& curve = probe.Curve();
+    std::vector<std::size_t> zeros;
+    for (std::size_t i = 1; i + 1 < curve.size(); ++i) {
+        const long double f = curve[i].frequencyMHz;
+        const long double here = MagnitudeDb(curve[i].s11);
+        if (f > lower && f < upper && here < kReflectionZeroDb && here < MagnitudeDb(curve[i - 1].s11) &&
+            here <= MagnitudeDb(curve[i + 1].s11))
+            zeros.push_back(i);
+    }
+    long double from = 0;
+    long double to = 0;
+    if (zeros.size() >= 2 && curve[zeros.back()].frequencyMHz - curve[zeros.front()].frequencyMHz >=
+                                 kZeroSpreadShare * (upper - lower)) {
+        figures.returnLossSpan = ReturnLossSpan::ReflectionZeros;
+        from = curve[zeros.front()].frequencyMHz;
+        to = curve[zeros.back()].frequencyMHz;
+    } else {
+        figures.returnLossSpan = ReturnLossSpan::CentralBand;
+        const long double margin = (upper - lower) * (1 - kCentralBandShare) / 2;
+        from = lower + margin;
+        to = upper - margin;
+    }
+    long double worstS11 = std::max(probe.At(from).s11Db, probe.At(to).s11Db);
+    for (const SParameterSample& sample : curve) {
+        if (sample.frequencyMHz > from && sample.frequencyMHz < to)
+            worstS11 = std::max(worstS11, MagnitudeDb(sample.s11));
+    }
+    figures.worstReturnLossDb = -worstS11;
+    figures.returnLossFromMHz = from;
+    figures.returnLossToMHz = to;
+}
+
 ResponseFigures Figures(const Probe& probe)
 {
     const std::vector<long double>& t = probe.Transmission();
@@ -165,16 +201,17 @@ ResponseFigures Figures(const Probe& probe)
     figures.insertionLossDb = -probe.At(centre).s21Db;
     figures.groupDelayNs = probe.DelayNs(centre);
 
-    long double worstS11 = std::max(probe.At(lower).s11Db, probe.At(upper).s11Db);
-    for (const SParameterSample& sample : probe.Curve()) {
-        if (sample.frequencyMHz > lower && sample.frequencyMHz < upper)
-            worstS11 = std::max(worstS11, MagnitudeDb(sample.s11));
-    }
-    figures.worstReturnLossDb = -worstS11;
+    ReadWorstReturnLoss(probe, lower, upper, figures);
     return figures;
 }
 
 }  // namespace
+
+const char* ReturnLossSpanName(ReturnLossSpan span)
+{
+    return span == ReturnLossSpan::ReflectionZeros ? "between the outermost reflection zeros"
+                                                   : "over the central 80 % of the -3 dB band";
+}
 
 ResponseFigures FiguresOf(const SParameterCurve& curve)
 {

@@ -8,6 +8,14 @@
 
 namespace farrowick::response {
 
+// Where the worst return loss is read: between the outermost reflection
+// zeros (the dips of |S11| below -10 dB inside the -3 dB band) where they
+// spread over half the band or more, as in an equal-ripple response; else
+// (a maximally flat response gathers its zeros at the centre) over the
+// central 80 % of the -3 dB band. Not at the -3 dB edges, where half the
+// power returns whatever the design.
+enum class ReturnLossSpan { ReflectionZeros, CentralBand };
+
 // What a builder reads off a response curve. The band edges are where
 // |S21| falls to half power (3.01 dB) and 40 dB below its highest sample,
 // searched outwards from that sample; an edge beyond the curve is absent.
@@ -18,12 +26,21 @@ struct ResponseFigures {
     std::optional<long double> lower40dBMHz;
     std::optional<long double> upper40dBMHz;
     std::optional<long double> insertionLossDb;    // -20 log10 |S21| at the centre
-    std::optional<long double> worstReturnLossDb;  // lowest -20 log10 |S11| from edge to edge
+    std::optional<long double> worstReturnLossDb;  // lowest -20 log10 |S11| over the span below
+    std::optional<ReturnLossSpan> returnLossSpan;
+    std::optional<long double> returnLossFromMHz;  // the span's ends
+    std::optional<long double> returnLossToMHz;
     std::optional<long double> groupDelayNs;       // at the centre
     std::optional<long double> unloadedQ;          // the model's; +infinity without loss
 };
 
 inline constexpr long double kHalfPowerDb = 3.0102999566398119521L;  // 10 log10 2
+inline constexpr long double kReflectionZeroDb = -10;  // |S11| a dip must reach to count as a zero
+inline constexpr long double kCentralBandShare = 0.8L;
+inline constexpr long double kZeroSpreadShare = 0.5L;  // of the -3 dB band
+
+// "between the outermost reflection zeros" or "over the central 80 % of the -3 dB band".
+const char* ReturnLossSpanName(ReturnLossSpan span);
 
 // From the samples alone (a simulated or measured curve): edges and values
 // interpolated linearly in dB between neighbouring samples, the delay from

@@ -105,7 +105,11 @@ std::string TableText(const ResponseReport& report, char decimalSeparator)
     rows.emplace_back("-3 dB edges", EdgesText(f.lower3dBMHz, f.upper3dBMHz, local));
     rows.emplace_back("-40 dB edges", EdgesText(f.lower40dBMHz, f.upper40dBMHz, local));
     rows.emplace_back("Insertion loss", local(Optional(f.insertionLossDb, 3, "dB", "-")));
-    rows.emplace_back("Worst return loss", local(Optional(f.worstReturnLossDb, 2, "dB", "-")));
+    rows.emplace_back("Worst return loss", local(Optional(f.worstReturnLossDb, 2, "dB", "-")) +
+                                               (f.returnLossSpan ? std::string(", ") + ReturnLossSpanName(*f.returnLossSpan)
+                                                                 : std::string()));
+    if (f.returnLossSpan)
+        rows.emplace_back("Return loss span", EdgesText(f.returnLossFromMHz, f.returnLossToMHz, local));
     rows.emplace_back("Group delay", local(Optional(f.groupDelayNs, 2, "ns", "-")));
 
     std::size_t width = 0;
@@ -186,6 +190,11 @@ std::string JsonText(const ResponseReport& report)
         {"upper40dBMHz", Number(f.upper40dBMHz)},
         {"insertionLossDb", Number(f.insertionLossDb)},
         {"worstReturnLossDb", Number(f.worstReturnLossDb)},
+        {"returnLossSpan", !f.returnLossSpan                                      ? Json(nullptr)
+                           : *f.returnLossSpan == ReturnLossSpan::ReflectionZeros ? Json("reflectionZeros")
+                                                                                   : Json("centralBand")},
+        {"returnLossFromMHz", Number(f.returnLossFromMHz)},
+        {"returnLossToMHz", Number(f.returnLossToMHz)},
         {"groupDelayNs", Number(f.groupDelayNs)},
         {"unloadedQ", Number(f.unloadedQ)},
     };

@@ -223,7 +223,13 @@ void ResponseWindow::showFigures()
             else if (name == QLatin1String("Insertion loss"))
                 text = Number(figures.insertionLossDb, 3, QStringLiteral("dB"));
             else if (name == QLatin1String("Worst return loss"))
-                text = Number(figures.worstReturnLossDb, 2, QStringLiteral("dB"));
+                text = Number(figures.worstReturnLossDb, 2, QStringLiteral("dB")) +
+                       (figures.returnLossSpan ? QStringLiteral(", ") +
+                                                     QString::fromLatin1(ReturnLossSpanName(*figures.returnLossSpan)) +
+                                                     QStringLiteral(" (") +
+                                                     Edges(figures.returnLossFromMHz, figures.returnLossToMHz) +
+                                                     QStringLiteral(")")
+                                               : QString());
             else if (name == QLatin1String("Group delay"))
                 text = Number(figures.groupDelayNs, 2, QStringLiteral("ns"));
         }

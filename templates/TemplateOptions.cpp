@@ -35,8 +35,10 @@ Paper DefaultPaper()
     locale_t paper = newlocale(LC_PAPER_MASK, "", static_cast<locale_t>(nullptr));
     if (paper == static_cast<locale_t>(nullptr))
         return Paper::A4;
-    // glibc answers the width in mm as the pointer's value.
-    const auto width = reinterpret_cast<std::uintptr_t>(nl_langinfo_l(_NL_PAPER_WIDTH, paper));
+    // glibc answers the width in mm as the pointer's value, in its low 32 bits
+    // only: the rest of the word is not part of the answer.
+    const auto word = reinterpret_cast<std::uintptr_t>(nl_langinfo_l(_NL_PAPER_WIDTH, paper));
+    const auto width = static_cast<std::uint32_t>(word & 0xFFFFFFFFu);
     freelocale(paper);
     return width == 216 ? Paper::Letter : Paper::A4;
 }

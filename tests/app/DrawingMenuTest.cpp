@@ -127,8 +127,18 @@ private slots:
     void savesTheDesignOnScreenOrSaysWhyNot()
     {
         const QString path = QDir(directory.path()).filePath("set.dxf");
-        QCOMPARE(farrowick::SaveDrillingTemplate(*form, path), QString());
+        QStringList warnings;
+        QCOMPARE(farrowick::SaveDrillingTemplate(*form, path, &warnings), QString());
         QVERIFY(QFileInfo(path).size() > 0);
+        QVERIFY(warnings.isEmpty());
+
+        // Too wide a band for the frequency: written all the same, but the user is told.
+        ui().PBNumEdit1->setText("100");
+        const QString invalid = QDir(directory.path()).filePath("invalid.dxf");
+        QCOMPARE(farrowick::SaveDrillingTemplate(*form, invalid, &warnings), QString());
+        QVERIFY(QFileInfo(invalid).size() > 0);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.front().contains("NOT VALID"), qPrintable(warnings.front()));
 
         const QString wrong = QDir(directory.path()).filePath("set.txt");
         QVERIFY(farrowick::SaveDrillingTemplate(*form, wrong).contains(".pdf, .svg or .dxf"));

@@ -46,10 +46,39 @@ TEST(ResponseFigures, ModelFiguresOfTheLosslessDefaultAreTheButterworthBand)
     EXPECT_NEAR(*figures.centreMHz, 435, 1e-9L);
     // The rounded constants leave a -51 dB reflection at the centre.
     EXPECT_NEAR(*figures.insertionLossDb, 0, 1e-4L);
-    // Half the power comes back at the edges, less inside.
-    EXPECT_NEAR(*figures.worstReturnLossDb, 3.0103L, 0.01L);
+    // Maximally flat: every reflection zero at the centre, so the return loss
+    // is read over the central 80 % of the band, where |S11|^2 = x^8 / (1 + x^8)
+    // reaches x = 0.8 (about; the variable is f/F - F/f, the span arithmetic).
+    ASSERT_EQ(figures.returnLossSpan, ReturnLossSpan::CentralBand);
+    const long double width = *figures.upper3dBMHz - *figures.lower3dBMHz;
+    EXPECT_NEAR(*figures.returnLossFromMHz, *figures.lower3dBMHz + 0.1L * width, 1e-9L);
+    EXPECT_NEAR(*figures.returnLossToMHz, *figures.upper3dBMHz - 0.1L * width, 1e-9L);
+    const long double x8 = std::pow(0.8L, 8);
+    EXPECT_NEAR(*figures.worstReturnLossDb, 10 * std::log10((1 + x8) / x8), 0.15L);
     EXPECT_NEAR(*figures.groupDelayNs, 2.6131259L / (3.14159265L * 16) * 1000, 0.5L);
     EXPECT_TRUE(std::isinf(*figures.unloadedQ));
+}
+
+// An equal-ripple curve, sampled: four reflection zeros spread over the band.
+// The worst return loss is the ripple's, read between the outermost zeros,
+// not the 3 dB of the band edges.
+TEST(ResponseFigures, EqualRippleReturnLossIsReadBetweenTheOutermostZeros)
+{
+    const long double ripple = std::pow(10.0L, 0.05L) - 1;  // 0.5 dB
+    SParameterCurve curve;
+    for (int i = -200; i <= 200; ++i) {
+        const long double x = i / 100.0L;
+        const long double t = 8 * std::pow(x, 4) - 8 * x * x + 1;  // Chebyshev T4
+        const long double power = 1 / (1 + ripple * t * t);
+        curve.push_back({435 + 10 * x, std::sqrt(1 - power), std::sqrt(power)});
+    }
+    const ResponseFigures figures = FiguresOf(curve);
+    ASSERT_EQ(figures.returnLossSpan, ReturnLossSpan::ReflectionZeros);
+    const long double outer = std::cos(3.14159265358979L / 8);  // the outermost zero of T4
+    EXPECT_NEAR(*figures.returnLossFromMHz, 435 - 10 * outer, 0.05L);  // the nearest sample, 0.1 MHz apart
+    EXPECT_NEAR(*figures.returnLossToMHz, 435 + 10 * outer, 0.05L);
+    EXPECT_NEAR(*figures.worstReturnLossDb, 10 * std::log10((1 + ripple) / ripple), 0.01L);
+    EXPECT_STREQ(ReturnLossSpanName(*figures.returnLossSpan), "between the outermost reflection zeros");
 }
 
 TEST(ResponseFigures, SampledFiguresFollowTheModelWithinTheSampleSpacing)

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PrivateProfileRead, ::testing::ValuesIn(kReadCas
 
 // --- Writes that cannot happen -----------------------------------------------
 
-enum class Obstacle { PathIsDirectory, ReadOnlyDirectory, ReadOnlyFile };
+enum class Obstacle { PathIsDirectory, PathIsNamedPipe, ReadOnlyDirectory, ReadOnlyFile };
 
 struct FailureCase {
     const char* name;
@@ -176,13 +176,16 @@ class PrivateProfileWriteFailure : public ::testing::TestWithParam<FailureCase> 
 TEST_P(PrivateProfileWriteFailure, RaisesWithFullPathAndChangesNothing)
 {
     const FailureCase& c = GetParam();
-    if (c.obstacle != Obstacle::PathIsDirectory && RunningAsRoot())
+    const bool permissions = c.obstacle == Obstacle::ReadOnlyDirectory || c.obstacle == Obstacle::ReadOnlyFile;
+    if (permissions && RunningAsRoot())
         GTEST_SKIP() << "permissions do not bind the superuser";
     TempDirectory directory;
     const std::string path = directory / "Farset.ini";
     const std::string before = "[Position]\r\nLeft=1\r\n";
     if (c.obstacle == Obstacle::PathIsDirectory) {
         std::filesystem::create_directory(path);
+    } else if (c.obstacle == Obstacle::PathIsNamedPipe) {
+        ::mkfifo(path.c_str(), 0644);  // neither read nor written: no wait for a writer
     } else {
         WriteFile(path, before);
         ::chmod((c.obstacle == Obstacle::ReadOnlyFile ? path : directory.path().string()).c_str(),
@@ -198,13 +201,20 @@ TEST_P(PrivateProfileWriteFailure, RaisesWithFullPathAndChangesNothing)
 
     ::chmod(directory.path().string().c_str(), 0755);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()), {}), 1);
-    if (c.obstacle != Obstacle::PathIsDirectory) {
+    if (permissions) {
         EXPECT_EQ(ReadFile(path), before);
     }
+    EXPECT_EQ(std::filesystem::is_fifo(path), c.obstacle == Obstacle::PathIsNamedPipe);
+    // Reading quietly yields the default, as for a missing file, without waiting on the pipe.
+    EXPECT_EQ(GetPrivateProfileString("Position", "Left", "10", path), c.obstacle == Obstacle::ReadOnlyFile ||
+                                                                           c.obstacle == Obstacle::ReadOnlyDirectory
+                                                                       ? "1"
+                                                                       : "10");
 }
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, PrivateProfileWriteFailure,
                          ::testing::Values(FailureCase{"PathIsDirectory", Obstacle::PathIsDirectory},
+                                           FailureCase{"PathIsNamedPipe", Obstacle::PathIsNamedPipe},
                                            FailureCase{"ReadOnlyDirectory", Obstacle::ReadOnlyDirectory},
                                            FailureCase{"ReadOnlyFile", Obstacle::ReadOnlyFile}),
                          support::RowName());

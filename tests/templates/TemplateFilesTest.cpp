@@ -38,11 +38,6 @@ std::vector<std::string> Entries(const std::filesystem::path& directory)
     return names;
 }
 
-long double Drill(HoleKind kind, const TemplateOptions& o)
-{
-    return kind == HoleKind::Mounting ? o.mountingDrill : kind == HoleKind::Tuning ? o.tuningDrill : o.connectorDrill;
-}
-
 TemplateOptions Options(Units units = Units::Millimetres, long double wall = 0)
 {
     TemplateOptions options;
@@ -83,7 +78,7 @@ TEST_P(DxfReadBack, UnitsLayersAndEveryHoleCentre)
         nlohmann::json holes = nlohmann::json::array();
         for (const geometry::Hole& hole : part.holes)
             holes.push_back({static_cast<double>(hole.u), static_cast<double>(hole.v),
-                             static_cast<double>(Drill(hole.kind, c.options))});
+                             static_cast<double>(DrillOf(hole.kind, c.options))});
         expected["parts"].push_back({{"title", title},
                                      {"length", static_cast<double>(part.length)},
                                      {"height", static_cast<double>(part.height)},

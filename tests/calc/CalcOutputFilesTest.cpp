@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every file the calculator writes, against the targets that used to go
+// wrong: a full disk, a named pipe, a symbolic link, a file's mode, the
+// longest name; the old file intact after every failure.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/TempDirectory.h"
+
+namespace farrowick::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kOld = "an earlier file\n";
+
+// One output of one command: the arguments around the file's name.
+struct Output {
+    const char* name;
+    std::vector<std::string> before;  // the arguments before the name
+    std::string suffix;
+    std::vector<std::string> after = {};
+};
+
+std::vector<Output> AllOutputs()
+{
+    std::vector<Output> outputs = {
+        {"ResponseCsv", {"response", "-o"}, ".csv"},
+        {"ResponseJson", {"response", "-o"}, ".json"},
+        {"ResponseTouchstone", {"response", "-o"}, ".s2p"},
+        {"ResponseTable", {"response", "-o"}, ".txt"},
+    };
+#if FARROWICK_CALC_PLOTS
+    for (const char* suffix : {".png", ".svg", ".pdf"})
+        outputs.push_back({"Chart", {"response", "--points", "51", "--plot"}, suffix});
+    outputs[4].name = "ChartPng";
+    outputs[5].name = "ChartSvg";
+    outputs[6].name = "ChartPdf";
+#endif
+#ifdef FARROWICK_WITH_TEMPLATES
+    outputs.push_back({"TemplatePdf", {"template", "-o"}, ".pdf"});
+    outputs.push_back({"TemplateSvg", {"template", "-o"}, ".svg"});
+    outputs.push_back({"TemplateDxf", {"template", "-o"}, ".dxf"});
+#endif
+    return outputs;
+}
+
+std::vector<std::string> Arguments(const Output& output, const std::string& path)
+{
+    std::vector<std::string> arguments = output.before;
+    arguments.push_back(path);
+    arguments.insert(arguments.end(), output.after.begin(), output.after.end());
+    return arguments;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+bool NothingLeftBehind(const fs::path& folder)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(".farrowick-"))
+            return false;
+    }
+    return true;
+}
+
+class CalcOutputFile : public ::testing::TestWithParam<Output> {};
+
+// Run as the superuser, a faulty writer would replace /dev/null; a named
+// pipe shows the same fault harmlessly. It must not block either.
+TEST_P(CalcOutputFile, NamedPipeIsRefusedAndStaysAPipe)
+{
+    const TempDirectory directory;
+    const std::string pipe = directory / ("pipe" + GetParam().suffix);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, Arguments(GetParam(), pipe));
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("cannot write " + pipe + ": it is a named pipe, not a regular file"),
+              std::string::npos)
+        << result.err;
+    struct stat info {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(NothingLeftBehind(directory.path()));
+}
+
+TEST_P(CalcOutputFile, SymbolicLinkIsWrittenThroughAndTheModeKept)
+{
+    const TempDirectory directory;
+    fs::create_directory(directory.path() / "real");
+    const std::string target = directory / ("real/out" + GetParam().suffix);
+    WriteFile(target, kOld);
+    ::chmod(target.c_str(), 0640);
+    const std::string link = directory / ("link" + GetParam().suffix);
+    fs::create_symlink("real/out" + GetParam().suffix, link);
+
+    const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, Arguments(GetParam(), link));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(ReadFile(target), kOld);
+    EXPECT_GT(fs::file_size(target), 100u);
+    EXPECT_EQ(ModeOf(target), 0640u);
+    EXPECT_TRUE(NothingLeftBehind(directory.path()));
+    EXPECT_TRUE(NothingLeftBehind(directory.path() / "real"));
+}
+
+TEST_P(CalcOutputFile, LongestNameIsWritten)
+{
+    const TempDirectory directory;
+    const std::string name = std::string(255 - GetParam().suffix.size(), 'n') + GetParam().suffix;
+    const std::string path = directory / name;
+    WriteFile(path, kOld);
+    const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, Arguments(GetParam(), path));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_GT(fs::file_size(path), 100u);
+}
+
+// A file system of its own, filled up, in a mount namespace of the test's
+// own; where such namespaces are not allowed, the test is skipped.
+TEST_P(CalcOutputFile, FullDiskKeepsTheOldFileAndSaysWhy)
+{
+    const TempDirectory directory;
+    const std::string mount = directory / "disk";
+    fs::create_directory(mount);
+    const std::string keep = mount + "/keep" + GetParam().suffix;
+    std::string command = "mount -t tmpfs -o size=256k tmpfs " + mount + " || exit 99; printf '" +
+                          std::string("an earlier file\\n") + "' > " + keep + "; cat /dev/zero > " + mount +
+                          "/fill 2>/dev/null; \"$0\" \"$@\"; code=$?; echo '=='; cat " + keep + "; echo '=='; ls -A " +
+                          mount + "; exit $code";
+    std::vector<std::string> arguments = {"-rm", "sh", "-c", command, FARROWICK_CALC_PATH};
+    for (const std::string& argument : Arguments(GetParam(), keep))
+        arguments.push_back(argument);
+    const ProcessResult result = RunProcess("/usr/bin/unshare", arguments);
+    if (result.exitCode == 99 || (result.exitCode != 1 && result.out.find("==") == std::string::npos))
+        GTEST_SKIP() << "no tmpfs in a namespace of our own here: " << result.err;
+
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("cannot write " + keep + ": No space left on device"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("Unknown error"), std::string::npos) << result.err;
+    const std::size_t mark = result.out.find("==\n");
+    ASSERT_NE(mark, std::string::npos) << result.out;
+    EXPECT_EQ(result.out.substr(mark), "==\n" + std::string(kOld) + "==\nfill\nkeep" + GetParam().suffix + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, CalcOutputFile, ::testing::ValuesIn(AllOutputs()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two outputs of one command that reach one file are refused before anything
+// is written, however their names are spelled.
+TEST(CalcOutputFiles, TwoOutputsOfOneFileAreRefused)
+{
+#if !FARROWICK_CALC_PLOTS
+    GTEST_SKIP() << "built without charts";
+#endif
+    const TempDirectory directory;
+    const CurrentDirectory current(directory.path());
+    fs::create_directory("sub");
+    fs::create_symlink("x.png", "link.png");
+    const std::vector<std::vector<std::string>> runs = {
+        {"response", "-o", "./x.png", "--plot", "x.png"},
+        {"response", "-o", "sub/../x.png", "--plot", "x.png"},
+        {"response", "-o", "link.png", "--plot", "x.png"},
+        {"simulate", "-o", "./x.png", "--plot", "x.png"},
+    };
+    for (const std::vector<std::string>& run : runs) {
+        const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, run);
+        EXPECT_EQ(result.exitCode, 2) << run[2] << ": " << result.err;
+        EXPECT_NE(result.err.find("-o and --plot name the same file"), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(fs::exists("x.png"));
+}
+
+#ifdef FARROWICK_WITH_TEMPLATES
+// Written all the same, but said: on standard error and (checked with the
+// sheets) on every sheet.
+TEST(CalcTemplateWarnings, NotValidAndFittedRodAreSaid)
+{
+    const TempDirectory directory;
+    struct Run {
+        std::vector<std::string> inputs;
+        std::vector<std::string> warnings;
+    };
+    const Run runs[] = {
+        {{"435", "8"}, {}},
+        {{"435", "100"}, {"farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... bandwidth is "
+                          "too large\"); check it before drilling.\n"}},
+        {{"435", "8", "19.05", "30"},
+         {"farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... Rod size is too large for box "
+          "depth\"); check it before drilling.\n",
+          "farrowick-calc: warning: the rod diameter of 30.00 mm does not fit the box 19.05 mm deep: drawn as "
+          "18.05 mm.\n"}},
+        // A box too deep for any paper still gets its DXF.
+        {{"435", "8", "170"}, {}},
+    };
+    for (const Run& run : runs) {
+        std::vector<std::string> arguments = {"template"};
+        arguments.insert(arguments.end(), run.inputs.begin(), run.inputs.end());
+        arguments.insert(arguments.end(), {"-o", directory / "set.dxf"});
+        const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        std::string expected;
+        for (const std::string& warning : run.warnings)
+            expected += warning;
+        EXPECT_EQ(result.err, expected);
+        const std::string dxf = ReadFile(directory / "set.dxf").value_or("");
+        for (const std::string& warning : run.warnings) {
+            const std::string text = warning.substr(std::string("farrowick-calc: warning: ").size());
+            EXPECT_NE(dxf.find("WARNING: " + text.substr(0, text.size() - 1)), std::string::npos) << text;
+        }
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace farrowick::testing
