@@ -6,6 +6,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "fieldsolver/RingDown.h"
 #include "response/ResponseFigures.h"
 
 namespace farrowick::fieldsolver {
@@ -22,14 +23,37 @@ std::complex<double> Spectrum(const ProbeSeries& series, double frequencyHz)
     return sum;
 }
 
+namespace {
+
+// One probe signal with its ring-down, if it is to be extended and one fits.
+class Signal {
+public:
+    Signal(const ProbeSeries& series, Ringing ringing)
+        : series_(series), ring_(ringing == Ringing::Extended ? FitRingDown(series) : std::nullopt)
+    {
+    }
+    std::complex<double> At(double f) const
+    {
+        return ring_ ? Spectrum(series_, f) + TailSpectrum(*ring_, f) : Spectrum(series_, f);
+    }
+
+private:
+    const ProbeSeries& series_;
+    std::optional<RingDown> ring_;
+};
+
+}  // namespace
+
 std::vector<SPoint> ComputeSParameters(const PortSignals& p1, const PortSignals& p2,
-                                       const std::vector<double>& frequencies)
+                                       const std::vector<double>& frequencies, Ringing ringing)
 {
+    const Signal su1(p1.voltage, ringing), si1(p1.current, ringing);
+    const Signal su2(p2.voltage, ringing), si2(p2.current, ringing);
     std::vector<SPoint> curve;
     curve.reserve(frequencies.size());
     for (double f : frequencies) {
-        const std::complex<double> u1 = Spectrum(p1.voltage, f), i1 = Spectrum(p1.current, f);
-        const std::complex<double> u2 = Spectrum(p2.voltage, f), i2 = Spectrum(p2.current, f);
+        const std::complex<double> u1 = su1.At(f), i1 = si1.At(f);
+        const std::complex<double> u2 = su2.At(f), i2 = si2.At(f);
         const std::complex<double> a1 = (u1 + kReferenceOhms * i1) / 2.0;
         const std::complex<double> b1 = (u1 - kReferenceOhms * i1) / 2.0;
         const std::complex<double> b2 = (u2 - kReferenceOhms * i2) / 2.0;

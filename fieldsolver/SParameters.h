@@ -26,10 +26,18 @@ constexpr double kReferenceOhms = 50;
 // time step, so voltage and current may sit on different time axes.
 std::complex<double> Spectrum(const ProbeSeries& series, double frequencyHz);
 
+// What becomes of the ringing that the run cut off.
+enum class Ringing {
+    Cut,       // the spectra end with the samples, as if the signals stopped there
+    Extended,  // each signal's fitted ring-down (RingDown.h) is summed on to infinity
+};
+
 // S11 and S21 with port 1 driven and port 2 terminated in the reference:
 // a1 = (U1 + Z I1) / 2, b1 = (U1 - Z I1) / 2, b2 = (U2 - Z I2) / 2.
+// A signal whose ringing no model fits is taken as cut.
 std::vector<SPoint> ComputeSParameters(const PortSignals& port1, const PortSignals& port2,
-                                       const std::vector<double>& frequenciesHz);
+                                       const std::vector<double>& frequenciesHz,
+                                       Ringing ringing = Ringing::Extended);
 
 double Db(std::complex<double> s);
 
