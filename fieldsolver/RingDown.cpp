@@ -179,22 +179,31 @@ std::optional<RingDown> FitRingDown(const ProbeSeries& series)
     if (!EvenlySampled(series.time, from)) return std::nullopt;
     const std::vector<Real> window(series.value.begin() + static_cast<std::ptrdiff_t>(from), series.value.end());
 
-    // The fewest modes that match: more would make the prediction singular.
+    // The fewest modes that match closely: more would make the prediction
+    // singular. Failing that, the closest, for the rest is often content far
+    // above the band (higher modes of the box) that no few modes follow.
+    std::optional<Fit> chosen;
+    std::size_t chosenModes = 0;
     for (std::size_t modes = 2; modes <= kMaxModes && 3 * modes < length; modes += 2) {
-        const std::optional<Fit> fit = FitModes(window, modes);
-        if (!fit || !(fit->residual <= kRingDownMaxResidual)) continue;
-        if (std::any_of(fit->poles.begin(), fit->poles.end(), [](Cx z) { return !(std::abs(z) < 1); })) continue;
-        RingDown ring;
-        ring.lastTime = series.time.back();
-        ring.step = (series.time.back() - series.time[from]) / static_cast<double>(length - 1);
-        ring.residual = static_cast<double>(fit->residual);
-        for (std::size_t i = 0; i < modes; ++i) {
-            ring.poles.emplace_back(fit->poles[i]);
-            ring.amplitudes.emplace_back(fit->amplitudes[i] * std::pow(fit->poles[i], static_cast<Real>(length - 1)));
+        std::optional<Fit> fit = FitModes(window, modes);
+        if (!fit || std::any_of(fit->poles.begin(), fit->poles.end(), [](Cx z) { return !(std::abs(z) < 1); }))
+            continue;
+        if (!chosen || fit->residual < chosen->residual) {
+            chosen = std::move(fit);
+            chosenModes = modes;
         }
-        return ring;
+        if (chosen->residual <= kRingDownCloseResidual) break;
     }
-    return std::nullopt;
+    if (!chosen || !(chosen->residual <= kRingDownMaxResidual)) return std::nullopt;
+    RingDown ring;
+    ring.lastTime = series.time.back();
+    ring.step = (series.time.back() - series.time[from]) / static_cast<double>(length - 1);
+    ring.residual = static_cast<double>(chosen->residual);
+    for (std::size_t i = 0; i < chosenModes; ++i) {
+        ring.poles.emplace_back(chosen->poles[i]);
+        ring.amplitudes.emplace_back(chosen->amplitudes[i] * std::pow(chosen->poles[i], static_cast<Real>(length - 1)));
+    }
+    return ring;
 }
 
 std::complex<double> TailSpectrum(const RingDown& ring, double frequencyHz)

@@ -23,11 +23,13 @@ struct RingDown {
     double residual = 0;  // rms misfit over the window, relative to the window's rms
 };
 
-// How well a model must match the window to be trusted.
-constexpr double kRingDownMaxResidual = 1e-3;
+// A model this close ends the search for one with fewer modes; one that
+// misses by more than kRingDownMaxResidual is not trusted at all.
+constexpr double kRingDownCloseResidual = 1e-3;
+constexpr double kRingDownMaxResidual = 0.05;
 
-// Empty when the series is not evenly sampled, too short, or no model of up
-// to 24 modes matches its window within kRingDownMaxResidual.
+// Empty when the series is not evenly sampled, too short, or no stable model
+// of up to 24 modes matches its window within kRingDownMaxResidual.
 std::optional<RingDown> FitRingDown(const ProbeSeries& series);
 
 // The Fourier sum of the model over the samples after the last one, with the

@@ -56,11 +56,15 @@ std::vector<SPoint> ComputeSParameters(const PortSignals& p1, const PortSignals&
         const std::complex<double> u2 = su2.At(f), i2 = si2.At(f);
         const std::complex<double> a1 = (u1 + kReferenceOhms * i1) / 2.0;
         const std::complex<double> b1 = (u1 - kReferenceOhms * i1) / 2.0;
+        const std::complex<double> a2 = (u2 + kReferenceOhms * i2) / 2.0;
         const std::complex<double> b2 = (u2 - kReferenceOhms * i2) / 2.0;
         SPoint point;
         point.frequencyHz = f;
-        point.s11 = b1 / a1;
-        point.s21 = b2 / a1;
+        // The discrete port 2 is not a perfect 50 ohm load: with S22 = S11
+        // and S12 = S21, b1 = S11 a1 + S21 a2 and b2 = S21 a1 + S11 a2.
+        const std::complex<double> d = a1 * a1 - a2 * a2;
+        point.s11 = (a1 * b1 - a2 * b2) / d;
+        point.s21 = (a1 * b2 - a2 * b1) / d;
         curve.push_back(point);
     }
     return curve;

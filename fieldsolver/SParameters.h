@@ -33,7 +33,8 @@ enum class Ringing {
 };
 
 // S11 and S21 with port 1 driven and port 2 terminated in the reference:
-// a1 = (U1 + Z I1) / 2, b1 = (U1 - Z I1) / 2, b2 = (U2 - Z I2) / 2.
+// a = (U + Z I) / 2 and b = (U - Z I) / 2 at each port, the wave that port 2's
+// load reflects (a2) taken out by the filter's symmetry (S22 = S11).
 // A signal whose ringing no model fits is taken as cut.
 std::vector<SPoint> ComputeSParameters(const PortSignals& port1, const PortSignals& port2,
                                        const std::vector<double>& frequenciesHz,
