@@ -206,7 +206,10 @@ int RunSimulate(const SimulateOptions& o, FilterDesign design, std::ostream& out
         << " MHz)\n"
         << "Insertion loss:         " << Fixed(b.insertionLossDb, 2) << " dB at the centre\n"
         << "Return loss:            " << Fixed(b.returnLossDb, 1) << " dB at the centre, " << Fixed(b.worstReturnLossDb, 1)
-        << " dB worst in the band\n";
+        << " dB worst in the band\n"
+        << "Energy balance:         |S11|^2 + |S21|^2 at most " << Fixed(run.worstPowerSum, 4) << " ("
+        << (run.worstPowerSum <= kPowerSumLimit ? "passed" : "not passed") << ": at most " << Fixed(kPowerSumLimit, 3)
+        << " for perfect conductors)\n";
     if (r.centre && r.width)
         out << "Converged estimate:     centre " << Fixed(r.centre->estimate, 2) << " MHz +/- "
             << Fixed(r.centre->spread, 2) << ", bandwidth " << Fixed(r.width->estimate, 2) << " MHz +/- "

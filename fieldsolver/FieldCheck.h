@@ -32,6 +32,7 @@ struct MeshRun {
     double seconds = 0;
     std::vector<SPoint> curve;
     std::optional<BandFigures> band;
+    double worstPowerSum = 0;  // WorstPowerSum(curve)
 };
 
 struct TuningStep {

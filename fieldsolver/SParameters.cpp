@@ -72,6 +72,13 @@ std::vector<SPoint> ComputeSParameters(const PortSignals& p1, const PortSignals&
 
 double Db(std::complex<double> s) { return 20 * std::log10(std::abs(s)); }
 
+double WorstPowerSum(const std::vector<SPoint>& curve)
+{
+    double worst = 0;
+    for (const SPoint& p : curve) worst = std::max(worst, std::norm(p.s11) + std::norm(p.s21));
+    return worst;
+}
+
 namespace {
 
 std::complex<double> Interpolate(const std::vector<SPoint>& c, double mhz, bool s11)

@@ -42,6 +42,11 @@ std::vector<SPoint> ComputeSParameters(const PortSignals& port1, const PortSigna
 
 double Db(std::complex<double> s);
 
+// The largest |S11|^2 + |S21|^2 over the curve: at most 1 for a passive
+// filter, and for perfect conductors 1 within the solver's error.
+double WorstPowerSum(const std::vector<SPoint>& curve);
+constexpr double kPowerSumLimit = 1.005;
+
 // The same curve as the predicted response's figures, writers and chart take.
 response::SParameterCurve ToResponseCurve(const std::vector<SPoint>& curve);
 

@@ -81,13 +81,6 @@ private:
     std::vector<double> b2_;
 };
 
-double WorstPowerSum(const std::vector<SPoint>& curve)
-{
-    double worst = 0;
-    for (const SPoint& p : curve) worst = std::max(worst, std::norm(p.s11) + std::norm(p.s21));
-    return worst;
-}
-
 std::vector<double> Band()
 {
     std::vector<double> f;
@@ -100,9 +93,9 @@ TEST(RingDown, CutRingingBreaksTheEnergyBalanceUnlessExtended)
     // The ringing's energy down about 30 dB when the run ends, as the solver's
     // default end criterion leaves it.
     const SeriesResonator early(90e-9);
-    EXPECT_GT(WorstPowerSum(ComputeSParameters(early.port1, early.port2, Band(), Ringing::Cut)), 1.005);
+    EXPECT_GT(WorstPowerSum(ComputeSParameters(early.port1, early.port2, Band(), Ringing::Cut)), kPowerSumLimit);
     const std::vector<SPoint> extended = ComputeSParameters(early.port1, early.port2, Band(), Ringing::Extended);
-    EXPECT_LE(WorstPowerSum(extended), 1.005);
+    EXPECT_LE(WorstPowerSum(extended), kPowerSumLimit);
 
     // Against the exact response, too.
     const double w0 = 2 * kPi * SeriesResonator::kF0, a = w0 / (2 * SeriesResonator::kQ);
