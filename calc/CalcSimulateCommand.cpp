@@ -63,7 +63,7 @@ std::string Duration(double seconds)
 std::string Touchstone(const CheckResult& r)
 {
     return response::TouchstoneText(
-        ToResponseCurve(r.Finest().curve),
+        r.Finest().curve,
         {"Farrowick field-solver check (openEMS), " + Fixed(r.designCentreMHz, 3) + " MHz design",
          "port 1 driven; S12 = S21 (reciprocal) and S22 = S11 (the filter is symmetric)"});
 }
@@ -85,7 +85,7 @@ ResponsePlot Chart(const CheckResult& r, const FilterDesign& design, const std::
 {
     ResponsePlot plot;
     plot.path = path;
-    plot.overlay = ToResponseCurve(r.Finest().curve);
+    plot.overlay = r.Finest().curve;
     const response::ResponseModel model(design, std::numeric_limits<long double>::infinity());
     const response::FrequencyRange range{plot.overlay->front().frequencyMHz, plot.overlay->back().frequencyMHz,
                                          1001};

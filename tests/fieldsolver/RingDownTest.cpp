@@ -94,15 +94,16 @@ TEST(RingDown, CutRingingBreaksTheEnergyBalanceUnlessExtended)
     // default end criterion leaves it.
     const SeriesResonator early(90e-9);
     EXPECT_GT(WorstPowerSum(ComputeSParameters(early.port1, early.port2, Band(), Ringing::Cut)), kPowerSumLimit);
-    const std::vector<SPoint> extended = ComputeSParameters(early.port1, early.port2, Band(), Ringing::Extended);
+    const response::SParameterCurve extended = ComputeSParameters(early.port1, early.port2, Band(), Ringing::Extended);
     EXPECT_LE(WorstPowerSum(extended), kPowerSumLimit);
 
     // Against the exact response, too.
     const double w0 = 2 * kPi * SeriesResonator::kF0, a = w0 / (2 * SeriesResonator::kQ);
-    for (const SPoint& p : extended) {
-        const std::complex<double> s(0, 2 * kPi * p.frequencyHz);
+    for (const response::SParameterSample& p : extended) {
+        const std::complex<double> s(0, 2 * kPi * static_cast<double>(p.frequencyMHz) * 1e6);
         const std::complex<double> s21 = 2 * a * s / (s * s + 2 * a * s + w0 * w0);
-        EXPECT_NEAR(std::abs(p.s21 - s21), 0, 2e-3) << p.frequencyHz / 1e6 << " MHz";
+        const std::complex<double> got(static_cast<double>(p.s21.real()), static_cast<double>(p.s21.imag()));
+        EXPECT_NEAR(std::abs(got - s21), 0, 2e-3) << static_cast<double>(p.frequencyMHz) << " MHz";
     }
 }
 
