@@ -55,7 +55,7 @@ public:
     // The child's end if it has ended, without waiting; reaps it.
     std::optional<ChildExit> Poll() noexcept { return Reap(false); }
 
-    // SIGTERM, then SIGKILL, to the child's whole process group.
+    // SIGTERM (Terminate) or SIGKILL (Kill) to the child's whole process group.
     void Terminate() noexcept;
     void Kill() noexcept;
 
