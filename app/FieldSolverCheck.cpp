@@ -11,10 +11,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <cmath>
-#include <complex>
-#include <numbers>
 #include <stdexcept>
+
+#include "response/Touchstone.h"
 
 namespace farrowick {
 
@@ -26,27 +25,6 @@ QString Number(long double value)
 }
 
 }  // namespace
-
-response::SParameterCurve ReadTouchstone(const QString& text)
-{
-    response::SParameterCurve curve;
-    for (const QString& raw : text.split('\n')) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith('!') || line.startsWith('#')) continue;
-        const QStringList f = line.split(QRegularExpression("\\s+"));
-        if (f.size() != 9) throw std::runtime_error("unreadable Touchstone line: " + line.toStdString());
-        bool ok = true;
-        double v[5];
-        for (int k = 0; k < 5 && ok; ++k) v[k] = f[k].toDouble(&ok);
-        if (!ok) throw std::runtime_error("unreadable Touchstone line: " + line.toStdString());
-        auto wave = [](double db, double degrees) {
-            return std::polar<long double>(std::pow(10.0L, db / 20.0L), degrees * std::numbers::pi_v<long double> / 180);
-        };
-        curve.push_back({v[0], wave(v[1], v[2]), wave(v[3], v[4])});
-    }
-    response::CheckCurve(curve);
-    return curve;
-}
 
 QString FieldSolverCheck::DefaultCalculator()
 {
@@ -116,7 +94,7 @@ void FieldSolverCheck::finished(int exitCode, int exitStatus)
         QFile file(touchstone_);
         try {
             if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the simulated curve was not written");
-            done_({ReadTouchstone(QString::fromUtf8(file.readAll())), summary});
+            done_({response::ParseTouchstone(file.readAll().toStdString()), summary});
         } catch (const std::exception& e) {
             QMessageBox::warning(parent_, tr("Check with Field Solver"), QString::fromStdString(e.what()));
         }

@@ -50,8 +50,4 @@ private:
     std::function<void(const FieldSolverResult&)> done_;
 };
 
-// Reads "# MHz S DB R 50" Touchstone text as the calculator writes it.
-// Throws std::runtime_error for a text it cannot read.
-response::SParameterCurve ReadTouchstone(const QString& text);
-
 }  // namespace farrowick

@@ -64,7 +64,7 @@ std::string Duration(double seconds)
 std::string Touchstone(const CheckResult& r)
 {
     return response::TouchstoneText(
-        ToResponseCurve(r.Finest().curve),
+        r.Finest().curve,
         {"Farrowick field-solver check (openEMS), " + Fixed(r.designCentreMHz, 3) + " MHz design",
          "port 1 driven; S12 = S21 (reciprocal) and S22 = S11 (the filter is symmetric)"});
 }
@@ -86,7 +86,7 @@ ResponsePlot Chart(const CheckResult& r, const FilterDesign& design, const std::
 {
     ResponsePlot plot;
     plot.path = path;
-    plot.overlay = ToResponseCurve(r.Finest().curve);
+    plot.overlay = r.Finest().curve;
     const response::ResponseModel model(design, std::numeric_limits<long double>::infinity());
     const response::FrequencyRange range{plot.overlay->front().frequencyMHz, plot.overlay->back().frequencyMHz,
                                          1001};
@@ -210,7 +210,10 @@ int RunSimulate(const SimulateOptions& o, FilterDesign design, std::ostream& out
         << " MHz)\n"
         << "Insertion loss:         " << Fixed(b.insertionLossDb, 2) << " dB at the centre\n"
         << "Return loss:            " << Fixed(b.returnLossDb, 1) << " dB at the centre, " << Fixed(b.worstReturnLossDb, 1)
-        << " dB worst " << span << "\n";
+        << " dB worst " << span << "\n"
+        << "Energy balance:         |S11|^2 + |S21|^2 at most " << Fixed(run.worstPowerSum, 4) << " ("
+        << (run.worstPowerSum <= kPowerSumLimit ? "passed" : "not passed") << ": at most " << Fixed(kPowerSumLimit, 3)
+        << " for perfect conductors)\n";
     if (r.centre && r.width)
         out << "Converged estimate:     centre " << Fixed(r.centre->estimate, 2) << " MHz +/- "
             << Fixed(r.centre->spread, 2) << ", bandwidth " << Fixed(r.width->estimate, 2) << " MHz +/- "

@@ -49,10 +49,11 @@ MeshRun RunOnce(const FilterDesign& design, double rodLength, double rodCell, co
     run.seconds = r.seconds;
     run.curve = ComputeSParameters(r.port1, r.port2, CurveFrequencies(f, static_cast<double>(design.Bandwidth)));
     run.band = FindBand(run.curve);
+    run.worstPowerSum = WorstPowerSum(run.curve);
     if (!run.band)
         throw SolverError("the simulated response shows no pass band with both -3 dB edges between " +
-                          std::to_string(run.curve.front().frequencyHz / 1e6) + " and " +
-                          std::to_string(run.curve.back().frequencyHz / 1e6) + " MHz");
+                          std::to_string(static_cast<double>(run.curve.front().frequencyMHz)) + " and " +
+                          std::to_string(static_cast<double>(run.curve.back().frequencyMHz)) + " MHz");
     return run;
 }
 

@@ -30,8 +30,9 @@ struct MeshRun {
     double rodLength = 0;
     long long cells = 0, timesteps = 0;
     double seconds = 0;
-    std::vector<SPoint> curve;
+    response::SParameterCurve curve;
     std::optional<BandFigures> band;
+    double worstPowerSum = 0;  // WorstPowerSum(curve)
 };
 
 struct TuningStep {

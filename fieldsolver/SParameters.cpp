@@ -6,6 +6,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "fieldsolver/RingDown.h"
 #include "response/ResponseFigures.h"
 
 namespace farrowick::fieldsolver {
@@ -22,73 +23,93 @@ std::complex<double> Spectrum(const ProbeSeries& series, double frequencyHz)
     return sum;
 }
 
-std::vector<SPoint> ComputeSParameters(const PortSignals& p1, const PortSignals& p2,
-                                       const std::vector<double>& frequencies)
+namespace {
+
+// One probe signal with its ring-down, if it is to be extended and one fits.
+class Signal {
+public:
+    Signal(const ProbeSeries& series, Ringing ringing)
+        : series_(series), ring_(ringing == Ringing::Extended ? FitRingDown(series) : std::nullopt)
+    {
+    }
+    std::complex<double> At(double f) const
+    {
+        return ring_ ? Spectrum(series_, f) + TailSpectrum(*ring_, f) : Spectrum(series_, f);
+    }
+
+private:
+    const ProbeSeries& series_;
+    std::optional<RingDown> ring_;
+};
+
+}  // namespace
+
+response::SParameterCurve ComputeSParameters(const PortSignals& p1, const PortSignals& p2,
+                                             const std::vector<double>& frequencies, Ringing ringing)
 {
-    std::vector<SPoint> curve;
+    const Signal su1(p1.voltage, ringing), si1(p1.current, ringing);
+    const Signal su2(p2.voltage, ringing), si2(p2.current, ringing);
+    response::SParameterCurve curve;
     curve.reserve(frequencies.size());
     for (double f : frequencies) {
-        const std::complex<double> u1 = Spectrum(p1.voltage, f), i1 = Spectrum(p1.current, f);
-        const std::complex<double> u2 = Spectrum(p2.voltage, f), i2 = Spectrum(p2.current, f);
+        const std::complex<double> u1 = su1.At(f), i1 = si1.At(f);
+        const std::complex<double> u2 = su2.At(f), i2 = si2.At(f);
         const std::complex<double> a1 = (u1 + kReferenceOhms * i1) / 2.0;
         const std::complex<double> b1 = (u1 - kReferenceOhms * i1) / 2.0;
+        const std::complex<double> a2 = (u2 + kReferenceOhms * i2) / 2.0;
         const std::complex<double> b2 = (u2 - kReferenceOhms * i2) / 2.0;
-        SPoint point;
-        point.frequencyHz = f;
-        point.s11 = b1 / a1;
-        point.s21 = b2 / a1;
+        response::SParameterSample point;
+        point.frequencyMHz = static_cast<long double>(f) / 1e6L;
+        // The discrete port 2 is not a perfect 50 ohm load: with S22 = S11
+        // and S12 = S21, b1 = S11 a1 + S21 a2 and b2 = S21 a1 + S11 a2.
+        const std::complex<double> d = a1 * a1 - a2 * a2;
+        const std::complex<double> s11 = (a1 * b1 - a2 * b2) / d, s21 = (a1 * b2 - a2 * b1) / d;
+        point.s11 = {s11.real(), s11.imag()};
+        point.s21 = {s21.real(), s21.imag()};
         curve.push_back(point);
     }
     return curve;
 }
 
-double Db(std::complex<double> s) { return 20 * std::log10(std::abs(s)); }
+double WorstPowerSum(const response::SParameterCurve& curve)
+{
+    long double worst = 0;
+    for (const response::SParameterSample& p : curve) worst = std::max(worst, std::norm(p.s11) + std::norm(p.s21));
+    return static_cast<double>(worst);
+}
 
 namespace {
 
-std::complex<double> Interpolate(const std::vector<SPoint>& c, double mhz, bool s11)
+// S11 at a frequency between samples, linearly.
+response::Complex S11At(const response::SParameterCurve& c, long double mhz)
 {
-    const double f = mhz * 1e6;
-    auto it = std::lower_bound(c.begin(), c.end(), f,
-                               [](const SPoint& p, double v) { return p.frequencyHz < v; });
-    if (it == c.begin()) return s11 ? it->s11 : it->s21;
-    if (it == c.end()) return s11 ? c.back().s11 : c.back().s21;
-    const SPoint& hi = *it;
-    const SPoint& lo = *(it - 1);
-    const double t = (f - lo.frequencyHz) / (hi.frequencyHz - lo.frequencyHz);
-    const std::complex<double> a = s11 ? lo.s11 : lo.s21, b = s11 ? hi.s11 : hi.s21;
-    return a + t * (b - a);
+    auto it = std::lower_bound(c.begin(), c.end(), mhz,
+                               [](const response::SParameterSample& p, long double v) { return p.frequencyMHz < v; });
+    if (it == c.begin()) return it->s11;
+    if (it == c.end()) return c.back().s11;
+    const long double t = (mhz - (it - 1)->frequencyMHz) / (it->frequencyMHz - (it - 1)->frequencyMHz);
+    return (it - 1)->s11 + t * (it->s11 - (it - 1)->s11);
 }
 
 }  // namespace
 
-response::SParameterCurve ToResponseCurve(const std::vector<SPoint>& curve)
-{
-    response::SParameterCurve out;
-    out.reserve(curve.size());
-    for (const SPoint& p : curve)
-        out.push_back({static_cast<long double>(p.frequencyHz) / 1e6L,
-                       response::Complex(p.s11.real(), p.s11.imag()), response::Complex(p.s21.real(), p.s21.imag())});
-    return out;
-}
-
-std::optional<BandFigures> FindBand(const std::vector<SPoint>& c)
+std::optional<BandFigures> FindBand(const response::SParameterCurve& c)
 {
     if (c.size() < 2) return std::nullopt;
     response::ResponseFigures f;
     try {
-        f = response::FiguresOf(ToResponseCurve(c));
+        f = response::FiguresOf(c);
     } catch (const std::invalid_argument&) {
         return std::nullopt;  // a curve with a value that is not finite
     }
-    if (!f.centreMHz || !f.lower3dBMHz || !f.upper3dBMHz) return std::nullopt;
+    if (!f.centreMHz || !f.lower3dBMHz || !f.upper3dBMHz || !f.insertionLossDb) return std::nullopt;
     BandFigures b;
     b.lowerMHz = static_cast<double>(*f.lower3dBMHz);
     b.upperMHz = static_cast<double>(*f.upper3dBMHz);
     b.centreMHz = static_cast<double>(*f.centreMHz);
     b.widthMHz = b.upperMHz - b.lowerMHz;
-    b.insertionLossDb = f.insertionLossDb ? static_cast<double>(*f.insertionLossDb) : -Db(Interpolate(c, b.centreMHz, false));
-    b.returnLossDb = -Db(Interpolate(c, b.centreMHz, true));
+    b.insertionLossDb = static_cast<double>(*f.insertionLossDb);
+    b.returnLossDb = -static_cast<double>(response::MagnitudeDb(S11At(c, *f.centreMHz)));
     b.worstReturnLossDb = f.worstReturnLossDb ? static_cast<double>(*f.worstReturnLossDb) : b.returnLossDb;
     return b;
 }

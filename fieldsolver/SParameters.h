@@ -15,29 +15,32 @@ struct PortSignals {
     ProbeSeries current;  // flowing into the filter
 };
 
-struct SPoint {
-    double frequencyHz = 0;
-    std::complex<double> s11, s21;
-};
-
 constexpr double kReferenceOhms = 50;
 
 // Fourier sum of a series at one frequency, each sample weighted by its own
 // time step, so voltage and current may sit on different time axes.
 std::complex<double> Spectrum(const ProbeSeries& series, double frequencyHz);
 
+// What becomes of the ringing that the run cut off.
+enum class Ringing {
+    Cut,       // the spectra end with the samples, as if the signals stopped there
+    Extended,  // each signal's fitted ring-down (RingDown.h) is summed on to infinity
+};
+
 // S11 and S21 with port 1 driven and port 2 terminated in the reference:
-// a1 = (U1 + Z I1) / 2, b1 = (U1 - Z I1) / 2, b2 = (U2 - Z I2) / 2.
-std::vector<SPoint> ComputeSParameters(const PortSignals& port1, const PortSignals& port2,
-                                       const std::vector<double>& frequenciesHz);
+// a = (U + Z I) / 2 and b = (U - Z I) / 2 at each port, the wave that port 2's
+// load reflects (a2) taken out by the filter's symmetry (S22 = S11).
+// A signal whose ringing no model fits is taken as cut.
+response::SParameterCurve ComputeSParameters(const PortSignals& port1, const PortSignals& port2,
+                                       const std::vector<double>& frequenciesHz,
+                                       Ringing ringing = Ringing::Extended);
 
-double Db(std::complex<double> s);
+// The largest |S11|^2 + |S21|^2 over the curve: at most 1 for a passive
+// filter, and for perfect conductors 1 within the solver's error.
+double WorstPowerSum(const response::SParameterCurve& curve);
+constexpr double kPowerSumLimit = 1.005;
 
-// The same curve as the predicted response's figures, writers and chart take.
-response::SParameterCurve ToResponseCurve(const std::vector<SPoint>& curve);
-
-// What a user reads off the curve, by the same rules as the predicted
-// response's figures: the band where |S21| is within 3 dB of its peak, its
+// What a user reads off the curve, from the predicted response's figures: the band where |S21| is within 3 dB of its peak, its
 // centre (geometric mean of the edges) and width, the losses at the centre
 // and the worst return loss inside the band. Empty when the curve has no
 // peak with both edges.
@@ -48,6 +51,6 @@ struct BandFigures {
     double worstReturnLossDb = 0; // inside the -3 dB band
 };
 
-std::optional<BandFigures> FindBand(const std::vector<SPoint>& curve);
+std::optional<BandFigures> FindBand(const response::SParameterCurve& curve);
 
 }  // namespace farrowick::fieldsolver

@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fieldsolver/SolverRun.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,15 +12,21 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "fieldsolver/Model.h"
+#include "system/ChildProcess.h"
+
 namespace fs = std::filesystem;
 
 namespace farrowick::fieldsolver {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 std::string MissingText(const std::string& what)
 {
@@ -209,153 +211,196 @@ bool ParseProgressLine(const std::string& text, RunProgress& p)
     return true;
 }
 
+namespace {
+
+void WriteModelFile(const fs::path& folder, const std::string& modelXml)
+{
+    std::ofstream model(folder / "model.xml", std::ios::binary);
+    model << modelXml;
+    if (!model.flush()) throw SolverError("cannot write the model into " + folder.string());
+}
+
+system::ChildProcess StartSolver(const std::string& solver, const fs::path& folder, int threads)
+{
+    try {
+        return system::ChildProcess(solver, {"model.xml", "--numThreads=" + std::to_string(threads)}, folder.string());
+    } catch (const system::ChildStartError& e) {
+        if (e.Error() == ENOENT || e.Error() == EACCES || e.Error() == ENOEXEC)
+            throw SolverMissingError(MissingText("openEMS (" + solver + ") could not be started"));
+        throw SolverError(e.what());
+    }
+}
+
+// The solver's output as it arrives: kept in the log, its last lines for an
+// error message, the mesh size and final step count, and the progress with
+// an estimate of the time left from the energy's recent rate of fall.
+class SolverOutput {
+public:
+    SolverOutput(const fs::path& log, const RunOptions& options, Clock::time_point started)
+        : log_(log, std::ios::binary), options_(options), started_(started)
+    {
+        progress_.targetDb = 10 * std::log10(options.endCriterion);
+    }
+
+    void Add(std::string_view chunk)
+    {
+        pending_.append(chunk);
+        std::size_t newline;
+        while ((newline = pending_.find('\n')) != std::string::npos) {
+            Line(pending_.substr(0, newline));
+            pending_.erase(0, newline + 1);
+        }
+    }
+    void Finish()
+    {
+        if (!pending_.empty()) Line(pending_);
+        pending_.clear();
+        log_.close();
+    }
+    // The last lines, each on a line of its own, indented.
+    std::string Tail() const
+    {
+        std::string text;
+        for (const std::string& line : last_) text += "\n  " + line;
+        return text;
+    }
+    long long cells = 0;
+    long long Timesteps() const { return finalSteps_ > 0 ? finalSteps_ : progress_.timestep; }
+
+private:
+    static constexpr std::size_t kTailLines = 8;
+
+    void Line(const std::string& line)
+    {
+        log_ << line << '\n';
+        last_.push_back(line);
+        if (last_.size() > kTailLines) last_.pop_front();
+        if (line.find("-->") != std::string::npos)
+            if (const std::optional<long long> n = NumberBefore(line, "FDTD cells")) cells = *n;
+        if (line.find(" iterations") != std::string::npos)
+            if (const std::optional<long long> n = NumberAfter(line, "Time for")) finalSteps_ = *n;
+        if (ParseProgressLine(line, progress_)) Progress();
+    }
+    void Progress()
+    {
+        const double secs = std::chrono::duration<double>(Clock::now() - started_).count();
+        progress_.elapsedSeconds = secs;
+        progress_.fraction = std::clamp(progress_.energyDb / progress_.targetDb, 0.0, 1.0);
+        if (progress_.energyDb < -3) history_.emplace_back(secs, progress_.energyDb);
+        while (history_.size() > 2 && history_.front().first < secs / 2) history_.pop_front();
+        progress_.secondsLeft.reset();
+        if (history_.size() >= 2) {
+            const double rate = (history_.back().second - history_.front().second) /
+                                (history_.back().first - history_.front().first);  // dB per second, < 0
+            if (rate < 0) progress_.secondsLeft = std::max(0.0, (progress_.targetDb - progress_.energyDb) / rate);
+        }
+        if (options_.progress) options_.progress(progress_);
+    }
+
+    std::ofstream log_;
+    const RunOptions& options_;
+    Clock::time_point started_;
+    std::string pending_;
+    std::deque<std::string> last_;
+    RunProgress progress_;
+    std::deque<std::pair<double, double>> history_;  // (seconds, dB) after the pulse
+    long long finalSteps_ = 0;
+};
+
+// A cancel asks the solver to stop through its ABORT file, then, if it has
+// not ended within the grace time, terminates its process group, then kills it.
+class StopRequest {
+public:
+    StopRequest(const RunOptions& options, const fs::path& folder) : options_(options), folder_(folder) {}
+
+    bool Requested() const { return stage_ > 0; }
+
+    void Check(system::ChildProcess& child)
+    {
+        const auto now = Clock::now();
+        if (stage_ == 0 && options_.cancel && options_.cancel->load()) {
+            std::ofstream(folder_ / "ABORT").put('\n');
+            asked_ = now;
+            stage_ = 1;
+        }
+        const double waited = std::chrono::duration<double>(now - asked_).count();
+        if (stage_ == 1 && waited > options_.stopGraceSeconds) {
+            child.Terminate();
+            stage_ = 2;
+        } else if (stage_ == 2 && waited > 2 * options_.stopGraceSeconds) {
+            child.Kill();
+            stage_ = 3;
+        }
+    }
+
+private:
+    const RunOptions& options_;
+    fs::path folder_;
+    int stage_ = 0;  // 0 running, 1 asked to abort, 2 terminated, 3 killed
+    Clock::time_point asked_{};
+};
+
+// Reads the output to its end, then waits for the solver's end, handling a
+// cancel all along (a solver may close its output and go on running).
+system::ChildExit Follow(system::ChildProcess& child, SolverOutput& output, StopRequest& stop)
+{
+    constexpr std::chrono::milliseconds kTick{200};
+    std::string chunk;
+    while (child.Read(chunk, kTick)) {
+        output.Add(chunk);
+        chunk.clear();
+        stop.Check(child);
+    }
+    output.Finish();
+    for (;;) {
+        if (const std::optional<system::ChildExit> exit = child.Poll()) return *exit;
+        stop.Check(child);
+        std::this_thread::sleep_for(kTick / 2);
+    }
+}
+
+void CheckExit(const system::ChildExit& exit, const std::string& solver, const SolverOutput& output)
+{
+    if (exit.signal != 0)
+        throw SolverError("openEMS was killed by signal " + std::to_string(exit.signal) + " (" +
+                          strsignal(exit.signal) + ")" + output.Tail());
+    if (exit.exited && exit.code == 127)
+        throw SolverMissingError(MissingText("openEMS (" + solver + ") could not be started"));
+    if (!exit.exited || exit.code != 0)
+        throw SolverError("openEMS failed with exit status " + std::to_string(exit.code) + output.Tail());
+}
+
+PortSignals ReadPort(const fs::path& folder, int port, const SolverOutput& output)
+{
+    auto probe = [&](const std::string& name) {
+        const fs::path file = folder / name;
+        if (!fs::exists(file)) throw SolverError("openEMS wrote no " + name + " probe file" + output.Tail());
+        return ReadProbeFile(file.string());
+    };
+    return {probe(VoltageProbeName(port)), probe(CurrentProbeName(port))};
+}
+
+}  // namespace
+
 RunResult RunSolver(const std::string& modelXml, const RunOptions& options)
 {
     const std::string solver = FindSolver();
     Scratch scratch;
-    {
-        std::ofstream model(scratch.path / "model.xml", std::ios::binary);
-        model << modelXml;
-        if (!model.flush()) throw SolverError("cannot write the model into " + scratch.path.string());
-    }
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) throw SolverError(std::string("cannot create a pipe: ") + std::strerror(errno));
-    const std::string threads = "--numThreads=" + std::to_string(options.threads);
-    const auto started = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        throw SolverError(std::string("cannot start the solver: ") + std::strerror(errno));
-    }
-    if (child == 0) {
-        // Its own process group, so a Ctrl-C reaches only us and we stop it
-        // cleanly; and it dies with us if we are killed.
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::dup2(pipeFds[1], 1);
-        ::dup2(pipeFds[1], 2);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        if (::chdir(scratch.path.c_str()) != 0) ::_exit(126);
-        ::execl(solver.c_str(), solver.c_str(), "model.xml", threads.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::setpgid(child, child);
-    ::close(pipeFds[1]);
-
-    std::ofstream log(scratch.path / "solver.log", std::ios::binary);
-    std::deque<std::string> lastLines;
-    std::string pending;
-    RunProgress progress;
-    progress.targetDb = 10 * std::log10(options.endCriterion);
-    std::deque<std::pair<double, double>> history;  // (seconds, dB) after the pulse
-    long long cells = 0;
-    bool cancelled = false;
-    std::chrono::steady_clock::time_point abortAt{};
-    int stage = 0;  // 0 running, 1 asked to abort, 2 terminated, 3 killed
-    long long finalSteps = 0;
-
-    auto handleLine = [&](const std::string& line) {
-        log << line << '\n';
-        lastLines.push_back(line);
-        if (lastLines.size() > 6) lastLines.pop_front();
-        if (line.find("-->") != std::string::npos)
-            if (const std::optional<long long> n = NumberBefore(line, "FDTD cells"))
-                cells = *n;
-        if (line.find(" iterations") != std::string::npos)
-            if (const std::optional<long long> n = NumberAfter(line, "Time for"))
-                finalSteps = *n;
-        if (!ParseProgressLine(line, progress)) return;
-        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        progress.elapsedSeconds = secs;
-        progress.fraction = std::clamp(progress.energyDb / progress.targetDb, 0.0, 1.0);
-        if (progress.energyDb < -3) history.emplace_back(secs, progress.energyDb);
-        while (history.size() > 2 && history.front().first < secs / 2) history.pop_front();
-        progress.secondsLeft.reset();
-        if (history.size() >= 2) {
-            const double rate = (history.back().second - history.front().second) /
-                                (history.back().first - history.front().first);  // dB per second, < 0
-            if (rate < 0)
-                progress.secondsLeft = std::max(0.0, (progress.targetDb - progress.energyDb) / rate);
-        }
-        if (options.progress) options.progress(progress);
-    };
-
-    int status = 0;
-    bool exited = false;
-    char buffer[4096];
-    bool pipeOpen = true;
-    while (!exited) {
-        if (pipeOpen) {
-            pollfd pfd{pipeFds[0], POLLIN, 0};
-            const int ready = ::poll(&pfd, 1, 200);
-            if (ready > 0) {
-                const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-                if (n > 0) {
-                    pending.append(buffer, static_cast<std::size_t>(n));
-                    std::size_t nl;
-                    while ((nl = pending.find('\n')) != std::string::npos) {
-                        handleLine(pending.substr(0, nl));
-                        pending.erase(0, nl + 1);
-                    }
-                } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                    pipeOpen = false;
-                }
-            }
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child) exited = true;
-
-        const auto now = std::chrono::steady_clock::now();
-        if (!cancelled && options.cancel && options.cancel->load()) {
-            cancelled = true;
-            std::ofstream(scratch.path / "ABORT").put('\n');
-            abortAt = now;
-            stage = 1;
-        }
-        if (cancelled && !exited) {
-            const double waited = std::chrono::duration<double>(now - abortAt).count();
-            if (stage == 1 && waited > 5) {
-                ::kill(-child, SIGTERM);
-                stage = 2;
-            } else if (stage == 2 && waited > 8) {
-                ::kill(-child, SIGKILL);
-                stage = 3;
-            }
-        }
-    }
-    ::close(pipeFds[0]);
-    if (!pending.empty()) handleLine(pending);
-    log.close();
-
-    if (cancelled) throw SolverCancelled();
-    auto tail = [&] {
-        std::string text;
-        for (const std::string& line : lastLines) text += "\n  " + line;
-        return text;
-    };
-    if (WIFSIGNALED(status))
-        throw SolverError("openEMS was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
-                          strsignal(WTERMSIG(status)) + ")" + tail());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-        throw SolverMissingError(MissingText("openEMS (" + solver + ") could not be started"));
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw SolverError("openEMS failed with exit status " + std::to_string(WEXITSTATUS(status)) + tail());
+    WriteModelFile(scratch.path, modelXml);
+    const auto started = Clock::now();
+    SolverOutput output(scratch.path / "solver.log", options, started);
+    StopRequest stop(options, scratch.path);
+    system::ChildProcess child = StartSolver(solver, scratch.path, options.threads);
+    const system::ChildExit exit = Follow(child, output, stop);
+    if (stop.Requested()) throw SolverCancelled();
+    CheckExit(exit, solver, output);
 
     RunResult result;
-    result.cells = cells;
-    result.timesteps = finalSteps > 0 ? finalSteps : progress.timestep;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    auto probe = [&](const std::string& name) {
-        const fs::path file = scratch.path / name;
-        if (!fs::exists(file)) throw SolverError("openEMS wrote no " + name + " probe file" + tail());
-        return ReadProbeFile(file.string());
-    };
-    result.port1 = {probe("port_ut_1"), probe("port_it_1")};
-    result.port2 = {probe("port_ut_2"), probe("port_it_2")};
+    result.cells = output.cells;
+    result.timesteps = output.Timesteps();
+    result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    result.port1 = ReadPort(scratch.path, 1, output);
+    result.port2 = ReadPort(scratch.path, 2, output);
     if (!options.keepDirectory.empty()) CopyRun(scratch.path, options.keepDirectory);
     return result;
 }

@@ -51,6 +51,7 @@ struct RunOptions {
     std::string keepDirectory;    // non-empty: the model, probes and log are copied here
     std::function<void(const RunProgress&)> progress;
     const std::atomic<bool>* cancel = nullptr;  // set to stop the run cleanly
+    double stopGraceSeconds = 5;  // after the stop request, before SIGTERM; as long again before SIGKILL
 };
 
 struct RunResult {
@@ -65,7 +66,8 @@ bool ParseProgressLine(const std::string& line, RunProgress& progress);
 
 // Runs the solver on the model in a scratch folder as a child process and
 // reads the port probes back. The scratch folder is removed whatever happens.
-// A cancel request first asks the solver to stop (its ABORT file), then
+// The solver's output is read to its end, so its last words reach an error's
+// text. A cancel request first asks the solver to stop (its ABORT file), then
 // terminates it. Throws SolverMissingError, SolverError, SolverCancelled or
 // ProbeFileError.
 RunResult RunSolver(const std::string& modelXml, const RunOptions& options);

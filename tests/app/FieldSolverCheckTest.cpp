@@ -118,12 +118,6 @@ private slots:
         QCOMPARE(RunToEnd(check), QString("openEMS is not installed: install the Debian package openems"));
         QVERIFY(!called);
     }
-
-    void unreadableCurveIsRefused()
-    {
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, farrowick::ReadTouchstone("# MHz S DB R 50\n430 -20 x\n"));
-        QVERIFY_THROWS_EXCEPTION(std::exception, farrowick::ReadTouchstone(""));
-    }
 };
 
 QTEST_MAIN(FieldSolverCheckTest)

@@ -3,13 +3,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <iterator>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "response/SParameterCurve.h"
+#include "response/Touchstone.h"
 #include "support/ChildProcess.h"
 
 namespace farrowick::testing {
@@ -50,17 +55,32 @@ TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
     EXPECT_GT(returnLoss, 6);
     EXPECT_NE(result.out.find("Tuning screws are not modelled."), std::string::npos);
 
-    // The Touchstone file is whole, and the kept model can be opened again.
+    // The Touchstone file is whole.
     std::ifstream file(s2p);
-    std::string line;
-    int points = 0;
-    bool option = false;
-    while (std::getline(file, line)) {
-        if (line.starts_with("#")) option = line == "# MHZ S DB R 50";
-        else if (!line.starts_with("!")) ++points;
-    }
-    EXPECT_TRUE(option);
-    EXPECT_EQ(points, 801);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\n# MHZ S DB R 50\n"), std::string::npos);
+    const response::SParameterCurve curve = response::ParseTouchstone(text);
+    EXPECT_EQ(curve.size(), 801u);
+
+    // Energy: perfect conductors lose nothing. Before the cut-off ringing was
+    // extended the sum reached 1.10; the draft mesh's ports still leave a few
+    // per cent near the lower band edge.
+    long double worst = 0;
+    for (const response::SParameterSample& s : curve)
+        worst = std::max(worst, std::norm(s.s11) + std::norm(s.s21));
+    EXPECT_LE(worst, 1.05L);
+    EXPECT_NEAR(Figure(result.out, "|S11|^2 + |S21|^2 at most "), static_cast<double>(worst), 1e-4);
+
+    // The low skirt falls steadily, with no ripple from a cut run, from the
+    // -3 dB edge to below -60 dB.
+    std::size_t k = 0;
+    while (k + 1 < curve.size() && curve[k].frequencyMHz < 435 - 8) ++k;
+    while (k > 0 && response::MagnitudeDb(curve[k].s21) > -3) --k;
+    for (; k > 0 && response::MagnitudeDb(curve[k].s21) > -60; --k)
+        ASSERT_LT(response::MagnitudeDb(curve[k - 1].s21), response::MagnitudeDb(curve[k].s21))
+            << static_cast<double>(curve[k - 1].frequencyMHz) << " MHz";
+    EXPECT_LT(response::MagnitudeDb(curve[k].s21), -60) << "the skirt stops above -60 dB";
+
     EXPECT_TRUE(fs::exists(dir / "run" / "model.xml"));
     EXPECT_TRUE(fs::exists(dir / "run" / "port_ut_1"));
     fs::remove_all(dir);

@@ -62,26 +62,30 @@ TEST(SParameters, KnownTwoPortComesBackTo0Point01Db)
                                   [](const EchoTwoPort& n, double t) { return -n.B2(t) / 50; }, net);
     std::vector<double> f;
     for (double mhz = 400; mhz <= 470; mhz += 5) f.push_back(mhz * 1e6);
-    const std::vector<SPoint> curve = ComputeSParameters(p1, p2, f);
+    const response::SParameterCurve curve = ComputeSParameters(p1, p2, f);
     ASSERT_EQ(curve.size(), f.size());
-    for (const SPoint& p : curve) {
-        SCOPED_TRACE(p.frequencyHz / 1e6);
-        EXPECT_NEAR(Db(p.s21), Db(net.S21(p.frequencyHz)), 0.01);
-        EXPECT_NEAR(Db(p.s11), Db(net.S11(p.frequencyHz)), 0.01);
-        EXPECT_LT(std::abs(p.s21 - net.S21(p.frequencyHz)), 1e-3);  // the phase too
-        EXPECT_LT(std::abs(p.s11 - net.S11(p.frequencyHz)), 1e-3);
+    auto db = [](Complex s) { return 20 * std::log10(std::abs(s)); };
+    for (const response::SParameterSample& p : curve) {
+        const double hz = static_cast<double>(p.frequencyMHz) * 1e6;
+        const Complex s21(static_cast<double>(p.s21.real()), static_cast<double>(p.s21.imag()));
+        const Complex s11(static_cast<double>(p.s11.real()), static_cast<double>(p.s11.imag()));
+        SCOPED_TRACE(hz / 1e6);
+        EXPECT_NEAR(db(s21), db(net.S21(hz)), 0.01);
+        EXPECT_NEAR(db(s11), db(net.S11(hz)), 0.01);
+        EXPECT_LT(std::abs(s21 - net.S21(hz)), 1e-3);  // the phase too
+        EXPECT_LT(std::abs(s11 - net.S11(hz)), 1e-3);
     }
 }
 
 // |S21|^2 = 1 / (1 + x^8), x = (f - centre) / half-width: its -3 dB edges lie
 // exactly at centre +/- half-width.
-std::vector<SPoint> FlatBand(double centre, double half, double from, double to)
+response::SParameterCurve FlatBand(double centre, double half, double from, double to)
 {
-    std::vector<SPoint> curve;
+    response::SParameterCurve curve;
     for (double mhz = from; mhz <= to + 1e-9; mhz += 0.25) {
         const double x = (mhz - centre) / half;
         const double t2 = 1 / (1 + std::pow(x, 8));
-        curve.push_back({mhz * 1e6, Complex(std::sqrt(1 - t2), 0), Complex(std::sqrt(t2), 0)});
+        curve.push_back({mhz, response::Complex(std::sqrt(1 - t2), 0), response::Complex(std::sqrt(t2), 0)});
     }
     return curve;
 }

@@ -4,10 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fieldsolver/SolverRun.h"
 #include "support/RowName.h"
+#include "support/TempDirectory.h"
 
 namespace farrowick::fieldsolver {
 namespace {
@@ -64,6 +74,128 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{"TwoDecimalPoints", "[@ 4s] Timestep: 5 || Energy: ~1 (- 1.2.3dB)", false},
         ProgressCase{"UnclosedBracket", "[@ 4s Timestep: 5 || Energy: ~1 (- 1dB)", false}),
     support::RowName());
+
+}  // namespace
+}  // namespace farrowick::fieldsolver
+
+// RunSolver against stand-ins for the solver: shell scripts run in its place,
+// in a scratch folder under a temporary TMPDIR.
+namespace farrowick::fieldsolver {
+namespace {
+
+// A probe file as the solver writes it: a header, then time and value.
+constexpr const char* kProbes =
+    "for p in ut_1 it_1 ut_2 it_2; do printf '%% probe\\n0 0\\n1e-10 0.5\\n2e-10 0.25\\n' > port_$p; done\n";
+constexpr const char* kStatus =
+    "echo 'FDTD simulation size: 10x10x10 --> 1000 FDTD cells'\n"
+    "echo '[@ 4s] Timestep: 2925 || Speed: 51.7 MC/s || Energy: ~3.52e-16 (- 12.00dB)'\n";
+
+class FakeSolver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(dir_.path() / "tmp");
+        Save("FARROWICK_OPENEMS", dir_ / "fake-openEMS");
+        Save("TMPDIR", dir_ / "tmp");
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+    void Script(const std::string& body)
+    {
+        testing::WriteFile(dir_ / "fake-openEMS", "#!/bin/sh\n" + body);
+        ::chmod((dir_ / "fake-openEMS").c_str(), 0755);
+    }
+    bool ScratchLeft() const { return !std::filesystem::is_empty(dir_.path() / "tmp"); }
+
+    RunOptions options_;
+
+private:
+    void Save(const std::string& name, const std::string& value)
+    {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    testing::TempDirectory dir_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(FakeSolver, SucceedsWithProbesCellsAndSteps)
+{
+    Script(std::string(kStatus) + kProbes + "echo 'Time for 4321 iterations with 1000 cells : 1.2 sec'\n");
+    int reports = 0;
+    options_.progress = [&](const RunProgress& p) {
+        ++reports;
+        EXPECT_DOUBLE_EQ(p.energyDb, -12);
+    };
+    const RunResult r = RunSolver("<openEMS/>", options_);
+    EXPECT_EQ(r.cells, 1000);
+    EXPECT_EQ(r.timesteps, 4321);
+    EXPECT_EQ(reports, 1);
+    ASSERT_EQ(r.port2.current.value.size(), 3u);
+    EXPECT_DOUBLE_EQ(r.port2.current.value[1], 0.5);
+    EXPECT_FALSE(ScratchLeft());
+}
+
+TEST_F(FakeSolver, ErrorTextAfterMuchOutputReachesTheMessage)
+{
+    // 100 KiB of status first, more than a pipe holds, then the error and the end.
+    Script("i=0; while [ $i -lt 1600 ]; do echo '[@ 1s] Timestep: 1 || Speed: 1 MC/s || padding padding "
+           "padding padding'; i=$((i+1)); done\n"
+           "echo 'Error: the excitation lies outside the mesh' >&2\necho 'check the model' >&2\nexit 2\n");
+    try {
+        RunSolver("<openEMS/>", options_);
+        FAIL() << "no error";
+    } catch (const SolverError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("exit status 2"), std::string::npos) << text;
+        EXPECT_NE(text.find("Error: the excitation lies outside the mesh\n  check the model"), std::string::npos)
+            << text;
+    }
+    EXPECT_FALSE(ScratchLeft());
+}
+
+struct CancelCase {
+    const char* name;
+    const char* script;
+};
+
+class FakeSolverCancel : public FakeSolver, public ::testing::WithParamInterface<CancelCase> {};
+
+// The cancel comes from the progress report, in the middle of the output.
+TEST_P(FakeSolverCancel, StopsTheSolverAndLeavesNoScratch)
+{
+    Script(GetParam().script);
+    std::atomic<bool> cancel{false};
+    options_.cancel = &cancel;
+    options_.stopGraceSeconds = 0.3;
+    options_.progress = [&](const RunProgress& p) {
+        if (p.timestep >= 3) cancel = true;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(RunSolver("<openEMS/>", options_), SolverCancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_FALSE(ScratchLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Solvers, FakeSolverCancel,
+    ::testing::Values(
+        // Stops on its ABORT file, as the real one does.
+        CancelCase{"StopsOnAbort", "i=0; while [ ! -f ABORT ]; do i=$((i+1)); "
+                                   "echo \"[@ 1s] Timestep: $i || Energy: ~1 (- 1dB)\"; sleep 0.01; done\n"},
+        // Ignores the ABORT file and SIGTERM: only SIGKILL ends it.
+        CancelCase{"IgnoresTheStopRequest", "trap '' TERM; i=0; while :; do i=$((i+1)); "
+                                            "echo \"[@ 1s] Timestep: $i || Energy: ~1 (- 1dB)\"; sleep 0.01; done\n"},
+        // Closes its output early, then runs on.
+        CancelCase{"SilentAfterItsOutput", "trap '' TERM; for i in 1 2 3; do echo \"[@ 1s] Timestep: $i || "
+                                           "Energy: ~1 (- 1dB)\"; done; exec >/dev/null 2>&1; while :; do sleep 0.05; done\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace farrowick::fieldsolver
