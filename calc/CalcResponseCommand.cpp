@@ -81,17 +81,10 @@ struct ResponseOptions {
 // A positive decimal MHz value, "." always.
 std::variant<UsageError, long double> ReadMegahertz(const std::string& option, const std::string& text)
 {
-    ParsedNumber parsed;
-    try {
-        parsed = ParseNumber(text, '.');
-    } catch (const FloatingPointError&) {
-        return UsageError{option + " is out of range"};
-    }
-    if (!parsed.complete || text.empty() || text.find_first_of("0123456789") == std::string::npos)
-        return UsageError{option + " is not a decimal number: \"" + text + "\""};
-    if (!(parsed.value > 0))
+    std::variant<UsageError, long double> read = ReadNumberOption(option, text);
+    if (const long double* value = std::get_if<long double>(&read); value && !(*value > 0))
         return UsageError{option + " must be a positive number of MHz"};
-    return parsed.value;
+    return read;
 }
 
 // The range from the options, the design's default for what they leave out.

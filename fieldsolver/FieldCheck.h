@@ -32,6 +32,7 @@ struct MeshRun {
     double seconds = 0;
     std::vector<SPoint> curve;
     std::optional<BandFigures> band;
+    std::string keepProblem;  // as RunResult's
 };
 
 struct TuningStep {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "design/FilterDesign.h"
+#include "numbers/FixedText.h"
 #include "response/ResponseFigures.h"
 #include "response/SParameterCurve.h"
 
@@ -46,8 +47,5 @@ std::vector<std::string> DescribeReport(const ResponseReport& report);
 // Writes a temporary file beside `path` and renames it over `path`, so the
 // file is whole or untouched. Throws std::runtime_error naming `path`.
 void WriteWholeFile(const std::string& path, std::string_view contents);
-
-// Fixed notation with `decimals` places, "." always, no "-0".
-std::string FixedText(long double value, int decimals);
 
 }  // namespace farrowick::response
