@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calc/CalcSubcommands.h"
+#include "info/ProgramNotice.h"
 #include "numbers/NumberText.h"
 
 #ifndef FARROWICK_VERSION
@@ -21,10 +22,6 @@ namespace farrowick::calc {
 namespace {
 
 constexpr std::string_view kProgram = "farrowick-calc";
-constexpr std::string_view kLicenceNotice =
-    "License GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 struct Shown {
     std::string_view jsonKey;
@@ -421,7 +418,7 @@ int RunCalculator(std::span<const std::string_view> arguments, std::ostream& out
         return kExitOk;
     }
     if (line.version) {
-        out << kProgram << ' ' << FARROWICK_VERSION << '\n' << kLicenceNotice;
+        out << VersionNotice(kProgram, FARROWICK_VERSION);
         return kExitOk;
     }
     if (line.chosen)
