@@ -69,9 +69,9 @@ protected:
         auto* poll = new QTimer(this);
         poll->setInterval(20);
         connect(poll, &QTimer::timeout, this, [this, poll, tries = 0]() mutable {
-            if (frameGeometry() != geometry() || ++tries >= 100) {
+            if (framed() || ++tries >= 100) {
                 poll->deleteLater();
-                if (frameGeometry() != geometry())
+                if (framed())
                     centre(frameGeometry().size());
             }
         });
@@ -79,6 +79,13 @@ protected:
     }
 
 private:
+    // Qt reports a frame of 1 x 1 at the origin for a moment while the
+    // window manager reparents the box; only a frame around it counts.
+    bool framed() const
+    {
+        return frameGeometry() != geometry() && frameGeometry().contains(geometry());
+    }
+
     static QMargins FrameMargins(const QWidget& window)
     {
         const QRect frame = window.frameGeometry();
