@@ -101,11 +101,14 @@ void OpenPredictedResponse(TForm1& form)
             *pending = true;
             QTimer::singleShot(0, window, [&form, window, pending] {
                 *pending = false;
-                if (window->isVisible())
-                    window->setDesign(form.design());
+                if (!window->isVisible())
+                    return;
+                window->setDecimalSeparator(form.decimalSeparator());
+                window->setDesign(form.design());
             });
         });
     }
+    window->setDecimalSeparator(form.decimalSeparator());
     window->setDesign(form.design());
     window->show();
     window->raise();

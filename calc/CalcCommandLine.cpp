@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calc/CalcSubcommands.h"
+#include "info/ProgramNotice.h"
 #include "numbers/NumberText.h"
 
 #ifndef FARROWICK_VERSION
@@ -21,10 +22,6 @@ namespace farrowick::calc {
 namespace {
 
 constexpr std::string_view kProgram = "farrowick-calc";
-constexpr std::string_view kLicenceNotice =
-    "License GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 struct Shown {
     std::string_view jsonKey;
@@ -51,8 +48,11 @@ constexpr Shown kShown[] = {
     {"band40dB", "-40 dB band", ResultField::Label22},
 };
 
-constexpr std::string_view kUsage =
+// The main --help; the subcommands' lines go between the two halves.
+constexpr std::string_view kUsageHead =
     "Usage: farrowick-calc [OPTIONS] [FREQUENCY [BANDWIDTH [DEPTH [ROD]]]]\n"
+    "       farrowick-calc SUBCOMMAND [ITS OPTIONS] [FREQUENCY [BANDWIDTH [DEPTH [ROD]]]]\n"
+    "       farrowick-calc help [SUBCOMMAND]\n"
     "\n"
     "Designs a four-pole interdigital band-pass filter and prints what the\n"
     "Farrowick window shows for these inputs.\n"
@@ -62,9 +62,16 @@ constexpr std::string_view kUsage =
     "  DEPTH      inside depth of the box, mm, at least 1 (default 19.05)\n"
     "  ROD        rod diameter, mm, above 0 (default 9.52)\n"
     "\n"
-    "Numbers are plain decimals with \".\" and an optional exponent (1.5e3).\n"
+    "Numbers are plain decimals with \".\" and an optional exponent (1.5e3),\n"
+    "here and in every option that takes a number.\n"
     "\n"
-    "Options (anywhere; \"--\" ends them, so that negative numbers can follow):\n"
+    "Subcommands (their inputs and options follow their name; \"farrowick-calc\n"
+    "help SUBCOMMAND\" or \"farrowick-calc SUBCOMMAND --help\" describes one):\n";
+
+constexpr std::string_view kUsageTail =
+    "\n"
+    "Options of the design table (anywhere, without a subcommand; \"--\" ends\n"
+    "them, so that negative numbers can follow):\n"
     "  --json                   print one JSON object on one line\n"
     "  --decimal-separator C    decimal separator of the printed texts (default \".\")\n"
     "  --units mm|in            unit of the table's lengths (default mm; in: three decimals)\n"
@@ -72,7 +79,8 @@ constexpr std::string_view kUsage =
     "  --version                print the version and exit\n"
     "\n"
     "Exit status: 0 for a design (also one whose frequency is too small),\n"
-    "1 when an arithmetic error ends the calculation, 2 for a usage error.\n"
+    "1 when an arithmetic error ends the calculation or the output cannot be\n"
+    "written, 2 for a usage error.\n"
     "The JSON keys, in order: frequency, bandwidth, boxDepth, rodDiameter,\n"
     "quarterWave, rodLength, endClearance, spacing12, spacing23, spacing34,\n"
     "tapHeight, boxWidth, fractionalBandwidth, bandwidth40dB, band40dB, verdict,\n"
@@ -138,15 +146,29 @@ std::optional<std::string_view> FlagWithValue(std::span<const std::string_view> 
     return std::nullopt;
 }
 
-// CLI11's own parse errors in the calculator's words.
-UsageError ParseFailure(const CLI::ParseError& error, std::span<const std::string_view> arguments)
+// A parse error that more arguments could cure: a required option not yet
+// given, or an option whose value would be the next argument.
+struct ParseProblem {
+    UsageError error;
+    bool incomplete = false;
+};
+
+// CLI11's own parse errors in the calculator's words; `command` is the one
+// the last argument belongs to.
+ParseProblem ParseFailure(const CLI::ParseError& error, std::span<const std::string_view> arguments,
+                          const CLI::App& command)
 {
     const std::string what = error.what();
-    const std::string option = what.substr(0, what.find(':'));
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && option.starts_with("--") && !arguments.empty() &&
-        arguments.back() == option)
-        return UsageError{option + " needs a value"};
-    return UsageError{what};
+    if (dynamic_cast<const CLI::RequiredError*>(&error))
+        return {UsageError{what}, true};
+    // "--output: 1 required FILE missing" for a line ending in "-o"
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && !arguments.empty() && arguments.back().starts_with('-') &&
+        command.get_option_no_throw(std::string(arguments.back())) != nullptr)
+        return {UsageError{std::string(arguments.back()) + " needs a value"}, true};
+    // "--units: At Most 1 required but received 2"
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && what.find(": At Most ") != std::string::npos)
+        return {UsageError{what.substr(0, what.find(':')) + " is given more than once"}};
+    return {UsageError{what}};
 }
 
 // Options that no command of the line knows, as CLI11 left them over.
@@ -157,6 +179,36 @@ std::optional<UsageError> UnknownOption(const CLI::App& command)
             return UsageError{"unknown option " + Quoted(extra)};
     }
     return std::nullopt;
+}
+
+bool LooksLikeOption(std::string_view argument)
+{
+    return argument.size() > 1 && argument[0] == '-' && !(argument[1] >= '0' && argument[1] <= '9') &&
+           argument[1] != '.';
+}
+
+// The main command's inputs and options belong to its own table; before a
+// subcommand they would be lost, so they are refused with where they go.
+std::optional<UsageError> GivenBeforeSubcommand(std::span<const std::string_view> arguments, const std::string& name)
+{
+    if (arguments.empty() || arguments.front() == name)
+        return std::nullopt;
+    const std::string first(arguments.front());
+    const std::string program = std::string(kProgram) + " " + name;
+    if (LooksLikeOption(first)) {
+        return UsageError{first.substr(0, first.find('=')) + " is given before the subcommand " + Quoted(name) +
+                          ": the subcommand's own options follow its name, as \"" + program + " --help\" lists them"};
+    }
+    return UsageError{Quoted(first) + " is given before the subcommand " + Quoted(name) +
+                      ": the design inputs follow its name, as in " + program + " " + first};
+}
+
+// A subcommand's line in the main --help: its description up to the first
+// ':' or '.'.
+std::string SummaryOf(const CLI::App& command)
+{
+    const std::string& description = command.get_description();
+    return description.substr(0, description.find_first_of(":.\n"));
 }
 
 }  // namespace
@@ -237,50 +289,115 @@ struct CommandLine {
         subcommands = AddSubcommands(app);
     }
 
+    const Subcommand* Find(std::string_view name) const
+    {
+        for (const Subcommand& subcommand : subcommands) {
+            if (subcommand.command->get_name() == name)
+                return &subcommand;
+        }
+        return nullptr;
+    }
+
+    std::string Usage() const
+    {
+        std::string usage(kUsageHead);
+        for (const Subcommand& subcommand : subcommands) {
+            std::string name = "  " + subcommand.command->get_name();
+            name.resize(std::max<std::size_t>(name.size() + 2, 13), ' ');
+            usage += name + SummaryOf(*subcommand.command) + '\n';
+        }
+        return usage + std::string(kUsageTail);
+    }
+
+    void Choose()
+    {
+        for (const Subcommand& subcommand : subcommands) {
+            if (subcommand.command->parsed())
+                chosen = &subcommand;
+        }
+    }
+
+    // A subcommand's help, as its own --help prints it.
+    std::string HelpOf(const Subcommand& subcommand) const
+    {
+        return subcommand.command->help(std::string(kProgram));
+    }
+
     // Parses the arguments; returns the usage error of the options, if any.
     // A subcommand's --help escapes as CLI::CallForHelp.
-    std::optional<UsageError> Parse(std::span<const std::string_view> arguments)
+    std::optional<ParseProblem> Parse(std::span<const std::string_view> arguments)
     {
         if (const std::optional<std::string_view> flag = FlagWithValue(arguments))
-            return UsageError{"unknown option " + Quoted(*flag)};
+            return ParseProblem{UsageError{"unknown option " + Quoted(*flag)}};
         std::vector<std::string> spelled = SpellForParser({arguments.begin(), arguments.end()});
         std::reverse(spelled.begin(), spelled.end());
+        std::optional<ParseProblem> failure;
         try {
             app.parse(std::move(spelled));
         } catch (const CLI::CallForHelp&) {
             throw;
         } catch (const CLI::ParseError& error) {
-            return ParseFailure(error, arguments);
+            Choose();
+            failure = ParseFailure(error, arguments, chosen ? *chosen->command : app);
         }
-        for (const Subcommand& subcommand : subcommands) {
-            if (subcommand.command->parsed())
-                chosen = &subcommand;
+        Choose();
+        if (chosen && !help && !version) {
+            if (std::optional<UsageError> error = GivenBeforeSubcommand(arguments, chosen->command->get_name()))
+                return ParseProblem{*error};
         }
+        // "--help template" asks for the subcommand's help, whatever it requires.
+        if (failure && !(failure->incomplete && (help || version)))
+            return failure;
         if (std::optional<UsageError> error = UnknownOption(app))
-            return error;
-        if (chosen)
-            return UnknownOption(*chosen->command);
+            return ParseProblem{*error};
+        if (chosen) {
+            if (std::optional<UsageError> error = UnknownOption(*chosen->command))
+                return ParseProblem{*error};
+            return std::nullopt;
+        }
         if (units != "mm" && units != "in")
-            return UsageError{"--units is mm or in, got " + Quoted(units)};
-        return design->CheckSeparator();
+            return ParseProblem{UsageError{"--units is mm or in, got " + Quoted(units)}};
+        if (std::optional<UsageError> error = design->CheckSeparator())
+            return ParseProblem{*error};
+        return std::nullopt;
     }
 };
 
 // The error of the first faulty option, as an argument-by-argument reading
 // would meet it: the shortest prefix of the line that already fails names it.
-// A value option cut off from its value by the prefix does not count.
+// What more arguments could cure (a value or a required option still to
+// come) does not count.
 UsageError FirstOptionError(std::span<const std::string_view> arguments, UsageError whole)
 {
     for (std::size_t length = 1; length < arguments.size(); ++length) {
         CommandLine prefix;
         try {
-            const std::optional<UsageError> error = prefix.Parse(arguments.first(length));
-            if (error && !error->message.ends_with(" needs a value"))
-                return *error;
+            const std::optional<ParseProblem> problem = prefix.Parse(arguments.first(length));
+            if (problem && !problem->incomplete)
+                return problem->error;
         } catch (const CLI::CallForHelp&) {
         }
     }
     return whole;
+}
+
+// "help" and "help SUBCOMMAND".
+int Help(const CommandLine& line, std::span<const std::string_view> topics, std::ostream& out, std::ostream& err)
+{
+    if (topics.empty()) {
+        out << line.Usage();
+        return kExitOk;
+    }
+    const Subcommand* subcommand = topics.size() == 1 ? line.Find(topics.front()) : nullptr;
+    if (subcommand == nullptr) {
+        std::string names;
+        for (const Subcommand& known : line.subcommands)
+            names += (names.empty() ? "" : ", ") + known.command->get_name();
+        const std::string given = topics.size() == 1 ? Quoted(topics.front()) : "\"" + std::string(topics[1]) + "\" too";
+        return ReportUsageError(err, UsageError{"help takes one subcommand (" + names + "), got " + given});
+    }
+    out << line.HelpOf(*subcommand);
+    return kExitOk;
 }
 
 }  // namespace
@@ -288,18 +405,20 @@ UsageError FirstOptionError(std::span<const std::string_view> arguments, UsageEr
 int RunCalculator(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err)
 {
     CommandLine line;
+    if (!arguments.empty() && arguments.front() == "help")
+        return Help(line, arguments.subspan(1), out, err);
     try {
-        if (const std::optional<UsageError> error = line.Parse(arguments))
-            return ReportUsageError(err, FirstOptionError(arguments, *error));
+        if (const std::optional<ParseProblem> problem = line.Parse(arguments))
+            return ReportUsageError(err, FirstOptionError(arguments, problem->error));
     } catch (const CLI::CallForHelp& request) {
         return line.app.exit(request, out, err);  // a subcommand's --help
     }
     if (line.help) {
-        out << kUsage;
+        out << (line.chosen ? line.HelpOf(*line.chosen) : line.Usage());
         return kExitOk;
     }
     if (line.version) {
-        out << kProgram << ' ' << FARROWICK_VERSION << '\n' << kLicenceNotice;
+        out << VersionNotice(kProgram, FARROWICK_VERSION);
         return kExitOk;
     }
     if (line.chosen)

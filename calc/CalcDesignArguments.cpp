@@ -21,12 +21,6 @@ constexpr std::string_view kArgumentNames[] = {"FREQUENCY", "BANDWIDTH", "DEPTH"
 // real argument; CLI11 takes "-0" followed by anything for a negative number.
 constexpr std::string_view kNegativeMark{"-0\0", 3};
 
-std::string OriginalSpelling(const std::string& text)
-{
-    if (std::string_view(text).starts_with(kNegativeMark))
-        return "-" + text.substr(kNegativeMark.size());
-    return text;
-}
 
 // The shortest decimal that reads back as the value ("0.01", "1").
 std::string Shortest(long double value)
@@ -124,6 +118,13 @@ std::optional<UsageError> ReadInputs(const std::vector<std::string>& numbers, Ca
 
 }  // namespace
 
+std::string OriginalSpelling(const std::string& text)
+{
+    if (std::string_view(text).starts_with(kNegativeMark))
+        return "-" + text.substr(kNegativeMark.size());
+    return text;
+}
+
 int ReportUsageError(std::ostream& err, const UsageError& error)
 {
     err << kProgram << ": " << error.message << " (see --help)\n";
@@ -191,6 +192,16 @@ std::variant<int, CalcOutcome> DesignArguments::RunForRecord(std::ostream& err) 
         return kExitFault;
     }
     return std::move(outcome);
+}
+
+std::variant<UsageError, long double> ReadNumberOption(const std::string& option, const std::string& text)
+{
+    const std::optional<NumberArgument> number = ReadNumber(OriginalSpelling(text));
+    if (!number)
+        return UsageError{option + " is not a decimal number: " + Quoted(OriginalSpelling(text))};
+    if (number->overflows)
+        return UsageError{option + " is out of range: " + Quoted(OriginalSpelling(text))};
+    return number->value;
 }
 
 std::vector<std::string> SpellForParser(std::vector<std::string> arguments)

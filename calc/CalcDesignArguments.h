@@ -58,15 +58,27 @@ public:
     // The separator of the printed texts ("." unless given).
     char Separator() const;
 
+    // Whether any input or --decimal-separator was given.
+    bool Given() const { return !numbers_.empty() || !separators_.empty(); }
+
 private:
     std::vector<std::string> separators_;
     std::vector<std::string> numbers_;
 };
+
+// The one rule for every number on the command line, inputs and options
+// alike: a plain decimal with "." and at least one mantissa digit, an
+// optional exponent, nothing else (no hex, no "inf"). Names the option and
+// the text when the text is not a number or lies beyond the extended range.
+std::variant<UsageError, long double> ReadNumberOption(const std::string& option, const std::string& text);
 
 // The calculator's arguments as CLI11 should see them: a negative number
 // written as "-.5" stays a number rather than an unknown option, and an
 // empty "--opt=" keeps its empty value. DesignArguments undoes the respelling
 // in what it reports.
 std::vector<std::string> SpellForParser(std::vector<std::string> arguments);
+
+// An argument as the user typed it, SpellForParser's respelling undone.
+std::string OriginalSpelling(const std::string& text);
 
 }  // namespace farrowick::calc

@@ -65,7 +65,8 @@ constexpr const char* kFooter =
     "and end walls, the shorted joint and the neighbouring rods are left out. It\n"
     "holds to about 1 % for d/h up to 0.5 and reads high beyond; a real box\n"
     "reaches less. Metals in S/m: copper 5.8e7, brass 1.59e7, aluminium 3.77e7,\n"
-    "silver 6.3e7 (bulk values at 20 C), pec for no loss, or a number.\n"
+    "silver 6.3e7 (bulk values at 20 C), pec (or perfect) for no loss, or a\n"
+    "number.\n"
     "\n"
     "Exit status: 0 when everything was written, 1 when the design faults, its\n"
     "frequency is not above the guard or a file cannot be written, 2 for a usage\n"
@@ -84,17 +85,10 @@ struct ResponseOptions {
 // A positive decimal MHz value, "." always.
 std::variant<UsageError, long double> ReadMegahertz(const std::string& option, const std::string& text)
 {
-    ParsedNumber parsed;
-    try {
-        parsed = ParseNumber(text, '.');
-    } catch (const FloatingPointError&) {
-        return UsageError{option + " is out of range"};
-    }
-    if (!parsed.complete || text.empty() || text.find_first_of("0123456789") == std::string::npos)
-        return UsageError{option + " is not a decimal number: \"" + text + "\""};
-    if (!(parsed.value > 0))
+    std::variant<UsageError, long double> read = ReadNumberOption(option, text);
+    if (const long double* value = std::get_if<long double>(&read); value && !(*value > 0))
         return UsageError{option + " must be a positive number of MHz"};
-    return parsed.value;
+    return read;
 }
 
 // The range from the options, the design's default for what they leave out.

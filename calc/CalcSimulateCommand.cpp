@@ -19,14 +19,17 @@
 #include <CLI/CLI.hpp>
 
 #include "calc/CalcDesignArguments.h"
+#include "calc/CalcOutputs.h"
 #include "calc/CalcResponsePlot.h"
 #include "calc/CalcSubcommands.h"
 #include "fieldsolver/FieldCheck.h"
 #include "geometry/FilterGeometry.h"
+#include "numbers/FixedText.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseModel.h"
 #include "response/ResponseWriters.h"
 #include "system/OutputFile.h"
+#include "response/UnloadedQ.h"
 
 namespace farrowick::calc {
 namespace {
@@ -39,33 +42,25 @@ extern "C" void OnStopSignal(int) { g_cancel.store(true); }
 
 struct SimulateOptions {
     std::string mesh = "draft";
-    std::string metal = "perfect";
+    std::string metal = "pec";
     MeshLevel level = MeshLevel::Draft;
     bool tune = false;
-    std::string keep, plot, touchstone;
+    std::optional<std::string> keep, plot, touchstone;
+    char separator = '.';  // of the summary; the files keep "."
 };
-
-std::string Fixed(double value, int decimals)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
 
 std::string Duration(double seconds)
 {
     const long s = std::lround(seconds);
-    char text[32];
-    if (s >= 60) std::snprintf(text, sizeof text, "%ldm%02lds", s / 60, s % 60);
-    else std::snprintf(text, sizeof text, "%lds", s);
-    return text;
+    const std::string tens = s % 60 < 10 && s >= 60 ? "0" : "";
+    return s >= 60 ? std::to_string(s / 60) + "m" + tens + std::to_string(s % 60) + "s" : std::to_string(s) + "s";
 }
 
 std::string Touchstone(const CheckResult& r)
 {
     return response::TouchstoneText(
         r.Finest().curve,
-        {"Farrowick field-solver check (openEMS), " + Fixed(r.designCentreMHz, 3) + " MHz design",
+        {"Farrowick field-solver check (openEMS), " + FixedText(r.designCentreMHz, 3) + " MHz design",
          "port 1 driven; S12 = S21 (reciprocal) and S22 = S11 (the filter is symmetric)"});
 }
 
@@ -92,7 +87,7 @@ ResponsePlot Chart(const CheckResult& r, const FilterDesign& design, const std::
                                          1001};
     plot.curve = response::SampleCurve(model, range);
     const response::ResponseFigures figures = response::FiguresOf(model, plot.curve);
-    plot.title = Fixed(r.designCentreMHz, 3) + " MHz design: predicted and simulated (openEMS)";
+    plot.title = FixedText(r.designCentreMHz, 3) + " MHz design: predicted and simulated (openEMS)";
     plot.lower3dBMHz = design.CentreFrequency - design.Bandwidth;
     plot.upper3dBMHz = design.CentreFrequency + design.Bandwidth;
     plot.lower40dBMHz = figures.lower40dBMHz;
@@ -146,6 +141,41 @@ int Fail(std::ostream& err, const std::string& message, int code)
     return code;
 }
 
+// The options' own faults, before the design runs.
+std::optional<UsageError> OptionsProblem(SimulateOptions& o)
+{
+    if (!ParseMeshLevel(o.mesh, o.level))
+        return UsageError{"--mesh takes draft, normal or fine, not \"" + o.mesh + "\""};
+    const std::optional<response::Conductor> metal = response::FindConductor(o.metal);
+    if (!metal || std::isfinite(metal->conductivity))
+        return UsageError{"--metal " + o.metal + " is not modelled: only pec, the perfect conductor"};
+    if (o.plot) {
+        if (const std::optional<std::string> problem = PlotNameProblem(*o.plot))
+            return UsageError{*problem};
+    }
+    if (o.touchstone && o.touchstone->empty())
+        return UsageError{"-o needs a file name"};
+    if (o.plot && o.touchstone && platform::SameOutputFile(*o.plot, *o.touchstone))
+        return UsageError{"-o and --plot name the same file"};
+    return std::nullopt;
+}
+
+// Whether every file and folder asked for can be written.
+std::optional<std::string> OutputsProblem(const SimulateOptions& o)
+{
+    if (o.touchstone) {
+        if (std::optional<std::string> problem = OutputFileProblem("-o", *o.touchstone))
+            return problem;
+    }
+    if (o.plot) {
+        if (std::optional<std::string> problem = OutputFileProblem("--plot", *o.plot))
+            return problem;
+    }
+    if (o.keep)
+        return OutputFolderProblem("--keep", *o.keep);
+    return std::nullopt;
+}
+
 }  // namespace
 
 int RunSimulate(const SimulateOptions& o, FilterDesign design, std::ostream& out, std::ostream& err)
@@ -169,7 +199,7 @@ int RunSimulate(const SimulateOptions& o, FilterDesign design, std::ostream& out
     CheckOptions co;
     co.level = o.level;
     co.tune = o.tune;
-    co.keepDirectory = o.keep;
+    co.keepDirectory = o.keep.value_or("");
     co.cancel = &g_cancel;
     co.progress = [&](const std::string& stage, const RunProgress& p) { show.Update(stage, p); };
     CheckResult r;
@@ -192,9 +222,10 @@ int RunSimulate(const SimulateOptions& o, FilterDesign design, std::ostream& out
 
     const MeshRun& run = r.Finest();
     const BandFigures& b = *run.band;
-    const response::ResponseFigures figures = response::FiguresOf(ToResponseCurve(run.curve));
+    const response::ResponseFigures figures = response::FiguresOf(run.curve);
     const std::string span = figures.returnLossSpan ? response::ReturnLossSpanName(*figures.returnLossSpan)
                                                     : "in the band";
+    auto Fixed = [&o](double value, int decimals) { return FixedText(value, decimals, o.separator); };
     const double shift = b.centreMHz - r.designCentreMHz;
     out << "Field-solver check of the " << Fixed(r.designCentreMHz, 3) << " MHz design (openEMS, "
         << MeshLevelName(o.level) << " mesh)\n";
@@ -227,20 +258,29 @@ int RunSimulate(const SimulateOptions& o, FilterDesign design, std::ostream& out
         if (r.tunedRodLength)
             out << "Tuned rod length:       " << Fixed(*r.tunedRodLength, 2) << " mm (design "
                 << Fixed(static_cast<double>(design.RodLength), 2) << " mm); use farrowick-calc template --rod-length "
-                << Fixed(*r.tunedRodLength, 2) << "\n";
+                << FixedText(*r.tunedRodLength, 2) << "\n";
         else
             out << "Tuned rod length:       not found within 0.2 % in " << r.tuning.size() << " runs\n";
     }
     out << "Tuning screws are not modelled.\n";
 
-    if (!o.touchstone.empty() && !WriteWhole(o.touchstone, Touchstone(r), err)) return kExitFault;
-    if (!o.plot.empty()) {
-        if (const std::optional<std::string> problem = SaveResponsePlot(Chart(r, design, o.plot))) {
-            err << "farrowick-calc: " << *problem << "\n";
-            return kExitFault;
+    out.flush();
+
+    int code = kExitOk;
+    for (const MeshRun& m : r.runs) {
+        if (!m.keepProblem.empty()) {
+            err << "farrowick-calc: the solver's files were not kept: " << m.keepProblem << "\n";
+            code = kExitFault;
         }
     }
-    return kExitOk;
+    if (o.touchstone && !WriteWhole(*o.touchstone, Touchstone(r), err)) code = kExitFault;
+    if (o.plot) {
+        if (const std::optional<std::string> problem = SaveResponsePlot(Chart(r, design, *o.plot))) {
+            err << "farrowick-calc: " << *problem << "\n";
+            code = kExitFault;
+        }
+    }
+    return code;
 }
 
 Subcommand AddSimulateCommand(CLI::App& calculator)
@@ -251,13 +291,15 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
         "the two 50 ohm taps as drawn, solved in the time domain. Prints the simulated -3 dB band, its losses "
         "and how far its centre lies from the design's. Tuning screws are not modelled. The solver is openEMS "
         "on PATH, or the program named by FARROWICK_OPENEMS. Exit status: 0 done, 1 the design cannot be "
-        "built, 2 usage error, 3 openEMS is not installed, 4 the solver failed, 130 cancelled.");
+        "built or an output cannot be written (outputs are checked before the solver starts; the summary is "
+        "printed even when a file then fails), 2 usage error, 3 openEMS is not installed, 4 the solver failed, 130 cancelled.");
     auto design = std::make_shared<DesignArguments>(command);
     auto o = std::make_shared<SimulateOptions>();
     command.add_option("--mesh", o->mesh,
                        "draft (one mesh, default), normal or fine (also the coarser meshes, and an extrapolated "
                        "estimate)");
-    command.add_option("--metal", o->metal, "conductor of box and rods: perfect (the only one modelled)");
+    command.add_option("--metal", o->metal, "conductor of box and rods: pec, the perfect conductor (also called "
+                                            "perfect; the only one modelled)");
     command.add_flag("--tune", o->tune, "find the rod length that puts the simulated centre on the design "
                                         "frequency (up to four runs)");
     command.add_option("--keep", o->keep, "keep the solver's model, probes and log in this folder");
@@ -265,20 +307,14 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
                        "write the chart of S21 and S11, predicted and simulated (.png, .svg or .pdf)");
     command.add_option("-o,--output", o->touchstone, "write the curve as a Touchstone file (.s2p)");
     return {&command, [design, o](CalcStreams streams) {
-                if (!ParseMeshLevel(o->mesh, o->level))
-                    return ReportUsageError(streams.err, UsageError{"--mesh takes draft, normal or fine, not \"" +
-                                                                    o->mesh + "\""});
-                if (o->metal != "perfect")
-                    return ReportUsageError(streams.err, UsageError{"--metal " + o->metal +
-                                                                    " is not modelled: only perfect conductors"});
-                if (!o->plot.empty()) {
-                    if (const std::optional<std::string> problem = PlotNameProblem(o->plot))
-                        return ReportUsageError(streams.err, UsageError{*problem});
-                }
-                if (!o->plot.empty() && !o->touchstone.empty() && platform::SameOutputFile(o->plot, o->touchstone))
-                    return ReportUsageError(streams.err, UsageError{"-o and --plot name the same file"});
+                if (std::optional<UsageError> error = OptionsProblem(*o))
+                    return ReportUsageError(streams.err, *error);
+                o->separator = design->Separator();
                 std::variant<int, CalcOutcome> run = design->RunForRecord(streams.err);
                 if (const int* code = std::get_if<int>(&run)) return *code;
+                // Minutes of solving must not end in an output that cannot be written.
+                if (const std::optional<std::string> problem = OutputsProblem(*o))
+                    return Fail(streams.err, *problem, kExitFault);
                 return RunSimulate(*o, *std::get<CalcOutcome>(run).design, streams.out, streams.err);
             }};
 }

@@ -46,7 +46,9 @@ struct Subcommand {
 //         }};
 //     }
 //
-// and one line in AddSubcommands (CalcSubcommands.cpp). The calculator
+// and one line in AddSubcommands (CalcSubcommands.cpp). The description's
+// first clause, up to its first ':' or '.', is the subcommand's line in the
+// calculator's --help. The calculator
 // reports unknown options of the chosen subcommand, answers its --help with
 // CLI11's help text, and runs the action only after a clean parse.
 

@@ -2,9 +2,8 @@
 #include <CLI/CLI.hpp>
 #include <QGuiApplication>
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -13,6 +12,7 @@
 
 #include "calc/CalcDesignArguments.h"
 #include "calc/CalcSubcommands.h"
+#include "numbers/FixedText.h"
 #include "templates/TemplateWriter.h"
 
 #ifndef FARROWICK_VERSION
@@ -26,25 +26,21 @@ struct TemplateArguments {
     std::string output;
     std::string paper;
     std::string units = "mm";
-    std::string mountingDrill;
-    std::string tuningDrill;
-    std::string connectorDrill;
-    std::string wallThickness;
-    std::string rodLength;
+    // The numbers as given; an empty text is given and refused, not left out.
+    std::optional<std::string> mountingDrill;
+    std::optional<std::string> tuningDrill;
+    std::optional<std::string> connectorDrill;
+    std::optional<std::string> wallThickness;
+    std::optional<std::string> rodLength;
 };
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// A plain decimal length in mm, for the hole and wall options.
-std::optional<long double> ReadLength(const std::string& text)
+constexpr long double kHuge = std::numeric_limits<long double>::max();
+
+std::string Mm(long double value)
 {
-    if (text.empty() || text.find_first_of("0123456789") == std::string::npos)
-        return std::nullopt;
-    char* end = nullptr;
-    const long double value = std::strtold(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return FixedText(value, 1);
 }
 
 std::optional<UsageError> ReadOptions(const TemplateArguments& a, templates::TemplateOptions& o)
@@ -67,38 +63,37 @@ std::optional<UsageError> ReadOptions(const TemplateArguments& a, templates::Tem
 
     struct Length {
         const char* option;
-        const std::string& text;
+        const std::optional<std::string>& text;
         long double& value;
         bool zeroAllowed;
+        long double most;
     };
     long double rodLength = 0;
     const Length lengths[] = {
-        {"--mounting-drill", a.mountingDrill, o.mountingDrill, false},
-        {"--tuning-drill", a.tuningDrill, o.tuningDrill, false},
-        {"--connector-drill", a.connectorDrill, o.connectorDrill, false},
-        {"--wall-thickness", a.wallThickness, o.wallThickness, true},
-        {"--rod-length", a.rodLength, rodLength, false},
+        {"--mounting-drill", a.mountingDrill, o.mountingDrill, false, templates::kMaxDrill},
+        {"--tuning-drill", a.tuningDrill, o.tuningDrill, false, templates::kMaxDrill},
+        {"--connector-drill", a.connectorDrill, o.connectorDrill, false, templates::kMaxDrill},
+        {"--wall-thickness", a.wallThickness, o.wallThickness, true, kHuge},
+        {"--rod-length", a.rodLength, rodLength, false, kHuge},
     };
     for (const Length& length : lengths) {
-        if (length.text.empty())
+        if (!length.text)
             continue;
-        const std::optional<long double> value = ReadLength(length.text);
-        if (!value || *value < 0 || (*value == 0 && !length.zeroAllowed)) {
-            return UsageError{std::string(length.option) + (length.zeroAllowed ? " takes 0 or more mm" : " takes more than 0 mm") +
-                              ", got " + Quoted(length.text)};
+        const std::variant<UsageError, long double> read = ReadNumberOption(length.option, *length.text);
+        if (const UsageError* error = std::get_if<UsageError>(&read))
+            return *error;
+        const long double value = std::get<long double>(read);
+        if (value < 0 || (value == 0 && !length.zeroAllowed) || value > length.most) {
+            std::string range = length.zeroAllowed ? " takes 0 or more mm" : " takes more than 0 mm";
+            if (length.most < kHuge)
+                range = " takes more than 0 and at most " + Mm(length.most) + " mm";
+            return UsageError{std::string(length.option) + range + ", got " + Quoted(OriginalSpelling(*length.text))};
         }
-        length.value = *value;
+        length.value = value;
     }
-    if (!a.rodLength.empty())
+    if (a.rodLength)
         o.rodLength = rodLength;
     return std::nullopt;
-}
-
-std::string Mm(long double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1Lf", value);
-    return text;
 }
 
 }  // namespace
@@ -121,13 +116,13 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
     command.add_option("--units", arguments->units, "mm (default) or in: the dimensions' unit, inches with three decimals");
     command.add_option("--mounting-drill", arguments->mountingDrill,
                        "hole for a rod's mounting screw, mm (default " + Mm(templates::kDefaultMountingDrill) +
-                           ", M3 clearance)");
+                           ", M3 clearance; above 0, at most " + Mm(templates::kMaxDrill) + ")");
     command.add_option("--tuning-drill", arguments->tuningDrill,
                        "hole for a tuning screw, mm (default " + Mm(templates::kDefaultTuningDrill) +
-                           ", tapping drill for M6)");
+                           ", tapping drill for M6; above 0, at most " + Mm(templates::kMaxDrill) + ")");
     command.add_option("--connector-drill", arguments->connectorDrill,
                        "hole for a 50 ohm connector, mm (default " + Mm(templates::kDefaultConnectorDrill) +
-                           ", flange SMA jack)");
+                           ", flange SMA jack; above 0, at most " + Mm(templates::kMaxDrill) + ")");
     command.add_option("--wall-thickness", arguments->wallThickness,
                        "wall thickness, mm: the long walls' outlines become their cut size (default 0: inside sizes)");
     command.add_option("--rod-length", arguments->rodLength, "rod length, mm, in place of the design's (e.g. after tuning)");

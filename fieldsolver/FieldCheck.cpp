@@ -2,10 +2,10 @@
 #include "fieldsolver/FieldCheck.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "fieldsolver/Model.h"
 #include "geometry/FilterGeometry.h"
+#include "numbers/FixedText.h"
 
 namespace farrowick::fieldsolver {
 namespace {
@@ -14,9 +14,7 @@ constexpr double kEndCriterion = 1e-3;  // -30 dB: the -3 dB edges have long set
 
 std::string CellText(double cell)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2g mm", cell);
-    return text;
+    return SignificantText(cell, 2) + " mm";
 }
 
 MeshRun RunOnce(const FilterDesign& design, double rodLength, double rodCell, const std::string& stage,
@@ -47,6 +45,7 @@ MeshRun RunOnce(const FilterDesign& design, double rodLength, double rodCell, co
     run.cells = mesh.Cells();
     run.timesteps = r.timesteps;
     run.seconds = r.seconds;
+    run.keepProblem = r.keepProblem;
     run.curve = ComputeSParameters(r.port1, r.port2, CurveFrequencies(f, static_cast<double>(design.Bandwidth)));
     run.band = FindBand(run.curve);
     run.worstPowerSum = WorstPowerSum(run.curve);
@@ -127,9 +126,8 @@ CheckResult CheckDesign(const FilterDesign& design, const CheckOptions& options)
                 next = slope != 0 && std::isfinite(slope) ? last.rodLength + (target - last.centreMHz) / slope
                                                          : last.rodLength * last.centreMHz / target;
             }
-            char stage[96];
-            std::snprintf(stage, sizeof stage, "tuning run %zu of at most %d (rod %.2f mm)", result.tuning.size() + 1,
-                          kTuneRuns, next);
+            const std::string stage = "tuning run " + std::to_string(result.tuning.size() + 1) + " of at most " +
+                                      std::to_string(kTuneRuns) + " (rod " + FixedText(next, 2) + " mm)";
             const MeshRun run = RunOnce(design, next, cell, stage, options, std::string());
             result.tuning.push_back({next, run.band->centreMHz});
         }

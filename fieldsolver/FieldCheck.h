@@ -33,6 +33,7 @@ struct MeshRun {
     response::SParameterCurve curve;
     std::optional<BandFigures> band;
     double worstPowerSum = 0;  // WorstPowerSum(curve)
+    std::string keepProblem;  // as RunResult's
 };
 
 struct TuningStep {

@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fieldsolver/Model.h"
 
-#include <cstdio>
 #include <sstream>
+
+#include "numbers/FixedText.h"
 
 namespace farrowick::fieldsolver {
 namespace {
 
 std::string Num(double value)
 {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.9g", value);
-    return text;
+    return SignificantText(value, 9);
 }
 
 struct Point {

@@ -73,17 +73,20 @@ double Seconds(const std::string& text)
     return total;
 }
 
-void CopyRun(const fs::path& from, const std::string& to)
+// Why the run's files could not all be copied, or nothing: a failure here
+// must not cost the user the run's answer.
+std::string CopyRun(const fs::path& from, const std::string& to)
 {
     std::error_code error;
     fs::create_directories(to, error);
-    if (error) throw SolverError("cannot create " + to + ": " + error.message());
+    if (error) return "cannot create " + to + ": " + error.message();
     for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
         if (!entry.is_regular_file()) continue;
         fs::copy_file(entry.path(), fs::path(to) / entry.path().filename(), fs::copy_options::overwrite_existing,
                       error);
-        if (error) throw SolverError("cannot copy into " + to + ": " + error.message());
+        if (error) return "cannot copy into " + to + ": " + error.message();
     }
+    return {};
 }
 
 }  // namespace
@@ -401,7 +404,7 @@ RunResult RunSolver(const std::string& modelXml, const RunOptions& options)
     result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     result.port1 = ReadPort(scratch.path, 1, output);
     result.port2 = ReadPort(scratch.path, 2, output);
-    if (!options.keepDirectory.empty()) CopyRun(scratch.path, options.keepDirectory);
+    if (!options.keepDirectory.empty()) result.keepProblem = CopyRun(scratch.path, options.keepDirectory);
     return result;
 }
 

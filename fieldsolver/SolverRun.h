@@ -59,6 +59,7 @@ struct RunResult {
     long long timesteps = 0;
     long long cells = 0;
     double seconds = 0;
+    std::string keepProblem;  // why keepDirectory does not hold the run, if it does not
 };
 
 // Parses one line of the solver's status output; false for other lines.

@@ -3,16 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "numbers/FixedText.h"
 
 namespace farrowick::geometry {
 namespace {
 
 std::string Mm(long double value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3Lf mm", value);
-    return text;
+    return FixedText(value, 3) + " mm";
 }
 
 void RequirePositive(long double value, const char* what)

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -14,11 +13,11 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string Optional(const std::optional<long double>& value, int decimals, std::string_view unit,
-                     std::string_view absent)
+                     std::string_view absent, char separator)
 {
     if (!value)
         return std::string(absent);
-    std::string text = FixedText(*value, decimals);
+    std::string text = FixedText(*value, decimals, separator);
     if (!unit.empty()) {
         text += ' ';
         text += unit;
@@ -35,12 +34,11 @@ std::string QText(const std::optional<long double>& q)
     return FixedText(*q, 0);
 }
 
-template <typename Local>
 std::string EdgesText(const std::optional<long double>& lower, const std::optional<long double>& upper,
-                      const Local& local)
+                      char separator)
 {
-    return local(Optional(lower, 3, "", "below the range")) + " ... " +
-           local(Optional(upper, 3, "MHz", "above the range"));
+    return Optional(lower, 3, "", "below the range", separator) + " ... " +
+           Optional(upper, 3, "MHz", "above the range", separator);
 }
 
 Json Number(const std::optional<long double>& value)
@@ -51,18 +49,6 @@ Json Number(const std::optional<long double>& value)
 }
 
 }  // namespace
-
-std::string FixedText(long double value, int decimals)
-{
-    char buffer[128];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (error != std::errc())
-        return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
-    std::string text(buffer, end);
-    if (text.starts_with('-') && text.find_first_not_of("-0.") == std::string::npos)
-        text.erase(0, 1);
-    return text;
-}
 
 std::vector<std::string> DescribeReport(const ResponseReport& report)
 {
@@ -81,14 +67,8 @@ std::vector<std::string> DescribeReport(const ResponseReport& report)
 std::string TableText(const ResponseReport& report, char decimalSeparator)
 {
     const ResponseFigures& f = report.figures;
-    // Numbers only: labels and the "..." between edges keep their points.
-    auto local = [decimalSeparator](std::string text) {
-        if (const std::size_t point = text.find('.'); point != std::string::npos && point + 1 < text.size() &&
-                                                      text[point + 1] >= '0' && text[point + 1] <= '9')
-            text[point] = decimalSeparator;
-        return text;
-    };
-    auto number = [&local](long double value, int decimals) { return local(FixedText(value, decimals)); };
+    const char sep = decimalSeparator;
+    auto number = [sep](long double value, int decimals) { return FixedText(value, decimals, sep); };
     std::vector<std::pair<std::string, std::string>> rows;
     if (report.design) {
         const FilterDesign& d = *report.design;
@@ -100,17 +80,17 @@ std::string TableText(const ResponseReport& report, char decimalSeparator)
     if (report.conductor)
         rows.emplace_back("Conductor", *report.conductor);
     if (f.unloadedQ)
-        rows.emplace_back("Unloaded Q", local(QText(f.unloadedQ)));
-    rows.emplace_back("Centre of -3 dB band", local(Optional(f.centreMHz, 3, "MHz", "-")));
-    rows.emplace_back("-3 dB edges", EdgesText(f.lower3dBMHz, f.upper3dBMHz, local));
-    rows.emplace_back("-40 dB edges", EdgesText(f.lower40dBMHz, f.upper40dBMHz, local));
-    rows.emplace_back("Insertion loss", local(Optional(f.insertionLossDb, 3, "dB", "-")));
-    rows.emplace_back("Worst return loss", local(Optional(f.worstReturnLossDb, 2, "dB", "-")) +
+        rows.emplace_back("Unloaded Q", QText(f.unloadedQ));
+    rows.emplace_back("Centre of -3 dB band", Optional(f.centreMHz, 3, "MHz", "-", sep));
+    rows.emplace_back("-3 dB edges", EdgesText(f.lower3dBMHz, f.upper3dBMHz, sep));
+    rows.emplace_back("-40 dB edges", EdgesText(f.lower40dBMHz, f.upper40dBMHz, sep));
+    rows.emplace_back("Insertion loss", Optional(f.insertionLossDb, 3, "dB", "-", sep));
+    rows.emplace_back("Worst return loss", Optional(f.worstReturnLossDb, 2, "dB", "-", sep) +
                                                (f.returnLossSpan ? std::string(", ") + ReturnLossSpanName(*f.returnLossSpan)
                                                                  : std::string()));
     if (f.returnLossSpan)
-        rows.emplace_back("Return loss span", EdgesText(f.returnLossFromMHz, f.returnLossToMHz, local));
-    rows.emplace_back("Group delay", local(Optional(f.groupDelayNs, 2, "ns", "-")));
+        rows.emplace_back("Return loss span", EdgesText(f.returnLossFromMHz, f.returnLossToMHz, sep));
+    rows.emplace_back("Group delay", Optional(f.groupDelayNs, 2, "ns", "-", sep));
 
     std::size_t width = 0;
     for (const auto& row : rows)

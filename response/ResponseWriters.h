@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "design/FilterDesign.h"
+#include "numbers/FixedText.h"
 #include "response/ResponseFigures.h"
 #include "response/SParameterCurve.h"
 
@@ -43,7 +44,5 @@ std::string TouchstoneText(const SParameterCurve& curve, const std::vector<std::
 // Comment lines naming the design and conductor, for the Touchstone header.
 std::vector<std::string> DescribeReport(const ResponseReport& report);
 
-// Fixed notation with `decimals` places, "." always, no "-0".
-std::string FixedText(long double value, int decimals);
 
 }  // namespace farrowick::response

@@ -41,6 +41,8 @@ std::optional<Conductor> FindConductor(std::string_view text)
     }
     if (text == "aluminum")
         return kNamed[2];
+    if (text == "perfect")
+        return kNamed[4];
     double value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);

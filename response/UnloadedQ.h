@@ -20,6 +20,7 @@ struct Conductor {
 std::span<const Conductor> NamedConductors() noexcept;
 
 // A named metal, or a positive finite conductivity in S/m ("3.5e7").
+// "aluminum" and "perfect" are other names of aluminium and pec.
 std::optional<Conductor> FindConductor(std::string_view text);
 
 // Unloaded Q of one quarter-wave round rod of diameter d midway between two

@@ -41,17 +41,22 @@ const char* const kFigureNames[] = {
     "Insertion loss", "Worst return loss", "Group delay",
 };
 
-QString Number(const std::optional<long double>& value, int decimals, const QString& unit)
+QString Fixed(long double value, int decimals, char separator)
+{
+    return QString::fromStdString(FixedText(value, decimals, separator));
+}
+
+QString Number(const std::optional<long double>& value, int decimals, const QString& unit, char separator)
 {
     if (!value)
         return QStringLiteral("-");
-    return QString::fromStdString(FixedText(*value, decimals)) + QLatin1Char(' ') + unit;
+    return Fixed(*value, decimals, separator) + QLatin1Char(' ') + unit;
 }
 
-QString Edges(const std::optional<long double>& lower, const std::optional<long double>& upper)
+QString Edges(const std::optional<long double>& lower, const std::optional<long double>& upper, char separator)
 {
-    const QString low = lower ? QString::fromStdString(FixedText(*lower, 3)) : QStringLiteral("below the range");
-    const QString high = upper ? QString::fromStdString(FixedText(*upper, 3)) : QStringLiteral("above the range");
+    const QString low = lower ? Fixed(*lower, 3, separator) : QStringLiteral("below the range");
+    const QString high = upper ? Fixed(*upper, 3, separator) : QStringLiteral("above the range");
     return low + QStringLiteral(" ... ") + high + QStringLiteral(" MHz");
 }
 
@@ -148,6 +153,14 @@ void ResponseWindow::setDesign(const FilterDesign& design)
     recompute();
 }
 
+void ResponseWindow::setDecimalSeparator(char separator)
+{
+    if (separator == separator_)
+        return;
+    separator_ = separator;
+    recompute();
+}
+
 void ResponseWindow::setSimulated(const FilterDesign& design, response::SParameterCurve curve)
 {
     simulatedDesign_ = design;
@@ -184,8 +197,8 @@ void ResponseWindow::recompute()
     if (report_) {
         content.curve = report_->curve;
         content.title = tr("%1 MHz ±%2 MHz, %3")
-                            .arg(QString::fromStdString(FixedText(design_.CentreFrequency, 3)),
-                                 QString::fromStdString(FixedText(design_.Bandwidth, 3)), metal_->currentText());
+                            .arg(Fixed(design_.CentreFrequency, 3, separator_), Fixed(design_.Bandwidth, 3, separator_),
+                                 metal_->currentText());
         content.lower3dBMHz = design_.CentreFrequency - design_.Bandwidth;
         content.upper3dBMHz = design_.CentreFrequency + design_.Bandwidth;
         content.lower40dBMHz = report_->figures.lower40dBMHz;
@@ -213,25 +226,25 @@ void ResponseWindow::showFigures()
             if (name == QLatin1String("Unloaded Q"))
                 text = figures.unloadedQ && std::isinf(*figures.unloadedQ)
                            ? tr("infinite")
-                           : Number(figures.unloadedQ, 0, QString()).trimmed();
+                           : Number(figures.unloadedQ, 0, QString(), separator_).trimmed();
             else if (name == QLatin1String("Centre of -3 dB band"))
-                text = Number(figures.centreMHz, 3, QStringLiteral("MHz"));
+                text = Number(figures.centreMHz, 3, QStringLiteral("MHz"), separator_);
             else if (name == QLatin1String("-3 dB edges"))
-                text = Edges(figures.lower3dBMHz, figures.upper3dBMHz);
+                text = Edges(figures.lower3dBMHz, figures.upper3dBMHz, separator_);
             else if (name == QLatin1String("-40 dB edges"))
-                text = Edges(figures.lower40dBMHz, figures.upper40dBMHz);
+                text = Edges(figures.lower40dBMHz, figures.upper40dBMHz, separator_);
             else if (name == QLatin1String("Insertion loss"))
-                text = Number(figures.insertionLossDb, 3, QStringLiteral("dB"));
+                text = Number(figures.insertionLossDb, 3, QStringLiteral("dB"), separator_);
             else if (name == QLatin1String("Worst return loss"))
-                text = Number(figures.worstReturnLossDb, 2, QStringLiteral("dB")) +
+                text = Number(figures.worstReturnLossDb, 2, QStringLiteral("dB"), separator_) +
                        (figures.returnLossSpan ? QStringLiteral(", ") +
                                                      QString::fromLatin1(ReturnLossSpanName(*figures.returnLossSpan)) +
                                                      QStringLiteral(" (") +
-                                                     Edges(figures.returnLossFromMHz, figures.returnLossToMHz) +
+                                                     Edges(figures.returnLossFromMHz, figures.returnLossToMHz, separator_) +
                                                      QStringLiteral(")")
                                                : QString());
             else if (name == QLatin1String("Group delay"))
-                text = Number(figures.groupDelayNs, 2, QStringLiteral("ns"));
+                text = Number(figures.groupDelayNs, 2, QStringLiteral("ns"), separator_);
         }
         label->setText(text);
     }

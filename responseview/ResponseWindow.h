@@ -45,6 +45,10 @@ public:
     // guard shows why instead.
     void setDesign(const FilterDesign& design);
 
+    // The separator of the figures' numbers, as the main window shows them
+    // ("." until set); the files keep ".".
+    void setDecimalSeparator(char separator);
+
     // A simulated curve of `design`, drawn over the predicted one while the
     // window shows a design with the same four inputs.
     void setSimulated(const FilterDesign& design, response::SParameterCurve curve);
@@ -68,6 +72,7 @@ private:
 
     FilterDesign design_;
     bool haveDesign_ = false;
+    char separator_ = '.';
     FilterDesign simulatedDesign_;
     std::optional<response::SParameterCurve> simulated_;
     std::optional<response::ResponseReport> report_;

@@ -35,6 +35,17 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+case "$mode" in
+run | test | matrix) ;;
+*)
+  echo "usage: $0 run|test|matrix" >&2
+  exit 2
+  ;;
+esac
+
+# The packages first: the compiler cache below is one of them.
+install_missing
+
 # Our own builds treat warnings as errors; a plain configure does not.
 # ccache pays from the second run on (and for the matrix's shared sources).
 common=(-G Ninja -DFARROWICK_WERROR=ON)
@@ -44,10 +55,25 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=$here
 fi
 
-build() {  # build DIR [cmake options...]
+configure() {  # configure DIR [cmake options...]
   local dir=$1; shift
   cmake -S . -B "$dir" "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+}
+
+build() {  # build DIR [cmake options...]
+  configure "$@"
+  cmake --build "$1" -j "$(nproc)"
+}
+
+# The window and the calculator only, in the tree that test builds on: a
+# user who runs the program has not asked for the tests and benchmarks.
+build_programs() {
+  configure build
+  local targets=(farrowick-calc)
+  if ninja -C build -t query Farrowick >/dev/null 2>&1; then
+    targets+=(Farrowick)
+  fi
+  cmake --build build -j "$(nproc)" --target "${targets[@]}"
 }
 
 # Every build type and compiler a user or a distribution may build with:
@@ -86,11 +112,9 @@ matrix() {
   done
 }
 
-install_missing
-
 case "$mode" in
 run)
-  build build
+  build_programs
   if [ -x build/app/Farrowick ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
     exec build/app/Farrowick
   fi

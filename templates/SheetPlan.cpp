@@ -18,7 +18,7 @@ constexpr double kScales[] = {1, 1 / 2.0, 1 / 2.5, 1 / 3.0, 1 / 4.0, 1 / 5.0, 1 
 
 void CheckDrill(long double mm, const char* what)
 {
-    if (!std::isfinite(mm) || !(mm > 0) || mm > 100)
+    if (!std::isfinite(mm) || !(mm > 0) || mm > kMaxDrill)
         throw TemplateError(std::string("The ") + what + " drill must be above 0 and at most 100 mm");
 }
 

@@ -17,6 +17,8 @@ enum class Format { Pdf, Svg, Dxf };
 inline constexpr long double kDefaultMountingDrill = 3.2L;
 inline constexpr long double kDefaultTuningDrill = 5.0L;
 inline constexpr long double kDefaultConnectorDrill = 6.5L;
+// Every drill lies above 0 and at most this, mm.
+inline constexpr long double kMaxDrill = 100;
 
 struct TemplateOptions {
     Paper paper = Paper::A4;

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPrinter>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTimer>
@@ -314,6 +315,11 @@ bool TForm1::framed() const
 
 QRect TForm1::outerGeometry() const
 {
+    // A maximised frame fills the screen's work area, but the margins Qt
+    // keeps can be those of the normal frame (openbox drops the borders of a
+    // maximised window and Qt goes on adding them): they would reach past it.
+    if (isMaximized() && screen() != nullptr)
+        return frameGeometry().intersected(screen()->availableGeometry());
     return frameGeometry();
 }
 

@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <stdexcept>
 
 #include "design/DesignInputs.h"
@@ -45,8 +46,10 @@ QString FromAnsi(const std::string& text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A message box sized to its text and centred on a given screen rather than
-// on its parent. It is placed once its size is known, before it is mapped.
+// A message box sized to its text, its frame centred on a given screen
+// rather than on its parent. It is placed once its size is known, before it
+// is mapped, with the frame of the parent standing in for its own; once the
+// window manager has framed it, it is placed again by the frame it got.
 class ScreenCentredBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -56,11 +59,50 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        if (centreOn) {
-            QRect placed(QPoint(), size());
-            placed.moveCenter(centreOn->availableGeometry().center());
-            move(placed.topLeft());
-        }
+        if (!centreOn)
+            return;
+        QMargins frame;
+        if (const QWidget* owner = parentWidget(); owner && owner->window()->isVisible())
+            frame = FrameMargins(*owner->window());
+        centre(size().grownBy(frame));
+        // The frame comes some time after mapping, announced by no event.
+        auto* poll = new QTimer(this);
+        poll->setInterval(20);
+        connect(poll, &QTimer::timeout, this, [this, poll, tries = 0]() mutable {
+            if (framed() || ++tries >= 100) {
+                poll->deleteLater();
+                if (framed())
+                    centre(frameGeometry().size());
+            }
+        });
+        poll->start();
+    }
+
+private:
+    // Qt reports a frame of 1 x 1 at the origin for a moment while the
+    // window manager reparents the box; only a frame around it counts.
+    bool framed() const
+    {
+        return frameGeometry() != geometry() && frameGeometry().contains(geometry());
+    }
+
+    static QMargins FrameMargins(const QWidget& window)
+    {
+        const QRect frame = window.frameGeometry();
+        const QRect client = window.geometry();
+        return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                frame.bottom() - client.bottom()};
+    }
+
+    // Moves the frame, `frameSize` large, so that its centre is the screen's.
+    void centre(QSize frameSize)
+    {
+        const QRect area = centreOn->availableGeometry();
+        // Halves rounded down, as on the screen's side: an odd difference leaves the extra pixel below.
+        const QPoint topLeft(area.left() + (area.width() - frameSize.width()) / 2,
+                             area.top() + (area.height() - frameSize.height()) / 2);
+        if (topLeft != frameGeometry().topLeft())
+            move(topLeft);
     }
 };
 

@@ -170,6 +170,27 @@ private slots:
         QCOMPARE(form->findChildren<ResponseWindow*>().size(), 1);
     }
 
+    // The figures take the main window's separator, as the templates do; the files keep ".".
+    void windowWritesTheMainWindowsDecimalSeparator()
+    {
+        struct RestoreLocale {
+            ~RestoreLocale() { QLocale::setDefault(QLocale::c()); }
+        } restore;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QEvent change(QEvent::LocaleChange);
+        QApplication::sendEvent(form.get(), &change);
+        QCOMPARE(form->decimalSeparator(), ',');
+        farrowick::OpenPredictedResponse(*form);
+        ResponseWindow* window = responseWindow();
+        QCOMPARE(window->figureText(QStringLiteral("Insertion loss")), QStringLiteral("0,329 dB"));
+        QCOMPARE(window->figureText(QStringLiteral("-3 dB edges")), QStringLiteral("427,131 ... 443,014 MHz"));
+        QVERIFY(window->saveCsv(QDir(directory.path()).filePath(QStringLiteral("comma.csv"))));
+        QFile csv(QDir(directory.path()).filePath(QStringLiteral("comma.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        csv.readLine();
+        QVERIFY(csv.readLine().contains(".000000,"));
+    }
+
     void windowFollowsTheDesignAsItChanges()
     {
         farrowick::OpenPredictedResponse(*form);

@@ -4,6 +4,8 @@
 # start opens at the defaults, a moved and resized window is saved when closed
 # with Esc (or ended with Alt+E) and comes back there at the next start, and
 # Space, Return and keypad Enter on the focused Close button close it as Esc does.
+# A window closed while maximised stores the maximised bounds, and the About
+# box is centred on the screen by its frame.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/window-bounds.sh"
 program=$(realpath "$1")
@@ -72,4 +74,43 @@ for key in space Return KP_Enter; do
   finish "$key on the Close button"
   expect_file "$left" "$top" "$width" "$height"
 done
+read -r screen_width screen_height < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+
+# Closed while maximised (a double click on the title bar), the window stores
+# the maximised bounds, the whole screen of a desktop without a panel, and
+# reopens there, not maximised.
+rm -f Farset.ini
+start
+read -r left top width height < <(outer)
+frame_top=$(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g' | awk '{print $3}')
+xdotool mousemove $((left + width / 2)) $((top + frame_top / 2)) click --repeat 2 --delay 100 1
+sleep 1
+xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED_HORZ || fail "the title bar's double click did not maximise"
+xdotool windowactivate --sync "$window" key Escape
+finish
+expect_file 0 0 "$screen_width" "$screen_height"
+start
+[ "$(outer)" == "0 0 $screen_width $screen_height" ] || fail "reopened at $(outer), not maximised bounds"
+xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED && fail "reopened maximised"
+
+# The About box (Alt+A) has its frame centred on the screen, to half a pixel.
+xdotool windowactivate --sync "$window" key alt+a
+box=
+for _ in $(seq 50); do
+  box=$(xdotool search --onlyvisible --name '^Information$' 2>/dev/null | tail -n 1 || true)
+  [ -n "$box" ] && xprop -id "$box" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
+  sleep 0.1
+done
+[ -n "$box" ] || fail "no About box appeared"
+sleep 1
+read -r box_left box_top box_width box_height < <(outer_bounds "$box")
+dx=$((2 * box_left + box_width - screen_width))
+dy=$((2 * box_top + box_height - screen_height))
+[ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ] ||
+  fail "About box at $box_left $box_top $box_width $box_height: its centre is off the screen's by $dx/2, $dy/2 px"
+xdotool key --window "$box" Return
+sleep 0.5
+xdotool windowactivate --sync "$window" key Escape
+finish
+
 echo "window position: 1 passed, 0 failed"

@@ -235,6 +235,20 @@ TEST(CalcInformation, VersionIsTheProjectVersion)
                               "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
+// Output that cannot be written is lost: the calculator says so and fails.
+TEST(CalcInformation, FullStandardOutputIsAFailureWithAMessage)
+{
+    ProcessOptions options;
+    options.standardOutput = "/dev/full";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"--help"}, {"--json"}, {"response", "--points", "3"}}) {
+        const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, arguments, options);
+        EXPECT_EQ(result.exitCode, 1) << arguments.size();
+        EXPECT_NE(result.err.find("farrowick-calc: cannot write the standard output"), std::string::npos)
+            << result.err;
+    }
+}
+
 // One run of the calculator with --json put first. A usage error (exit 2)
 // must leave stdout empty and name the argument on a single stderr line;
 // any other run prints one JSON object and nothing on stderr.
@@ -536,13 +550,10 @@ std::ostream& operator<<(std::ostream& os, const ResponseRunCase& c)
     return os << c.name;
 }
 
-class ResponseRun : public ::testing::TestWithParam<ResponseRunCase> {};
-
-TEST_P(ResponseRun, WritesWhatWasAskedOrRefusesClearly)
+// Runs the case in a fresh folder, `arguments` before the case's own.
+void RunInFolder(const ResponseRunCase& c, std::vector<std::string> arguments)
 {
-    const ResponseRunCase& c = GetParam();
     const TempDirectory dir;
-    std::vector<std::string> arguments = {"response"};
     for (std::string argument : c.arguments) {
         if (const std::size_t at = argument.find("{dir}/"); at != std::string::npos)
             argument.replace(at, 5, dir.path().string());
@@ -579,6 +590,21 @@ TEST_P(ResponseRun, WritesWhatWasAskedOrRefusesClearly)
             EXPECT_TRUE(found[name].starts_with(start)) << name << " starts " << found[name].substr(0, 80);
         }
     }
+}
+
+class ResponseRun : public ::testing::TestWithParam<ResponseRunCase> {};
+
+TEST_P(ResponseRun, WritesWhatWasAskedOrRefusesClearly)
+{
+    RunInFolder(GetParam(), {"response"});
+}
+
+// The whole command line as typed, subcommand included.
+class CalcLine : public ::testing::TestWithParam<ResponseRunCase> {};
+
+TEST_P(CalcLine, WritesWhatWasAskedOrRefusesClearly)
+{
+    RunInFolder(GetParam(), {});
 }
 
 ResponseRunCase Writes(std::string name, std::vector<std::string> arguments, std::vector<std::string> out,
@@ -639,6 +665,55 @@ const ResponseRunCase kResponseRuns[] = {
 
 INSTANTIATE_TEST_SUITE_P(Response, ResponseRun, ::testing::ValuesIn(kResponseRuns),
                      [](const ::testing::TestParamInfo<ResponseRunCase>& info) { return info.param.name; });
+
+// Inputs and options before a subcommand, the error named once -o is given,
+// help, and the one number rule of the options.
+const ResponseRunCase kLineRuns[] = {
+    // What belongs to a subcommand is refused before it, with where it goes.
+    Declines("InputsBeforeTheSubcommand", {"1296", "response", "-o", "{dir}/a.csv"},
+             {"\"1296\"", "before the subcommand \"response\"", "farrowick-calc response 1296"}),
+    Declines("InputsBeforeSimulate", {"1296", "10", "simulate"}, {"\"1296\"", "\"simulate\""}),
+    Declines("NegativeInputBeforeTheSubcommand", {"-5", "response"}, {"\"-5\"", "design inputs"}),
+    Declines("UnitsBeforeTheSubcommand", {"--units", "in", "response"}, {"--units", "\"response\""}),
+    Declines("JsonBeforeTheSubcommand", {"--json", "response", "--points", "2"}, {"--json", "\"response\""}),
+    Declines("SeparatorBeforeTheSubcommand", {"--decimal-separator=,", "response"},
+             {"--decimal-separator is given before"}),
+    // The first faulty argument is named, whatever is required after it.
+    Declines("UnknownOptionAfterTheOutput", {"response", "-o", "{dir}/y.csv", "--bogus"}, {"\"--bogus\""}),
+    Declines("UnknownOptionOfSimulateAfterTheOutput", {"simulate", "-o", "{dir}/x.s2p", "--bogus"}, {"\"--bogus\""}),
+    Declines("OptionWithoutItsValueAtTheEnd", {"response", "-o", "{dir}/y.csv", "--points"}, {"--points needs a value"}),
+    Declines("OptionGivenTwice", {"response", "--format", "csv", "--format", "json"}, {"--format is given more than once"}),
+    // help, and where the subcommands are listed.
+    Writes("HelpListsTheSubcommands", {"--help"}, {"help [SUBCOMMAND]", "\n  response   ", "\n  simulate   "}),
+    Writes("HelpAlone", {"help"}, {"Subcommands", "\n  response   "}),
+    Writes("HelpOfASubcommand", {"help", "simulate"}, {"--mesh", "--keep", "FREQUENCY"}),
+    Writes("HelpFlagBeforeASubcommand", {"--help", "response"}, {"--metal", "--points"}),
+    Declines("HelpOfAnUnknownSubcommand", {"help", "bogus"}, {"\"bogus\"", "response"}),
+    Declines("HelpOfTwoSubcommands", {"help", "response", "simulate"}, {"one subcommand"}),
+    // One number rule for every number option.
+    Declines("HexadecimalFrequencyOption", {"response", "--from", "0x10"}, {"--from", "\"0x10\""}),
+    Declines("InfiniteFrequencyOption", {"response", "--to", "inf"}, {"--to", "\"inf\""}),
+    Declines("FrequencyOptionBeyondTheRange", {"response", "--to", "1e5000"}, {"--to is out of range"}),
+    // One name of the perfect conductor in both subcommands, the other an alias.
+    Writes("PerfectIsPec", {"response", "--metal", "perfect", "--points", "2"}, {"Conductor             pec\n"}),
+#ifdef FARROWICK_WITH_TEMPLATES
+    Declines("InputsBeforeTheTemplate", {"1296", "template", "-o", "{dir}/a.dxf"},
+             {"\"1296\"", "farrowick-calc template 1296"}),
+    Declines("UnknownTemplateOptionAfterTheOutput", {"template", "-o", "{dir}/y.pdf", "--bogus"}, {"\"--bogus\""}),
+    Declines("PaperWithoutItsValue", {"template", "-o", "{dir}/y.pdf", "--paper"}, {"--paper needs a value"}),
+    Declines("UnitsGivenTwice", {"template", "-o", "{dir}/y.pdf", "--units", "mm", "--units", "in"},
+             {"--units is given more than once"}),
+    Declines("HexadecimalDrill", {"template", "-o", "{dir}/y.pdf", "--mounting-drill", "0x10"},
+             {"--mounting-drill", "\"0x10\""}),
+    Declines("DrillAboveItsLimit", {"template", "-o", "{dir}/y.pdf", "--tuning-drill", "100.5"},
+             {"--tuning-drill", "at most 100.0 mm", "\"100.5\""}),
+    Declines("DrillGivenEmpty", {"template", "-o", "{dir}/y.pdf", "--connector-drill", ""}, {"--connector-drill"}),
+    Writes("TemplateHelpGivesTheDrillLimits", {"help", "template"}, {"--mounting-drill", "at most 100.0)"}),
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Line, CalcLine, ::testing::ValuesIn(kLineRuns),
+                         [](const ::testing::TestParamInfo<ResponseRunCase>& info) { return info.param.name; });
 
 #if FARROWICK_CALC_PLOTS
 const ResponseRunCase kChartRuns[] = {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -11,13 +12,16 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/TempDirectory.h"
 
 namespace farrowick::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Stand-ins for the solver: each is a shell script run in the solver's place.
+// Stand-ins for the solver: each is a shell script run in the solver's place,
+// and each first leaves the mark kStarted beside itself.
+constexpr const char* kStarted = "started";
 constexpr const char* kProgress =
     "echo 'FDTD simulation size: 10x10x10 --> 1000 FDTD cells'\n"
     "echo '[@        4s] Timestep:         2925 || Speed:   51.7 MC/s (1.373e-03 s/TS) || Energy: ~3.52e-16 (- 0.00dB)'\n";
@@ -32,6 +36,8 @@ const struct FakeSolver {
     // Runs until asked to stop through its ABORT file, as the real one does.
     kStopsOnAbort{"stops on abort", std::string(kProgress) + "while [ ! -f ABORT ]; do sleep 0.05; done\nexit 0\n"};
 
+// "{dir}" in an argument stands for the test's folder; without "-o" among
+// the arguments, the curve goes to {dir}/out.s2p.
 struct SimulateCase {
     std::string name;
     std::vector<std::string> arguments;
@@ -39,20 +45,16 @@ struct SimulateCase {
     int interruptAfterMs;
     int exitCode;
     std::string complaint;      // part of the one message on stderr
+    bool solverStarts = true;   // with a solver given: whether it may be started
 };
 
 std::ostream& operator<<(std::ostream& os, const SimulateCase& c) { return os << c.name; }
 
 class SimulateRun : public ::testing::TestWithParam<SimulateCase> {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("farrowick-simulate-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "tmp");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    void SetUp() override { fs::create_directories(dir_ / "tmp"); }
+    TempDirectory temp_;
+    const fs::path& dir_ = temp_.path();
 };
 
 TEST_P(SimulateRun, FailsCleanlyWithNoOutputFileAndNoScratchLeft)
@@ -61,13 +63,18 @@ TEST_P(SimulateRun, FailsCleanlyWithNoOutputFileAndNoScratchLeft)
     std::string solver = (dir_ / "no-such-solver").string();
     if (c.solver) {
         solver = (dir_ / "fake-openEMS").string();
-        std::ofstream(solver) << "#!/bin/sh\n" << c.solver->script;
+        std::ofstream(solver) << "#!/bin/sh\ntouch \"$(dirname \"$0\")/" << kStarted << "\"\n" << c.solver->script;
         ::chmod(solver.c_str(), 0755);
     }
     const std::string output = (dir_ / "out.s2p").string();
     std::vector<std::string> arguments = {"simulate"};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    arguments.insert(arguments.end(), {"-o", output});
+    for (std::string argument : c.arguments) {
+        if (const std::size_t at = argument.find("{dir}"); at != std::string::npos)
+            argument.replace(at, 5, dir_.string());
+        arguments.push_back(argument);
+    }
+    if (std::find(arguments.begin(), arguments.end(), "-o") == arguments.end())
+        arguments.insert(arguments.end(), {"-o", output});
     ProcessOptions options;
     options.environment = {{"FARROWICK_OPENEMS", solver}, {"TMPDIR", (dir_ / "tmp").string()}};
     options.interruptAfterMs = c.interruptAfterMs;
@@ -76,8 +83,12 @@ TEST_P(SimulateRun, FailsCleanlyWithNoOutputFileAndNoScratchLeft)
     EXPECT_EQ(result.exitCode, c.exitCode) << "signal " << result.signal << "\nstderr: " << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(c.complaint), std::string::npos) << c.complaint << " not in " << result.err;
-    EXPECT_FALSE(fs::exists(output));
-    EXPECT_FALSE(fs::exists(output + ".part"));
+    EXPECT_EQ(fs::exists(dir_ / kStarted), c.solver && c.solverStarts) << "the solver was started, or was not";
+    // Nothing but what the test put there: no output, whole or partial.
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "tmp" || name == "fake-openEMS" || name == kStarted) << name;
+    }
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << "scratch folder left behind";
 }
 
@@ -93,7 +104,22 @@ INSTANTIATE_TEST_SUITE_P(
         SimulateCase{"FrequencyBelowTheGuard", {"20"}, nullptr, -1, 1, "frequency too small"},
         SimulateCase{"DesignThatFaults", {"435", "234"}, nullptr, -1, 1, "Invalid floating point operation"},
         SimulateCase{"UnknownMeshLevel", {"--mesh", "coarse"}, nullptr, -1, 2, "draft, normal or fine"},
-        SimulateCase{"LossyMetalNotModelled", {"--metal", "copper"}, nullptr, -1, 2, "only perfect"}),
+        SimulateCase{"LossyMetalNotModelled", {"--metal", "copper"}, nullptr, -1, 2, "only pec"},
+        // The perfect conductor's other name is taken.
+        SimulateCase{"PerfectIsPec", {"--metal", "perfect"}, &kFails, -1, 4, "cannot read model"},
+        // Outputs that cannot be written are refused before the solver starts.
+        SimulateCase{"OutputFolderMissing", {"-o", "{dir}/missing/x.s2p"}, &kFails, -1, 1, "missing", false},
+        SimulateCase{"OutputIsAFolder", {"-o", "{dir}"}, &kFails, -1, 1, "names a folder", false},
+        SimulateCase{"OutputWithoutAName", {"-o", ""}, &kFails, -1, 2, "-o needs a file name", false},
+        SimulateCase{"OutputNameTooLong", {"-o", "{dir}/" + std::string(300, 'n') + ".s2p"}, &kFails, -1, 1,
+                     "longer than", false},
+        SimulateCase{"ChartWithoutAName", {"--plot", ""}, &kFails, -1, 2, "--plot", false},
+        SimulateCase{"ChartOfUnknownKind", {"--plot", "{dir}/c.gif"}, &kFails, -1, 2, "--plot", false},
+        SimulateCase{"KeepFolderIsAFile", {"--keep", "{dir}/fake-openEMS"}, &kFails, -1, 1, "names a file", false},
+        SimulateCase{"KeepFolderBelowAFile", {"--keep", "{dir}/fake-openEMS/kept"}, &kFails, -1, 1, "not a folder",
+                     false},
+        SimulateCase{"SeparatorRefusedBeforeTheSolver", {"--decimal-separator", "5"}, &kFails, -1, 2,
+                     "--decimal-separator", false}),
     [](const auto& info) { return info.param.name; });
 
 // Without the variable, the solver is looked for on PATH.

@@ -16,6 +16,7 @@
 #include "response/SParameterCurve.h"
 #include "response/Touchstone.h"
 #include "support/ChildProcess.h"
+#include "support/TempDirectory.h"
 
 namespace farrowick::testing {
 namespace {
@@ -38,9 +39,8 @@ double Figure(const std::string& out, const std::string& label)
 // The real solver on the draft mesh, for the default design (435 MHz, +/- 8 MHz).
 TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
 {
-    const fs::path dir = fs::temp_directory_path() / ("farrowick-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const TempDirectory temp;
+    const fs::path& dir = temp.path();
     const std::string s2p = (dir / "filter.s2p").string();
     const ProcessResult result =
         RunProcess(FARROWICK_CALC_PATH, {"simulate", "--mesh", "draft", "--keep", (dir / "run").string(), "-o", s2p});
@@ -83,7 +83,6 @@ TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
 
     EXPECT_TRUE(fs::exists(dir / "run" / "model.xml"));
     EXPECT_TRUE(fs::exists(dir / "run" / "port_ut_1"));
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -66,6 +66,47 @@ struct ReadBack {
 
 constexpr double kMicron = 0.001;
 
+// The signs that make the S-parameters come out right, from the direction
+// `towardsRod` (+1 or -1 along x) in which the rod lies from port n's wall:
+// the drive puts the rod above the wall (its field points from rod to
+// wall); the voltage probe, which integrates E along +x across the port,
+// reads V(rod) - V(wall); the current probe, which counts current through
+// its plane along +x, reads the current flowing from the wall into the rod.
+// One sign flipped and the solver still runs, but S11 and S21 are wrong.
+void ExpectPortSigns(const ReadBack& model, int towardsRodFromPort1, int towardsRodFromPort2)
+{
+    const int towards[] = {towardsRodFromPort1, towardsRodFromPort2};
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE("port " + std::to_string(n));
+        const int d = towards[n - 1];
+        const std::string port = std::to_string(n);
+        const Box resistor = Corners(model.Primitives("port_resist_" + port)->FirstChildElement("Box"));
+        const XMLElement* voltage = model.properties.at("port_ut_" + port);
+        const XMLElement* current = model.properties.at("port_it_" + port);
+        EXPECT_EQ(voltage->IntAttribute("Type"), 0);
+        EXPECT_EQ(current->IntAttribute("Type"), 1);
+        EXPECT_EQ(current->IntAttribute("NormDir"), 0);
+        EXPECT_EQ(voltage->IntAttribute("Weight"), -d);
+        EXPECT_EQ(current->IntAttribute("Weight"), d);
+        // The voltage runs across the whole gap; the current plane cuts it.
+        const Box v = Corners(voltage->FirstChildElement("Primitives")->FirstChildElement("Box"));
+        EXPECT_NEAR(std::min(v.x0, v.x1), std::min(resistor.x0, resistor.x1), kMicron);
+        EXPECT_NEAR(std::max(v.x0, v.x1), std::max(resistor.x0, resistor.x1), kMicron);
+        const Box c = Corners(current->FirstChildElement("Primitives")->FirstChildElement("Box"));
+        EXPECT_NEAR(c.x0, c.x1, kMicron);
+        EXPECT_GT(c.x0, std::min(resistor.x0, resistor.x1));
+        EXPECT_LT(c.x0, std::max(resistor.x0, resistor.x1));
+        if (n == 1) {
+            const XMLElement* drive = model.properties.at("port_excite_1");
+            EXPECT_EQ(drive->IntAttribute("Type"), 0);
+            EXPECT_STREQ(drive->Attribute("Excite"), (std::to_string(-d) + ",0,0").c_str());
+            const Box driven = Corners(drive->FirstChildElement("Primitives")->FirstChildElement("Box"));
+            EXPECT_NEAR(driven.x0, resistor.x0, kMicron);
+            EXPECT_NEAR(driven.x1, resistor.x1, kMicron);
+        }
+    }
+}
+
 class ModelReadBack : public ::testing::TestWithParam<std::vector<long double>> {};
 
 TEST_P(ModelReadBack, EveryRodTapAndPortSitsWhereTheDesignPutsIt)
@@ -144,8 +185,7 @@ TEST_P(ModelReadBack, EveryRodTapAndPortSitsWhereTheDesignPutsIt)
     }
     EXPECT_EQ(model.properties.count("port_excite_1"), 1u);
     EXPECT_EQ(model.properties.count("port_excite_2"), 0u);
-    for (const char* probe : {"port_ut_1", "port_it_1", "port_ut_2", "port_it_2"})
-        EXPECT_EQ(model.properties.count(probe), 1u) << probe;
+    ExpectPortSigns(model, centres[0] > 0 ? 1 : -1, centres[3] < width ? -1 : 1);
 
     // Tap wires run from the port to the centre of their end rod.
     const XMLElement* wire = model.Primitives("taps")->FirstChildElement("Box");

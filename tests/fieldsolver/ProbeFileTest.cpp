@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fieldsolver/ProbeFile.h"
+#include "support/TempDirectory.h"
 
 namespace farrowick::fieldsolver {
 namespace {
@@ -65,9 +66,8 @@ TEST(ProbeFile, ReadsGoodFilesAndRefusesBrokenOnes)
 
 TEST(ProbeFile, RefusesAHugeFileUnreadAndAMissingOne)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("farrowick-probe-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const farrowick::testing::TempDirectory temp;
+    const std::filesystem::path& dir = temp.path();
     const std::string huge = (dir / "port_it_1").string();
     std::ofstream(huge) << kGood;
     std::filesystem::resize_file(huge, kMaxProbeBytes + 1);  // sparse: costs no memory or disk
@@ -84,7 +84,6 @@ TEST(ProbeFile, RefusesAHugeFileUnreadAndAMissingOne)
     EXPECT_THROW(ReadProbeFile((dir / "absent").string()), ProbeFileError);
     std::ofstream(dir / "good") << kGood;
     EXPECT_EQ(ReadProbeFile((dir / "good").string()).time.size(), 3u);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -172,21 +172,5 @@ TEST(TableText, FiguresThenAlignedRows)
         EXPECT_EQ(line.size(), lines[0].size()) << line;
 }
 
-TEST(FixedText, RoundsWithAPointAndNoNegativeZero)
-{
-    struct Row {
-        long double value;
-        int decimals;
-        const char* text;
-    };
-    const Row rows[] = {
-        {435, 3, "435.000"},     {-0.0004L, 3, "0.000"},     {-0.0006L, 3, "-0.001"},
-        {1874.4L, 0, "1874"},    {-179.99996L, 4, "-180.0000"}, {1e-30L, 2, "0.00"},
-        {-400, 6, "-400.000000"},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(FixedText(row.value, row.decimals), row.text) << static_cast<double>(row.value);
-}
-
 }  // namespace
 }  // namespace farrowick::response

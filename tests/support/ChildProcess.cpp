@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/ChildProcess.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,7 +49,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     if (pid < 0)
         Fail("fork");
     if (pid == 0) {
-        dup2(outPipe[1], STDOUT_FILENO);
+        const int out = options.standardOutput.empty() ? outPipe[1] : open(options.standardOutput.c_str(), O_WRONLY);
+        if (out < 0)
+            _exit(126);
+        dup2(out, STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);
         close(outPipe[0]);
         close(outPipe[1]);

@@ -21,6 +21,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 struct ProcessOptions {
     std::vector<std::pair<std::string, std::string>> environment;  // set in the child
     int interruptAfterMs = -1;  // >= 0: SIGINT to the child after this long, as Ctrl-C would
+    std::string standardOutput;  // non-empty: the child's stdout goes to this file (/dev/full) uncollected
 };
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,

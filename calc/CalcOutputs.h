@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace farrowick::calc {
+
+// Checks made on a command's outputs before any long work starts, so that a
+// name that cannot be written is reported at once and not after the solve.
+// The writing itself still reports what goes wrong later.
+
+// Why `path` (the value of `option`) cannot take a file: no name, a folder,
+// a name too long, or a folder that is missing or not writable.
+std::optional<std::string> OutputFileProblem(const std::string& option, const std::string& path);
+
+// Why files cannot be put into the folder `path`, made where missing: not a
+// folder, or the folder (or the nearest one that exists above it) not writable.
+std::optional<std::string> OutputFolderProblem(const std::string& option, const std::string& path);
+
+}  // namespace farrowick::calc
