@@ -234,15 +234,9 @@ std::string DxfFile(const SheetPlan& plan)
     dw->sectionEntities();
     Drawing drawing(dxf, *dw);
     const TemplateOptions& o = plan.options;
-    // The heading stands above the first part, growing upwards: title, inputs, verdict, warnings, units.
-    double y = 20;
-    for (auto notice = plan.warnings.rbegin(); notice != plan.warnings.rend(); ++notice) {
-        drawing.Text(kText, 0, y + 5, 2.5, "WARNING: " + *notice + ".");
-        y += 5;
-    }
-    drawing.Text(kText, 0, y + 15, 3.5, "Drilling templates - interdigital band-pass filter, Farrowick " + o.version);
-    drawing.Text(kText, 0, y + 10, 2.5, DesignLine(plan.design, o) + ".");
-    drawing.Text(kText, 0, y + 5, 2.5, plan.verdict + ".");
+    drawing.Text(kText, 0, 35, 3.5, "Drilling templates - interdigital band-pass filter, Farrowick " + o.version);
+    drawing.Text(kText, 0, 30, 2.5, DesignLine(plan.design, o) + ".");
+    drawing.Text(kText, 0, 25, 2.5, SheetNotices(plan));
     drawing.Text(kText, 0, 20, 2.5,
                  std::string("Drawing units mm; dimension texts in ") +
                      (o.units == Units::Inches ? "inches" : "mm") +

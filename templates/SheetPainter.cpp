@@ -178,18 +178,6 @@ void ScaleBar(Pen& pen, QPointF at, double length, int ticks, double tickLength,
     }
 }
 
-// The verdict, and in bold what must be known before drilling.
-QString Notices(const SheetPlan& plan)
-{
-    QString text = Q(plan.verdict) + QStringLiteral(".");
-    for (const std::string& warning : plan.warnings) {
-        QString line = Q(warning);
-        line[0] = line[0].toUpper();
-        text += QStringLiteral(" ") + line + QStringLiteral(".");
-    }
-    return text;
-}
-
 // Scale bars and version on the left; the print instruction, the design's
 // inputs and the verdict on the right.
 void PaintFoot(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
@@ -216,7 +204,8 @@ void PaintFoot(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
                       .arg(UnitName(o)),
                   2.6);
     pen.Paragraph({x, top + 10}, width, Q(DesignLine(plan.design, o)) + ".", 2.6);
-    pen.Paragraph({x, top + 19.5}, width, Notices(plan), 2.6, kInk, Qt::AlignLeft, !plan.warnings.empty());
+    pen.Paragraph({x, top + 19.5}, width, Q(SheetNotices(plan)), 2.6, kInk, Qt::AlignLeft,
+                  plan.notValid || plan.fittedRod);
     if (plan.layout == Layout::Canvas)
         pen.Rect(QRectF(0.2, 0.2, sheet.width - 0.4, sheet.height - 0.4), 0.2, kTrim);
 }

@@ -2,6 +2,7 @@
 #include "templates/SheetPlan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "design/DesignVerdict.h"
@@ -141,20 +142,45 @@ BoxPoint CornerPosition(const geometry::FilterGeometry& g, char corner)
     }
 }
 
+namespace {
+
+bool NotValid(const FilterDesign& design)
+{
+    return JudgeDesign(design).text.starts_with("Design is NOT VALID");
+}
+
+std::optional<std::string> FittedRod(const FilterDesign& design, const TemplateOptions& options)
+{
+    if (!options.rodDiameterGiven || *options.rodDiameterGiven == design.RodDiameter)
+        return std::nullopt;
+    TemplateOptions mm = options;
+    mm.units = Units::Millimetres;
+    return "the rod diameter of " + LengthWithUnit(*options.rodDiameterGiven, mm) + " does not fit the box " +
+           LengthWithUnit(design.BoxDepth, mm) + " deep: drawn as " + LengthWithUnit(design.RodDiameter, mm);
+}
+
+}  // namespace
+
 std::vector<std::string> DesignWarnings(const FilterDesign& design, const TemplateOptions& options)
 {
     std::vector<std::string> warnings;
-    const Verdict verdict = JudgeDesign(design);
-    if (verdict.text.starts_with("Design is NOT VALID"))
-        warnings.push_back("the design is NOT VALID (\"" + std::string(verdict.text) + "\"); check it before drilling");
-    if (options.rodDiameterGiven && *options.rodDiameterGiven != design.RodDiameter) {
-        TemplateOptions mm = options;
-        mm.units = Units::Millimetres;
-        warnings.push_back("the rod diameter of " + LengthWithUnit(*options.rodDiameterGiven, mm) +
-                           " does not fit the box " + LengthWithUnit(design.BoxDepth, mm) + " deep: drawn as " +
-                           LengthWithUnit(design.RodDiameter, mm));
-    }
+    if (NotValid(design))
+        warnings.push_back("the design is NOT VALID (\"" + std::string(JudgeDesign(design).text) +
+                           "\"); check it before drilling");
+    if (std::optional<std::string> fitted = FittedRod(design, options))
+        warnings.push_back(std::move(*fitted));
     return warnings;
+}
+
+std::string SheetNotices(const SheetPlan& plan)
+{
+    std::string text = plan.verdict + (plan.notValid ? " \u2014 check the design before drilling." : ".");
+    if (plan.fittedRod) {
+        std::string fitted = *plan.fittedRod;
+        fitted[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(fitted[0])));
+        text += " " + fitted + ".";
+    }
+    return text;
 }
 
 std::string DesignLine(const FilterDesign& design, const TemplateOptions& options)
@@ -248,7 +274,8 @@ SheetPlan PlanSheets(const FilterDesign& design, const TemplateOptions& options,
     }
 
     plan.verdict = "Verdict: " + std::string(JudgeDesign(design).text);
-    plan.warnings = DesignWarnings(design, options);
+    plan.notValid = NotValid(design);
+    plan.fittedRod = FittedRod(design, options);
     plan.sheets.push_back(AssemblySheet(plan.geometry, options));
     for (const Wall wall : {Wall::Bottom, Wall::Top, Wall::Left, Wall::Right}) {
         for (const Sheet& sheet : PartSheets(plan.geometry, wall, options, layout))

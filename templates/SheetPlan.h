@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,9 @@ struct SheetPlan {
     double canvasHeight = 0;
     std::vector<double> sheetTops;
     // Printed on every sheet: the verdict, and what the builder must know.
-    std::string verdict;
-    std::vector<std::string> warnings;
+    std::string verdict;                  // "Verdict: Design is VALID for these Parameters"
+    bool notValid = false;                // the verdict says NOT VALID
+    std::optional<std::string> fittedRod;  // the rod drawn thinner than asked for
 };
 
 // Where things go on a sheet, mm: the one set of layout constants of the
@@ -89,6 +91,10 @@ SheetPlan PlanSheets(const FilterDesign& design, const TemplateOptions& options,
 // rod fitted into a box too shallow for it. Printed on every sheet; the
 // programs also give them as warnings. Empty for a sound design.
 std::vector<std::string> DesignWarnings(const FilterDesign& design, const TemplateOptions& options);
+
+// The verdict and the fitted rod as every sheet prints them: "Verdict: Design
+// is NOT VALID ... bandwidth is too large \u2014 check the design before drilling."
+std::string SheetNotices(const SheetPlan& plan);
 
 // The design's inputs, true values: "Design: centre 435.000 MHz, bandwidth
 // \u00B18.000 MHz, box depth 19.05 mm, rod diameter 9.52 mm" and the rod length

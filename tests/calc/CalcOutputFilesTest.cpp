@@ -192,18 +192,22 @@ TEST(CalcTemplateWarnings, NotValidAndFittedRodAreSaid)
     struct Run {
         std::vector<std::string> inputs;
         std::vector<std::string> warnings;
+        std::string inDxf;
     };
     const Run runs[] = {
-        {{"435", "8"}, {}},
-        {{"435", "100"}, {"farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... bandwidth is "
-                          "too large\"); check it before drilling.\n"}},
+        {{"435", "8"}, {}, "Verdict: Design is VALID for these Parameters."},
+        {{"435", "100"},
+         {"farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... bandwidth is too large\"); "
+          "check it before drilling.\n"},
+         "Verdict: Design is NOT VALID ... bandwidth is too large - check the design before drilling."},
         {{"435", "8", "19.05", "30"},
          {"farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... Rod size is too large for box "
           "depth\"); check it before drilling.\n",
           "farrowick-calc: warning: the rod diameter of 30.00 mm does not fit the box 19.05 mm deep: drawn as "
-          "18.05 mm.\n"}},
+          "18.05 mm.\n"},
+         "The rod diameter of 30.00 mm does not fit the box 19.05 mm deep: drawn as 18.05 mm."},
         // A box too deep for any paper still gets its DXF.
-        {{"435", "8", "170"}, {}},
+        {{"435", "8", "170"}, {}, "box depth 170.00 mm"},
     };
     for (const Run& run : runs) {
         std::vector<std::string> arguments = {"template"};
@@ -215,11 +219,7 @@ TEST(CalcTemplateWarnings, NotValidAndFittedRodAreSaid)
         for (const std::string& warning : run.warnings)
             expected += warning;
         EXPECT_EQ(result.err, expected);
-        const std::string dxf = ReadFile(directory / "set.dxf").value_or("");
-        for (const std::string& warning : run.warnings) {
-            const std::string text = warning.substr(std::string("farrowick-calc: warning: ").size());
-            EXPECT_NE(dxf.find("WARNING: " + text.substr(0, text.size() - 1)), std::string::npos) << text;
-        }
+        EXPECT_NE(ReadFile(directory / "set.dxf").value_or("").find(run.inDxf), std::string::npos) << run.inDxf;
     }
 }
 #endif

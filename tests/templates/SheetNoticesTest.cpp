@@ -112,12 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Verdict: Design is VALID for these Parameters."},
                    {}},
         NoticeCase{"BandTooWide", designs::Computed(435, 100, 19.05L, 9.52L), std::nullopt,
-                   {"Verdict: Design is NOT VALID ... bandwidth is too large.", "check it before drilling"},
+                   {"Verdict: Design is NOT VALID ... bandwidth is too large", "check the design before drilling"},
                    {"NOT VALID"}},
         // The rod asked for is thicker than the box is deep: drawn 1 mm thinner than the depth.
         NoticeCase{"RodFittedIntoTheBox", designs::Computed(435, 8, 19.05L, 30), 30,
-                   {"Rod size is too large for box depth", "rod diameter of 30.00 mm does not fit",
-                    "drawn as 18.05 mm"},
+                   {"Rod size is too large for box depth", "check the design before drilling",
+                    "The rod diameter of 30.00 mm does not fit", "drawn as 18.05 mm."},
                    {"NOT VALID", "the rod diameter of 30.00 mm does not fit the box 19.05 mm deep: drawn as 18.05 mm"}}),
     [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
 
