@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <vector>
+
 #include "design/FilterDesign.h"
 #include "response/SParameterCurve.h"
 
@@ -55,6 +57,9 @@ FrequencyRange DefaultRange(const FilterDesign& design);
 // Throws std::invalid_argument with a readable reason unless 0 < from < to,
 // both finite, and 2 <= points <= kMaxPoints.
 void CheckRange(const FrequencyRange& range);
+
+// The frequencies of a sweep, ascending, both ends exact. Throws as CheckRange.
+std::vector<long double> SweepFrequencies(const FrequencyRange& range);
 
 SParameterCurve SampleCurve(const ResponseModel& model, const FrequencyRange& range);
 

@@ -5,6 +5,7 @@
 // metal and saves its files.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -220,6 +221,25 @@ private slots:
         QCOMPARE(errors, QStringList{QStringLiteral("Invalid floating point operation.")});
         errors.clear();
         QCOMPARE(window->report()->design->Bandwidth, 233.0L);
+    }
+
+    void asDrawnCurveStandsBesideTheIdealAndFollows()
+    {
+        farrowick::OpenPredictedResponse(*form);
+        ResponseWindow* window = responseWindow();
+        QVERIFY(window->asDrawnCurve().has_value());
+        QCOMPARE(window->chart()->content().asDrawn->size(), window->report()->curve.size());
+        QVERIFY(window->figureText(QStringLiteral("As drawn: centre")).endsWith(QStringLiteral(" MHz")));
+        QVERIFY(window->figureText(QStringLiteral("As drawn: reflection zeros")).contains(QStringLiteral("MHz")));
+        const long double before = window->asDrawnCurve()->front().frequencyMHz;
+        farrowick::platform::RunHandler(ui().SpinButton6->onUpClick);  // +-9 MHz: a wider range
+        QTRY_VERIFY(window->asDrawnCurve() && window->asDrawnCurve()->front().frequencyMHz != before);
+        window->asDrawnChoice()->setChecked(false);
+        QVERIFY(!window->asDrawnCurve().has_value());
+        QVERIFY(!window->chart()->content().asDrawn.has_value());
+        QCOMPARE(window->figureText(QStringLiteral("As drawn: centre")), QStringLiteral("-"));
+        window->asDrawnChoice()->setChecked(true);
+        QVERIFY(window->asDrawnCurve().has_value());
     }
 
     void simulatedCurveIsDrawnOnlyOverItsOwnDesign()
