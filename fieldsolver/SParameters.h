@@ -48,7 +48,7 @@ struct BandFigures {
     double lowerMHz = 0, upperMHz = 0, centreMHz = 0, widthMHz = 0;
     double insertionLossDb = 0;   // at the centre
     double returnLossDb = 0;      // at the centre
-    double worstReturnLossDb = 0; // inside the -3 dB band
+    double worstReturnLossDb = 0; // the response figures' worst return loss (their span)
 };
 
 std::optional<BandFigures> FindBand(const response::SParameterCurve& curve);

@@ -108,7 +108,7 @@ dx=$((2 * box_left + box_width - screen_width))
 dy=$((2 * box_top + box_height - screen_height))
 [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ] ||
   fail "About box at $box_left $box_top $box_width $box_height: its centre is off the screen's by $dx/2, $dy/2 px"
-xdotool key --window "$box" Return
+xdotool key Return
 sleep 0.5
 xdotool windowactivate --sync "$window" key Escape
 finish

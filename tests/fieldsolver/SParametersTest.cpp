@@ -100,7 +100,10 @@ TEST(BandFigures, EdgesCentreWidthAndLossesOfAKnownCurve)
     EXPECT_NEAR(band->widthMHz, 16, 0.04);
     EXPECT_NEAR(band->insertionLossDb, 0, 0.01);
     EXPECT_GT(band->returnLossDb, 40);
-    EXPECT_NEAR(band->worstReturnLossDb, -10 * std::log10(0.5), 0.2);  // at the edges half the power returns
+    // One reflection zero only, so read over the central 80 % of the band:
+    // at x = 0.8, |S11|^2 = x^8 / (1 + x^8).
+    const double x8 = std::pow(0.8, 8);
+    EXPECT_NEAR(band->worstReturnLossDb, -10 * std::log10(x8 / (1 + x8)), 0.05);
 }
 
 TEST(BandFigures, NoBandWhenAnEdgeLiesOutsideTheCurve)
