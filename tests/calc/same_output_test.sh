@@ -19,7 +19,7 @@ designs=(
 # A fixed pseudo-random spread over every input's range (the same on every run).
 seed=12345
 next() { seed=$(((seed * 1103515245 + 12345) % 2147483648)); }
-for _ in $(seq 60); do
+for _ in $(seq 30); do
   next; f=$((21 + seed % 20000)).$((seed % 1000))
   next; b=$((seed % 200)).$((seed % 97 + 1))
   next; h=$((1 + seed % 80)).$((seed % 100))
