@@ -104,17 +104,24 @@ matrix() {
 arm64() {
   install_missing "${arm64_packages[@]}"
   local started=$SECONDS
+  local qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
   cmake -S . -B build-arm64 "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE=cmake/Arm64Toolchain.cmake \
     -DFARROWICK_WITH_GUI=OFF -DFARROWICK_BENCHMARKS=OFF -DFARROWICK_FUZZ=OFF >/dev/null
-  cmake --build build-arm64 -j "$(nproc)" --target farrowick-calc numbers_tests design_tests calc_tests calc_unit_tests
-  local dir
-  for dir in numbers design calc; do
-    ctest --test-dir "build-arm64/tests/$dir" --output-on-failure -j "$(nproc)" -LE solver
-  done
-  [ -x build/app/farrowick-calc ] || cmake --build build --target farrowick-calc
-  tests/calc/same_output_test.sh build/app/farrowick-calc build-arm64/app/farrowick-calc \
-    qemu-aarch64 -L /usr/aarch64-linux-gnu
+  cmake --build build-arm64 -j "$(nproc)" --target farrowick-calc numbers_tests design_tests calc_unit_tests
+  ctest --test-dir build-arm64/tests/numbers --output-on-failure -j "$(nproc)"
+  ctest --test-dir build-arm64/tests/design --output-on-failure -j "$(nproc)"
+  "${qemu[@]}" build-arm64/tests/calc/calc_unit_tests
+  # The calculator's process tests drive the arm64 calculator from this
+  # machine: qemu-user cannot fork a test program reliably. The sanitizer
+  # build's driver is built without the window, as the arm64 calculator is.
+  if [ ! -f build-sanitize/CMakeCache.txt ]; then
+    cmake -S . -B build-sanitize "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DFARROWICK_WITH_GUI=OFF -DFARROWICK_BENCHMARKS=OFF -DFARROWICK_SANITIZE=ON >/dev/null
+  fi
+  cmake --build build-sanitize -j "$(nproc)" --target calc_tests farrowick-calc
+  FARROWICK_CALC=$here/build-arm64/tests/calc/farrowick-calc build-sanitize/tests/calc/calc_tests
+  tests/calc/same_output_test.sh build-sanitize/app/farrowick-calc build-arm64/app/farrowick-calc "${qemu[@]}"
   echo "arm64 stage: $((SECONDS - started)) s"
 }
 
