@@ -108,8 +108,8 @@ std::optional<std::string_view> ColourOf(const std::optional<VerdictColour>& col
     return ColourName(*colour);
 }
 
-// The record's length behind a field shown in mm.
-std::optional<long double> LengthOf(const FilterDesign& d, ResultField field)
+// The record's length behind a field shown in mm, kept extended: its inches are a design number too.
+std::optional<Extended> LengthOf(const FilterDesign& d, ResultField field)
 {
     switch (field) {
     case ResultField::Panel26: return d.BoxDepth;
@@ -252,7 +252,7 @@ std::string RenderTable(const CalcOutcome& outcome, TableUnits units, char separ
         const std::optional<std::string>& text = outcome.Text(shown.field);
         if (!text)
             continue;
-        const std::optional<long double> mm = outcome.design ? LengthOf(*outcome.design, shown.field) : std::nullopt;
+        const std::optional<Extended> mm = outcome.design ? LengthOf(*outcome.design, shown.field) : std::nullopt;
         if (units == TableUnits::Inches && mm)
             row(shown.label, FormatFixed(*mm / 25.4L, 18, 3, separator) + " in");
         else

@@ -52,7 +52,7 @@ bool UsableSeparator(std::string_view value)
 // A whole decimal number with at least one mantissa digit. Overflow is not a
 // usage error: it is left to the calculation to report, as the window does.
 struct NumberArgument {
-    long double value = 0;
+    Extended value = 0;  // compared with the floors in extended, as the window does
     bool overflows = false;
 };
 
@@ -91,7 +91,7 @@ std::optional<UsageError> ReadInputs(const std::vector<std::string>& numbers, Ca
                 fault.emplace(FloatingPointError::Kind::Overflow);
             continue;
         }
-        const long double value = number->value;
+        const Extended value = number->value;
         switch (i) {
         case 0:
             inputs.frequencyText = text;

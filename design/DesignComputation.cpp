@@ -2,19 +2,11 @@
 #include "design/DesignComputation.h"
 
 #include "numbers/FloatingPointError.h"
-#include "numbers/X87.h"
 
-namespace farrowick {
+namespace farrowick::inline FARROWICK_ARITHMETIC {
 namespace {
 
-// Forces a value out to memory here, so that its operations have run (and
-// raised their flags) before the fault check that follows.
-inline void Settle(long double& x) noexcept
-{
-    asm volatile("" : "+m"(x));
-}
-
-inline long double Checked(long double x)
+inline Extended Checked(Extended x)
 {
     Settle(x);
     ThrowOnFloatingPointFault();
@@ -22,16 +14,16 @@ inline long double Checked(long double x)
 }
 
 // ln 10 by the same instruction as every other logarithm; it cannot fault.
-const long double kLn10 = x87::Ln(10.0L);
+const Extended kLn10 = Ln(10);
 
 // log10 as the quotient of two natural logarithms.
-inline long double Log10(long double x)
+inline Extended Log10(Extended x)
 {
-    return x87::Ln(x) / kLn10;
+    return Ln(x) / kLn10;
 }
 
 // Rod spacing in mm for a coupling coefficient k.
-long double Spacing(long double k, long double d, long double h)
+Extended Spacing(Extended k, Extended d, Extended h)
 {
     return Checked(((d / h) * 0.91L - Log10(k) - 0.048L) * (h / 1.37L));
 }
@@ -53,14 +45,14 @@ void ComputeDesign(FilterDesign& fd)
     if (fd.RodDiameter == 0)
         fd.RodDiameter = 1;
 
-    const long double F = fd.CentreFrequency;
-    const long double B = fd.Bandwidth;
-    const long double h = fd.BoxDepth;
-    const long double d = fd.RodDiameter;
+    const Extended F = fd.CentreFrequency;
+    const Extended B = fd.Bandwidth;
+    const Extended h = fd.BoxDepth;
+    const Extended d = fd.RodDiameter;
 
     // Each formula is one step: its fault flags are looked at when it is done.
     fd.FractionalBandwidth = Checked((B * 2) / F);
-    const long double w = fd.FractionalBandwidth;
+    const Extended w = fd.FractionalBandwidth;
     fd.Bandwidth40dB = Checked(B * 3.875L);
 
     fd.Coupling12 = Checked(0.84L * w);
@@ -76,7 +68,7 @@ void ComputeDesign(FilterDesign& fd)
     fd.BoxWidth = Checked(0.7L * h + fd.Spacing12 + fd.Spacing23 + fd.Spacing34 + 0.7L * h);
 
     // Free-space wavelength in metres for F in MHz.
-    const long double lambda = Checked(299.793L / F);
+    const Extended lambda = Checked(299.793L / F);
     fd.RodLength = Checked(lambda * 950 / 4);
     fd.QuarterWave = Checked(lambda * 1000 / 4);
 
@@ -84,13 +76,13 @@ void ComputeDesign(FilterDesign& fd)
 
     // I is the sine of the tap angle; the arcsine goes through the arctangent,
     // so I of 1 or more faults (invalid root, or division by a zero root).
-    const long double I = Checked(x87::Sqrt(157.07963267948966192L / (fd.RodImpedance * 4 * fd.ExternalQ)));
-    const long double root = Checked(x87::Sqrt((-I) * I + 1));
-    const long double tangent = Checked(I / root);
-    fd.TapAngle = Checked(x87::ArcTan(tangent) / 0.017453292519943295769L);
+    const Extended I = Checked(Sqrt(157.07963267948966192L / (fd.RodImpedance * 4 * fd.ExternalQ)));
+    const Extended root = Checked(Sqrt((-I) * I + 1));
+    const Extended tangent = Checked(I / root);
+    fd.TapAngle = Checked(ArcTan(tangent) / 0.017453292519943295769L);
 
     fd.TapLine = Checked(lambda * 100 * 10 * 0.98L / 4);
     fd.TapHeight = Checked(fd.TapLine / 90 * fd.TapAngle);
 }
 
-}  // namespace farrowick
+}  // namespace farrowick::inline FARROWICK_ARITHMETIC

@@ -3,7 +3,7 @@
 
 #include "design/FilterDesign.h"
 
-namespace farrowick {
+namespace farrowick::inline FARROWICK_ARITHMETIC {
 
 // Lowest centre frequency that is designed, MHz (exclusive).
 constexpr long double kLowestFrequency = 20;
@@ -17,4 +17,4 @@ bool PassesFrequencyGuard(const FilterDesign& design) noexcept;
 // step that faults; fields computed before it keep their new values.
 void ComputeDesign(FilterDesign& design);
 
-}  // namespace farrowick
+}  // namespace farrowick::inline FARROWICK_ARITHMETIC

@@ -3,7 +3,7 @@
 
 #include "numbers/NumberText.h"
 
-namespace farrowick {
+namespace farrowick::inline FARROWICK_ARITHMETIC {
 namespace {
 
 const SpinButtonRule& RuleFor(SpinInput input) noexcept
@@ -34,7 +34,7 @@ void StepUp(FilterDesign& design, SpinInput input) noexcept
 void StepDown(FilterDesign& design, SpinInput input) noexcept
 {
     const SpinButtonRule& rule = RuleFor(input);
-    long double value = design.*rule.field - rule.step;
+    Extended value = design.*rule.field - rule.step;
     if (value <= rule.floor)
         value = rule.floor;
     design.*rule.field = value;
@@ -42,10 +42,10 @@ void StepDown(FilterDesign& design, SpinInput input) noexcept
 
 void ApplyFrequencyText(FilterDesign& design, std::string_view text, char decimalSeparator)
 {
-    long double frequency = ParseNumber(text, decimalSeparator).value;
+    Extended frequency = ParseNumber(text, decimalSeparator).value;
     if (!(frequency > 0))
         frequency = 0.00001L;
     design.CentreFrequency = frequency;
 }
 
-}  // namespace farrowick
+}  // namespace farrowick::inline FARROWICK_ARITHMETIC

@@ -6,7 +6,7 @@
 
 #include "design/FilterDesign.h"
 
-namespace farrowick {
+namespace farrowick::inline FARROWICK_ARITHMETIC {
 
 // 435 MHz, +-8 MHz, 19.05 mm deep box, 9.52 mm rods: each the nearest extended value.
 void LoadDefaultDesign(FilterDesign& design) noexcept;
@@ -32,7 +32,7 @@ enum class SpinInput {
 // step down, and the words of its accessible names ("box depth up 0.01 mm").
 struct SpinButtonRule {
     SpinInput input;
-    long double FilterDesign::*field;
+    Extended FilterDesign::*field;
     long double step;
     long double floor;
     std::string_view inputName;
@@ -62,4 +62,4 @@ void StepDown(FilterDesign& design, SpinInput input) noexcept;
 // the extended range throws FloatingPointError before anything is stored.
 void ApplyFrequencyText(FilterDesign& design, std::string_view text, char decimalSeparator);
 
-}  // namespace farrowick
+}  // namespace farrowick::inline FARROWICK_ARITHMETIC

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "design/DesignVerdict.h"
 
-namespace farrowick {
+namespace farrowick::inline FARROWICK_ARITHMETIC {
 
 Rgb ColourRgb(VerdictColour colour) noexcept
 {
@@ -33,7 +33,7 @@ Verdict GuardVerdict() noexcept
 Verdict JudgeDesign(const FilterDesign& design) noexcept
 {
     // Thresholds are the extended values nearest to 0.1 and 0.01, both ends valid.
-    const long double w = design.FractionalBandwidth;
+    const Extended w = design.FractionalBandwidth;
     Verdict verdict;
     if (w > 0.1L) {
         verdict = {"Design is NOT VALID ... bandwidth is too large", VerdictColour::Red, VerdictColour::Red};
@@ -50,4 +50,4 @@ Verdict JudgeDesign(const FilterDesign& design) noexcept
     return verdict;
 }
 
-}  // namespace farrowick
+}  // namespace farrowick::inline FARROWICK_ARITHMETIC

@@ -6,7 +6,7 @@
 
 #include "design/FilterDesign.h"
 
-namespace farrowick {
+namespace farrowick::inline FARROWICK_ARITHMETIC {
 
 enum class VerdictColour { Red, Fuchsia, Teal, Black };
 
@@ -34,4 +34,4 @@ Verdict GuardVerdict() noexcept;
 // The bandwidth judgement, then the rod judgement, which overrides the line only.
 Verdict JudgeDesign(const FilterDesign& design) noexcept;
 
-}  // namespace farrowick
+}  // namespace farrowick::inline FARROWICK_ARITHMETIC

@@ -3,9 +3,9 @@
 
 #include <type_traits>
 
-namespace farrowick {
+namespace farrowick::inline FARROWICK_ARITHMETIC {
 
 // The record is copied and compared field by field by the callers and the tests.
 static_assert(std::is_trivially_copyable_v<FilterDesign>);
 
-}  // namespace farrowick
+}  // namespace farrowick::inline FARROWICK_ARITHMETIC

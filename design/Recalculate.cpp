@@ -5,7 +5,7 @@
 
 #include "design/DesignComputation.h"
 
-namespace farrowick {
+namespace farrowick::inline FARROWICK_ARITHMETIC {
 
 namespace {
 
@@ -40,4 +40,4 @@ void Recalculate(FilterDesign& design, DesignDisplay& display)
     display.ShowVerdict(JudgeDesign(design));
 }
 
-}  // namespace farrowick
+}  // namespace farrowick::inline FARROWICK_ARITHMETIC

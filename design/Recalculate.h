@@ -7,7 +7,7 @@
 #include "design/FilterDesign.h"
 #include "design/ResultText.h"
 
-namespace farrowick {
+namespace farrowick::inline FARROWICK_ARITHMETIC {
 
 // Where a recalculation shows its results: the main window, or the headless
 // calculator's stand-in for it.
@@ -38,4 +38,4 @@ inline constexpr int kMaxNestedRecalculations = 4;
 // frequency write-back does not settle") before it changes anything.
 void Recalculate(FilterDesign& design, DesignDisplay& display);
 
-}  // namespace farrowick
+}  // namespace farrowick::inline FARROWICK_ARITHMETIC

@@ -3,7 +3,7 @@
 
 #include "numbers/NumberText.h"
 
-namespace farrowick {
+namespace farrowick::inline FARROWICK_ARITHMETIC {
 namespace {
 
 constexpr std::string_view kPlusMinus = "\xC2\xB1 ";
@@ -18,7 +18,7 @@ public:
         at_ += text.size();
         return *this;
     }
-    TextBuilder& Number(long double value, int precision, int decimals)
+    TextBuilder& Number(Extended value, int precision, int decimals)
     {
         at_ += FormatFixedInto(at_, value, precision, decimals, separator_);
         return *this;
@@ -31,7 +31,7 @@ private:
     char separator_;
 };
 
-std::string Millimetres(long double value, char sep)
+std::string Millimetres(Extended value, char sep)
 {
     return (TextBuilder(sep).Number(value, 4, 2) << " mm").Text();
 }
@@ -93,4 +93,4 @@ std::string ResultText(const FilterDesign& fd, ResultField field, char sep)
     return {};
 }
 
-}  // namespace farrowick
+}  // namespace farrowick::inline FARROWICK_ARITHMETIC

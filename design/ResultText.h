@@ -7,7 +7,7 @@
 
 #include "design/FilterDesign.h"
 
-namespace farrowick {
+namespace farrowick::inline FARROWICK_ARITHMETIC {
 
 // The eighteen display fields, in the order the results are published.
 enum class ResultField {
@@ -47,4 +47,4 @@ std::string_view FieldName(ResultField field) noexcept;
 // decimals; "± " is the plus-minus sign (UTF-8) and a blank.
 std::string ResultText(const FilterDesign& design, ResultField field, char decimalSeparator);
 
-}  // namespace farrowick
+}  // namespace farrowick::inline FARROWICK_ARITHMETIC

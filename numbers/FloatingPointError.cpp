@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "numbers/FloatingPointError.h"
 
+#if !FARROWICK_EXTENDED_MPFR
 #include <cfenv>
+#endif
 
-#include "numbers/X87.h"
 
-namespace farrowick {
+namespace farrowick::inline FARROWICK_ARITHMETIC {
 
 FloatingPointError::FloatingPointError(Kind kind) : std::runtime_error(text(kind)), kind_(kind) {}
 
@@ -29,22 +30,26 @@ std::string ReportText(const std::exception& error)
 
 void ClearFloatingPointFaults() noexcept
 {
+#if FARROWICK_EXTENDED_MPFR
+    ClearArithmeticFlags();
+#else
     std::feclearexcept(FE_ALL_EXCEPT);
+#endif
 }
 
 void ThrowOnFloatingPointFault()
 {
-    // The status word alone: the checks run after every operation, and the
-    // design arithmetic never touches the SSE flags.
-    const unsigned raised = x87::StatusFlags() & (x87::kInvalid | x87::kZeroDivide | x87::kOverflow);
+    // The arithmetic's own flags alone (on the x87 its status word): the
+    // checks run after every operation, and the design never touches the SSE flags.
+    const unsigned raised = ArithmeticFlags();
     if (raised == 0)
         return;
-    x87::ClearFlags();
-    if (raised & x87::kInvalid)
+    ClearArithmeticFlags();
+    if (raised & kInvalidFlag)
         throw FloatingPointError(FloatingPointError::Kind::InvalidOperation);
-    if (raised & x87::kZeroDivide)
+    if (raised & kZeroDivideFlag)
         throw FloatingPointError(FloatingPointError::Kind::DivisionByZero);
     throw FloatingPointError(FloatingPointError::Kind::Overflow);
 }
 
-}  // namespace farrowick
+}  // namespace farrowick::inline FARROWICK_ARITHMETIC

@@ -4,7 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace farrowick {
+#include "numbers/Extended.h"
+
+namespace farrowick::inline FARROWICK_ARITHMETIC {
 
 // An invalid operation, a division by zero or an overflow in the extended
 // arithmetic. The text carries no full stop: the top-level report adds it.
@@ -32,4 +34,4 @@ void ClearFloatingPointFaults() noexcept;
 // that order of precedence; underflow and inexact results pass quietly.
 void ThrowOnFloatingPointFault();
 
-}  // namespace farrowick
+}  // namespace farrowick::inline FARROWICK_ARITHMETIC

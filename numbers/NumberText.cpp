@@ -9,9 +9,8 @@
 #include <cstring>
 
 #include "numbers/FloatingPointError.h"
-#include "numbers/X87.h"
 
-namespace farrowick {
+namespace farrowick::inline FARROWICK_ARITHMETIC {
 namespace {
 
 #include "PowersOfTen.inc"
@@ -28,25 +27,6 @@ struct DecimalForm {
     int count = 0;  // digits in use, no trailing zeros after rounding
     std::array<char, kDigits> digits{};
 };
-
-struct ExtendedBits {
-    std::uint64_t significand;
-    int biasedExponent;
-    bool negative;
-};
-
-ExtendedBits BitsOf(long double value) noexcept
-{
-    unsigned char raw[sizeof(long double)];
-    std::memcpy(raw, &value, sizeof raw);
-    ExtendedBits bits{};
-    std::memcpy(&bits.significand, raw, 8);
-    std::uint16_t top;
-    std::memcpy(&top, raw + 8, 2);
-    bits.biasedExponent = top & 0x7FFF;
-    bits.negative = (top & 0x8000) != 0;
-    return bits;
-}
 
 // The integer (below 10^18) as exactly 18 digits, leading zeros kept; two
 // halves of nine digits keep the arithmetic in 32 bits.
@@ -70,7 +50,7 @@ void WriteEighteenDigits(std::uint64_t integer, char* out) noexcept
 }
 
 // Steps 1 to 7: returns false for infinities and NaNs, whose text is fixed.
-bool ToDecimalForm(long double value, int precision, int decimals, DecimalForm& form)
+bool ToDecimalForm(Extended value, int precision, int decimals, DecimalForm& form)
 {
     const ExtendedBits bits = BitsOf(value);
     if (bits.biasedExponent == 0)
@@ -86,12 +66,12 @@ bool ToDecimalForm(long double value, int precision, int decimals, DecimalForm& 
     // one too low), so FISTP rounds it to an integer, ties to even, exactly as
     // rounding in extended would. Anything else comes from an unnormal or
     // pseudo-denormal pattern, which has no digits to show.
-    const long double scaled = ScaleByPowerOfTen(std::fabs(value), kDigits - exponent);
+    const Extended scaled = ScaleByPowerOfTen(Abs(value), kDigits - exponent);
     if (!(scaled >= 0 && scaled < 0x1p63L))
         return false;
-    long long integer = x87::ToInt64(scaled);
+    long long integer = RoundToInt64(scaled);
     if (integer >= kTenToThe18) {
-        integer = x87::ToInt64(static_cast<long double>(integer) / 10);
+        integer = RoundToInt64(Extended(integer) / 10);
         ++exponent;
     }
 
@@ -139,16 +119,16 @@ char Digit(const DecimalForm& form, int index)
 
 }  // namespace
 
-long double ScaleByPowerOfTen(long double x, int n) noexcept
+Extended ScaleByPowerOfTen(Extended x, int n) noexcept
 {
     if (n == 0)
         return x;
     if (n >= kScaleLimit)
-        return HUGE_VALL;
+        return Infinity();
     if (n <= -kScaleLimit)
         return 0;
     const int m = n < 0 ? -n : n;
-    const long double small = kPow10Small[m % 32];
+    const Extended small = kPow10Small[m % 32];
     const int medium = (m / 32) % 16;
     const int large = m / 512;
     if (n > 0) {
@@ -167,7 +147,7 @@ long double ScaleByPowerOfTen(long double x, int n) noexcept
     return x;
 }
 
-std::size_t FormatFixedInto(char* out, long double value, int precision, int decimals, char decimalSeparator)
+std::size_t FormatFixedInto(char* out, Extended value, int precision, int decimals, char decimalSeparator)
 {
     const int P = std::clamp(precision, 2, kDigits);
     const int D = std::clamp(decimals, 0, kDigits);
@@ -176,7 +156,7 @@ std::size_t FormatFixedInto(char* out, long double value, int precision, int dec
 
     DecimalForm form;
     if (!ToDecimalForm(value, P, D, form)) {
-        const char* fixed = std::isnan(value) || !std::isinf(value) ? "NAN" : (std::signbit(value) ? "-INF" : "INF");
+        const char* fixed = IsNaN(value) || !IsInf(value) ? "NAN" : (SignBit(value) ? "-INF" : "INF");
         const std::size_t length = std::strlen(fixed);
         std::memcpy(out, fixed, length);
         return length;
@@ -222,7 +202,7 @@ std::size_t FormatFixedInto(char* out, long double value, int precision, int dec
     return static_cast<std::size_t>(at - out);
 }
 
-std::string FormatFixed(long double value, int precision, int decimals, char decimalSeparator)
+std::string FormatFixed(Extended value, int precision, int decimals, char decimalSeparator)
 {
     char text[kFormatFixedMaxLength];
     return std::string(text, FormatFixedInto(text, value, precision, decimals, decimalSeparator));
@@ -230,11 +210,11 @@ std::string FormatFixed(long double value, int precision, int decimals, char dec
 
 ParsedNumber ParseNumber(std::string_view text, char decimalSeparator)
 {
-    // Overflow anywhere in the conversion is an error. The arithmetic is all
-    // x87, so its status word says whether any step overflowed.
-    x87::ClearFlags();
+    // Overflow anywhere in the conversion is an error; the arithmetic's own
+    // flags say whether any step overflowed.
+    ClearArithmeticFlags();
 
-    long double mantissa = 0;
+    Extended mantissa = 0;
     long long fractionDigits = 0;
     std::size_t i = 0;
     const std::size_t n = text.size();
@@ -292,7 +272,7 @@ ParsedNumber ParseNumber(std::string_view text, char decimalSeparator)
             complete = false;
     }
 
-    long double value = mantissa;
+    Extended value = mantissa;
     if (complete) {
         const long long scale = exponent - fractionDigits;
         const int clamped = static_cast<int>(std::clamp<long long>(scale, -kScaleLimit, kScaleLimit));
@@ -301,8 +281,8 @@ ParsedNumber ParseNumber(std::string_view text, char decimalSeparator)
             value = -value;
     }
 
-    const bool overflow = (x87::StatusFlags() & x87::kOverflow) != 0 || std::isinf(value);
-    x87::ClearFlags();
+    const bool overflow = (ArithmeticFlags() & kOverflowFlag) != 0 || IsInf(value);
+    ClearArithmeticFlags();
     if (overflow)
         throw FloatingPointError(FloatingPointError::Kind::Overflow);
     result.value = value;
@@ -310,4 +290,4 @@ ParsedNumber ParseNumber(std::string_view text, char decimalSeparator)
     return result;
 }
 
-}  // namespace farrowick
+}  // namespace farrowick::inline FARROWICK_ARITHMETIC

@@ -5,29 +5,31 @@
 #include <string>
 #include <string_view>
 
-namespace farrowick {
+#include "numbers/Extended.h"
+
+namespace farrowick::inline FARROWICK_ARITHMETIC {
 
 // x * 10^n, each of the (up to three) table factors rounded to extended:
 // 10^(n mod 32), 10^(32 * ((n div 32) mod 16)), 10^(512 * (n div 512)).
 // A negative n divides by the same factors of |n|. n >= 5120 gives +infinity
 // and n <= -5120 gives 0, whatever x is.
-long double ScaleByPowerOfTen(long double x, int n) noexcept;
+Extended ScaleByPowerOfTen(Extended x, int n) noexcept;
 
 // Fixed notation with `precision` significant digits (clamped to 2..18) and
 // exactly `decimals` decimals (0..18), zero-filled; the exponent form when the
 // integer part needs more digits than the precision allows. Rounds half away
 // from zero on the 18-digit decimal string, not on the binary value. At most
 // 38 characters; never fails.
-std::string FormatFixed(long double value, int precision, int decimals, char decimalSeparator);
+std::string FormatFixed(Extended value, int precision, int decimals, char decimalSeparator);
 
 inline constexpr std::size_t kFormatFixedMaxLength = 38;
 
 // FormatFixed into a buffer of at least kFormatFixedMaxLength characters,
 // without allocating; returns the length (no terminating zero).
-std::size_t FormatFixedInto(char* out, long double value, int precision, int decimals, char decimalSeparator);
+std::size_t FormatFixedInto(char* out, Extended value, int precision, int decimals, char decimalSeparator);
 
 struct ParsedNumber {
-    long double value = 0;
+    Extended value = 0;
     bool complete = false;  // the whole text is a number
 };
 
@@ -37,4 +39,4 @@ struct ParsedNumber {
 // (overflow) for a number beyond the extended range.
 ParsedNumber ParseNumber(std::string_view text, char decimalSeparator);
 
-}  // namespace farrowick
+}  // namespace farrowick::inline FARROWICK_ARITHMETIC

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and then either starts the program (run)
-# or runs every test (test); matrix runs only the test command's last stage,
-# the builds with other compilers, build types and flags.
+# or runs every test (test); matrix runs only the builds with other
+# compilers, build types and flags, arm64 only the 64-bit ARM cross-build and
+# its tests under qemu-user (build-arm64/); test ends with both.
 # Works on a fresh Debian machine, as root or with sudo.
 set -euo pipefail
 
@@ -19,32 +20,42 @@ packages=(
   libdxflib-dev python3-ezdxf librsvg2-bin
   clang libclang-rt-dev
   dpkg-dev binutils desktop-file-utils appstream groff-base man-db lintian ccache
-  openems libtinyxml2-dev
+  openems libtinyxml2-dev libmpfr-dev
+)
+# The 64-bit ARM stage: Debian's cross compiler, qemu-user to run what it
+# builds, and the arm64 libraries the core, the calculator and its tests link.
+arm64_packages=(
+  g++-aarch64-linux-gnu qemu-user
+  libmpfr-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libtinyxml2-dev:arm64
 )
 
-install_missing() {
+install_missing() {  # install_missing PACKAGE...
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   echo "Installing: ${missing[*]}"
+  # arm64 packages come from the same mirror once dpkg knows the architecture.
+  if printf '%s\n' "${missing[@]}" | grep -q ':arm64$' && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    "${sudo[@]}" dpkg --add-architecture arm64
+  fi
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 case "$mode" in
-run | test | matrix) ;;
+run | test | matrix | arm64) ;;
 *)
-  echo "usage: $0 run|test|matrix" >&2
+  echo "usage: $0 run|test|matrix|arm64" >&2
   exit 2
   ;;
 esac
 
 # The packages first: the compiler cache below is one of them.
-install_missing
+install_missing "${packages[@]}"
 
 # Our own builds treat warnings as errors; a plain configure does not.
 # ccache pays from the second run on (and for the matrix's shared sources).
@@ -112,6 +123,34 @@ matrix() {
   done
 }
 
+# The Qt-free core and the calculator cross-built for 64-bit ARM (where
+# long double is not the x87's format, so the design's numbers run on the MPFR
+# emulation), their tests run under qemu-user, and the calculator's output on
+# a table of designs compared byte for byte with this machine's build.
+arm64() {
+  install_missing "${arm64_packages[@]}"
+  local started=$SECONDS
+  local qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+  cmake -S . -B build-arm64 "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/Arm64Toolchain.cmake \
+    -DFARROWICK_WITH_GUI=OFF -DFARROWICK_BENCHMARKS=OFF -DFARROWICK_FUZZ=OFF >/dev/null
+  cmake --build build-arm64 -j "$(nproc)" --target farrowick-calc numbers_tests design_tests calc_unit_tests
+  ctest --test-dir build-arm64/tests/numbers --output-on-failure -j "$(nproc)"
+  ctest --test-dir build-arm64/tests/design --output-on-failure -j "$(nproc)"
+  "${qemu[@]}" build-arm64/tests/calc/calc_unit_tests
+  # The calculator's process tests drive the arm64 calculator from this
+  # machine: qemu-user cannot fork a test program reliably. The sanitizer
+  # build's driver is built without the window, as the arm64 calculator is.
+  if [ ! -f build-sanitize/CMakeCache.txt ]; then
+    cmake -S . -B build-sanitize "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DFARROWICK_WITH_GUI=OFF -DFARROWICK_BENCHMARKS=OFF -DFARROWICK_SANITIZE=ON >/dev/null
+  fi
+  cmake --build build-sanitize -j "$(nproc)" --target calc_tests farrowick-calc
+  FARROWICK_CALC=$here/build-arm64/tests/calc/farrowick-calc build-sanitize/tests/calc/calc_tests
+  tests/calc/same_output_test.sh build-sanitize/app/farrowick-calc build-arm64/app/farrowick-calc "${qemu[@]}"
+  echo "arm64 stage: $((SECONDS - started)) s"
+}
+
 case "$mode" in
 run)
   build_programs
@@ -136,12 +175,16 @@ test)
   # clang's libFuzzer and both sanitizers; any finding fails the run.
   tests/reliability/run_fuzz.sh -t 30
   matrix
+  arm64
   ;;
 matrix)
   matrix
   ;;
+arm64)
+  arm64
+  ;;
 *)
-  echo "usage: $0 run|test|matrix" >&2
+  echo "usage: $0 run|test|matrix|arm64" >&2
   exit 2
   ;;
 esac

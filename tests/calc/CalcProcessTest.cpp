@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "CalcPath.h"
 #include "support/ChildProcess.h"
 #include "support/DefaultDesignTexts.h"
 #include "support/RowName.h"
@@ -26,7 +27,7 @@ using Field = std::pair<std::string, std::optional<std::string>>;
 
 ProcessResult RunCalc(const std::vector<std::string>& arguments)
 {
-    return RunProcess(FARROWICK_CALC_PATH, arguments);
+    return RunProcess(CalcPath(), arguments);
 }
 
 // The calculator's texts in output order: JSON key, table label and the

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CalcPath.h"
 #include "support/ChildProcess.h"
 #include "support/TempDirectory.h"
 
@@ -78,7 +79,7 @@ TEST_P(SimulateRun, FailsCleanlyWithNoOutputFileAndNoScratchLeft)
     ProcessOptions options;
     options.environment = {{"FARROWICK_OPENEMS", solver}, {"TMPDIR", (dir_ / "tmp").string()}};
     options.interruptAfterMs = c.interruptAfterMs;
-    const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, arguments, options);
+    const ProcessResult result = RunProcess(CalcPath(), arguments, options);
 
     EXPECT_EQ(result.exitCode, c.exitCode) << "signal " << result.signal << "\nstderr: " << result.err;
     EXPECT_EQ(result.out, "");
@@ -127,7 +128,7 @@ TEST(SimulateSolver, MissingFromPathNamesThePackage)
 {
     ProcessOptions options;
     options.environment = {{"PATH", "/nonexistent"}, {"FARROWICK_OPENEMS", ""}};
-    const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, {"simulate"}, options);
+    const ProcessResult result = RunProcess(CalcPath(), {"simulate"}, options);
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_NE(result.err.find("openEMS is not installed: install the Debian package openems"), std::string::npos)
         << result.err;

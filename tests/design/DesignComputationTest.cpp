@@ -83,7 +83,7 @@ TEST(DesignComputation, DefaultEndClearanceIsHeldJustBelowTheHalf)
 {
     const FilterDesign r = Computed(435, 8, 19.05L, 9.52L);
     char text[64];
-    std::snprintf(text, sizeof text, "%.22Lf", r.EndClearance);
+    std::snprintf(text, sizeof text, "%.22Lf", static_cast<long double>(r.EndClearance));
     EXPECT_STREQ(text, "13.3349999999999999991673");
 }
 
@@ -91,7 +91,7 @@ TEST(DesignComputation, DefaultEndClearanceIsHeldJustBelowTheHalf)
 struct SpotCheck {
     const char* name;
     long double f, b, h, d;
-    std::vector<std::pair<long double FilterDesign::*, const char*>> expected;  // six digits
+    std::vector<std::pair<Extended FilterDesign::*, const char*>> expected;  // six digits
     const char* tapSine = nullptr;                                           // null: not checked
     std::optional<long double> rod = std::nullopt;                           // the fitted rod, exactly
 };
@@ -208,9 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DesignComputation, FaultBoundaryIsSharp)
 {
     FilterDesign design = WithInputs(435, 0, 19.05L, 9.52L);
-    long double lo = 233, hi = 234;
+    Extended lo = 233, hi = 234;
     for (int i = 0; i < 200; ++i) {
-        const long double mid = lo + (hi - lo) / 2;
+        const Extended mid = lo + (hi - lo) / 2;
         if (mid == lo || mid == hi)
             break;
         design.Bandwidth = mid;

@@ -31,7 +31,7 @@ struct StepCase {
     long double expected;
 };
 
-long double FilterDesign::*FieldOf(SpinInput input)
+Extended FilterDesign::*FieldOf(SpinInput input)
 {
     switch (input) {
     case SpinInput::BoxDepthCoarse:
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, SpinStepTest,
     testing::Values(
         // Five fine steps accumulate rounding: one unit in the last place below 19.
-        StepCase{"FineDepthAccumulatesRounding", SpinInput::BoxDepthFine, 19.05L, -5, std::nextafter(19.0L, 0.0L)},
+        StepCase{"FineDepthAccumulatesRounding", SpinInput::BoxDepthFine, 19.05L, -5, 19 - 0x1p-59L},
         StepCase{"CoarseDepthFloorsAtOne", SpinInput::BoxDepthCoarse, 1.5L, -1, 1},
         StepCase{"DepthOfOneStaysOne", SpinInput::BoxDepthCoarse, 1, -1, 1},
         StepCase{"FineDepthOfOneStaysOne", SpinInput::BoxDepthFine, 1, -1, 1},

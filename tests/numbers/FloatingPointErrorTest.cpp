@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <optional>
 #include <string>
 #include "support/RowName.h"
@@ -13,18 +12,25 @@ namespace {
 
 using support::PrintTo;
 
-// Each raises its flags with a real x87 operation; volatile keeps the compiler
-// from folding it away.
-volatile long double zero = 0;
-volatile long double one = 1;
-volatile long double largest = LDBL_MAX;
-volatile long double smallest = LDBL_MIN;
-volatile long double sink;
+// Each raises its flags with a real operation of the arithmetic; Settle keeps
+// the compiler from folding it away.
+Extended Operand(Extended x)
+{
+    Settle(x);
+    return x;
+}
+const Extended largest = ExtendedFromBits(~0ULL, 0x7FFE);
+const Extended smallest = ExtendedFromBits(1ULL << 63, 0x0001);
 
-void RaiseInvalid() { sink = zero / zero; }
-void RaiseDivisionByZero() { sink = one / zero; }
-void RaiseOverflow() { sink = largest * largest; }
-void RaiseUnderflowAndInexact() { sink = smallest * smallest; }
+void Raise(Extended a, Extended b, bool multiply)
+{
+    Extended sink = multiply ? Operand(a) * Operand(b) : Operand(a) / Operand(b);
+    Settle(sink);
+}
+void RaiseInvalid() { Raise(0, 0, false); }
+void RaiseDivisionByZero() { Raise(1, 0, false); }
+void RaiseOverflow() { Raise(largest, largest, true); }
+void RaiseUnderflowAndInexact() { Raise(smallest, smallest, true); }
 
 using Kind = FloatingPointError::Kind;
 

@@ -16,19 +16,14 @@ namespace {
 using support::PrintTo;
 
 // An extended value from its sign/exponent word and 64-bit significand.
-long double FromBits(std::uint16_t signExponent, std::uint64_t significand)
+Extended FromBits(std::uint16_t signExponent, std::uint64_t significand)
 {
-    long double value = 0;
-    unsigned char raw[sizeof(long double)] = {};
-    std::memcpy(raw, &significand, 8);
-    std::memcpy(raw + 8, &signExponent, 2);
-    std::memcpy(&value, raw, sizeof value);
-    return value;
+    return ExtendedFromBits(significand, signExponent);
 }
 
 struct FormatCase {
     const char* name;
-    long double value;
+    Extended value;
     int precision;
     int decimals;
     const char* text;  // with "." as the separator
@@ -48,7 +43,7 @@ TEST_P(FormatFixedTest, WritesTheTextWithEitherSeparator)
 }
 
 // 0.7 * 19.05 in extended: 13.33499999999999999917, just below the half.
-const long double kDefaultEndClearance = 0.7L * 19.05L;
+const Extended kDefaultEndClearance = Extended(0.7L) * 19.05L;
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, FormatFixedTest,
