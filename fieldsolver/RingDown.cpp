@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace farrowick::fieldsolver {
@@ -182,19 +183,23 @@ std::optional<RingDown> FitRingDown(const ProbeSeries& series)
     // The fewest modes that match closely: more would make the prediction
     // singular. Failing that, the closest, for the rest is often content far
     // above the band (higher modes of the box) that no few modes follow.
+    // The best residual is kept apart from the optional: GCC's sanitizer
+    // builds otherwise take it for uninitialised.
     std::optional<Fit> chosen;
     std::size_t chosenModes = 0;
+    Real chosenResidual = std::numeric_limits<Real>::infinity();
     for (std::size_t modes = 2; modes <= kMaxModes && 3 * modes < length; modes += 2) {
         std::optional<Fit> fit = FitModes(window, modes);
         if (!fit || std::any_of(fit->poles.begin(), fit->poles.end(), [](Cx z) { return !(std::abs(z) < 1); }))
             continue;
-        if (!chosen || fit->residual < chosen->residual) {
+        if (fit->residual < chosenResidual) {
+            chosenResidual = fit->residual;
             chosen = std::move(fit);
             chosenModes = modes;
         }
-        if (chosen->residual <= kRingDownCloseResidual) break;
+        if (chosenResidual <= kRingDownCloseResidual) break;
     }
-    if (!chosen || !(chosen->residual <= kRingDownMaxResidual)) return std::nullopt;
+    if (!chosen || !(chosenResidual <= kRingDownMaxResidual)) return std::nullopt;
     RingDown ring;
     ring.lastTime = series.time.back();
     ring.step = (series.time.back() - series.time[from]) / static_cast<double>(length - 1);
