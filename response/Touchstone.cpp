@@ -58,7 +58,12 @@ Options ReadOptions(const std::vector<std::string_view>& words, std::size_t line
         else if (w == "RI") o.format = Format::Ri;
         else if (w == "S") continue;
         else if (w == "R" && k + 1 < words.size() && words[k + 1] == "50") ++k;
-        else Refuse(line, "option \"" + std::string(words[k]) + "\" is not read (only S-parameters, 50 ohm)");
+        else {
+            std::string text = "option \"";
+            text.append(words[k]);
+            text.append("\" is not read (only S-parameters, 50 ohm)");
+            Refuse(line, text);
+        }
     }
     return o;
 }
@@ -67,8 +72,13 @@ long double Number(std::string_view word, std::size_t line)
 {
     long double value = 0;
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value))
-        Refuse(line, "\"" + std::string(word) + "\" is not a number");
+    if (error != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) {
+        // Appended, not concatenated: GCC 12 at -O3 warns on the temporaries.
+        std::string text = "\"";
+        text.append(word);
+        text.append("\" is not a number");
+        Refuse(line, text);
+    }
     return value;
 }
 
