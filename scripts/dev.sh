@@ -98,7 +98,7 @@ build_programs() {
 matrix() {
   local core=(-DFARROWICK_WITH_GUI=OFF -DFARROWICK_BENCHMARKS=OFF -DFARROWICK_FUZZ=OFF)
   local targets=(farrowick_numbers farrowick_design farrowick_system farrowick_settings farrowick_info
-    farrowick-calc farrowick-version-resource design_tests numbers_tests)
+    farrowick-calc farrowick-version-resource tests/numbers/all tests/design/all)
   local name
   for name in gcc-release gcc-debug clang-release debian-flags; do
     local dir=build-matrix/$name options=()
