@@ -58,9 +58,18 @@ extern const std::array<const char*, kRecordFields> kRecordFieldNames;
 }  // namespace farrowick::agreement
 
 // The same run built on each arithmetic (DesignRun.cpp, compiled twice).
+// One of the two is the build's inline namespace; Clang asks for "inline"
+// on reopening it, which would make the other one ambiguous here.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winline-namespace-reopened-noninline"
+#endif
 namespace farrowick::arithmetic_x87 {
 agreement::DesignOutcome RunDesignCase(const agreement::DesignCase& c);
 }
 namespace farrowick::arithmetic_mpfr {
 agreement::DesignOutcome RunDesignCase(const agreement::DesignCase& c);
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
