@@ -122,8 +122,8 @@ long double GoldenSearch(const std::function<long double(long double)>& f, long 
 std::optional<long double> WorstCentralReturnLoss(const AsDrawnModel& model, const FilterDesign& design,
                                                   const response::SParameterCurve& curve)
 {
-    const long double low = std::max(design.CentreFrequency - 0.8L * design.Bandwidth, curve.front().frequencyMHz);
-    const long double high = std::min(design.CentreFrequency + 0.8L * design.Bandwidth, curve.back().frequencyMHz);
+    const long double low = std::max(static_cast<long double>(design.CentreFrequency - 0.8L * design.Bandwidth), curve.front().frequencyMHz);
+    const long double high = std::min(static_cast<long double>(design.CentreFrequency + 0.8L * design.Bandwidth), curve.back().frequencyMHz);
     if (!(low < high))
         return std::nullopt;
     const auto s11Db = [&model](long double f) { return response::MagnitudeDb(model.Evaluate(f).s11); };

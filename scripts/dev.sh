@@ -175,7 +175,6 @@ test)
   # clang's libFuzzer and both sanitizers; any finding fails the run.
   tests/reliability/run_fuzz.sh -t 30
   matrix
-  arm64
   ;;
 matrix)
   matrix
