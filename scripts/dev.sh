@@ -3,7 +3,7 @@
 # Installs what is missing, builds, and then either starts the program (run)
 # or runs every test (test); matrix runs only the builds with other
 # compilers, build types and flags, arm64 only the 64-bit ARM cross-build and
-# its tests under qemu-user (build-arm64/); test ends with both.
+# its tests under qemu-user (build-arm64/); test ends with the matrix.
 # Works on a fresh Debian machine, as root or with sudo.
 set -euo pipefail
 
