@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "response/ResponseModel.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -11,7 +12,7 @@
 namespace farrowick::response {
 namespace {
 
-using Vector4 = std::array<Complex, 4>;
+using Vector = std::array<Complex, kMaxResonators>;
 
 // 1/z through one real division: std::complex's division guards against
 // overflow at several times the cost, and |z| here is never near the limits.
@@ -24,47 +25,61 @@ inline Complex Reciprocal(Complex z) noexcept
 // The coupling matrix is tridiagonal: eliminated from the last resonator
 // towards the first, each pivot is d_i = a_i + k_i^2 / d_(i+1), whose real
 // part stays positive because the last one carries 1/Qe. So no pivot is
-// ever zero, even at the centre of a lossless filter where a_2 = a_3 = 0.
-class Tridiagonal4 {
+// ever zero, even at the centre of a lossless filter where the inner a_i = 0.
+class Tridiagonal {
 public:
-    // diagonal a1..a4; coupling c_i between resonators i and i + 1.
-    Tridiagonal4(const Vector4& diagonal, const std::array<Complex, 3>& coupling) : coupling_(coupling)
+    // n resonators: the inner diagonal, the ends' diagonal, the couplings
+    // -j k(i,i+1).
+    Tridiagonal(int n, Complex inner, Complex ends, const std::vector<long double>& k) : n_(n)
     {
-        Complex pivot = diagonal[3];
-        inverse_[3] = Reciprocal(pivot);
-        for (int i = 2; i >= 0; --i) {
+        for (int i = 0; i + 1 < n; ++i)
+            coupling_[i] = Complex(0, -k[static_cast<std::size_t>(i)]);
+        Complex pivot = ends;
+        inverse_[n - 1] = Reciprocal(pivot);
+        for (int i = n - 2; i >= 0; --i) {
             factor_[i] = coupling_[i] * inverse_[i + 1];
-            pivot = diagonal[i] - coupling_[i] * factor_[i];
+            pivot = (i == 0 ? ends : inner) - coupling_[i] * factor_[i];
             inverse_[i] = Reciprocal(pivot);
         }
     }
 
-    Vector4 Solve(Vector4 rhs) const noexcept
+    int Size() const noexcept { return n_; }
+
+    Vector Solve(Vector rhs) const noexcept
     {
-        for (int i = 2; i >= 0; --i)
+        for (int i = n_ - 2; i >= 0; --i)
             rhs[i] -= factor_[i] * rhs[i + 1];
-        Vector4 x;
+        Vector x;
         x[0] = rhs[0] * inverse_[0];
-        for (int i = 1; i < 4; ++i)
+        for (int i = 1; i < n_; ++i)
             x[i] = (rhs[i] - coupling_[i - 1] * x[i - 1]) * inverse_[i];
         return x;
     }
 
+    // A^-1 e1: the right-hand side stays e1 through the elimination.
+    Vector SolveFirst() const noexcept
+    {
+        Vector x;
+        x[0] = inverse_[0];
+        for (int i = 1; i < n_; ++i)
+            x[i] = -(coupling_[i - 1] * x[i - 1]) * inverse_[i];
+        return x;
+    }
+
 private:
-    std::array<Complex, 3> coupling_;
-    std::array<Complex, 3> factor_{};
-    Vector4 inverse_{};
+    int n_;
+    Vector coupling_{};
+    Vector factor_{};
+    Vector inverse_{};
 };
 
 // A at f: diagonal (1/Qe at the ends) + jW + 1/Qu, couplings -jk.
-Tridiagonal4 CouplingMatrix(long double f, long double centre, long double k12, long double k23,
-                            long double externalQ, long double unloadedQ)
+Tridiagonal CouplingMatrix(long double f, long double centre, const std::vector<long double>& k,
+                           long double externalQ, long double unloadedQ)
 {
     const Complex inner(1 / unloadedQ, f / centre - centre / f);  // 1/inf is 0: no loss
     const Complex ends = inner + 1 / externalQ;
-    const Complex j12(0, -k12);
-    const Complex j23(0, -k23);
-    return Tridiagonal4({ends, inner, inner, ends}, {j12, j23, j12});
+    return Tridiagonal(static_cast<int>(k.size()) + 1, inner, ends, k);
 }
 
 bool PositiveFinite(long double x) noexcept
@@ -85,38 +100,53 @@ long double RoundStep(long double span)
 
 }  // namespace
 
+CoupledResonators ResonatorsOf(const FilterDesign& design)
+{
+    return {design.CentreFrequency, design.FractionalBandwidth,
+            {design.Coupling12, design.Coupling23, design.Coupling12}, design.ExternalQ};
+}
+
 ResponseModel::ResponseModel(const FilterDesign& design, long double unloadedQ)
-    : centre_(design.CentreFrequency),
-      fractionalBandwidth_(design.FractionalBandwidth),
-      k12_(design.Coupling12),
-      k23_(design.Coupling23),
-      externalQ_(design.ExternalQ),
+    : ResponseModel(ResonatorsOf(design), unloadedQ)
+{
+}
+
+ResponseModel::ResponseModel(const CoupledResonators& resonators, long double unloadedQ)
+    : centre_(resonators.centreMHz),
+      fractionalBandwidth_(resonators.fractionalBandwidth),
+      couplings_(resonators.couplings),
+      externalQ_(resonators.externalQ),
       unloadedQ_(unloadedQ)
 {
-    if (!PositiveFinite(centre_) || !PositiveFinite(fractionalBandwidth_) || !PositiveFinite(k12_) ||
-        !PositiveFinite(k23_) || !PositiveFinite(externalQ_))
+    const bool couplingsOk = std::all_of(couplings_.begin(), couplings_.end(), PositiveFinite);
+    if (!PositiveFinite(centre_) || !PositiveFinite(fractionalBandwidth_) || !couplingsOk ||
+        !PositiveFinite(externalQ_))
         throw std::invalid_argument("the design has not been computed");
+    if (couplings_.empty() || couplings_.size() >= static_cast<std::size_t>(kMaxResonators))
+        throw std::invalid_argument("the model takes 2 to " + std::to_string(kMaxResonators) + " resonators");
     if (!(unloadedQ_ > 0))
         throw std::invalid_argument("the unloaded Q must be positive");
 }
 
 SParameterSample ResponseModel::Evaluate(long double frequencyMHz) const
 {
-    const Vector4 x = CouplingMatrix(frequencyMHz, centre_, k12_, k23_, externalQ_, unloadedQ_).Solve({Complex(1, 0), 0, 0, 0});
+    const Tridiagonal a = CouplingMatrix(frequencyMHz, centre_, couplings_, externalQ_, unloadedQ_);
+    const Vector x = a.SolveFirst();
     const long double scale = 2 / externalQ_;
-    return {frequencyMHz, Complex(1, 0) - scale * x[0], scale * x[3]};
+    return {frequencyMHz, Complex(1, 0) - scale * x[0], scale * x[a.Size() - 1]};
 }
 
 long double ResponseModel::GroupDelayNs(long double frequencyMHz) const
 {
     // dA/df = j W'(f) I, so dS21/df = -(2/Qe) j W' [A^-2]41 and
     // -d(arg S21)/df = W' Re(y4 / x4) with x = A^-1 e1, y = A^-1 x.
-    const Tridiagonal4 a = CouplingMatrix(frequencyMHz, centre_, k12_, k23_, externalQ_, unloadedQ_);
-    const Vector4 x = a.Solve({Complex(1, 0), 0, 0, 0});
-    const Vector4 y = a.Solve(x);
+    const Tridiagonal a = CouplingMatrix(frequencyMHz, centre_, couplings_, externalQ_, unloadedQ_);
+    const Vector x = a.SolveFirst();
+    const Vector y = a.Solve(x);
+    const std::size_t last = static_cast<std::size_t>(a.Size() - 1);
     const long double f = frequencyMHz;
     const long double dWdf = 1 / centre_ + centre_ / (f * f);  // per MHz
-    const long double perMHz = dWdf * (y[3] * Reciprocal(x[3])).real();
+    const long double perMHz = dWdf * (y[last] * Reciprocal(x[last])).real();
     return perMHz * (1000 / (2 * std::numbers::pi_v<long double>));
 }
 
