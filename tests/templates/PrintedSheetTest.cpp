@@ -364,9 +364,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The end walls are 520 mm long: three landscape pages each.
         Design{"TwoMetresTiled", 144, 1, 25, 6, 9},
         // Five rods: three mounting holes on the bottom wall, two on the top.
-        // (At +-10 MHz the tap sits 3.18 mm up, and its 6.5 mm connector hole
-        // would cut the end wall's edge.)
-        Design{"FivePoleChebyshev", 1296, 20, 20, 8, 5, 5}),
+        // (The measurement needs each cross clear of the outline; at 1296 MHz
+        // the tap sits within 5 mm of the wall.)
+        Design{"FivePoleChebyshev", 435, 8, 19.05L, 9.52L, 5, 5}),
     [](const ::testing::TestParamInfo<Design>& info) { return std::string(info.param.name); });
 
 }  // namespace
