@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "calc/CalcPoleDisplay.h"
 #include "calc/CalcSubcommands.h"
 #include "info/ProgramNotice.h"
 #include "numbers/NumberText.h"
@@ -75,6 +76,9 @@ constexpr std::string_view kUsageTail =
     "  --json                   print one JSON object on one line\n"
     "  --decimal-separator C    decimal separator of the printed texts (default \".\")\n"
     "  --units mm|in            unit of the table's lengths (default mm; in: three decimals)\n"
+    "  --poles N                design N rods, 2 to 10 (four unless given), and list each rod\n"
+    "  --response NAME          butterworth or chebyshev (butterworth unless given)\n"
+    "  --ripple DB              Chebyshev pass-band ripple, 0.01 to 1 dB (0.1 unless given)\n"
     "  --help                   print this help and exit\n"
     "  --version                print the version and exit\n"
     "\n"
@@ -137,7 +141,8 @@ std::optional<std::string_view> FlagWithValue(std::span<const std::string_view> 
         }
         if (argument == "--")
             break;
-        value = argument == "--decimal-separator" || argument == "--units";
+        value = argument == "--decimal-separator" || argument == "--units" || argument == "--poles" ||
+                argument == "--response" || argument == "--ripple";
         for (const std::string_view flag : {"--json=", "--help=", "--version="}) {
             if (argument.starts_with(flag))
                 return argument;
@@ -359,6 +364,8 @@ struct CommandLine {
             return ParseProblem{UsageError{"--units is mm or in, got " + Quoted(units)}};
         if (std::optional<UsageError> error = design->CheckSeparator())
             return ParseProblem{*error};
+        if (std::optional<UsageError> error = design->CheckPrototype())
+            return ParseProblem{*error};
         return std::nullopt;
     }
 };
@@ -400,6 +407,25 @@ int Help(const CommandLine& line, std::span<const std::string_view> topics, std:
     return kExitOk;
 }
 
+// The main command with a prototype: the N-pole design's table or JSON.
+int RunPoles(const CommandLine& line, std::ostream& out, std::ostream& err)
+{
+    std::variant<UsageError, poles::PoleDesign> run = line.design->RunPoles();
+    if (const UsageError* error = std::get_if<UsageError>(&run))
+        return ReportUsageError(err, *error);
+    const poles::PoleDesign& design = std::get<poles::PoleDesign>(run);
+    const char separator = line.design->Separator();
+    if (line.json) {
+        out << RenderPoleJson(design, separator);
+    } else if (design.fault) {
+        err << kProgram << ": " << design.validity.reasons.front() << " (" << *design.fault << ")\n";
+        return kExitFault;
+    } else {
+        out << RenderPoleTable(design, line.units == "in" ? TableUnits::Inches : TableUnits::Millimetres, separator);
+    }
+    return design.fault ? kExitFault : kExitOk;
+}
+
 }  // namespace
 
 int RunCalculator(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err)
@@ -423,6 +449,8 @@ int RunCalculator(std::span<const std::string_view> arguments, std::ostream& out
     }
     if (line.chosen)
         return line.chosen->run(CalcStreams{out, err});
+    if (line.design->NPole())
+        return RunPoles(line, out, err);
 
     std::variant<UsageError, CalcOutcome> run = line.design->Run();
     if (const UsageError* error = std::get_if<UsageError>(&run))

@@ -18,6 +18,8 @@
 #include "calc/CalcResponsePlot.h"
 #include "calc/CalcSubcommands.h"
 #include "numbers/FloatingPointError.h"
+#include "poles/PoleResponse.h"
+#include "poles/PoleText.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseModel.h"
 #include "response/ResponseWriters.h"
@@ -61,7 +63,8 @@ constexpr const char* kFooter =
     "Model (--model ideal, the default): the four synchronously tuned rods as\n"
     "coupled resonators, couplings k12, k23, k12 and external Q Qe at both ends\n"
     "(the design's values), in the narrow-band variable f/F - F/f; each rod\n"
-    "loses 1/Qu.\n"
+    "loses 1/Qu. With --poles, --response or --ripple: the N rods of that\n"
+    "prototype, couplings k(i,i+1).\n"
     "\n"
     "--model as-drawn predicts the filter as the templates draw it instead: the\n"
     "box's cross-section solved for the rods' capacitance matrix (method of\n"
@@ -114,9 +117,9 @@ std::variant<UsageError, long double> ReadMegahertz(const std::string& option, c
 }
 
 // The range from the options, the design's default for what they leave out.
-std::variant<UsageError, FrequencyRange> ReadRange(const ResponseOptions& options, const FilterDesign& design)
+std::variant<UsageError, FrequencyRange> ReadRange(const ResponseOptions& options, const poles::PoleDesign& design)
 {
-    FrequencyRange range = DefaultRange(design);
+    FrequencyRange range = poles::DefaultRange(design);
     if (options.from) {
         const auto value = ReadMegahertz("--from", *options.from);
         if (const UsageError* error = std::get_if<UsageError>(&value))
@@ -152,9 +155,12 @@ std::variant<UsageError, FrequencyRange> ReadRange(const ResponseOptions& option
     return range;
 }
 
-std::string PlotTitle(const FilterDesign& design, const Conductor& conductor, const ResponseFigures& figures)
+std::string PlotTitle(const FilterDesign& design, const std::optional<ReportPrototype>& prototype,
+                      const Conductor& conductor, const ResponseFigures& figures)
 {
-    std::string title = "Predicted response: " + FixedText(design.CentreFrequency, 3) + " MHz \u00b1" +
+    const std::string kind =
+        prototype ? std::to_string(prototype->poles) + "-pole " + prototype->response + ", " : std::string();
+    std::string title = "Predicted response: " + kind + FixedText(design.CentreFrequency, 3) + " MHz \u00b1" +
                         FixedText(design.Bandwidth, 3) + " MHz, " + conductor.name;
     if (figures.unloadedQ && std::isfinite(*figures.unloadedQ))
         title += " (Qu " + FixedText(*figures.unloadedQ, 0) + ")";
@@ -185,10 +191,12 @@ struct AsDrawnReport {
     asdrawn::AsDrawnFigures figures;
 };
 
-AsDrawnReport PredictAsDrawn(const FilterDesign& record, const Conductor& conductor, const FrequencyRange& range)
+// The N rods of the design, the window's record for its band.
+AsDrawnReport PredictAsDrawn(const CalcDesign& chosen, const Conductor& conductor, const FrequencyRange& range)
 {
     AsDrawnReport report;
-    report.model = std::make_unique<asdrawn::AsDrawnModel>(geometry::BuildGeometry(record), conductor.conductivity);
+    const FilterDesign& record = chosen.record;
+    report.model = std::make_unique<asdrawn::AsDrawnModel>(geometry::BuildGeometry(chosen.design), conductor.conductivity);
     report.curve = asdrawn::SampleCurve(*report.model, range);
     report.figures = asdrawn::FiguresOf(*report.model, record, report.curve);
     return report;
@@ -305,12 +313,13 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     if (options.output && options.plot && platform::SameOutputFile(*options.output, *options.plot))
         return ReportUsageError(streams.err, UsageError{"-o and --plot name the same file"});
 
-    std::variant<int, CalcOutcome> run = design.RunForRecord(streams.err);
+    std::variant<int, CalcDesign> run = design.RunForDesign(streams.err);
     if (const int* code = std::get_if<int>(&run))
         return *code;
-    const FilterDesign& record = *std::get<CalcOutcome>(run).design;
+    const CalcDesign& chosen = std::get<CalcDesign>(run);
+    const FilterDesign& record = chosen.record;
 
-    const std::variant<UsageError, FrequencyRange> range = ReadRange(options, record);
+    const std::variant<UsageError, FrequencyRange> range = ReadRange(options, chosen.design);
     if (const UsageError* error = std::get_if<UsageError>(&range))
         return ReportUsageError(streams.err, *error);
 
@@ -320,16 +329,17 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     AsDrawnReport drawn;
     try {
         report.design = record;
+        if (chosen.nPole)
+            report.prototype = ReportPrototype{chosen.design.inputs.poles,
+                                               poles::ResponseText(chosen.design.inputs, '.'), chosen.design.couplings};
         report.conductor = conductor->name;
         if (ideal) {
-            const long double qu =
-                RodUnloadedQ(record.BoxDepth, record.RodDiameter, record.CentreFrequency, conductor->conductivity);
-            const ResponseModel model(record, qu);
+            const ResponseModel model = poles::ModelOf(chosen.design, *conductor);
             report.curve = SampleCurve(model, std::get<FrequencyRange>(range));
             report.figures = FiguresOf(model, report.curve);
         }
         if (asDrawn) {
-            drawn = PredictAsDrawn(record, *conductor, std::get<FrequencyRange>(range));
+            drawn = PredictAsDrawn(chosen, *conductor, std::get<FrequencyRange>(range));
             if (!ideal) {
                 report.curve = drawn.curve;
                 report.figures = drawn.figures.figures;
@@ -380,7 +390,7 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     if (options.plot) {
         ResponsePlot plot;
         plot.path = *options.plot;
-        plot.title = PlotTitle(record, *conductor, report.figures);
+        plot.title = PlotTitle(record, report.prototype, *conductor, report.figures);
         plot.curve = report.curve;
         if (!ideal)
             plot.curveName = "as drawn";

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "calc/CalcDesignArguments.h"
 #include "calc/CalcSubcommands.h"
@@ -139,12 +140,11 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 options.version = FARROWICK_VERSION;
                 options.decimalSeparator = design->Separator();
 
-                std::variant<int, CalcOutcome> run = design->RunForRecord(streams.err);
+                std::variant<int, CalcDesign> run = design->RunForDesign(streams.err);
                 if (const int* code = std::get_if<int>(&run))
                     return *code;
-                const CalcOutcome& outcome = std::get<CalcOutcome>(run);
-                const FilterDesign& record = *outcome.design;
-                options.rodDiameterGiven = outcome.rodDiameterGiven;
+                const CalcDesign& chosen = std::get<CalcDesign>(run);
+                options.rodDiameterGiven = chosen.rodDiameterGiven;
 
                 // Text needs fonts, and fonts a QGuiApplication; no display is needed.
                 // Qt's own start-up chatter is not the user's business here.
@@ -159,14 +159,25 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 if (*format != templates::Format::Dxf && QGuiApplication::instance() == nullptr)
                     application = std::make_unique<QGuiApplication>(argc, argv);
                 try {
-                    templates::WriteTemplates(arguments->output, *format, record, options);
+                    if (chosen.nPole)
+                        templates::WriteTemplates(arguments->output, *format, chosen.design, options);
+                    else
+                        templates::WriteTemplates(arguments->output, *format, chosen.record, options);
                 } catch (const templates::TemplateError& error) {
                     streams.err << "farrowick-calc: " << error.what() << ".\n";
                     return kExitFault;
                 }
                 streams.out << "Drilling templates written to " << arguments->output << '\n';
                 // Written all the same: the builder may want them, and every sheet says it too.
-                for (const std::string& warning : templates::DesignWarnings(record, options))
+                std::vector<std::string> warnings;
+                if (!chosen.nPole)
+                    warnings = templates::DesignWarnings(chosen.record, options);
+                else if (chosen.design.validity.standing == poles::Standing::NotValid)
+                    warnings.push_back("the design is NOT VALID (\"" +
+                                       (chosen.design.validity.reasons.empty() ? std::string("not valid")
+                                                                               : chosen.design.validity.reasons.front()) +
+                                       "\"); check it before drilling");
+                for (const std::string& warning : warnings)
                     streams.err << "farrowick-calc: warning: " << warning << ".\n";
                 return kExitOk;
             }};

@@ -71,7 +71,7 @@ std::string WriteModel(const geometry::FilterGeometry& g, const Mesh& mesh, cons
     out << "</Primitives></Metal>\n<Metal Name=\"taps\"><Primitives>\n";
     for (int tap = 0; tap < 2; ++tap) {
         const TapLines t = TapLinesOf(g, tap, mesh.wireWidth, mesh.wireDepth);
-        const double rodX = static_cast<double>(g.rods[tap == 0 ? 0 : 3].x);
+        const double rodX = static_cast<double>((tap == 0 ? g.rods.front() : g.rods.back()).x);
         out << Box({t.gapX, t.y0, t.z0}, {rodX, t.y1, t.z1}, kMetalPriority) << "\n";
     }
     out << "</Primitives></Metal>\n";

@@ -66,6 +66,20 @@ void AddHole(Part& part, const FilterGeometry& g, HoleKind kind, int rod, long d
     part.holes.push_back(hole);
 }
 
+// What the layout needs of a design, from the window's record or an N-pole one.
+struct Layout {
+    long double boxWidth = 0;
+    long double quarterWave = 0;
+    long double depth = 0;
+    long double rodDiameter = 0;
+    long double endClearance = 0;
+    long double tapHeight = 0;
+    long double rodLength = 0;
+    std::vector<long double> spacings;  // one fewer than the rods
+};
+
+FilterGeometry Build(const Layout& design, const GeometryOptions& options);
+
 }  // namespace
 
 std::string WallName(Wall wall)
@@ -81,21 +95,39 @@ std::string WallName(Wall wall)
 
 FilterGeometry BuildGeometry(const FilterDesign& design, const GeometryOptions& options)
 {
+    return Build({design.BoxWidth, design.QuarterWave, design.BoxDepth, design.RodDiameter, design.EndClearance,
+                  design.TapHeight, design.RodLength, {design.Spacing12, design.Spacing23, design.Spacing34}},
+                 options);
+}
+
+FilterGeometry BuildGeometry(const poles::PoleDesign& design, const GeometryOptions& options)
+{
+    if (!design.validity.HasDimensions())
+        throw GeometryError("The design has no dimensions");
+    return Build({design.boxWidth, design.quarterWave, design.inputs.boxDepth, design.rodDiameter,
+                  design.endClearance, design.tapHeight, design.rodLength, design.spacings},
+                 options);
+}
+
+namespace {
+
+FilterGeometry Build(const Layout& design, const GeometryOptions& options)
+{
     FilterGeometry g;
-    RequirePositive(design.BoxWidth, "The box's inside length");
-    RequirePositive(design.QuarterWave, "The box's inside height");
-    RequirePositive(design.BoxDepth, "The box depth");
-    RequirePositive(design.RodDiameter, "The rod diameter");
-    RequirePositive(design.EndClearance, "The end clearance");
-    RequirePositive(design.TapHeight, "The tap height");
-    const long double rodLength = options.rodLength.value_or(design.RodLength);
+    RequirePositive(design.boxWidth, "The box's inside length");
+    RequirePositive(design.quarterWave, "The box's inside height");
+    RequirePositive(design.depth, "The box depth");
+    RequirePositive(design.rodDiameter, "The rod diameter");
+    RequirePositive(design.endClearance, "The end clearance");
+    RequirePositive(design.tapHeight, "The tap height");
+    const long double rodLength = options.rodLength.value_or(design.rodLength);
     RequirePositive(rodLength, "The rod length");
     if (!std::isfinite(options.wallThickness) || options.wallThickness < 0)
         throw GeometryError("The wall thickness must be 0 or a positive finite length");
 
-    g.insideLength = design.BoxWidth;
-    g.insideHeight = design.QuarterWave;
-    g.depth = design.BoxDepth;
+    g.insideLength = design.boxWidth;
+    g.insideHeight = design.quarterWave;
+    g.depth = design.depth;
     g.wallThickness = options.wallThickness;
     g.rodLength = rodLength;
     g.openEndGap = g.insideHeight - rodLength;
@@ -105,12 +137,13 @@ FilterGeometry BuildGeometry(const FilterDesign& design, const GeometryOptions& 
     }
 
     // Centres from the left end wall, spacing by spacing as the window adds them.
-    const long double d = design.RodDiameter;
-    const long double spacings[3] = {design.Spacing12, design.Spacing23, design.Spacing34};
-    long double x = design.EndClearance;
-    for (int i = 0; i < 4; ++i) {
+    const long double d = design.rodDiameter;
+    const int rods = static_cast<int>(design.spacings.size()) + 1;
+    g.rods.resize(static_cast<std::size_t>(rods));
+    long double x = design.endClearance;
+    for (int i = 0; i < rods; ++i) {
         if (i > 0) {
-            const long double s = spacings[i - 1];
+            const long double s = design.spacings[static_cast<std::size_t>(i - 1)];
             if (!std::isfinite(s) || !(s > d)) {
                 throw GeometryError("Rods " + std::to_string(i) + " and " + std::to_string(i + 1) +
                                     " touch or cross: their centres are " + Mm(s) +
@@ -128,18 +161,20 @@ FilterGeometry BuildGeometry(const FilterDesign& design, const GeometryOptions& 
         rod.groundY = i % 2 == 0 ? 0 : g.insideHeight;
         rod.openY = i % 2 == 0 ? rodLength : g.insideHeight - rodLength;
     }
-    if (!(design.EndClearance > d / 2) || !(g.insideLength - g.rods[3].x > d / 2)) {
-        throw GeometryError("An end rod touches its end wall: the end clearance (" + Mm(design.EndClearance) +
+    const Rod& last = g.rods.back();
+    if (!(design.endClearance > d / 2) || !(g.insideLength - last.x > d / 2)) {
+        throw GeometryError("An end rod touches its end wall: the end clearance (" + Mm(design.endClearance) +
                             ") is not more than the rod's radius (" + Mm(d / 2) + ")");
     }
-    if (!(design.TapHeight < rodLength)) {
-        throw GeometryError("The tap height (" + Mm(design.TapHeight) + ") lies beyond the open end of the rod (" +
+    if (!(design.tapHeight < rodLength)) {
+        throw GeometryError("The tap height (" + Mm(design.tapHeight) + ") lies beyond the open end of the rod (" +
                             Mm(rodLength) + ")");
     }
 
-    const long double t = design.TapHeight;
+    const long double t = design.tapHeight;
+    const long double lastTapY = last.groundedIn == Wall::Bottom ? t : g.insideHeight - t;
     g.taps[0] = Tap{1, Wall::Left, t, t, g.depth / 2, 0, g.rods[0].x - d / 2};
-    g.taps[1] = Tap{4, Wall::Right, t, g.insideHeight - t, g.depth / 2, g.insideLength, g.rods[3].x + d / 2};
+    g.taps[1] = Tap{last.number, Wall::Right, t, lastTapY, g.depth / 2, g.insideLength, last.x + d / 2};
 
     const long double w = g.wallThickness;
     g.parts[0] = MakePart(Wall::Bottom, g.insideLength, g.depth, w, Wall::Left, Wall::Right);
@@ -160,5 +195,7 @@ FilterGeometry BuildGeometry(const FilterDesign& design, const GeometryOptions& 
         std::sort(part.holes.begin(), part.holes.end(), [](const Hole& a, const Hole& b) { return a.u < b.u; });
     return g;
 }
+
+}  // namespace
 
 }  // namespace farrowick::geometry

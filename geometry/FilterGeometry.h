@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "design/FilterDesign.h"
+#include "poles/PoleDesign.h"
 
 // The physical layout of the filter in millimetres, taken from the extended
 // values of a computed design record (never from the rounded texts).
@@ -16,10 +17,10 @@
 //
 //   x  along the box's inside length, across the rods: 0 at the inside face
 //      of the left end wall (the input end), insideLength at the inside face
-//      of the right end wall (the output end). Rods 1..4 lie at increasing x.
-//   y  along the rods: 0 at the inside face of the bottom long wall (rods 1
-//      and 3 are grounded in it), insideHeight at the inside face of the top
-//      long wall (rods 2 and 4 are grounded in it).
+//      of the right end wall (the output end). Rods 1..N lie at increasing x.
+//   y  along the rods: 0 at the inside face of the bottom long wall (the odd
+//      rods are grounded in it), insideHeight at the inside face of the top
+//      long wall (the even rods are grounded in it).
 //   z  through the depth: 0 at the inside face of the lower cover, depth at
 //      the inside face of the cover that the top view looks through.
 //
@@ -45,14 +46,14 @@
 namespace farrowick::geometry {
 
 enum class Wall {
-    Bottom,  // long wall at y = 0; rods 1 and 3 grounded in it
-    Top,     // long wall at y = insideHeight; rods 2 and 4 grounded in it
+    Bottom,  // long wall at y = 0; the odd rods are grounded in it
+    Top,     // long wall at y = insideHeight; the even rods are grounded in it
     Left,    // end wall at x = 0; input connector
     Right,   // end wall at x = insideLength; output connector
 };
 
 struct Rod {
-    int number = 0;           // 1..4 from left to right
+    int number = 0;           // 1..N from left to right
     long double x = 0;        // centre, mm
     long double z = 0;        // centre: mid-depth
     long double diameter = 0;
@@ -64,7 +65,7 @@ struct Rod {
 
 // A 50 ohm tap: a wire from the connector in the end wall to the end rod.
 struct Tap {
-    int rod = 0;                    // 1 (input) or 4 (output)
+    int rod = 0;                    // 1 (input) or N (output)
     Wall through = Wall::Left;      // the end wall that holds the connector
     long double heightFromGround = 0;  // from the grounded wall's inside face, mm
     long double y = 0;              // the same height in box coordinates
@@ -111,8 +112,8 @@ struct FilterGeometry {
     long double wallThickness = 0;
     long double rodLength = 0;
     long double openEndGap = 0;    // insideHeight - rodLength
-    std::array<Rod, 4> rods{};
-    std::array<Tap, 2> taps{};     // input (rod 1), output (rod 4)
+    std::vector<Rod> rods;         // 1..N, N from 2 to 10
+    std::array<Tap, 2> taps{};     // input (rod 1), output (rod N)
     std::array<Part, 4> parts{};   // indexed by Wall
 
     const Part& PartOf(Wall wall) const { return parts[static_cast<std::size_t>(wall)]; }
@@ -129,6 +130,10 @@ public:
 // The layout of a design record on which the computation has run to the end.
 // Throws GeometryError when the parts cannot be made.
 FilterGeometry BuildGeometry(const FilterDesign& design, const GeometryOptions& options = {});
+
+// The layout of an N-pole design; the same layout as the record's for four
+// Butterworth poles. Throws GeometryError for a design without dimensions.
+FilterGeometry BuildGeometry(const poles::PoleDesign& design, const GeometryOptions& options = {});
 
 // "bottom wall", "top wall", "left end wall", "right end wall".
 std::string WallName(Wall wall);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "response/ResponseModel.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -11,7 +12,7 @@
 namespace farrowick::response {
 namespace {
 
-using Vector4 = std::array<Complex, 4>;
+using Vector = std::array<Complex, kMaxResonators>;
 
 // 1/z through one real division: std::complex's division guards against
 // overflow at several times the cost, and |z| here is never near the limits.
@@ -24,47 +25,70 @@ inline Complex Reciprocal(Complex z) noexcept
 // The coupling matrix is tridiagonal: eliminated from the last resonator
 // towards the first, each pivot is d_i = a_i + k_i^2 / d_(i+1), whose real
 // part stays positive because the last one carries 1/Qe. So no pivot is
-// ever zero, even at the centre of a lossless filter where a_2 = a_3 = 0.
-class Tridiagonal4 {
+// ever zero, even at the centre of a lossless filter where the inner a_i = 0.
+//
+// The couplings -j k are imaginary, so their products are written out in
+// real arithmetic: the same roundings as the complex product, without its
+// library call, which would dominate a sweep of ten resonators.
+class Tridiagonal {
 public:
-    // diagonal a1..a4; coupling c_i between resonators i and i + 1.
-    Tridiagonal4(const Vector4& diagonal, const std::array<Complex, 3>& coupling) : coupling_(coupling)
+    // n resonators: the inner diagonal, the ends' diagonal, the couplings
+    // k(i,i+1) (entries -j k of the matrix).
+    Tridiagonal(int n, Complex inner, Complex ends, const std::vector<long double>& k) : n_(n), k_(k.data())
     {
-        Complex pivot = diagonal[3];
-        inverse_[3] = Reciprocal(pivot);
-        for (int i = 2; i >= 0; --i) {
-            factor_[i] = coupling_[i] * inverse_[i + 1];
-            pivot = diagonal[i] - coupling_[i] * factor_[i];
-            inverse_[i] = Reciprocal(pivot);
+        inverse_[n - 1] = Reciprocal(ends);
+        for (int i = n - 2; i >= 0; --i) {
+            const long double ki = k_[i];
+            const Complex next = inverse_[i + 1];
+            factor_[i] = Complex(ki * next.imag(), -(ki * next.real()));  // -j k times next
+            const Complex diagonal = i == 0 ? ends : inner;
+            inverse_[i] = Reciprocal(Complex(diagonal.real() - ki * factor_[i].imag(),
+                                             diagonal.imag() + ki * factor_[i].real()));
         }
     }
 
-    Vector4 Solve(Vector4 rhs) const noexcept
+    int Size() const noexcept { return n_; }
+
+    Vector Solve(Vector rhs) const noexcept
     {
-        for (int i = 2; i >= 0; --i)
+        for (int i = n_ - 2; i >= 0; --i)
             rhs[i] -= factor_[i] * rhs[i + 1];
-        Vector4 x;
+        Vector x;
         x[0] = rhs[0] * inverse_[0];
-        for (int i = 1; i < 4; ++i)
-            x[i] = (rhs[i] - coupling_[i - 1] * x[i - 1]) * inverse_[i];
+        for (int i = 1; i < n_; ++i)
+            x[i] = (rhs[i] - Complex(0, -k_[i - 1]) * x[i - 1]) * inverse_[i];
+        return x;
+    }
+
+    // A^-1 e1: the right-hand side stays e1 through the elimination, and
+    // each unknown follows from the one before: x_i = j k x_(i-1) / d_i.
+    Vector SolveFirst() const noexcept
+    {
+        Vector x;
+        x[0] = inverse_[0];
+        for (int i = 1; i < n_; ++i) {
+            const long double ki = k_[i - 1];
+            const Complex y(-(ki * x[i - 1].imag()), ki * x[i - 1].real());
+            const Complex d = inverse_[i];
+            x[i] = Complex(y.real() * d.real() - y.imag() * d.imag(), y.real() * d.imag() + y.imag() * d.real());
+        }
         return x;
     }
 
 private:
-    std::array<Complex, 3> coupling_;
-    std::array<Complex, 3> factor_{};
-    Vector4 inverse_{};
+    int n_;
+    const long double* k_;
+    Vector factor_;
+    Vector inverse_;
 };
 
 // A at f: diagonal (1/Qe at the ends) + jW + 1/Qu, couplings -jk.
-Tridiagonal4 CouplingMatrix(long double f, long double centre, long double k12, long double k23,
-                            long double externalQ, long double unloadedQ)
+Tridiagonal CouplingMatrix(long double f, long double centre, const std::vector<long double>& k,
+                           long double externalQ, long double unloadedQ)
 {
     const Complex inner(1 / unloadedQ, f / centre - centre / f);  // 1/inf is 0: no loss
     const Complex ends = inner + 1 / externalQ;
-    const Complex j12(0, -k12);
-    const Complex j23(0, -k23);
-    return Tridiagonal4({ends, inner, inner, ends}, {j12, j23, j12});
+    return Tridiagonal(static_cast<int>(k.size()) + 1, inner, ends, k);
 }
 
 bool PositiveFinite(long double x) noexcept
@@ -85,38 +109,79 @@ long double RoundStep(long double span)
 
 }  // namespace
 
+CoupledResonators ResonatorsOf(const FilterDesign& design)
+{
+    return {design.CentreFrequency, design.FractionalBandwidth,
+            {design.Coupling12, design.Coupling23, design.Coupling12}, design.ExternalQ};
+}
+
 ResponseModel::ResponseModel(const FilterDesign& design, long double unloadedQ)
-    : centre_(design.CentreFrequency),
-      fractionalBandwidth_(design.FractionalBandwidth),
-      k12_(design.Coupling12),
-      k23_(design.Coupling23),
-      externalQ_(design.ExternalQ),
+    : ResponseModel(ResonatorsOf(design), unloadedQ)
+{
+}
+
+ResponseModel::ResponseModel(const CoupledResonators& resonators, long double unloadedQ)
+    : centre_(resonators.centreMHz),
+      fractionalBandwidth_(resonators.fractionalBandwidth),
+      couplings_(resonators.couplings),
+      externalQ_(resonators.externalQ),
       unloadedQ_(unloadedQ)
 {
-    if (!PositiveFinite(centre_) || !PositiveFinite(fractionalBandwidth_) || !PositiveFinite(k12_) ||
-        !PositiveFinite(k23_) || !PositiveFinite(externalQ_))
+    const bool couplingsOk = std::all_of(couplings_.begin(), couplings_.end(), PositiveFinite);
+    if (!PositiveFinite(centre_) || !PositiveFinite(fractionalBandwidth_) || !couplingsOk ||
+        !PositiveFinite(externalQ_))
         throw std::invalid_argument("the design has not been computed");
+    if (couplings_.empty() || couplings_.size() >= static_cast<std::size_t>(kMaxResonators))
+        throw std::invalid_argument("the model takes 2 to " + std::to_string(kMaxResonators) + " resonators");
     if (!(unloadedQ_ > 0))
         throw std::invalid_argument("the unloaded Q must be positive");
 }
 
 SParameterSample ResponseModel::Evaluate(long double frequencyMHz) const
 {
-    const Vector4 x = CouplingMatrix(frequencyMHz, centre_, k12_, k23_, externalQ_, unloadedQ_).Solve({Complex(1, 0), 0, 0, 0});
+    // The two entries of A^-1 e1 that the S-parameters need, without a
+    // division per resonator. The pivots of the elimination are ratios
+    // d_i = P_i / P_(i+1) of the continuant
+    //     P_n = 1,  P_(n-1) = a_(n-1),  P_i = a_i P_(i+1) + k_i^2 P_(i+2),
+    // so [A^-1]11 = 1/d_0 = P_1 / P_0 and, as x_i = j k_(i-1) x_(i-1) / d_i,
+    // [A^-1]n1 = j^(n-1) k_0 ... k_(n-2) / (d_0 ... d_(n-1)) = j^(n-1) prod k / P_0.
+    const Complex inner(1 / unloadedQ_, frequencyMHz / centre_ - centre_ / frequencyMHz);  // 1/inf is 0
+    const Complex ends = inner + 1 / externalQ_;
+    Complex after = 1;    // P_(i+2)
+    Complex here = ends;  // P_(i+1)
+    long double product = 1;
+    for (std::size_t i = couplings_.size(); i-- > 0;) {
+        const long double k = couplings_[i];
+        const Complex a = i == 0 ? ends : inner;
+        const long double kk = k * k;
+        const Complex p(a.real() * here.real() - a.imag() * here.imag() + kk * after.real(),
+                        a.real() * here.imag() + a.imag() * here.real() + kk * after.imag());
+        after = here;
+        here = p;
+        product *= k;
+    }
+    const long double norm = 1 / (here.real() * here.real() + here.imag() * here.imag());
+    const Complex inverse(here.real() * norm, -here.imag() * norm);
     const long double scale = 2 / externalQ_;
-    return {frequencyMHz, Complex(1, 0) - scale * x[0], scale * x[3]};
+    const Complex first(after.real() * inverse.real() - after.imag() * inverse.imag(),
+                        after.real() * inverse.imag() + after.imag() * inverse.real());
+    Complex last = (scale * product) * inverse;
+    for (std::size_t turns = couplings_.size() % 4; turns > 0; --turns)
+        last = Complex(-last.imag(), last.real());  // times j
+    return {frequencyMHz, Complex(1, 0) - scale * first, last};
 }
 
 long double ResponseModel::GroupDelayNs(long double frequencyMHz) const
 {
     // dA/df = j W'(f) I, so dS21/df = -(2/Qe) j W' [A^-2]41 and
     // -d(arg S21)/df = W' Re(y4 / x4) with x = A^-1 e1, y = A^-1 x.
-    const Tridiagonal4 a = CouplingMatrix(frequencyMHz, centre_, k12_, k23_, externalQ_, unloadedQ_);
-    const Vector4 x = a.Solve({Complex(1, 0), 0, 0, 0});
-    const Vector4 y = a.Solve(x);
+    const Tridiagonal a = CouplingMatrix(frequencyMHz, centre_, couplings_, externalQ_, unloadedQ_);
+    const Vector x = a.SolveFirst();
+    const Vector y = a.Solve(x);
+    const std::size_t last = static_cast<std::size_t>(a.Size() - 1);
     const long double f = frequencyMHz;
     const long double dWdf = 1 / centre_ + centre_ / (f * f);  // per MHz
-    const long double perMHz = dWdf * (y[3] * Reciprocal(x[3])).real();
+    const long double perMHz = dWdf * (y[last] * Reciprocal(x[last])).real();
     return perMHz * (1000 / (2 * std::numbers::pi_v<long double>));
 }
 

@@ -8,11 +8,26 @@
 
 namespace farrowick::response {
 
-// The four synchronously tuned resonators of a computed design as a
-// coupling-matrix model: couplings k12, k23, k12 in a chain, external Q Qe
-// at both ends, each resonator losing 1/Qu. With W = f/F - F/f,
-//     A = diag(1/Qe, 0, 0, 1/Qe) + (jW + 1/Qu) I - jK,
-//     S21 = (2/Qe) [A^-1]41,  S11 = 1 - (2/Qe) [A^-1]11,
+// Synchronously tuned resonators in a chain, described without a design:
+// what the coupling-matrix model needs of any filter of this kind.
+struct CoupledResonators {
+    long double centreMHz = 0;
+    long double fractionalBandwidth = 0;
+    std::vector<long double> couplings;  // k(i,i+1), one fewer than the resonators
+    long double externalQ = 0;           // at both ends
+};
+
+// The most resonators the model takes.
+inline constexpr int kMaxResonators = 16;
+
+// The four resonators of the window's record: k12, k23, k12 and its Qe.
+CoupledResonators ResonatorsOf(const FilterDesign& design);
+
+// N synchronously tuned resonators as a coupling-matrix model: couplings
+// k(i,i+1) in a chain, external Q Qe at both ends, each resonator losing
+// 1/Qu. With W = f/F - F/f,
+//     A = diag(1/Qe, 0, ..., 0, 1/Qe) + (jW + 1/Qu) I - jK,
+//     S21 = (2/Qe) [A^-1]N1,  S11 = 1 - (2/Qe) [A^-1]11,
 // the narrow-band model of a coupled-resonator band-pass filter. Qu is taken
 // as constant across the curve.
 class ResponseModel {
@@ -21,6 +36,8 @@ public:
     // finite); Qu must be positive, +infinity for no loss. Throws
     // std::invalid_argument otherwise.
     ResponseModel(const FilterDesign& design, long double unloadedQ);
+    // 2 to kMaxResonators resonators, couplings positive and finite.
+    ResponseModel(const CoupledResonators& resonators, long double unloadedQ);
 
     SParameterSample Evaluate(long double frequencyMHz) const;
 
@@ -30,12 +47,12 @@ public:
     long double CentreFrequencyMHz() const noexcept { return centre_; }
     long double FractionalBandwidth() const noexcept { return fractionalBandwidth_; }
     long double UnloadedQ() const noexcept { return unloadedQ_; }
+    int Resonators() const noexcept { return static_cast<int>(couplings_.size()) + 1; }
 
 private:
     long double centre_;
     long double fractionalBandwidth_;
-    long double k12_;
-    long double k23_;
+    std::vector<long double> couplings_;
     long double externalQ_;
     long double unloadedQ_;
 };

@@ -235,7 +235,7 @@ std::string DxfFile(const SheetPlan& plan)
     Drawing drawing(dxf, *dw);
     const TemplateOptions& o = plan.options;
     drawing.Text(kText, 0, 35, 3.5, "Drilling templates - interdigital band-pass filter, Farrowick " + o.version);
-    drawing.Text(kText, 0, 30, 2.5, DesignLine(plan.design, o) + ".");
+    drawing.Text(kText, 0, 30, 2.5, DesignLine(plan) + ".");
     drawing.Text(kText, 0, 25, 2.5, SheetNotices(plan));
     drawing.Text(kText, 0, 20, 2.5,
                  std::string("Drawing units mm; dimension texts in ") +

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <string>
 
+#include "poles/PoleText.h"
 
 namespace farrowick::templates {
 namespace {
@@ -203,7 +204,7 @@ void PaintFoot(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
                                  "Dimensions in %1.")
                       .arg(UnitName(o)),
                   2.6);
-    pen.Paragraph({x, top + 10}, width, Q(DesignLine(plan.design, o)) + ".", 2.6);
+    pen.Paragraph({x, top + 10}, width, Q(DesignLine(plan)) + ".", 2.6);
     pen.Paragraph({x, top + 19.5}, width, Q(SheetNotices(plan)), 2.6, kInk, Qt::AlignLeft,
                   plan.notValid || plan.fittedRod);
     if (plan.layout == Layout::Canvas)
@@ -555,45 +556,59 @@ void PaintAssemblyDimensions(Pen& pen, const SheetPlan& plan, const AssemblyView
 {
     const FilterGeometry& g = v.g;
     const TemplateOptions& o = plan.options;
-    const FilterDesign& design = plan.design;
+    const poles::PoleDesign& design = plan.poles;
     const BoxEdges e = EdgesOf(v);
-    auto text = [&](long double mm) { return Q(LengthWithUnit(mm, o)); };
+    // Window texts in mm; the same quantities in inches when asked for.
+    auto text = [&](long double mm) {
+        if (o.units == Units::Millimetres)
+            return Q(poles::MillimetreText(mm, o.decimalSeparator));
+        return Q(LengthWithUnit(mm, o));
+    };
 
+    // Chain of centre spacings above the box, as the window's centre line.
     const double chainY = e.top - 9;
-    const long double stops[6] = {0, g.rods[0].x, g.rods[1].x, g.rods[2].x, g.rods[3].x, g.insideLength};
-    const long double spacings[5] = {design.EndClearance, design.Spacing12, design.Spacing23, design.Spacing34,
-                                     design.EndClearance};
-    for (int i = 0; i < 6; ++i) {
-        const double x = v.M(stops[i], 0).x();
-        pen.Line({x, chainY - 1.5}, {x, i == 0 || i == 5 ? v.M(0, v.H).y() - 0.5 : e.top + 0.5}, 0.12, kDimension);
+    std::vector<long double> stops = {0};
+    std::vector<QString> chain = {text(design.endClearance)};
+    for (std::size_t i = 0; i < g.rods.size(); ++i) {
+        stops.push_back(g.rods[i].x);
+        chain.push_back(text(i + 1 < g.rods.size() ? design.spacings[i] : design.endClearance));
     }
-    for (int i = 0; i < 5; ++i) {
+    stops.push_back(g.insideLength);
+    const std::size_t lastStop = stops.size() - 1;
+    for (std::size_t i = 0; i <= lastStop; ++i) {
+        const double x = v.M(stops[i], 0).x();
+        pen.Line({x, chainY - 1.5}, {x, i == 0 || i == lastStop ? v.M(0, v.H).y() - 0.5 : e.top + 0.5}, 0.12,
+                 kDimension);
+    }
+    for (std::size_t i = 0; i < lastStop; ++i) {
         const QPointF a(v.M(stops[i], 0).x(), chainY);
         const QPointF b(v.M(stops[i + 1], 0).x(), chainY);
         pen.Line(a, b, 0.15, kDimension);
         pen.Arrow(a, a.x() - b.x(), 0, kDimension);
         pen.Arrow(b, b.x() - a.x(), 0, kDimension);
-        pen.Text((a + b) / 2 - QPointF(0, i % 2 == 0 ? 0.8 : 4.6), text(spacings[i]), 2.5,
+        pen.Text((a + b) / 2 - QPointF(0, i % 2 == 0 ? 0.8 : 4.6), chain[i], 2.5,
                  Qt::AlignHCenter | Qt::AlignBottom);
     }
 
     const double widthY = e.bottom + 10;
     for (const double x : {v.M(0, 0).x(), v.M(v.L, 0).x()})
         pen.Line({x, v.M(0, 0).y() + 0.5}, {x, widthY + 1.5}, 0.12, kDimension);
-    Dimension(pen, {v.M(0, 0).x(), widthY}, {v.M(v.L, 0).x(), widthY}, text(design.BoxWidth), false);
+    Dimension(pen, {v.M(0, 0).x(), widthY}, {v.M(v.L, 0).x(), widthY}, text(design.boxWidth), false);
 
-    // The quarter wave, rod 1 and the input tap on the left; rod 4 and the output tap on the right.
+    // Heights: the quarter wave, rod 1 and the input tap on the left; the
+    // last rod and the output tap on the right.
+    const QString rod = o.rodLength ? Q(LengthWithUnit(g.rodLength, o)) : text(design.rodLength);
+    const geometry::Rod& last = g.rods.back();
     auto vertical = [&](double x, long double y0, long double y1, const QString& label, double from) {
         for (const long double y : {y0, y1})
             pen.Line({from, v.M(0, y).y()}, {x + (x < from ? -1.5 : 1.5), v.M(0, y).y()}, 0.12, kDimension);
         Dimension(pen, {x, v.M(0, y0).y()}, {x, v.M(0, y1).y()}, label, true);
     };
-    const QString rod = text(o.rodLength ? g.rodLength : design.RodLength);
-    vertical(e.left - 30, 0, g.insideHeight, text(design.QuarterWave), e.left - 1);
+    vertical(e.left - 30, 0, g.insideHeight, text(design.quarterWave), e.left - 1);
     vertical(e.left - 20, 0, g.rodLength, rod, e.left - 1);
-    vertical(e.left - 10, 0, g.taps[0].y, text(design.TapHeight), e.left - 6);
-    vertical(e.right + 22, g.insideHeight, g.insideHeight - g.rodLength, rod, e.right + 1);
-    vertical(e.right + 12, g.insideHeight, g.taps[1].y, text(design.TapHeight), e.right + 6);
+    vertical(e.left - 10, 0, g.taps[0].y, text(design.tapHeight), e.left - 6);
+    vertical(e.right + 22, last.groundY, last.openY, rod, e.right + 1);
+    vertical(e.right + 12, last.groundY, g.taps[1].y, text(design.tapHeight), e.right + 6);
 }
 
 void PaintAssemblySheet(Pen& pen, const SheetPlan& plan, const Sheet& sheet)

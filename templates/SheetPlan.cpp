@@ -7,6 +7,7 @@
 
 #include "design/DesignVerdict.h"
 #include "numbers/NumberText.h"
+#include "poles/PoleText.h"
 
 namespace farrowick::templates {
 namespace {
@@ -115,6 +116,9 @@ Sheet AssemblySheet(const geometry::FilterGeometry& g, const TemplateOptions& op
     }
     return sheet;
 }
+
+SheetPlan PlanSheets(const poles::PoleDesign& design, const FilterDesign& record, const TemplateOptions& options,
+                     Layout layout);
 
 }  // namespace
 
@@ -254,6 +258,45 @@ std::string LengthWithUnit(long double mm, const TemplateOptions& options)
 
 SheetPlan PlanSheets(const FilterDesign& design, const TemplateOptions& options, Layout layout)
 {
+    return PlanSheets(poles::FromRecord(design), design, options, layout);
+}
+
+SheetPlan PlanSheets(const poles::PoleDesign& design, const TemplateOptions& options, Layout layout)
+{
+    if (!design.validity.HasDimensions())
+        throw TemplateError("The design has no dimensions: " +
+                            (design.validity.reasons.empty() ? std::string() : design.validity.reasons.front()));
+    FilterDesign inputs;
+    inputs.CentreFrequency = design.inputs.centreFrequency;
+    inputs.Bandwidth = design.inputs.bandwidth;
+    inputs.BoxDepth = design.inputs.boxDepth;
+    inputs.RodDiameter = design.rodDiameter;
+    return PlanSheets(design, inputs, options, layout);
+}
+
+std::string PrototypeText(const SheetPlan& plan)
+{
+    const poles::PoleInputs& in = plan.poles.inputs;
+    if (in.poles == 4 && in.response == poles::Response::Butterworth)
+        return {};
+    return ", " + std::to_string(in.poles) + " poles, " + poles::ResponseText(in, plan.options.decimalSeparator);
+}
+
+std::string DesignLine(const SheetPlan& plan)
+{
+    TemplateOptions withoutRod = plan.options;
+    withoutRod.rodLength.reset();
+    std::string line = DesignLine(plan.design, withoutRod) + PrototypeText(plan);
+    if (plan.options.rodLength)
+        line += "; rod length set to " + LengthWithUnit(*plan.options.rodLength, plan.options);
+    return line;
+}
+
+namespace {
+
+SheetPlan PlanSheets(const poles::PoleDesign& design, const FilterDesign& record, const TemplateOptions& options,
+                     Layout layout)
+{
     CheckDrill(options.mountingDrill, "mounting screw");
     CheckDrill(options.tuningDrill, "tuning screw");
     CheckDrill(options.connectorDrill, "connector");
@@ -261,21 +304,24 @@ SheetPlan PlanSheets(const FilterDesign& design, const TemplateOptions& options,
         throw TemplateError("The wall thickness must be from 0 to 100 mm");
 
     SheetPlan plan;
-    plan.design = design;
+    plan.design = record;
+    plan.poles = design;
     plan.options = options;
     plan.layout = layout;
     geometry::GeometryOptions geometryOptions;
     geometryOptions.wallThickness = options.wallThickness;
     geometryOptions.rodLength = options.rodLength;
     try {
-        plan.geometry = geometry::BuildGeometry(design, geometryOptions);
+        // A record that was never computed gets the geometry's own account of why.
+        plan.geometry = design.validity.HasDimensions() ? geometry::BuildGeometry(design, geometryOptions)
+                                                        : geometry::BuildGeometry(record, geometryOptions);
     } catch (const geometry::GeometryError& error) {
         throw TemplateError(error.what());
     }
 
-    plan.verdict = "Verdict: " + std::string(JudgeDesign(design).text);
-    plan.notValid = NotValid(design);
-    plan.fittedRod = FittedRod(design, options);
+    plan.verdict = "Verdict: " + std::string(JudgeDesign(record).text);
+    plan.notValid = NotValid(record);
+    plan.fittedRod = FittedRod(record, options);
     plan.sheets.push_back(AssemblySheet(plan.geometry, options));
     for (const Wall wall : {Wall::Bottom, Wall::Top, Wall::Left, Wall::Right}) {
         for (const Sheet& sheet : PartSheets(plan.geometry, wall, options, layout))
@@ -292,5 +338,7 @@ SheetPlan PlanSheets(const FilterDesign& design, const TemplateOptions& options,
     plan.canvasHeight = top;
     return plan;
 }
+
+}  // namespace
 
 }  // namespace farrowick::templates

@@ -132,16 +132,30 @@ void WriteDxf(const std::string& path, const SheetPlan& plan)
     Save(path, DxfFile(plan));
 }
 
-void WriteTemplates(const std::string& path, Format format, const FilterDesign& design,
-                    const TemplateOptions& options)
+namespace {
+
+void WritePlan(const std::string& path, Format format, const SheetPlan& plan)
 {
-    // Pages only for PDF: the SVG is one drawing as large as it needs, and a DXF has no paper.
-    const SheetPlan plan = PlanSheets(design, options, format == Format::Pdf ? Layout::Pages : Layout::Canvas);
     switch (format) {
     case Format::Pdf: WritePdf(path, plan); break;
     case Format::Svg: WriteSvg(path, plan); break;
     case Format::Dxf: WriteDxf(path, plan); break;
     }
+}
+
+}  // namespace
+
+// Pages only for PDF: the SVG is one drawing as large as it needs, and a DXF has no paper.
+void WriteTemplates(const std::string& path, Format format, const FilterDesign& design,
+                    const TemplateOptions& options)
+{
+    WritePlan(path, format, PlanSheets(design, options, format == Format::Pdf ? Layout::Pages : Layout::Canvas));
+}
+
+void WriteTemplates(const std::string& path, Format format, const poles::PoleDesign& design,
+                    const TemplateOptions& options)
+{
+    WritePlan(path, format, PlanSheets(design, options, format == Format::Pdf ? Layout::Pages : Layout::Canvas));
 }
 
 }  // namespace farrowick::templates

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "poles/PoleText.h"
+
+#include "numbers/NumberText.h"
+
+namespace farrowick::poles {
+
+std::string MillimetreText(long double mm, char sep)
+{
+    return FormatFixed(mm, 4, 2, sep) + " mm";
+}
+
+DimensionTexts TextsOf(const PoleDesign& pd, char sep)
+{
+    DimensionTexts t;
+    if (!pd.validity.HasDimensions())
+        return t;
+    t.quarterWave = MillimetreText(pd.quarterWave, sep);
+    t.rodLength = MillimetreText(pd.rodLength, sep);
+    t.endClearance = MillimetreText(pd.endClearance, sep);
+    for (const long double s : pd.spacings)
+        t.spacings.push_back(MillimetreText(s, sep));
+    for (const RodDimensions& rod : pd.rods)
+        t.positions.push_back(MillimetreText(rod.position, sep));
+    t.tapHeight = MillimetreText(pd.tapHeight, sep);
+    t.boxWidth = MillimetreText(pd.boxWidth, sep);
+    t.boxDepth = MillimetreText(pd.inputs.boxDepth, sep);
+    t.rodDiameter = MillimetreText(pd.rodDiameter, sep);
+    t.fractionalBandwidth = FormatFixed(pd.fractionalBandwidth, 4, 4, sep);
+    return t;
+}
+
+std::string ResponseText(const PoleInputs& in, char sep)
+{
+    if (in.response == Response::Butterworth)
+        return "Butterworth";
+    return "Chebyshev " + FormatFixed(in.rippleDb, 3, 2, sep) + " dB";
+}
+
+std::string StandingName(Standing standing)
+{
+    switch (standing) {
+    case Standing::Valid: return "valid";
+    case Standing::Critical: return "critical";
+    case Standing::NotValid: return "not valid";
+    case Standing::Refused: return "refused";
+    }
+    return "refused";
+}
+
+std::string WallName(Wall wall)
+{
+    return wall == Wall::Bottom ? "bottom" : "top";
+}
+
+}  // namespace farrowick::poles

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "poles/PoleDesign.h"
+
+// The dimension texts of a design, by the window's number rules: millimetres
+// to four significant digits with two decimals and " mm", the fractional
+// bandwidth to four decimals. A four-pole Butterworth design reads exactly as
+// the window's fields.
+namespace farrowick::poles {
+
+struct DimensionTexts {
+    std::string quarterWave;
+    std::string rodLength;
+    std::string endClearance;
+    std::vector<std::string> spacings;   // rods 1-2, 2-3, ...
+    std::vector<std::string> positions;  // each rod's centre from the left inside wall
+    std::string tapHeight;
+    std::string boxWidth;
+    std::string boxDepth;
+    std::string rodDiameter;             // as fitted
+    std::string fractionalBandwidth;
+};
+
+// Empty texts when the design has no dimensions.
+DimensionTexts TextsOf(const PoleDesign& design, char decimalSeparator);
+
+// "26.65 mm": the window's millimetre rule.
+std::string MillimetreText(long double mm, char decimalSeparator);
+
+// "Butterworth", "Chebyshev 0.1 dB".
+std::string ResponseText(const PoleInputs& inputs, char decimalSeparator);
+
+// "valid", "critical", "not valid", "refused".
+std::string StandingName(Standing standing);
+
+// "bottom", "top".
+std::string WallName(Wall wall);
+
+}  // namespace farrowick::poles
