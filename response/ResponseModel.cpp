@@ -180,17 +180,23 @@ void CheckRange(const FrequencyRange& range)
         throw std::invalid_argument("the number of points must lie between 2 and " + std::to_string(kMaxPoints));
 }
 
-SParameterCurve SampleCurve(const ResponseModel& model, const FrequencyRange& range)
+std::vector<long double> SweepFrequencies(const FrequencyRange& range)
 {
     CheckRange(range);
-    SParameterCurve curve;
-    curve.reserve(static_cast<std::size_t>(range.points));
+    std::vector<long double> frequencies;
+    frequencies.reserve(static_cast<std::size_t>(range.points));
     const long double span = range.toMHz - range.fromMHz;
     const int last = range.points - 1;
-    for (int i = 0; i <= last; ++i) {
-        const long double f = i == last ? range.toMHz : range.fromMHz + span * i / last;
+    for (int i = 0; i <= last; ++i)
+        frequencies.push_back(i == last ? range.toMHz : range.fromMHz + span * i / last);
+    return frequencies;
+}
+
+SParameterCurve SampleCurve(const ResponseModel& model, const FrequencyRange& range)
+{
+    SParameterCurve curve;
+    for (const long double f : SweepFrequencies(range))
         curve.push_back(model.Evaluate(f));
-    }
     return curve;
 }
 

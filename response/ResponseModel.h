@@ -75,6 +75,9 @@ FrequencyRange DefaultRange(const FilterDesign& design);
 // both finite, and 2 <= points <= kMaxPoints.
 void CheckRange(const FrequencyRange& range);
 
+// The frequencies of a sweep, ascending, both ends exact. Throws as CheckRange.
+std::vector<long double> SweepFrequencies(const FrequencyRange& range);
+
 SParameterCurve SampleCurve(const ResponseModel& model, const FrequencyRange& range);
 
 }  // namespace farrowick::response

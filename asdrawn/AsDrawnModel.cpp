@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "asdrawn/AsDrawnModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+
+#include "asdrawn/OpenEnd.h"
+
+namespace farrowick::asdrawn {
+namespace {
+
+using geometry::FilterGeometry;
+
+CrossSection FullSection(const FilterGeometry& g)
+{
+    CrossSection section{static_cast<double>(g.insideLength), static_cast<double>(g.depth), {}};
+    for (const geometry::Rod& rod : g.rods)
+        section.rods.push_back({static_cast<double>(rod.x), static_cast<double>(rod.diameter) / 2});
+    return section;
+}
+
+std::vector<double> OwnImpedances(const Matrix<double>& capacitance)
+{
+    std::vector<double> impedances;
+    for (std::size_t i = 0; i < capacitance.n; ++i)
+        impedances.push_back(ImpedanceOf(capacitance(i, i)));
+    return impedances;
+}
+
+// The gap between a rod's open end and the wall it faces.
+double OpenGap(const FilterGeometry& g, const geometry::Rod& rod)
+{
+    return static_cast<double>(rod.openY > rod.groundY ? g.insideHeight - rod.openY : rod.openY);
+}
+
+std::vector<double> EndCapacitancesOf(const FilterGeometry& g, const std::vector<double>& impedances)
+{
+    std::vector<double> capacitances;
+    std::size_t i = 0;
+    for (const geometry::Rod& rod : g.rods)
+        capacitances.push_back(OpenEndCapacitance(static_cast<double>(rod.diameter) / 2, OpenGap(g, rod), impedances[i++]));
+    return capacitances;
+}
+
+double TapWireImpedance(double depth)
+{
+    // Alone between the covers: the wire's own cross-section, walls far off.
+    const double width = 40 * depth;
+    const Matrix<double> c = CapacitanceMatrix({width, depth, {{width / 2, kTapWireDiameterMm / 2}}});
+    return ImpedanceOf(c(0, 0));
+}
+
+LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, const std::vector<double>& endCapacitances)
+{
+    LineNetworkLayout layout;
+    layout.width = static_cast<double>(g.insideLength);
+    layout.depth = static_cast<double>(g.depth);
+    layout.conductivity = std::isfinite(conductivity) ? static_cast<double>(conductivity) : 0.0;
+    std::size_t i = 0;
+    for (const geometry::Rod& rod : g.rods) {
+        LineRod line;
+        line.x = static_cast<double>(rod.x);
+        line.radius = static_cast<double>(rod.diameter) / 2;
+        const bool groundedBelow = rod.groundY < rod.openY;
+        line.bottom = static_cast<double>(std::min(rod.groundY, rod.openY));
+        line.top = static_cast<double>(std::max(rod.groundY, rod.openY));
+        line.bottomEnd = groundedBelow ? RodEnd::Grounded : RodEnd::Open;
+        line.topEnd = groundedBelow ? RodEnd::Open : RodEnd::Grounded;
+        (groundedBelow ? line.topCapacitance : line.bottomCapacitance) = endCapacitances[i++];
+        layout.rods.push_back(line);
+    }
+    const double wire = TapWireImpedance(layout.depth);
+    std::size_t port = 0;
+    for (const geometry::Tap& tap : g.taps) {
+        if (port == layout.taps.size())
+            break;
+        LineTap& line = layout.taps[port++];
+        std::size_t index = 0;
+        for (const geometry::Rod& rod : g.rods) {
+            if (rod.number == tap.rod)
+                break;
+            ++index;
+        }
+        line.rod = index;
+        line.y = static_cast<double>(tap.y);
+        line.lineImpedance = wire;
+        line.lineLength = static_cast<double>(std::abs(tap.toX - tap.fromX));
+    }
+    return layout;
+}
+
+constexpr long double kGolden = 0.38196601125010515180L;  // (3 - sqrt 5) / 2
+
+// The extreme of f on [a, b] by golden-section search; f unimodal there.
+long double GoldenSearch(const std::function<long double(long double)>& f, long double a, long double b, bool maximum)
+{
+    const auto better = [maximum](long double x, long double y) { return maximum ? x > y : x < y; };
+    long double x1 = a + kGolden * (b - a);
+    long double x2 = b - kGolden * (b - a);
+    long double f1 = f(x1);
+    long double f2 = f(x2);
+    for (int i = 0; i < 60 && b - a > 1e-9L * b; ++i) {
+        if (better(f1, f2)) {
+            b = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = a + kGolden * (b - a);
+            f1 = f(x1);
+        } else {
+            a = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = b - kGolden * (b - a);
+            f2 = f(x2);
+        }
+    }
+    return (a + b) / 2;
+}
+
+std::optional<long double> WorstCentralReturnLoss(const AsDrawnModel& model, const FilterDesign& design,
+                                                  const response::SParameterCurve& curve)
+{
+    const long double low = std::max(design.CentreFrequency - 0.8L * design.Bandwidth, curve.front().frequencyMHz);
+    const long double high = std::min(design.CentreFrequency + 0.8L * design.Bandwidth, curve.back().frequencyMHz);
+    if (!(low < high))
+        return std::nullopt;
+    const auto s11Db = [&model](long double f) { return response::MagnitudeDb(model.Evaluate(f).s11); };
+    // The worst sample inside, then the peak around it; the ends count too.
+    long double worst = std::max(s11Db(low), s11Db(high));
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+        const long double f = curve[i].frequencyMHz;
+        if (f <= low || f >= high)
+            continue;
+        const long double level = response::MagnitudeDb(curve[i].s11);
+        const bool peak = (i == 0 || level >= response::MagnitudeDb(curve[i - 1].s11)) &&
+                          (i + 1 == curve.size() || level >= response::MagnitudeDb(curve[i + 1].s11));
+        if (peak) {
+            const long double a = std::max(low, i > 0 ? curve[i - 1].frequencyMHz : f);
+            const long double b = std::min(high, i + 1 < curve.size() ? curve[i + 1].frequencyMHz : f);
+            worst = std::max(worst, s11Db(GoldenSearch(s11Db, a, b, true)));
+        }
+        worst = std::max(worst, level);
+    }
+    return -worst;
+}
+
+std::vector<AsDrawnFigures::Zero> ReflectionZeros(const AsDrawnModel& model, const response::ResponseFigures& figures,
+                                                  const response::SParameterCurve& curve)
+{
+    std::vector<AsDrawnFigures::Zero> zeros;
+    if (!figures.lower3dBMHz || !figures.upper3dBMHz)
+        return zeros;
+    const auto s11Db = [&model](long double f) { return response::MagnitudeDb(model.Evaluate(f).s11); };
+    for (std::size_t i = 1; i + 1 < curve.size(); ++i) {
+        const long double f = curve[i].frequencyMHz;
+        if (f <= *figures.lower3dBMHz || f >= *figures.upper3dBMHz)
+            continue;
+        const long double level = response::MagnitudeDb(curve[i].s11);
+        if (level < response::MagnitudeDb(curve[i - 1].s11) && level <= response::MagnitudeDb(curve[i + 1].s11)) {
+            const long double at = GoldenSearch(s11Db, curve[i - 1].frequencyMHz, curve[i + 1].frequencyMHz, false);
+            zeros.push_back({at, -s11Db(at)});
+        }
+    }
+    return zeros;
+}
+
+}  // namespace
+
+AsDrawnModel::AsDrawnModel(const FilterGeometry& geometry, long double conductivity)
+    : capacitance_(CapacitanceMatrix(FullSection(geometry))),
+      rodImpedances_(OwnImpedances(capacitance_)),
+      endCapacitances_(EndCapacitancesOf(geometry, rodImpedances_)),
+      network_(LayoutOf(geometry, conductivity, endCapacitances_))
+{
+}
+
+response::SParameterCurve SampleCurve(const AsDrawnModel& model, const response::FrequencyRange& range)
+{
+    response::SParameterCurve curve;
+    for (const long double f : response::SweepFrequencies(range))
+        curve.push_back(model.Evaluate(f));
+    return curve;
+}
+
+AsDrawnFigures FiguresOf(const AsDrawnModel& model, const FilterDesign& design, const response::SParameterCurve& curve)
+{
+    AsDrawnFigures result;
+    result.figures = response::FiguresOf(curve);
+    result.figures.unloadedQ = model.UnloadedQ(result.figures.centreMHz.value_or(design.CentreFrequency));
+    result.worstReturnLossCentralDb = WorstCentralReturnLoss(model, design, curve);
+    result.reflectionZeros = ReflectionZeros(model, result.figures, curve);
+    return result;
+}
+
+}  // namespace farrowick::asdrawn

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "asdrawn/LineNetwork.h"
+#include "design/FilterDesign.h"
+#include "geometry/FilterGeometry.h"
+#include "response/ResponseFigures.h"
+#include "response/ResponseModel.h"
+#include "response/SParameterCurve.h"
+
+namespace farrowick::asdrawn {
+
+// The filter as drawn: the rods, open ends and taps of the layout as coupled
+// lines (CoupledLineNetwork), not the design's coupling coefficients.
+// Each rod runs from its grounded wall to its open end, which carries
+// OpenEndCapacitance to the wall it faces; each tap is a wire of
+// kTapWireDiameterMm from its end wall to the rod's surface, at the tap
+// height, into a 50 ohm port. Vacuum, as the field solver has it (air
+// lowers every frequency by 0.03 %).
+class AsDrawnModel {
+public:
+    // conductivity in S/m, +infinity for no loss. Throws
+    // std::invalid_argument for a layout the network cannot take.
+    AsDrawnModel(const geometry::FilterGeometry& geometry, long double conductivity);
+
+    response::SParameterSample Evaluate(long double frequencyMHz) const { return network_.Evaluate(frequencyMHz); }
+
+    // The cross-section where every rod is present, F/m, rods in the
+    // layout's order, and each rod's own impedance 1 / (c0 C(i, i)).
+    const Matrix<double>& Capacitance() const noexcept { return capacitance_; }
+    const std::vector<double>& RodImpedances() const noexcept { return rodImpedances_; }
+    const std::vector<double>& EndCapacitances() const noexcept { return endCapacitances_; }  // F
+    double TapLineImpedance() const noexcept { return network_.Layout().taps[0].lineImpedance; }
+
+    double UnloadedQ(long double frequencyMHz) const { return network_.UnloadedQ(frequencyMHz); }
+    const CoupledLineNetwork& Network() const noexcept { return network_; }
+
+private:
+    // Built in this order: the end capacitances need the rods' impedances.
+    Matrix<double> capacitance_;
+    std::vector<double> rodImpedances_;
+    std::vector<double> endCapacitances_;
+    CoupledLineNetwork network_;
+};
+
+response::SParameterCurve SampleCurve(const AsDrawnModel& model, const response::FrequencyRange& range);
+
+// What a builder reads off the as-drawn curve: the common figures from the
+// samples, with the model's unloaded Q, and besides them
+struct AsDrawnFigures {
+    response::ResponseFigures figures;
+    // the lowest return loss in the central 80 % of the design's pass band
+    // (F +- 0.8 B), searched between the samples with the model;
+    std::optional<long double> worstReturnLossCentralDb;
+    // and the reflection zeros: each local minimum of |S11| between the
+    // -3 dB edges, pinned down with the model.
+    struct Zero {
+        long double frequencyMHz = 0;
+        long double returnLossDb = 0;
+    };
+    std::vector<Zero> reflectionZeros;
+};
+
+AsDrawnFigures FiguresOf(const AsDrawnModel& model, const FilterDesign& design, const response::SParameterCurve& curve);
+
+}  // namespace farrowick::asdrawn

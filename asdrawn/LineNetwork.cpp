@@ -1,0 +1,292 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "asdrawn/LineNetwork.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+namespace farrowick::asdrawn {
+namespace {
+
+using Complex = std::complex<double>;
+constexpr double kPi = std::numbers::pi;
+constexpr double kMu0 = 1.25663706212e-6;  // H/m
+constexpr Complex kJ(0, 1);
+
+bool Lossy(double conductivity)
+{
+    return conductivity > 0 && std::isfinite(conductivity);
+}
+
+void CheckLayout(const LineNetworkLayout& layout)
+{
+    if (layout.rods.empty())
+        throw std::invalid_argument("the network holds no rod");
+    for (std::size_t i = 0; i < layout.rods.size(); ++i) {
+        const LineRod& rod = layout.rods[i];
+        if (!std::isfinite(rod.bottom) || !std::isfinite(rod.top) || !(rod.bottom < rod.top))
+            throw std::invalid_argument("rod " + std::to_string(i + 1) + " has no length");
+        for (const double c : {rod.bottomCapacitance, rod.topCapacitance}) {
+            if (!std::isfinite(c) || c < 0)
+                throw std::invalid_argument("rod " + std::to_string(i + 1) + " has a negative end capacitance");
+        }
+    }
+    for (const LineTap& tap : layout.taps) {
+        if (tap.rod >= layout.rods.size())
+            throw std::invalid_argument("a tap names a rod that is not there");
+        const LineRod& rod = layout.rods[tap.rod];
+        if (!(tap.y > rod.bottom && tap.y < rod.top))
+            throw std::invalid_argument("a tap lies off the length of its rod");
+        if (!(tap.lineImpedance > 0) || !std::isfinite(tap.lineImpedance) || !(tap.lineLength >= 0) ||
+            !std::isfinite(tap.lineLength))
+            throw std::invalid_argument("a tap's line needs a positive impedance and a length of 0 or more");
+    }
+    if (!(layout.referenceImpedance > 0) || !std::isfinite(layout.referenceImpedance))
+        throw std::invalid_argument("the ports need a positive reference impedance");
+}
+
+Matrix<double> Scaled(Matrix<double> m, double factor)
+{
+    for (double& value : m.a)
+        value *= factor;
+    return m;
+}
+
+// rho = tr(C_r^-1 C) / n - 1: the mean of dL' L'^-1 with L' = C^-1 / c0^2.
+double RelativeInductanceRise(const Matrix<double>& capacitance, const Matrix<double>& receded)
+{
+    const Matrix<double> inverse = Inverse(receded);
+    const std::size_t n = capacitance.n;
+    double trace = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t k = 0; k < n; ++k)
+            trace += inverse(i, k) * capacitance(k, i);
+    }
+    return trace / static_cast<double>(n) - 1;
+}
+
+}  // namespace
+
+CoupledLineNetwork::CoupledLineNetwork(const LineNetworkLayout& layout) : layout_(layout)
+{
+    CheckLayout(layout_);
+    for (const LineRod& rod : layout_.rods) {
+        planes_.push_back(rod.bottom);
+        planes_.push_back(rod.top);
+    }
+    std::sort(planes_.begin(), planes_.end());
+    planes_.erase(std::unique(planes_.begin(), planes_.end()), planes_.end());
+
+    // Sections holding the same rods share one cross-section solve.
+    std::map<std::vector<std::size_t>, const LineSection*> solved;
+    const LineSection* fullest = nullptr;
+    for (std::size_t p = 0; p + 1 < planes_.size(); ++p) {
+        LineSection section;
+        section.from = planes_[p];
+        section.to = planes_[p + 1];
+        for (std::size_t i = 0; i < layout_.rods.size(); ++i) {
+            const LineRod& rod = layout_.rods[i];
+            if (rod.bottom <= section.from && rod.top >= section.to)
+                section.rods.push_back(i);
+        }
+        for (std::size_t k = 0; k < layout_.taps.size(); ++k) {
+            const LineTap& tap = layout_.taps[k];
+            if (tap.y >= section.from && tap.y < section.to)
+                section.taps.push_back(k);
+        }
+        std::sort(section.taps.begin(), section.taps.end(),
+                  [this](std::size_t a, std::size_t b) { return layout_.taps[a].y < layout_.taps[b].y; });
+        sections_.push_back(std::move(section));
+    }
+    for (LineSection& section : sections_) {
+        if (section.rods.empty())
+            continue;
+        if (const auto known = solved.find(section.rods); known != solved.end()) {
+            section.capacitance = known->second->capacitance;
+        } else {
+            CrossSection cut{layout_.width, layout_.depth, {}};
+            for (const std::size_t i : section.rods)
+                cut.rods.push_back({layout_.rods[i].x, layout_.rods[i].radius});
+            section.capacitance = CapacitanceMatrix(cut);
+            solved[section.rods] = &section;
+        }
+        section.admittance = Scaled(section.capacitance, kSpeedOfLight);
+        section.impedance = Inverse(section.admittance);
+        if (!fullest || section.rods.size() > fullest->rods.size())
+            fullest = &section;
+    }
+    if (Lossy(layout_.conductivity) && fullest) {
+        double thinnest = std::numeric_limits<double>::infinity();
+        for (const LineRod& rod : layout_.rods)
+            thinnest = std::min(thinnest, rod.radius);
+        referenceRecession_ = 1e-3 * thinnest;
+        CrossSection cut{layout_.width, layout_.depth, {}};
+        for (const std::size_t i : fullest->rods)
+            cut.rods.push_back({layout_.rods[i].x, layout_.rods[i].radius});
+        lossAtReference_ =
+            RelativeInductanceRise(fullest->capacitance, RecededCapacitanceMatrix(cut, referenceRecession_));
+    }
+}
+
+double CoupledLineNetwork::LossAt(double frequencyHz) const
+{
+    if (!(lossAtReference_ > 0))
+        return 0;
+    const double skinDepthMm = 1000 / std::sqrt(kPi * frequencyHz * kMu0 * layout_.conductivity);
+    return lossAtReference_ * (skinDepthMm / 2) / referenceRecession_;
+}
+
+double CoupledLineNetwork::UnloadedQ(long double frequencyMHz) const
+{
+    const double rho = LossAt(static_cast<double>(frequencyMHz) * 1e6);
+    return rho > 0 ? 1 / rho : std::numeric_limits<double>::infinity();
+}
+
+response::SParameterSample CoupledLineNetwork::Evaluate(long double frequencyMHz) const
+{
+    const std::size_t n = layout_.rods.size();
+    const std::size_t columns = n + 2;  // each rod's start unknown, then the two tap currents
+    const double f = static_cast<double>(frequencyMHz) * 1e6;
+    const double omega = 2 * kPi * f;
+    const double beta = omega / kSpeedOfLight / 1000;  // per mm
+    const Complex kappa = std::sqrt(Complex(1, -LossAt(f)));
+
+    // V and I of every rod as rows over the unknowns; only live columns
+    // (a rod that has started, a tap passed) hold anything.
+    std::vector<Complex> v(n * columns), current(n * columns);
+    std::vector<std::size_t> live;
+    std::array<std::vector<Complex>, 2> tapVoltage{std::vector<Complex>(columns), std::vector<Complex>(columns)};
+    Matrix<Complex> system(columns);
+    std::vector<Complex> rhs(columns);
+    std::size_t row = 0;
+    std::vector<Complex> zi, yv;
+
+    for (std::size_t p = 0; p < planes_.size(); ++p) {
+        const double y = planes_[p];
+        for (std::size_t r = 0; r < n; ++r) {
+            const LineRod& rod = layout_.rods[r];
+            if (rod.top == y) {
+                const Complex load = kJ * omega * rod.topCapacitance;
+                for (std::size_t c = 0; c < columns; ++c)
+                    system(row, c) = rod.topEnd == RodEnd::Grounded ? v[r * columns + c]
+                                                                     : current[r * columns + c] - load * v[r * columns + c];
+                ++row;
+            }
+            if (rod.bottom == y) {
+                live.push_back(r);
+                if (rod.bottomEnd == RodEnd::Grounded) {
+                    current[r * columns + r] = 1;
+                } else {
+                    v[r * columns + r] = 1;
+                    current[r * columns + r] = -kJ * omega * rod.bottomCapacitance;
+                }
+            }
+        }
+        if (p + 1 == planes_.size())
+            break;
+        const LineSection& section = sections_[p];
+        const std::size_t m = section.rods.size();
+        if (m == 0)
+            continue;
+        const auto local = [&section](std::size_t rod) {
+            return static_cast<std::size_t>(std::find(section.rods.begin(), section.rods.end(), rod) -
+                                            section.rods.begin());
+        };
+
+        // J times the state at the section's start: Zc I and Yc V.
+        zi.assign(m * columns, Complex{});
+        yv.assign(m * columns, Complex{});
+        for (std::size_t i = 0; i < m; ++i) {
+            for (std::size_t j = 0; j < m; ++j) {
+                const double z = section.impedance(i, j);
+                const double a = section.admittance(i, j);
+                const Complex* ij = &current[section.rods[j] * columns];
+                const Complex* vj = &v[section.rods[j] * columns];
+                for (const std::size_t c : live) {
+                    zi[i * columns + c] += z * ij[c];
+                    yv[i * columns + c] += a * vj[c];
+                }
+            }
+        }
+
+        // Each tap's voltage where it joins, over every unknown, before its
+        // current enters.
+        for (const std::size_t k : section.taps) {
+            const LineTap& tap = layout_.taps[k];
+            const std::size_t t = local(tap.rod);
+            const Complex theta = beta * (tap.y - section.from) * kappa;
+            const Complex cosine = std::cos(theta);
+            const Complex along = -kJ * std::sin(theta) * kappa;
+            for (const std::size_t c : live)
+                tapVoltage[k][c] = cosine * v[tap.rod * columns + c] + along * zi[t * columns + c];
+            for (const std::size_t e : section.taps) {
+                const LineTap& earlier = layout_.taps[e];
+                if (e != k && earlier.y <= tap.y)
+                    tapVoltage[k][n + e] = -kJ * std::sin(beta * (tap.y - earlier.y) * kappa) * kappa *
+                                           section.impedance(t, local(earlier.rod));
+            }
+        }
+
+        const Complex theta = beta * (section.to - section.from) * kappa;
+        const Complex cosine = std::cos(theta);
+        const Complex alongZ = -kJ * std::sin(theta) * kappa;
+        const Complex alongY = -kJ * std::sin(theta) / kappa;
+        for (std::size_t i = 0; i < m; ++i) {
+            Complex* vi = &v[section.rods[i] * columns];
+            Complex* ii = &current[section.rods[i] * columns];
+            for (const std::size_t c : live) {
+                vi[c] = cosine * vi[c] + alongZ * zi[i * columns + c];
+                ii[c] = alongY * yv[i * columns + c] + cosine * ii[c];
+            }
+        }
+        // A tap's unit current from its height to the section's end.
+        for (const std::size_t k : section.taps) {
+            const LineTap& tap = layout_.taps[k];
+            const std::size_t t = local(tap.rod);
+            const Complex rest = beta * (section.to - tap.y) * kappa;
+            const Complex along = -kJ * std::sin(rest) * kappa;
+            for (std::size_t i = 0; i < m; ++i)
+                v[section.rods[i] * columns + n + k] = along * section.impedance(i, t);
+            current[tap.rod * columns + n + k] = std::cos(rest);
+            live.push_back(n + k);
+        }
+    }
+    // The ports: V_P + R0 I_P = 2 sqrt(R0) a, with (V_P, I_P) the tap line's
+    // far end from (V_T, I_T) at the rod; port 1 driven.
+    const double r0 = layout_.referenceImpedance;
+    std::array<Complex, 2> lineCos, lineSin;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const LineTap& tap = layout_.taps[k];
+        const double theta = beta * tap.lineLength;
+        lineCos[k] = std::cos(theta);
+        lineSin[k] = kJ * std::sin(theta);
+        const Complex onVoltage = lineCos[k] + r0 * lineSin[k] / tap.lineImpedance;
+        const Complex onCurrent = lineSin[k] * tap.lineImpedance + r0 * lineCos[k];
+        for (std::size_t c = 0; c < columns; ++c)
+            system(row, c) = onVoltage * tapVoltage[k][c];
+        system(row, n + k) += onCurrent;
+        rhs[row] = k == 0 ? 2 * std::sqrt(r0) : 0.0;
+        ++row;
+    }
+    SolveInPlace(system, rhs, 1);
+
+    std::array<Complex, 2> waves;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const LineTap& tap = layout_.taps[k];
+        Complex vt = 0;
+        for (std::size_t c = 0; c < columns; ++c)
+            vt += tapVoltage[k][c] * rhs[c];
+        const Complex it = rhs[n + k];
+        const Complex vp = lineCos[k] * vt + lineSin[k] * tap.lineImpedance * it;
+        const Complex ip = lineSin[k] / tap.lineImpedance * vt + lineCos[k] * it;
+        waves[k] = (vp - r0 * ip) / (2 * std::sqrt(r0));
+    }
+    return {frequencyMHz, response::Complex(waves[0].real(), waves[0].imag()),
+            response::Complex(waves[1].real(), waves[1].imag())};
+}
+
+}  // namespace farrowick::asdrawn

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <array>
+#include <complex>
+#include <cstddef>
+#include <vector>
+
+#include "asdrawn/CrossSection.h"
+#include "response/SParameterCurve.h"
+
+namespace farrowick::asdrawn {
+
+enum class RodEnd { Grounded, Open };
+
+// One rod of the network: where it lies across the box, where its two ends
+// are along it, and what each end meets.
+struct LineRod {
+    double x = 0;       // mm, as in SectionRod
+    double radius = 0;  // mm
+    double bottom = 0;  // mm along the rods, bottom < top
+    double top = 0;
+    RodEnd bottomEnd = RodEnd::Grounded;
+    RodEnd topEnd = RodEnd::Open;
+    double bottomCapacitance = 0;  // F, an open end's fringing capacitance to the wall it faces
+    double topCapacitance = 0;
+};
+
+// A port: the tap conductor from the connector to a rod, as a short line.
+struct LineTap {
+    std::size_t rod = 0;           // index into rods
+    double y = 0;                  // mm along the rods, strictly between the rod's ends
+    double lineImpedance = 50;     // ohm
+    double lineLength = 0;         // mm, 0 for a tap straight onto the rod
+};
+
+struct LineNetworkLayout {
+    double width = 0;  // mm: the box's inside length across the rods
+    double depth = 0;  // mm: between the covers
+    std::vector<LineRod> rods;
+    std::array<LineTap, 2> taps{};   // port 1, port 2
+    double referenceImpedance = 50;  // ohm, both ports
+    double conductivity = 0;         // S/m of every metal; +infinity or 0 for none lost
+};
+
+// One stretch of the rods between two neighbouring planes where the set of
+// rods changes (an end): uniform coupled lines, the taps on it as nodes.
+struct LineSection {
+    double from = 0;  // mm along the rods
+    double to = 0;
+    std::vector<std::size_t> rods;  // the rods present, ascending
+    Matrix<double> capacitance;     // F/m, of those rods
+    Matrix<double> impedance;       // Zc = (c0 C)^-1, ohm
+    Matrix<double> admittance;      // Yc = c0 C, S
+    std::vector<std::size_t> taps;  // the taps on it, by ascending height
+};
+
+// The filter as coupled TEM lines in air, by the telegrapher's equations in
+// each section (homogeneous medium: L' = C'^-1 / c0^2, so every mode travels
+// at c0 and a section of length l is, with theta = omega l / c0,
+//     V(l) = cos(theta) V(0) - j sin(theta) Zc I(0),
+//     I(l) = -j sin(theta) Yc V(0) + cos(theta) I(0)).
+// Each rod starts at its bottom end with one unknown (its current when
+// grounded, its voltage when open, the end capacitance drawing
+// I = -j omega C V), the state is carried plane by plane through the
+// sections (a tap adds its current at its plane), and each top end gives one
+// condition (V = 0, or I = j omega C V). The two taps' lines and the matched
+// ports add two unknowns and two conditions; one solve of N + 2 unknowns
+// gives the waves at both ports. This is the nodal analysis of the sections
+// with the inner nodes eliminated in the order of the planes.
+//
+// A section's transfer is cos(theta) I + sin(theta) J with J^2 = -I
+// (Zc Yc = I), so the state crosses a section in one step however many taps
+// it holds; a tap's own current enters at its height as cos/sin of the rest.
+//
+// Loss by Wheeler's incremental-inductance rule: receding every surface by
+// half the skin depth delta raises L' by dL' = R' / omega. The section
+// holding the most rods gives the mean rho = tr(dL' L'^-1) / n, taken for
+// every section, so Z' = j omega L' (1 - j rho) and theta, Zc grow by
+// sqrt(1 - j rho) (rho falls as 1/sqrt(f) with delta).
+class CoupledLineNetwork {
+public:
+    // Throws std::invalid_argument for a layout that cannot be solved (a tap
+    // off its rod, rods that touch, no rods).
+    explicit CoupledLineNetwork(const LineNetworkLayout& layout);
+
+    response::SParameterSample Evaluate(long double frequencyMHz) const;
+
+    const LineNetworkLayout& Layout() const noexcept { return layout_; }
+    const std::vector<LineSection>& Sections() const noexcept { return sections_; }
+
+    // The unloaded Q that the loss gives a line at f, 1 / rho; +infinity
+    // without loss.
+    double UnloadedQ(long double frequencyMHz) const;
+
+private:
+    double LossAt(double frequencyHz) const;
+
+    LineNetworkLayout layout_;
+    std::vector<LineSection> sections_;
+    std::vector<double> planes_;
+    double referenceRecession_ = 0;  // mm
+    double lossAtReference_ = 0;     // rho at that recession
+};
+
+}  // namespace farrowick::asdrawn

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "asdrawn/OpenEnd.h"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "asdrawn/CrossSection.h"
+
+namespace farrowick::asdrawn {
+
+double OpenEndCapacitance(double radiusMm, double gapMm, double rodImpedance)
+{
+    if (!(radiusMm > 0) || !(gapMm > 0) || !(rodImpedance > 0) || !std::isfinite(radiusMm) ||
+        !std::isfinite(gapMm) || !std::isfinite(rodImpedance))
+        throw std::invalid_argument("an open end needs a positive radius, gap and impedance");
+    constexpr double kPi = std::numbers::pi;
+    constexpr double kEta0Over2Pi = 59.95849160;  // ohm
+    constexpr double kFirstBesselZero = 2.404825557695773;
+    const double r = radiusMm;
+    const double g = gapMm;
+    const double logRatio = rodImpedance / kEta0Over2Pi;
+    const double shell = r * std::exp(logRatio);
+    const double near = (kPi * r / g + 2 * std::log1p((shell - r) / g)) * std::exp(-kFirstBesselZero * g / shell);
+    const double far = 2 * kPi * (kOpenEndFarFringe + kOpenEndFarFringePerLog / logRatio);
+    return kVacuumPermittivity * (r / 1000) * (near + far);
+}
+
+}  // namespace farrowick::asdrawn

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+namespace farrowick::asdrawn {
+
+// The two quantities the cross-section cannot give, as formulas.
+
+// Fringing capacitance (F) of a rod's open end, radius r, a gap g short of
+// the wall it faces, the rod's own impedance in the array being Z (ohm).
+// The rod is taken as the inner conductor of the coaxial line of the same
+// impedance, outer radius R = r exp(Z / 59.9585):
+//     C = eps0 r [ (pi r / g + 2 ln(1 + (R - r) / g)) exp(-j01 g / R)
+//                  + 2 pi (a + b / ln(R / r)) ],
+// the end face and its edge (parallel plate and Kirchhoff's edge term) seen
+// through the lowest evanescent mode of the shell beyond the end (j01 =
+// 2.405), and the fringe that remains when the wall is far. a and b are
+// fitted to a body-of-revolution finite-difference solve of that coaxial
+// end (scripts/asdrawn-end-capacitance.py, 0.25 <= g/r <= 4, 1.5 <= R/r <=
+// 5; within 3.5 % for 1.5 <= R/r <= 3.5 and g/r >= 0.5, 7.3 % at worst).
+double OpenEndCapacitance(double radiusMm, double gapMm, double rodImpedance);
+
+inline constexpr double kOpenEndFarFringe = 0.7970;       // a
+inline constexpr double kOpenEndFarFringePerLog = 0.1207;  // b
+
+// The tap conductor: a round wire of this diameter (the field-solver model's
+// 1.3 mm) from the connector's pin at the end wall to the rod's surface,
+// taken as a line between the covers over that length; the connector's
+// launch adds nothing.
+inline constexpr double kTapWireDiameterMm = 1.3;
+
+}  // namespace farrowick::asdrawn
