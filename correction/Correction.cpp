@@ -196,6 +196,8 @@ Dimensions TuneAll(Problem& problem, Dimensions d)
             break;
         // f0 falls as 1 / (l + dl): the length that moves it to F.
         const long double shift = std::log(m->first / F) * problem.Design().quarterWave;
+        if (!std::isfinite(shift))
+            break;
         for (long double& length : d.rodLengths)
             length += shift;
         if (std::abs(shift) < 0.01L)
@@ -213,7 +215,7 @@ Dimensions TuneEnds(Problem& problem, Dimensions d)
     const double Qe = static_cast<double>(problem.Design().externalQ);
     const auto misfit = [&](const Dimensions& at) -> std::optional<std::array<double, 2>> {
         const auto m = MeasureInput(problem, at);
-        if (!m)
+        if (!m || !(m->first > 0) || !(m->second > 0))
             return std::nullopt;
         return std::array<double, 2>{std::log(m->first / F), std::log(m->second / Qe)};
     };
@@ -245,6 +247,8 @@ Dimensions TuneEnds(Problem& problem, Dimensions d)
             break;
         double dl = -(e * (*r)[0] - b * (*r)[1]) / det;
         double dt = -(a * (*r)[1] - c * (*r)[0]) / det;
+        if (!std::isfinite(dl) || !std::isfinite(dt))
+            break;
         // No step beyond what the first-order model can be trusted for.
         const double limit = 0.05 * static_cast<double>(d.rodLengths[0]);
         dl = std::clamp(dl, -limit, limit);
@@ -275,6 +279,8 @@ Dimensions TuneCentre(Problem& problem, Dimensions d)
             break;
         const long double error = std::log(*now.centreMHz / F);
         const long double shift = error * problem.Design().quarterWave;
+        if (!std::isfinite(shift))
+            break;
         for (std::size_t i = 1; i + 1 < rods; ++i)
             d.rodLengths[i] += shift;
         if (std::abs(shift) < 1e-3L)
@@ -367,7 +373,7 @@ Vector Polish(Problem& problem, Vector x, int maxIterations)
         const std::optional<Vector> step = DampedStep(columns, *r, lambda);
         std::optional<Vector> rt;
         Vector trial = x;
-        if (step) {
+        if (step && std::all_of(step->begin(), step->end(), [](double v) { return std::isfinite(v); })) {
             for (std::size_t i = 0; i < x.size(); ++i)
                 trial[i] += (*step)[i];
             rt = problem.Residuals(trial);

@@ -160,9 +160,9 @@ Assessment Assess(const asdrawn::AsDrawnModel& model, const poles::PoleDesign& d
         return value ? 100 * std::abs(*value - target) / scale : kInfinity;
     };
     result.figures.push_back({"centre", "%", percentOff(result.centreMHz, F, F), tolerances.centrePercent, result.centreMHz});
-    result.figures.push_back({"lower -3 dB edge", "% of bandwidth", percentOff(result.lower3dBMHz, edges.lowMHz, width),
+    result.figures.push_back({"lower -3 dB edge", "% of width", percentOff(result.lower3dBMHz, edges.lowMHz, width),
                               tolerances.edgePercentOfBandwidth, result.lower3dBMHz});
-    result.figures.push_back({"upper -3 dB edge", "% of bandwidth", percentOff(result.upper3dBMHz, edges.highMHz, width),
+    result.figures.push_back({"upper -3 dB edge", "% of width", percentOff(result.upper3dBMHz, edges.highMHz, width),
                               tolerances.edgePercentOfBandwidth, result.upper3dBMHz});
     result.figures.push_back({"|S11| against the prototype", "dB", deviation, tolerances.reflectionDb, deviationAt});
     if (design.inputs.response == poles::Response::Chebyshev) {

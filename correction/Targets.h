@@ -35,7 +35,7 @@ long double RippleReturnLossDb(const poles::PoleDesign& design);
 // One figure of the check: how far the model is off, and how far it may be.
 struct Figure {
     std::string name;      // "centre", "lower -3 dB edge", ..., as printed
-    std::string unit;      // "%", "% of bandwidth", "dB", "zeros"
+    std::string unit;      // "%", "% of width" (the prototype's -3 dB width), "dB", "zeros"
     long double error = 0;  // >= 0, +infinity where the figure cannot be found
     long double limit = 0;
     std::optional<long double> atMHz;  // where it is worst, for a figure along the curve
