@@ -388,9 +388,14 @@ Vector Polish(Problem& problem, Vector x, int maxIterations)
             r = rt;
             cost = SumOfSquares(*rt);
             lambda = std::max(lambda / 3, 1e-7);
+            if (gain < 1e-4 * cost) {
+                // Stalled: on a fresh Jacobian that is the end, else take one.
+                if (fresh || !Differences(problem, x, *r, columns))
+                    break;
+                lambda = 1e-3;
+                continue;
+            }
             fresh = false;
-            if (gain < 1e-4 * cost)
-                break;
             continue;
         }
         if (rt && step) {

@@ -28,7 +28,7 @@ inline constexpr long double kMinTapMm = 1;         // tap above the grounded wa
 
 struct CorrectionOptions {
     Tolerances tolerances;
-    int maxIterations = 40;  // of the least-squares finish
+    int maxIterations = 60;  // of the least-squares finish
 };
 
 // What the model measured of the design's own dimensions.
