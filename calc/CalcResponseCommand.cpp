@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <memory>
@@ -8,7 +9,11 @@
 #include <stdexcept>
 #include <string>
 #include <variant>
+#include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "asdrawn/AsDrawnModel.h"
 #include "calc/CalcDesignArguments.h"
 #include "calc/CalcResponsePlot.h"
 #include "calc/CalcSubcommands.h"
@@ -20,6 +25,7 @@
 #include "response/ResponseWriters.h"
 #include "response/UnloadedQ.h"
 #include "numbers/NumberText.h"
+#include "geometry/FilterGeometry.h"
 
 namespace farrowick::calc {
 namespace {
@@ -51,10 +57,25 @@ constexpr const char* kFooter =
     "edges, where the insertion loss and group delay are read; the worst return\n"
     "loss is the lowest between the -3 dB edges.\n"
     "\n"
-    "Model: the four synchronously tuned rods as coupled resonators, couplings\n"
-    "k12, k23, k12 and external Q Qe at both ends (the design's values), in the\n"
-    "narrow-band variable f/F - F/f; each rod loses 1/Qu. With --poles,\n"
-    "--response or --ripple: the N rods of that prototype, couplings k(i,i+1).\n"
+    "Model (--model ideal, the default): the four synchronously tuned rods as\n"
+    "coupled resonators, couplings k12, k23, k12 and external Q Qe at both ends\n"
+    "(the design's values), in the narrow-band variable f/F - F/f; each rod\n"
+    "loses 1/Qu. With --poles, --response or --ripple: the N rods of that\n"
+    "prototype, couplings k(i,i+1).\n"
+    "\n"
+    "--model as-drawn predicts the filter as the templates draw it instead: the\n"
+    "box's cross-section solved for the rods' capacitance matrix (method of\n"
+    "moments between the covers and end walls), the rods as coupled lines cut\n"
+    "at every open end, grounded ends shorted, open ends loaded with their\n"
+    "fringing capacitance to the facing wall, the 1.3 mm tap wires from the end\n"
+    "walls into 50 ohm ports; the metal's loss by the incremental-inductance\n"
+    "rule on the same cross-section. Its figures add the worst return loss in\n"
+    "the central 80 % of the design's band (F +- 0.8 B) and the reflection zeros;\n"
+    "JSON adds \"asDrawn\" with the capacitance matrix (pF/m), each rod's\n"
+    "impedance, the open ends' capacitance and the tap wire's impedance.\n"
+    "--model both computes the two: the table and JSON give both sets of\n"
+    "figures (JSON the as-drawn points too), CSV and Touchstone hold the ideal\n"
+    "curve, and the chart draws both.\n"
     "\n"
     "Unloaded Q of a rod: Wheeler's incremental-inductance rule (H. A. Wheeler,\n"
     "\"Formulas for the skin effect\", Proc. IRE 30(9), pp. 412-424, 1942) applied\n"
@@ -72,6 +93,7 @@ constexpr const char* kFooter =
     "error.";
 
 struct ResponseOptions {
+    std::string model = "ideal";
     std::string metal = "copper";
     std::optional<std::string> from;
     std::optional<std::string> to;
@@ -165,6 +187,119 @@ std::string FormatOfName(const std::optional<std::string>& output)
     return "table";
 }
 
+// The filter as drawn, sampled over the same range.
+struct AsDrawnReport {
+    std::unique_ptr<asdrawn::AsDrawnModel> model;
+    SParameterCurve curve;
+    asdrawn::AsDrawnFigures figures;
+};
+
+// The N rods of the design, the window's record for its band.
+AsDrawnReport PredictAsDrawn(const CalcDesign& chosen, const Conductor& conductor, const FrequencyRange& range)
+{
+    AsDrawnReport report;
+    const FilterDesign& record = chosen.record;
+    report.model = std::make_unique<asdrawn::AsDrawnModel>(geometry::BuildGeometry(chosen.design), conductor.conductivity);
+    report.curve = asdrawn::SampleCurve(*report.model, range);
+    report.figures = asdrawn::FiguresOf(*report.model, record, report.curve);
+    return report;
+}
+
+// The rows the table adds for the filter as drawn.
+std::string AsDrawnRows(const AsDrawnReport& report, bool withCommonFigures, char separator)
+{
+    const auto number = [separator](long double value, int decimals) {
+        std::string text = FixedText(value, decimals);
+        if (const std::size_t point = text.find('.'); point != std::string::npos)
+            text[point] = separator;
+        return text;
+    };
+    const ResponseFigures& f = report.figures.figures;
+    std::vector<std::pair<std::string, std::string>> rows;
+    const auto optional = [&number](const std::optional<long double>& value, int decimals, const char* unit) {
+        return value ? number(*value, decimals) + " " + unit : std::string("-");
+    };
+    if (withCommonFigures) {
+        rows.emplace_back("As drawn: centre", optional(f.centreMHz, 3, "MHz"));
+        rows.emplace_back("As drawn: -3 dB edges", optional(f.lower3dBMHz, 3, "MHz") + " ... " +
+                                                       optional(f.upper3dBMHz, 3, "MHz"));
+        rows.emplace_back("As drawn: insertion loss", optional(f.insertionLossDb, 3, "dB"));
+    }
+    rows.emplace_back("As drawn: worst return loss, central 80 %",
+                      optional(report.figures.worstReturnLossCentralDb, 2, "dB"));
+    std::string zeros;
+    for (const asdrawn::AsDrawnFigures::Zero& zero : report.figures.reflectionZeros)
+        zeros += (zeros.empty() ? "" : ", ") + number(zero.frequencyMHz, 3) + " MHz (" + number(zero.returnLossDb, 1) + " dB)";
+    rows.emplace_back("As drawn: reflection zeros", zeros.empty() ? std::string("none") : zeros);
+    std::string impedances;
+    for (const double z : report.model->RodImpedances())
+        impedances += (impedances.empty() ? "" : ", ") + number(z, 2);
+    rows.emplace_back("As drawn: rod impedances", impedances + " ohm");
+    std::size_t width = 0;
+    for (const auto& row : rows)
+        width = std::max(width, row.first.size());
+    std::string text;
+    for (const auto& [label, value] : rows)
+        text += label + std::string(width + 2 - label.size(), ' ') + value + '\n';
+    return text;
+}
+
+// The table with the as-drawn rows as a paragraph of their own after the figures.
+std::string WithAsDrawnRows(std::string table, const std::string& rows)
+{
+    const std::size_t blank = table.find("\n\n");
+    return blank == std::string::npos ? table + '\n' + rows : table.insert(blank + 1, '\n' + rows);
+}
+
+nlohmann::json AsDrawnJson(const AsDrawnReport& report, bool withPoints)
+{
+    using nlohmann::json;
+    const auto optional = [](const std::optional<long double>& value) {
+        return value ? json(static_cast<double>(*value)) : json(nullptr);
+    };
+    const asdrawn::Matrix<double>& c = report.model->Capacitance();
+    json matrix = json::array();
+    for (std::size_t i = 0; i < c.n; ++i) {
+        json row = json::array();
+        for (std::size_t j = 0; j < c.n; ++j)
+            row.push_back(c(i, j) * 1e12);
+        matrix.push_back(row);
+    }
+    json endCapacitances = json::array();
+    for (const double value : report.model->EndCapacitances())
+        endCapacitances.push_back(value * 1e12);
+    json zeros = json::array();
+    for (const asdrawn::AsDrawnFigures::Zero& zero : report.figures.reflectionZeros)
+        zeros.push_back({{"frequencyMHz", static_cast<double>(zero.frequencyMHz)},
+                         {"returnLossDb", static_cast<double>(zero.returnLossDb)}});
+    const ResponseFigures& f = report.figures.figures;
+    json result = {
+        {"capacitancePfPerM", matrix},
+        {"rodImpedancesOhm", report.model->RodImpedances()},
+        {"openEndCapacitancesPf", endCapacitances},
+        {"tapLineImpedanceOhm", report.model->TapLineImpedance()},
+        {"figures",
+         {{"centreMHz", optional(f.centreMHz)},
+          {"lower3dBMHz", optional(f.lower3dBMHz)},
+          {"upper3dBMHz", optional(f.upper3dBMHz)},
+          {"lower40dBMHz", optional(f.lower40dBMHz)},
+          {"upper40dBMHz", optional(f.upper40dBMHz)},
+          {"insertionLossDb", optional(f.insertionLossDb)},
+          {"worstReturnLossDb", optional(f.worstReturnLossDb)},
+          {"worstReturnLossCentralDb", optional(report.figures.worstReturnLossCentralDb)},
+          {"groupDelayNs", optional(f.groupDelayNs)},
+          {"unloadedQ", f.unloadedQ && std::isfinite(*f.unloadedQ) ? optional(f.unloadedQ) : json(nullptr)},
+          {"reflectionZeros", zeros}}},
+    };
+    if (withPoints) {
+        // The same points as the main curve's, from the one writer.
+        ResponseReport points;
+        points.curve = report.curve;
+        result["points"] = json::parse(JsonText(points))["points"];
+    }
+    return result;
+}
+
 int Run(const DesignArguments& design, const ResponseOptions& options, CalcStreams streams)
 {
     // Every option is checked before the design runs, so a usage error is
@@ -191,31 +326,58 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     if (const UsageError* error = std::get_if<UsageError>(&range))
         return ReportUsageError(streams.err, *error);
 
+    const bool ideal = options.model != "as-drawn";
+    const bool asDrawn = options.model != "ideal";
     ResponseReport report;
+    AsDrawnReport drawn;
     try {
-        const ResponseModel model = poles::ModelOf(chosen.design, *conductor);
         report.design = record;
         if (chosen.nPole)
             report.prototype = ReportPrototype{chosen.design.inputs.poles,
                                                poles::ResponseText(chosen.design.inputs, '.'), chosen.design.couplings};
         report.conductor = conductor->name;
-        report.curve = SampleCurve(model, std::get<FrequencyRange>(range));
-        report.figures = FiguresOf(model, report.curve);
+        if (ideal) {
+            const ResponseModel model = poles::ModelOf(chosen.design, *conductor);
+            report.curve = SampleCurve(model, std::get<FrequencyRange>(range));
+            report.figures = FiguresOf(model, report.curve);
+        }
+        if (asDrawn) {
+            drawn = PredictAsDrawn(chosen, *conductor, std::get<FrequencyRange>(range));
+            if (!ideal) {
+                report.curve = drawn.curve;
+                report.figures = drawn.figures.figures;
+            }
+        }
     } catch (const std::logic_error& error) {
         streams.err << "farrowick-calc: " << error.what() << '\n';
+        return kExitFault;
+    } catch (const geometry::GeometryError& error) {
+        streams.err << "farrowick-calc: the filter cannot be drawn: " << error.what() << '\n';
         return kExitFault;
     }
 
     const std::string format = options.format ? *options.format : FormatOfName(options.output);
     std::string text;
-    if (format == "csv")
+    if (format == "csv") {
         text = CsvText(report.curve);
-    else if (format == "json")
+    } else if (format == "json") {
         text = JsonText(report);
-    else if (format == "touchstone")
-        text = TouchstoneText(report.curve, DescribeReport(report));
-    else
+        if (asDrawn) {
+            nlohmann::json json = nlohmann::json::parse(text);
+            json["model"] = options.model;
+            json["asDrawn"] = AsDrawnJson(drawn, ideal);
+            text = json.dump() + '\n';
+        }
+    } else if (format == "touchstone") {
+        std::vector<std::string> comments = DescribeReport(report);
+        if (!ideal)
+            comments.push_back("Model: the filter as drawn (coupled lines of the layout)");
+        text = TouchstoneText(report.curve, comments);
+    } else {
         text = TableText(report, design.Separator());
+        if (asDrawn)
+            text = WithAsDrawnRows(std::move(text), AsDrawnRows(drawn, ideal, design.Separator()));
+    }
 
     if (options.output) {
         try {
@@ -233,6 +395,10 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
         plot.path = *options.plot;
         plot.title = PlotTitle(record, report.prototype, *conductor, report.figures);
         plot.curve = report.curve;
+        if (!ideal)
+            plot.curveName = "as drawn";
+        else if (asDrawn)
+            plot.asDrawn = drawn.curve;
         plot.lower3dBMHz = record.CentreFrequency - record.Bandwidth;
         plot.upper3dBMHz = record.CentreFrequency + record.Bandwidth;
         plot.lower40dBMHz = report.figures.lower40dBMHz;
@@ -253,6 +419,9 @@ Subcommand AddResponseCommand(CLI::App& calculator)
     command.footer(kFooter);
     auto design = std::make_shared<DesignArguments>(command);
     auto options = std::make_shared<ResponseOptions>();
+    command.add_option("--model", options->model, "ideal (coupling matrix, the default), as-drawn or both")
+        ->type_name("MODEL")
+        ->check(CLI::IsMember({"ideal", "as-drawn", "both"}));
     command.add_option("--metal", options->metal, "copper, brass, aluminium, silver, pec or SIEMENS_PER_M")
         ->type_name("METAL");
     command.add_option("--from", options->from, "lowest frequency, MHz")->type_name("MHZ");

@@ -33,6 +33,8 @@ std::optional<std::string> SaveResponsePlot(const ResponsePlot& plot)
     }
     responseview::ChartContent content;
     content.curve = plot.curve;
+    content.curveName = QString::fromStdString(plot.curveName);
+    content.asDrawn = plot.asDrawn;
     content.overlay = plot.overlay;
     content.title = QString::fromStdString(plot.title);
     content.lower3dBMHz = plot.lower3dBMHz;

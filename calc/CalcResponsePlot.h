@@ -14,6 +14,8 @@ struct ResponsePlot {
     std::string path;
     std::string title;  // UTF-8
     response::SParameterCurve curve;
+    std::string curveName = "predicted";
+    std::optional<response::SParameterCurve> asDrawn;  // the filter as drawn, beside the curve
     std::optional<response::SParameterCurve> overlay;  // simulated, drawn dashed over the curve
     std::optional<long double> lower3dBMHz;
     std::optional<long double> upper3dBMHz;

@@ -30,6 +30,8 @@ const QColor kS21Colour{0, 70, 200};
 const QColor kS11Colour{200, 30, 30};
 const QColor kS21OverlayColour{0, 150, 190};
 const QColor kS11OverlayColour{230, 130, 0};
+const QColor kS21AsDrawnColour{0, 130, 60};
+const QColor kS11AsDrawnColour{150, 60, 170};
 const QColor kGridColour{215, 215, 215};
 const QColor kTextColour{40, 40, 40};
 
@@ -134,6 +136,10 @@ void DrawLegend(QPainter& painter, const QRectF& area, const ChartContent& conte
         {QStringLiteral("|S21| ") + content.curveName, QPen(kS21Colour, 2)},
         {QStringLiteral("|S11| ") + content.curveName, QPen(kS11Colour, 2)},
     };
+    if (content.asDrawn) {
+        entries.push_back({QStringLiteral("|S21| ") + content.asDrawnName, QPen(kS21AsDrawnColour, 2, Qt::DashDotLine)});
+        entries.push_back({QStringLiteral("|S11| ") + content.asDrawnName, QPen(kS11AsDrawnColour, 2, Qt::DashDotLine)});
+    }
     if (content.overlay) {
         entries.push_back({QStringLiteral("|S21| ") + content.overlayName, QPen(kS21OverlayColour, 2, Qt::DashLine)});
         entries.push_back({QStringLiteral("|S11| ") + content.overlayName, QPen(kS11OverlayColour, 2, Qt::DashLine)});
@@ -142,9 +148,13 @@ void DrawLegend(QPainter& painter, const QRectF& area, const ChartContent& conte
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     double right = area.right() - kRightMargin;
-    const double y = area.top() + kTopMargin - 12;
+    double y = area.top() + kTopMargin - 12;
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
         const double width = metrics.horizontalAdvance(entry->text);
+        if (right - width - 26 < area.left() + kLeftMargin) {  // a second row when the first is full
+            right = area.right() - kRightMargin;
+            y += metrics.height();
+        }
         painter.setPen(kTextColour);
         painter.drawText(QPointF(right - width, y + metrics.ascent() / 2 - 1), entry->text);
         painter.setPen(entry->pen);
@@ -178,9 +188,11 @@ ChartLayout LayoutChart(const QRectF& area, const ChartContent& content)
         return layout;
     layout.fromMHz = content.curve.front().frequencyMHz;
     layout.toMHz = content.curve.back().frequencyMHz;
-    if (content.overlay && !content.overlay->empty()) {
-        layout.fromMHz = std::min(layout.fromMHz, content.overlay->front().frequencyMHz);
-        layout.toMHz = std::max(layout.toMHz, content.overlay->back().frequencyMHz);
+    for (const auto* extra : {&content.asDrawn, &content.overlay}) {
+        if (*extra && !(*extra)->empty()) {
+            layout.fromMHz = std::min(layout.fromMHz, (*extra)->front().frequencyMHz);
+            layout.toMHz = std::max(layout.toMHz, (*extra)->back().frequencyMHz);
+        }
     }
     if (!(layout.toMHz > layout.fromMHz))
         layout.toMHz = layout.fromMHz + 1;
@@ -240,6 +252,10 @@ void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent
     painter.setClipRect(plot);
     DrawCurve(painter, layout, content.curve, false, QPen(kS11Colour, 1.6));
     DrawCurve(painter, layout, content.curve, true, QPen(kS21Colour, 1.6));
+    if (content.asDrawn && content.asDrawn->size() >= 2) {
+        DrawCurve(painter, layout, *content.asDrawn, false, QPen(kS11AsDrawnColour, 1.6, Qt::DashDotLine));
+        DrawCurve(painter, layout, *content.asDrawn, true, QPen(kS21AsDrawnColour, 1.6, Qt::DashDotLine));
+    }
     if (content.overlay && content.overlay->size() >= 2) {
         DrawCurve(painter, layout, *content.overlay, false, QPen(kS11OverlayColour, 1.6, Qt::DashLine));
         DrawCurve(painter, layout, *content.overlay, true, QPen(kS21OverlayColour, 1.6, Qt::DashLine));

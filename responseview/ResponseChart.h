@@ -13,13 +13,15 @@ class QPainter;
 
 namespace farrowick::responseview {
 
-// What one chart shows: the predicted curve pair, optionally a second
-// (simulated or measured) pair drawn dashed over it, and the band edges
+// What one chart shows: the predicted curve pair, optionally the as-drawn
+// pair beside it and a (simulated or measured) pair drawn dashed over them, and the band edges
 // marked with vertical lines and their frequencies.
 struct ChartContent {
     response::SParameterCurve curve;
+    std::optional<response::SParameterCurve> asDrawn;  // the filter as drawn, dash-dotted
     std::optional<response::SParameterCurve> overlay;
     QString curveName = QStringLiteral("predicted");
+    QString asDrawnName = QStringLiteral("as drawn");
     QString overlayName = QStringLiteral("simulated");
     QString title;
     // The design's -3 dB edges (F - B, F + B) and the computed -40 dB edges.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "responseview/ResponseWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -37,6 +38,8 @@ constexpr MetalEntry kMetals[] = {
 const char* const kFigureNames[] = {
     "Unloaded Q", "Centre of -3 dB band", "-3 dB edges", "-40 dB edges",
     "Insertion loss", "Worst return loss", "Group delay",
+    "As drawn: centre", "As drawn: -3 dB edges", "As drawn: insertion loss",
+    "As drawn: worst return loss (central 80 %)", "As drawn: reflection zeros",
 };
 
 QString Number(const std::optional<long double>& value, int decimals, const QString& unit)
@@ -51,6 +54,14 @@ QString Edges(const std::optional<long double>& lower, const std::optional<long 
     const QString low = lower ? QString::fromStdString(FixedText(*lower, 3)) : QStringLiteral("below the range");
     const QString high = upper ? QString::fromStdString(FixedText(*upper, 3)) : QStringLiteral("above the range");
     return low + QStringLiteral(" ... ") + high + QStringLiteral(" MHz");
+}
+
+QString ZerosText(const std::vector<asdrawn::AsDrawnFigures::Zero>& zeros)
+{
+    QStringList texts;
+    for (const asdrawn::AsDrawnFigures::Zero& zero : zeros)
+        texts << QString::fromStdString(FixedText(zero.frequencyMHz, 2));
+    return texts.isEmpty() ? QObject::tr("none") : texts.join(QStringLiteral(", ")) + QStringLiteral(" MHz");
 }
 
 }  // namespace
@@ -80,11 +91,14 @@ ResponseWindow::ResponseWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     metal_ = new QComboBox(this);
     for (const MetalEntry& metal : kMetals)
         metal_->addItem(tr(metal.label), QString::fromLatin1(metal.name));
+    showAsDrawn_ = new QCheckBox(tr("Show the filter as drawn"), this);
+    showAsDrawn_->setChecked(true);
     status_ = new QLabel(this);
     status_->setWordWrap(true);
 
     auto* form = new QFormLayout;
     form->addRow(tr("Metal:"), metal_);
+    form->addRow(QString(), showAsDrawn_);
     for (const char* name : kFigureNames) {
         auto* value = new QLabel(this);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -95,7 +109,9 @@ ResponseWindow::ResponseWindow(QWidget* parent) : QWidget(parent, Qt::Window)
         tr("Coupled-resonator model of the design's couplings and external Q. Unloaded Q of a round rod "
            "between the covers by Wheeler's incremental-inductance rule (Proc. IRE 30, 1942, pp. 412-424) "
            "for smooth metal and covers of unlimited width; walls, joints and neighbouring rods are left "
-           "out, so a real box reaches less. Band edges: half power and 40 dB below the highest |S21|."),
+           "out, so a real box reaches less. Band edges: half power and 40 dB below the highest |S21|. "
+           "As drawn: the layout's rods as coupled lines (cross-section by the method of moments), open ends "
+           "with their fringing capacitance, the tap wires into 50 ohm."),
         this);
     note->setWordWrap(true);
     note->setMaximumWidth(300);
@@ -124,6 +140,7 @@ ResponseWindow::ResponseWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     layout->addLayout(buttons);
 
     connect(metal_, &QComboBox::currentIndexChanged, this, [this] { recompute(); });
+    connect(showAsDrawn_, &QCheckBox::toggled, this, [this] { recompute(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(saveChart_, &QPushButton::clicked, this, [this] {
         askAndSave(tr("Save Chart"), tr("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"),
@@ -153,6 +170,23 @@ void ResponseWindow::setSimulated(const FilterDesign& design, response::SParamet
     recompute();
 }
 
+void ResponseWindow::recomputeAsDrawn(const Conductor& conductor)
+{
+    asDrawnCurve_.reset();
+    asDrawnFigures_.reset();
+    asDrawnProblem_.clear();
+    if (!showAsDrawn_->isChecked() || !report_)
+        return;
+    try {
+        const asdrawn::AsDrawnModel model(geometry::BuildGeometry(design_), conductor.conductivity);
+        asDrawnCurve_ = asdrawn::SampleCurve(model, DefaultRange(design_));
+        asDrawnFigures_ = asdrawn::FiguresOf(model, design_, *asDrawnCurve_);
+    } catch (const std::exception& error) {
+        asDrawnCurve_.reset();
+        asDrawnProblem_ = tr("Not drawable: %1.").arg(QString::fromStdString(error.what()));
+    }
+}
+
 void ResponseWindow::recompute()
 {
     report_.reset();
@@ -176,11 +210,13 @@ void ResponseWindow::recompute()
         } catch (const std::exception& error) {
             problem = tr("No response: %1.").arg(QString::fromStdString(error.what()));
         }
+        recomputeAsDrawn(*conductor);
     }
 
     ChartContent content;
     if (report_) {
         content.curve = report_->curve;
+        content.asDrawn = asDrawnCurve_;
         content.title = tr("%1 MHz ±%2 MHz, %3")
                             .arg(QString::fromStdString(FixedText(design_.CentreFrequency, 3)),
                                  QString::fromStdString(FixedText(design_.Bandwidth, 3)), metal_->currentText());
@@ -205,6 +241,7 @@ void ResponseWindow::showFigures()
 {
     const bool have = report_.has_value();
     const ResponseFigures figures = have ? report_->figures : ResponseFigures{};
+    const ResponseFigures drawn = asDrawnFigures_ ? asDrawnFigures_->figures : ResponseFigures{};
     for (auto& [name, label] : figures_) {
         QString text = QStringLiteral("-");
         if (have) {
@@ -224,6 +261,20 @@ void ResponseWindow::showFigures()
                 text = Number(figures.worstReturnLossDb, 2, QStringLiteral("dB"));
             else if (name == QLatin1String("Group delay"))
                 text = Number(figures.groupDelayNs, 2, QStringLiteral("ns"));
+            else if (!asDrawnFigures_)
+                text = name.startsWith(QLatin1String("As drawn: centre")) && !asDrawnProblem_.isEmpty()
+                           ? asDrawnProblem_
+                           : QStringLiteral("-");
+            else if (name == QLatin1String("As drawn: centre"))
+                text = Number(drawn.centreMHz, 3, QStringLiteral("MHz"));
+            else if (name == QLatin1String("As drawn: -3 dB edges"))
+                text = Edges(drawn.lower3dBMHz, drawn.upper3dBMHz);
+            else if (name == QLatin1String("As drawn: insertion loss"))
+                text = Number(drawn.insertionLossDb, 3, QStringLiteral("dB"));
+            else if (name == QLatin1String("As drawn: worst return loss (central 80 %)"))
+                text = Number(asDrawnFigures_->worstReturnLossCentralDb, 2, QStringLiteral("dB"));
+            else if (name == QLatin1String("As drawn: reflection zeros"))
+                text = ZerosText(asDrawnFigures_->reflectionZeros);
         }
         label->setText(text);
     }

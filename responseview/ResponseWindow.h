@@ -4,12 +4,14 @@
 #include <QWidget>
 #include <optional>
 
+#include "asdrawn/AsDrawnModel.h"
 #include "design/FilterDesign.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseWriters.h"
 #include "response/UnloadedQ.h"
 #include "responseview/ResponseChart.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -34,7 +36,9 @@ private:
 
 // The non-modal "Predicted Response" window: the chart of a design, its
 // figures, a choice of metal and the buttons that save chart, CSV and
-// Touchstone file. It follows whatever design it is given.
+// Touchstone file. Beside the coupling-matrix curve it draws the filter as
+// drawn (the layout's coupled lines) with its own figures, unless that is
+// switched off. It follows whatever design it is given.
 class ResponseWindow : public QWidget {
     Q_OBJECT
 
@@ -52,6 +56,8 @@ public:
     // What is on show (tests).
     const std::optional<response::ResponseReport>& report() const { return report_; }
     QComboBox* metalChoice() const { return metal_; }
+    QCheckBox* asDrawnChoice() const { return showAsDrawn_; }
+    const std::optional<response::SParameterCurve>& asDrawnCurve() const { return asDrawnCurve_; }
     QString figureText(const QString& name) const;
     ChartView* chart() const { return chart_; }
 
@@ -62,6 +68,7 @@ public:
 
 private:
     void recompute();
+    void recomputeAsDrawn(const response::Conductor& conductor);
     void showFigures();
     void askAndSave(const QString& title, const QString& filter, const QString& suffix,
                     bool (ResponseWindow::*save)(const QString&));
@@ -71,8 +78,12 @@ private:
     FilterDesign simulatedDesign_;
     std::optional<response::SParameterCurve> simulated_;
     std::optional<response::ResponseReport> report_;
+    std::optional<response::SParameterCurve> asDrawnCurve_;
+    std::optional<asdrawn::AsDrawnFigures> asDrawnFigures_;
+    QString asDrawnProblem_;
     ChartView* chart_;
     QComboBox* metal_;
+    QCheckBox* showAsDrawn_;
     QLabel* status_;
     std::vector<std::pair<QString, QLabel*>> figures_;
     QPushButton* saveChart_;

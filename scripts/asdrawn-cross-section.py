@@ -26,7 +26,7 @@ def solve(width, depth, rods, h, driven):
     X, Y = np.meshgrid(x, y, indexing="ij")
     inside = np.full(X.shape, -1)
     for k, (cx, r) in enumerate(rods):
-        inside[(X - cx) ** 2 + (Y - depth / 2) ** 2 <= r * r] = k
+        inside[(X - cx) ** 2 + (Y - depth / 2) ** 2 <= r * r * (1 + 1e-9)] = k
     free = inside < 0
     free[0, :] = free[-1, :] = free[:, 0] = free[:, -1] = False
     index = -np.ones(X.shape, dtype=np.int64)
@@ -53,12 +53,13 @@ def solve(width, depth, rods, h, driven):
                 px, py = x[fi[sel]], y[fj[sel]]
                 if axis == 0:
                     dy = py - depth / 2
-                    edge = cx - sgn * np.sqrt(r * r - dy * dy)
+                    edge = cx - sgn * np.sqrt(np.maximum(r * r - dy * dy, 0))
                     arm[sel] = np.abs(edge - px)
                 else:
                     dx = px - cx
-                    edge = depth / 2 - sgn * np.sqrt(r * r - dx * dx)
+                    edge = depth / 2 - sgn * np.sqrt(np.maximum(r * r - dx * dx, 0))
                     arm[sel] = np.abs(edge - py)
+                arm[sel] = np.maximum(arm[sel], 1e-9 * step)
                 value[sel] = 1.0 if kk == driven else 0.0
             arms.append((ni, nj, arm, value, hit))
         (li, lj, al, vl, hl), (ri, rj, ar, vr, hr) = arms

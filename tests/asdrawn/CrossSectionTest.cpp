@@ -38,6 +38,20 @@ TEST(CrossSectionTest, FiftyOhmRodMatchesTheReferences)
     EXPECT_NEAR(z, 50.0166, 1e-5 * 50.0166);
 }
 
+// Finite differences over the whole box with the rods' surfaces met exactly
+// (scripts/asdrawn-cross-section.py 45 19.05 15,4.76 29,4.76: grids of
+// depth/100, /200 and /400 extrapolated in h^2; the last two extrapolations
+// agree to 3e-7), pF/m.
+TEST(CrossSectionTest, TwoRodsMatchAnIndependentSolve)
+{
+    const double reference[2][2] = {{66.125716, -14.102881}, {-14.102881, 65.873662}};
+    const Matrix<double> c = CapacitanceMatrix({45, 19.05, {{15, 4.76}, {29, 4.76}}});
+    for (std::size_t i = 0; i < 2; ++i) {
+        for (std::size_t j = 0; j < 2; ++j)
+            EXPECT_NEAR(c(i, j) * 1e12, reference[i][j], 1e-5 * reference[i][i]) << i << ", " << j;
+    }
+}
+
 // The automatic number of points against many more, where rods crowd each
 // other, a wall or the covers.
 TEST(CrossSectionTest, ConvergedToATenThousandth)

@@ -617,6 +617,16 @@ const ResponseRunCase kResponseRuns[] = {
            {"Centre frequency      435,000 MHz\n", "-3 dB edges           427,131 ... 443,014 MHz\n"}),
     Writes("OutputFormatFromTheFileName", {"-o", "{dir}/f.S2P", "--points", "2"}, {},
            {{"f.S2P", "! Four-pole interdigital band-pass filter"}}),
+    Writes("AsDrawnTableHasItsOwnFigures", {"--model", "as-drawn"},
+           {"Centre of -3 dB band  44", "As drawn: worst return loss, central 80 %", "As drawn: reflection zeros  ",
+            "As drawn: rod impedances", "Frequency (MHz)  S21 (dB)"}),
+    Writes("BothModelsInOneTable", {"--model", "both"},
+           {"Centre of -3 dB band  435.000 MHz\n", "As drawn: centre", "As drawn: -3 dB edges"}),
+    Writes("AsDrawnJsonHoldsTheMatrixAndImpedances", {"--model", "both", "--format", "json", "--points", "5"},
+           {"\"model\":\"both\"", "\"asDrawn\":{", "\"capacitancePfPerM\":[[", "\"rodImpedancesOhm\":[",
+            "\"reflectionZeros\":", "\"openEndCapacitancesPf\":["}),
+    Writes("AsDrawnTouchstoneSaysWhichModel", {"--model", "as-drawn", "--format", "touchstone", "--points", "3"},
+           {"! Model: the filter as drawn", "# MHZ S DB R 50\n380.000000 "}),
     // Failures: nothing written, or the files before the failure whole.
     Fails("FaultingDesignWritesNoFile", {"435", "234", "-o", "{dir}/x.s2p"},
           {"Invalid floating point operation."}),
@@ -631,6 +641,7 @@ const ResponseRunCase kResponseRuns[] = {
     Declines("RangeStartsAtZero", {"--from", "0"}, {"--from"}),
     Declines("RangeNotANumber", {"--to", "lots"}, {"--to", "\"lots\""}),
     Declines("UnknownFormat", {"--format", "xml"}, {"--format", "xml"}),
+    Declines("UnknownModel", {"--model", "exact"}, {"--model", "exact"}),
     Declines("OutputWithoutAName", {"-o"}, {"-o"}),
     Declines("UnknownOptionOfTheSubcommand", {"--frobnicate"}, {"\"--frobnicate\""}),
     Declines("FrequencyNotANumber", {"abc"}, {"FREQUENCY", "\"abc\""}),
@@ -649,6 +660,8 @@ const ResponseRunCase kChartRuns[] = {
     Writes("PngAndPdfCharts", {"--plot", "{dir}/a.png", "-o", "{dir}/a.txt"}, {},
            {{"a.png", "\x89PNG"}, {"a.txt", "Centre frequency"}}),
     Writes("PdfChart", {"--plot", "{dir}/a.PDF", "--points", "2"}, {"Unloaded Q"}, {{"a.PDF", "%PDF"}}),
+    Writes("ChartOfBothModels", {"--model", "both", "--plot", "{dir}/both.svg", "--points", "201"}, {"As drawn"},
+           {{"both.svg", "<?xml"}}),
     Fails("FaultingDesignWritesNoChart", {"435", "234", "-o", "{dir}/x.s2p", "--plot", "{dir}/x.png"},
           {"Invalid floating point operation."}),
     Fails("ChartFolderMissing", {"--points", "2", "-o", "{dir}/x.csv", "--plot", "{dir}/missing/x.png"},
@@ -671,7 +684,8 @@ TEST(CalcResponse, HelpCitesTheUnloadedQFormulaAndItsAssumptions)
     const ProcessResult result = RunCalc({"response", "--help"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     for (const char* word : {"--metal", "--from", "--to", "--points", "--format", "--plot", "-o", "FREQUENCY",
-                             "Wheeler", "Proc. IRE", "1942", "assumes", "touchstone"})
+                             "Wheeler", "Proc. IRE", "1942", "assumes", "touchstone", "--model", "as-drawn",
+                             "capacitance matrix"})
         EXPECT_NE(result.out.find(word), std::string::npos) << word;
 }
 

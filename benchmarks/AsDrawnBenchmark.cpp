@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <benchmark/benchmark.h>
+
+#include <numbers>
+
+#include "asdrawn/AsDrawnModel.h"
+#include "asdrawn/OpenEnd.h"
+#include "design/DesignComputation.h"
+#include "design/DesignInputs.h"
+#include "response/UnloadedQ.h"
+
+namespace farrowick::asdrawn {
+namespace {
+
+// Ten interdigital rods as the default design spaces them (19.05 mm box,
+// 9.52 mm rods, centres 26.6 and 29.7 mm apart), taps and open ends as drawn.
+LineNetworkLayout TenRods()
+{
+    LineNetworkLayout layout;
+    layout.depth = 19.05;
+    layout.conductivity = 5.8e7;
+    const double height = 172.3;
+    const double length = 163.7;
+    double x = 13.335;
+    for (int i = 0; i < 10; ++i) {
+        LineRod rod;
+        rod.x = x;
+        rod.radius = 4.76;
+        const bool below = i % 2 == 0;
+        rod.bottom = below ? 0 : height - length;
+        rod.top = below ? length : height;
+        rod.bottomEnd = below ? RodEnd::Grounded : RodEnd::Open;
+        rod.topEnd = below ? RodEnd::Open : RodEnd::Grounded;
+        (below ? rod.topCapacitance : rod.bottomCapacitance) = OpenEndCapacitance(4.76, height - length, 55);
+        layout.rods.push_back(rod);
+        x += i == 0 || i == 8 ? 26.6 : 29.7;  // end pairs coupled more
+    }
+    layout.width = layout.rods.back().x + 13.335;
+    layout.taps = {LineTap{0, 20, 175, 8.6}, LineTap{9, height - 20, 175, 8.6}};
+    return layout;
+}
+
+void BM_CapacitanceMatrix10Rods(benchmark::State& state)
+{
+    const LineNetworkLayout layout = TenRods();
+    CrossSection section{layout.width, layout.depth, {}};
+    for (const LineRod& rod : layout.rods)
+        section.rods.push_back({rod.x, rod.radius});
+    for (auto _ : state) {
+        Matrix<double> c = CapacitanceMatrix(section);
+        benchmark::DoNotOptimize(c.a.data());
+    }
+}
+BENCHMARK(BM_CapacitanceMatrix10Rods)->Unit(benchmark::kMillisecond);
+
+// Everything a keystroke costs: the full cross-section (the rods' own
+// impedances), the network's sections and loss, and 1001 frequencies.
+void BM_AsDrawnResponse10Rods1001(benchmark::State& state)
+{
+    const LineNetworkLayout layout = TenRods();
+    CrossSection section{layout.width, layout.depth, {}};
+    for (const LineRod& rod : layout.rods)
+        section.rods.push_back({rod.x, rod.radius});
+    for (auto _ : state) {
+        Matrix<double> c = CapacitanceMatrix(section);
+        benchmark::DoNotOptimize(c.a.data());
+        const CoupledLineNetwork network(layout);
+        for (int i = 0; i < 1001; ++i) {
+            const response::SParameterSample s = network.Evaluate(400 + 0.1L * i);
+            benchmark::DoNotOptimize(s);
+        }
+    }
+}
+BENCHMARK(BM_AsDrawnResponse10Rods1001)->Unit(benchmark::kMillisecond);
+
+// The default design through the whole model, curve and figures.
+void BM_AsDrawnDefaultDesign(benchmark::State& state)
+{
+    FilterDesign design;
+    LoadDefaultDesign(design);
+    ComputeDesign(design);
+    const geometry::FilterGeometry layout = geometry::BuildGeometry(design);
+    const response::FrequencyRange range = response::DefaultRange(design);
+    for (auto _ : state) {
+        const AsDrawnModel model(layout, 5.8e7L);
+        const response::SParameterCurve curve = SampleCurve(model, range);
+        const AsDrawnFigures figures = FiguresOf(model, design, curve);
+        benchmark::DoNotOptimize(figures);
+    }
+}
+BENCHMARK(BM_AsDrawnDefaultDesign)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace farrowick::asdrawn
