@@ -52,8 +52,9 @@ long double EpsilonSquared(const PoleInputs& in)
     return std::pow(10.0L, in.rippleDb / 10) - 1;
 }
 
-// The normalised frequency at which the prototype's attenuation reaches `db`.
-long double NormalisedAt(const PoleInputs& in, long double db)
+}  // namespace
+
+long double NormalisedFrequencyAt(const PoleInputs& in, long double db)
 {
     const long double n = in.poles;
     const long double ratio = (std::pow(10.0L, db / 10) - 1) / EpsilonSquared(in);  // T_N(w')^2
@@ -63,6 +64,8 @@ long double NormalisedAt(const PoleInputs& in, long double db)
     return t <= 1 ? 1 : std::cosh(std::acosh(t) / n);
 }
 
+namespace {
+
 BandFigures FiguresOf(const PoleInputs& in, long double centre, long double w)
 {
     BandFigures figures;
@@ -70,7 +73,7 @@ BandFigures FiguresOf(const PoleInputs& in, long double centre, long double w)
     for (std::size_t i = 0; i < kEdgeAttenuations.size(); ++i) {
         const long double db = i == 0 ? kHalfPowerDb : kEdgeAttenuations[i];
         // f/F - F/f = +-W, solved for f.
-        const long double W = NormalisedAt(in, db) * w;
+        const long double W = NormalisedFrequencyAt(in, db) * w;
         const long double root = std::sqrt(W * W + 4);
         figures.edges[i] = {kEdgeAttenuations[i], centre * (root - W) / 2, centre * (root + W) / 2};
     }

@@ -65,6 +65,11 @@ std::vector<long double> PrototypeValues(int poles, Response response, long doub
 // (eps = 1) and the Chebyshev polynomial otherwise.
 long double PrototypeAttenuationDb(const PoleInputs& inputs, long double normalised);
 
+// The normalised frequency (>= 1) at which the prototype's attenuation
+// reaches `attenuationDb`, the inverse of PrototypeAttenuationDb beyond the
+// pass band.
+long double NormalisedFrequencyAt(const PoleInputs& inputs, long double attenuationDb);
+
 enum class Wall { Bottom, Top };
 
 struct RodDimensions {

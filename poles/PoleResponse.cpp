@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "poles/PoleResponse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -41,9 +42,9 @@ response::FrequencyRange DefaultRange(const PoleDesign& design)
     if (design.inputs.poles == 4 && design.inputs.response == Response::Butterworth)
         return window;
     // The window's range spans +-7 in the prototype's variable; scale it.
-    long double reach = 1;
-    while (reach < kWidestSpan && PrototypeAttenuationDb(design.inputs, reach) < kSpanAttenuationDb)
-        reach += 0.5L;
+    // Out to the -67 dB point, on a half step, twelve at most.
+    const long double reach =
+        std::min(kWidestSpan, std::ceil(NormalisedFrequencyAt(design.inputs, kSpanAttenuationDb) * 2) / 2);
     FilterDesign scaled = RangeRecord(design);
     scaled.FractionalBandwidth = design.fractionalBandwidth * reach / 7;
     return response::DefaultRange(scaled);

@@ -26,20 +26,24 @@ inline Complex Reciprocal(Complex z) noexcept
 // towards the first, each pivot is d_i = a_i + k_i^2 / d_(i+1), whose real
 // part stays positive because the last one carries 1/Qe. So no pivot is
 // ever zero, even at the centre of a lossless filter where the inner a_i = 0.
+//
+// The couplings -j k are imaginary, so their products are written out in
+// real arithmetic: the same roundings as the complex product, without its
+// library call, which would dominate a sweep of ten resonators.
 class Tridiagonal {
 public:
     // n resonators: the inner diagonal, the ends' diagonal, the couplings
-    // -j k(i,i+1).
-    Tridiagonal(int n, Complex inner, Complex ends, const std::vector<long double>& k) : n_(n)
+    // k(i,i+1) (entries -j k of the matrix).
+    Tridiagonal(int n, Complex inner, Complex ends, const std::vector<long double>& k) : n_(n), k_(k.data())
     {
-        for (int i = 0; i + 1 < n; ++i)
-            coupling_[i] = Complex(0, -k[static_cast<std::size_t>(i)]);
-        Complex pivot = ends;
-        inverse_[n - 1] = Reciprocal(pivot);
+        inverse_[n - 1] = Reciprocal(ends);
         for (int i = n - 2; i >= 0; --i) {
-            factor_[i] = coupling_[i] * inverse_[i + 1];
-            pivot = (i == 0 ? ends : inner) - coupling_[i] * factor_[i];
-            inverse_[i] = Reciprocal(pivot);
+            const long double ki = k_[i];
+            const Complex next = inverse_[i + 1];
+            factor_[i] = Complex(ki * next.imag(), -(ki * next.real()));  // -j k times next
+            const Complex diagonal = i == 0 ? ends : inner;
+            inverse_[i] = Reciprocal(Complex(diagonal.real() - ki * factor_[i].imag(),
+                                             diagonal.imag() + ki * factor_[i].real()));
         }
     }
 
@@ -52,25 +56,30 @@ public:
         Vector x;
         x[0] = rhs[0] * inverse_[0];
         for (int i = 1; i < n_; ++i)
-            x[i] = (rhs[i] - coupling_[i - 1] * x[i - 1]) * inverse_[i];
+            x[i] = (rhs[i] - Complex(0, -k_[i - 1]) * x[i - 1]) * inverse_[i];
         return x;
     }
 
-    // A^-1 e1: the right-hand side stays e1 through the elimination.
+    // A^-1 e1: the right-hand side stays e1 through the elimination, and
+    // each unknown follows from the one before: x_i = j k x_(i-1) / d_i.
     Vector SolveFirst() const noexcept
     {
         Vector x;
         x[0] = inverse_[0];
-        for (int i = 1; i < n_; ++i)
-            x[i] = -(coupling_[i - 1] * x[i - 1]) * inverse_[i];
+        for (int i = 1; i < n_; ++i) {
+            const long double ki = k_[i - 1];
+            const Complex y(-(ki * x[i - 1].imag()), ki * x[i - 1].real());
+            const Complex d = inverse_[i];
+            x[i] = Complex(y.real() * d.real() - y.imag() * d.imag(), y.real() * d.imag() + y.imag() * d.real());
+        }
         return x;
     }
 
 private:
     int n_;
-    Vector coupling_{};
-    Vector factor_{};
-    Vector inverse_{};
+    const long double* k_;
+    Vector factor_;
+    Vector inverse_;
 };
 
 // A at f: diagonal (1/Qe at the ends) + jW + 1/Qu, couplings -jk.
@@ -130,10 +139,36 @@ ResponseModel::ResponseModel(const CoupledResonators& resonators, long double un
 
 SParameterSample ResponseModel::Evaluate(long double frequencyMHz) const
 {
-    const Tridiagonal a = CouplingMatrix(frequencyMHz, centre_, couplings_, externalQ_, unloadedQ_);
-    const Vector x = a.SolveFirst();
+    // The two entries of A^-1 e1 that the S-parameters need, without a
+    // division per resonator. The pivots of the elimination are ratios
+    // d_i = P_i / P_(i+1) of the continuant
+    //     P_n = 1,  P_(n-1) = a_(n-1),  P_i = a_i P_(i+1) + k_i^2 P_(i+2),
+    // so [A^-1]11 = 1/d_0 = P_1 / P_0 and, as x_i = j k_(i-1) x_(i-1) / d_i,
+    // [A^-1]n1 = j^(n-1) k_0 ... k_(n-2) / (d_0 ... d_(n-1)) = j^(n-1) prod k / P_0.
+    const Complex inner(1 / unloadedQ_, frequencyMHz / centre_ - centre_ / frequencyMHz);  // 1/inf is 0
+    const Complex ends = inner + 1 / externalQ_;
+    Complex after = 1;    // P_(i+2)
+    Complex here = ends;  // P_(i+1)
+    long double product = 1;
+    for (std::size_t i = couplings_.size(); i-- > 0;) {
+        const long double k = couplings_[i];
+        const Complex a = i == 0 ? ends : inner;
+        const long double kk = k * k;
+        const Complex p(a.real() * here.real() - a.imag() * here.imag() + kk * after.real(),
+                        a.real() * here.imag() + a.imag() * here.real() + kk * after.imag());
+        after = here;
+        here = p;
+        product *= k;
+    }
+    const long double norm = 1 / (here.real() * here.real() + here.imag() * here.imag());
+    const Complex inverse(here.real() * norm, -here.imag() * norm);
     const long double scale = 2 / externalQ_;
-    return {frequencyMHz, Complex(1, 0) - scale * x[0], scale * x[a.Size() - 1]};
+    const Complex first(after.real() * inverse.real() - after.imag() * inverse.imag(),
+                        after.real() * inverse.imag() + after.imag() * inverse.real());
+    Complex last = (scale * product) * inverse;
+    for (std::size_t turns = couplings_.size() % 4; turns > 0; --turns)
+        last = Complex(-last.imag(), last.real());  // times j
+    return {frequencyMHz, Complex(1, 0) - scale * first, last};
 }
 
 long double ResponseModel::GroupDelayNs(long double frequencyMHz) const

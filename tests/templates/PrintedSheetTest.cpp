@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "geometry/FilterGeometry.h"
+#include "poles/PoleDesign.h"
 #include "templates/SheetPlan.h"
 #include "templates/TemplateWriter.h"
 #include "support/ChildProcess.h"
@@ -229,6 +230,7 @@ struct Design {
     const char* name;
     long double f, b, h, d;
     int expectedPages;
+    int poles = 4;  // other than four: Chebyshev 0.1 dB, through the N-pole design
 };
 
 void PrintTo(const Design& design, std::ostream* out) { *out << design.name; }
@@ -255,14 +257,22 @@ TEST_P(PrintedSheetTest, HolesEdgesAndScaleBarsMeasureAsDesigned)
 {
     const Design& c = GetParam();
     const FilterDesign design = designs::Computed(c.f, c.b, c.h, c.d);
+    poles::PoleInputs inputs = poles::InputsOf(design);
+    inputs.poles = c.poles;
+    inputs.response = poles::Response::Chebyshev;
+    const poles::PoleDesign nPole = poles::Design(inputs);
+    const bool window = c.poles == 4;
     TemplateOptions options;
     options.version = "test";
     const std::string pdf = directory_ / "set.pdf";
-    WriteTemplates(pdf, Format::Pdf, design, options);
+    if (window)
+        WriteTemplates(pdf, Format::Pdf, design, options);
+    else
+        WriteTemplates(pdf, Format::Pdf, nPole, options);
 
-    const SheetPlan plan = PlanSheets(design, options, Layout::Pages);
+    const SheetPlan plan = window ? PlanSheets(design, options, Layout::Pages) : PlanSheets(nPole, options, Layout::Pages);
     ASSERT_EQ(static_cast<int>(plan.sheets.size()), c.expectedPages);
-    const geometry::FilterGeometry g = geometry::BuildGeometry(design);
+    const geometry::FilterGeometry g = window ? geometry::BuildGeometry(design) : geometry::BuildGeometry(nPole);
 
     std::map<geometry::Wall, Measured> walls;
     std::map<geometry::Wall, QPointF> offset;  // of the current page in the part's frame
@@ -352,7 +362,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Every part on one page.
         Design{"Default", 435, 8, 19.05L, 9.52L, 5},
         // The end walls are 520 mm long: three landscape pages each.
-        Design{"TwoMetresTiled", 144, 1, 25, 6, 9}),
+        Design{"TwoMetresTiled", 144, 1, 25, 6, 9},
+        // Five rods: three mounting holes on the bottom wall, two on the top.
+        // (The measurement needs each cross clear of the outline; at 1296 MHz
+        // the tap sits within 5 mm of the wall.)
+        Design{"FivePoleChebyshev", 435, 8, 19.05L, 9.52L, 5, 5}),
     [](const ::testing::TestParamInfo<Design>& info) { return std::string(info.param.name); });
 
 }  // namespace

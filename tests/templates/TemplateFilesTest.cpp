@@ -3,6 +3,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "geometry/FilterGeometry.h"
+#include "poles/PoleDesign.h"
 #include "templates/SheetPlan.h"
 #include "templates/TemplateWriter.h"
 #include "support/ChildProcess.h"
@@ -62,17 +65,11 @@ void PrintTo(const DxfCase& c, std::ostream* out) { *out << c.name; }
 
 class DxfReadBack : public ::testing::TestWithParam<DxfCase> {};
 
-// An independent reader finds every part's outline and hole where the geometry puts them.
-TEST_P(DxfReadBack, UnitsLayersAndEveryHoleCentre)
+// Runs the independent reader on the file against every part's outline and
+// hole as the geometry has them; "ok\n" when all are found.
+farrowick::testing::ProcessResult CheckDxf(const std::string& dxf, const geometry::FilterGeometry& g,
+                                           const TemplateOptions& options, const farrowick::testing::TempDirectory& directory)
 {
-    const DxfCase& c = GetParam();
-    farrowick::testing::TempDirectory directory;
-    const std::string dxf = directory / "set.dxf";
-    WriteTemplates(dxf, Format::Dxf, c.design, c.options);
-
-    geometry::GeometryOptions geometryOptions;
-    geometryOptions.wallThickness = c.options.wallThickness;
-    const geometry::FilterGeometry g = geometry::BuildGeometry(c.design, geometryOptions);
     nlohmann::json expected;
     const std::pair<Wall, const char*> titles[] = {{Wall::Bottom, "BOTTOM WALL"},
                                                    {Wall::Top, "TOP WALL"},
@@ -83,7 +80,7 @@ TEST_P(DxfReadBack, UnitsLayersAndEveryHoleCentre)
         nlohmann::json holes = nlohmann::json::array();
         for (const geometry::Hole& hole : part.holes)
             holes.push_back({static_cast<double>(hole.u), static_cast<double>(hole.v),
-                             static_cast<double>(Drill(hole.kind, c.options))});
+                             static_cast<double>(Drill(hole.kind, options))});
         expected["parts"].push_back({{"title", title},
                                      {"length", static_cast<double>(part.length)},
                                      {"height", static_cast<double>(part.height)},
@@ -91,11 +88,58 @@ TEST_P(DxfReadBack, UnitsLayersAndEveryHoleCentre)
     }
     const std::string json = directory / "expected.json";
     std::ofstream(json) << expected.dump();
+    return farrowick::testing::RunProcess(FARROWICK_PYTHON, {FARROWICK_DXF_CHECK, dxf, json});
+}
 
+// An independent reader finds every part's outline and hole where the geometry puts them.
+TEST_P(DxfReadBack, UnitsLayersAndEveryHoleCentre)
+{
+    const DxfCase& c = GetParam();
+    farrowick::testing::TempDirectory directory;
+    const std::string dxf = directory / "set.dxf";
+    WriteTemplates(dxf, Format::Dxf, c.design, c.options);
+
+    geometry::GeometryOptions geometryOptions;
+    geometryOptions.wallThickness = c.options.wallThickness;
     const farrowick::testing::ProcessResult check =
-        farrowick::testing::RunProcess(FARROWICK_PYTHON, {FARROWICK_DXF_CHECK, dxf, json});
+        CheckDxf(dxf, geometry::BuildGeometry(c.design, geometryOptions), c.options, directory);
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     EXPECT_EQ(check.out, "ok\n") << check.err;
+}
+
+// Five rods: the reader finds every hole, and along each long wall the row of
+// mounting and tuning holes steps by the design's spacings, rod after rod.
+TEST(FivePoleDxf, HoleRowsAreTheSpacings)
+{
+    poles::PoleInputs inputs = poles::InputsOf(designs::WithInputs(1296, 10, 20, 8));
+    inputs.poles = 5;
+    inputs.response = poles::Response::Chebyshev;
+    const poles::PoleDesign design = poles::Design(inputs);
+    farrowick::testing::TempDirectory directory;
+    const std::string dxf = directory / "set.dxf";
+    WriteTemplates(dxf, Format::Dxf, design, Options());
+    const geometry::FilterGeometry g = geometry::BuildGeometry(design);
+    const farrowick::testing::ProcessResult check = CheckDxf(dxf, g, Options(), directory);
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    EXPECT_EQ(check.out, "ok\n") << check.err;
+
+    ASSERT_EQ(g.rods.size(), 5u);
+    for (const Wall wall : {Wall::Bottom, Wall::Top}) {
+        std::vector<geometry::Hole> row;
+        for (const geometry::Hole& hole : g.PartOf(wall).holes) {
+            if (hole.kind != HoleKind::Connector)
+                row.push_back(hole);
+        }
+        ASSERT_EQ(row.size(), 5u);
+        std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.rod < b.rod; });
+        for (std::size_t i = 0; i + 1 < row.size(); ++i)
+            EXPECT_NEAR(static_cast<double>(std::abs(row[i + 1].u - row[i].u)),
+                        static_cast<double>(design.spacings[i]), 1e-9);
+    }
+    // Rod 5 is grounded in the bottom wall, as rod 1; its tap leaves by the right end wall.
+    EXPECT_EQ(g.rods.back().groundedIn, Wall::Bottom);
+    EXPECT_EQ(g.taps[1].rod, 5);
+    EXPECT_EQ(g.taps[1].y, design.tapHeight);
 }
 
 INSTANTIATE_TEST_SUITE_P(
