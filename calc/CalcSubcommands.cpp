@@ -21,6 +21,7 @@ std::vector<Subcommand> AddSubcommands(CLI::App& calculator)
 #endif
     subcommands.push_back(AddResponseCommand(calculator));
     subcommands.push_back(AddSimulateCommand(calculator));
+    subcommands.push_back(AddCorrectCommand(calculator));
     return subcommands;
 }
 

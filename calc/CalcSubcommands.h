@@ -64,6 +64,9 @@ Subcommand AddTemplateCommand(CLI::App& calculator);
 // The predicted response (calc/CalcResponseCommand.cpp).
 Subcommand AddResponseCommand(CLI::App& calculator);
 
+// The dimensions corrected against the filter as drawn (calc/CalcCorrectCommand.cpp).
+Subcommand AddCorrectCommand(CLI::App& calculator);
+
 // Adds every subcommand to the calculator's command line.
 std::vector<Subcommand> AddSubcommands(CLI::App& calculator);
 

@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+#include "asdrawn/AsDrawnModel.h"
+#include "calc/CalcDesignArguments.h"
+#include "calc/CalcResponsePlot.h"
+#include "calc/CalcSubcommands.h"
+#include "correction/Correction.h"
+#include "correction/Sensitivity.h"
+#include "poles/PoleResponse.h"
+#include "poles/PoleText.h"
+#include "response/ResponseWriters.h"
+
+namespace farrowick::calc {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using namespace farrowick::correction;
+
+constexpr const char* kDescription =
+    "Corrects the design's dimensions against the filter as drawn: the rod\n"
+    "lengths, the spacings and the tap height with which the as-drawn model\n"
+    "gives the prototype's response, beside the design's own, with what moved.";
+
+constexpr const char* kFooter =
+    "Targets, in the lossless as-drawn model: the centre (geometric mean of the\n"
+    "-3 dB edges) within 0.1 % of the design frequency; each -3 dB edge within\n"
+    "2 % of the prototype's -3 dB bandwidth; |S11| within 2 dB of the\n"
+    "prototype's wherever the prototype's return loss is under 30 dB (a model\n"
+    "deeper than 30 dB counts as 30 dB); for Chebyshev, N reflection zeros and\n"
+    "each ripple peak's return loss within 1 dB of the prototype's.\n"
+    "\n"
+    "Method: the input rod's resonance and external Q are measured in the model\n"
+    "with its neighbour detuned (the peak group delay of S11 is 4 Qe / omega0)\n"
+    "and set by Newton steps on the end rods' length and the tap height; the\n"
+    "inner rods' length sets the centre; a least-squares finish on the return\n"
+    "loss across the band and its skirts moves every rod, spacing and the tap\n"
+    "height together. The result is cut to 0.01 mm, rods at least 1 mm apart,\n"
+    "the box's inside length following the spacings; the end clearance, the box\n"
+    "height and depth and the rod diameter stay the design's.\n"
+    "\n"
+    "Sensitivity: the centre and the worst return loss in F +- 0.8 B when each\n"
+    "dimension alone is cut 0.1 mm long or short.\n"
+    "\n"
+    "-o writes the as-drawn model's curve of the corrected dimensions as a\n"
+    "Touchstone file (with the design's range), --plot draws it beside the\n"
+    "design's own as-drawn curve (.png, .svg or .pdf).\n"
+    "\n"
+    "Exit status: 0 when the corrected dimensions meet every target, 1 when no\n"
+    "correction meets them (the figures that fall short are named), the design\n"
+    "faults or a file cannot be written, 2 for a usage error.";
+
+struct CorrectOptions {
+    bool json = false;
+    std::string units = "mm";
+    std::optional<std::string> output;
+    std::optional<std::string> plot;
+};
+
+struct Units {
+    long double perMm = 1;
+    int decimals = 2;
+    const char* name = "mm";
+};
+
+Units UnitsOf(const std::string& name)
+{
+    return name == "in" ? Units{1 / 25.4L, 4, "in"} : Units{};
+}
+
+std::string Fixed(long double value, int decimals, char separator)
+{
+    std::string text = response::FixedText(value, decimals);
+    for (char& c : text)
+        if (c == '.')
+            c = separator;
+    return text;
+}
+
+std::string Padded(std::string text, std::size_t width, bool right = true)
+{
+    if (text.size() < width)
+        text = right ? std::string(width - text.size(), ' ') + text : text + std::string(width - text.size(), ' ');
+    return text;
+}
+
+std::string FigureText(const Figure& f, char separator)
+{
+    if (!std::isfinite(static_cast<double>(f.error)))
+        return "not found";
+    return Fixed(f.error, f.unit == "zeros" ? 0 : 3, separator) + " " + f.unit;
+}
+
+std::string Shortfall(const Figure& f)
+{
+    if (!std::isfinite(static_cast<double>(f.error)))
+        return f.name + " not found";
+    return f.name + " " + response::FixedText(f.error, f.unit == "zeros" ? 0 : 3) + " " + f.unit + " off (limit " +
+           response::FixedText(f.limit, f.unit == "zeros" ? 0 : 3) + ")";
+}
+
+std::string TableText(const poles::PoleDesign& design, const Correction& c, const SensitivityTable& sensitivity,
+                      const Units& units, char sep)
+{
+    std::ostringstream out;
+    out << "Correction against the filter as drawn: " << poles::ResponseText(design.inputs, sep) << ", "
+        << Fixed(design.inputs.centreFrequency, 3, sep) << " MHz \u00b1" << Fixed(design.inputs.bandwidth, 3, sep)
+        << " MHz\n";
+    out << "Measured in the design as drawn: input rod resonates at " << Fixed(c.measured.inputResonatorMHz, 3, sep)
+        << " MHz, external Q " << Fixed(c.measured.externalQ, 2, sep) << " (meant "
+        << Fixed(c.measured.targetExternalQ, 2, sep) << ")\n\n";
+    out << Padded("Dimension (" + std::string(units.name) + ")", 22, false) << Padded("design", 11)
+        << Padded("corrected", 11) << Padded("change", 11) << '\n';
+    const std::vector<NamedDimension> before = Named(c.design);
+    const std::vector<NamedDimension> after = Named(c.corrected);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const long double change = (after[i].value - before[i].value) * units.perMm;
+        const bool moved = std::abs(after[i].value - before[i].value) >= 0.005L;
+        out << Padded(before[i].name, 22, false) << Padded(Fixed(before[i].value * units.perMm, units.decimals + 1, sep), 11)
+            << Padded(Fixed(after[i].value * units.perMm, units.decimals, sep), 11)
+            << Padded(moved ? (change > 0 ? "+" : "") + Fixed(change, units.decimals, sep) : "-", 11) << '\n';
+    }
+    out << Padded("box inside length", 22, false) << Padded(Fixed(c.design.BoxWidth() * units.perMm, units.decimals + 1, sep), 11)
+        << Padded(Fixed(c.corrected.BoxWidth() * units.perMm, units.decimals, sep), 11) << '\n';
+    out << "\n" << Padded("Target", 30, false) << Padded("design", 22) << Padded("corrected", 22) << Padded("limit", 10)
+        << '\n';
+    for (std::size_t i = 0; i < c.after.figures.size(); ++i) {
+        const Figure& a = c.after.figures[i];
+        out << Padded(a.name, 30, false) << Padded(FigureText(c.before.figures[i], sep), 22)
+            << Padded(FigureText(a, sep), 22) << Padded(Fixed(a.limit, a.unit == "zeros" ? 0 : 3, sep), 10)
+            << (a.Met() ? "" : "  short") << '\n';
+    }
+    out << "\nSensitivity of the corrected filter, each dimension alone cut "
+        << Fixed(sensitivity.stepMm * units.perMm, units.decimals + 1, sep) << " " << units.name
+        << " long / short (centre " << Fixed(sensitivity.centreMHz, 3, sep) << " MHz, worst return loss "
+        << Fixed(sensitivity.worstReturnLossDb, 2, sep) << " dB in F \u00b1 0.8 B):\n";
+    out << Padded("Dimension", 22, false) << Padded("centre MHz", 20) << Padded("worst RL dB", 20) << '\n';
+    for (const Sensitivity& row : sensitivity.rows) {
+        const auto signedText = [sep](long double v, int decimals) {
+            const std::string text = Fixed(std::abs(v), decimals, sep);
+            return text == Fixed(0, decimals, sep) ? text : (v > 0 ? "+" : "-") + text;
+        };
+        out << Padded(row.dimension, 22, false)
+            << Padded(signedText(row.centreShiftPlusMHz, 3) + " / " + signedText(row.centreShiftMinusMHz, 3), 20)
+            << Padded(Fixed(row.worstReturnLossPlusDb, 1, sep) + " / " + Fixed(row.worstReturnLossMinusDb, 1, sep), 20)
+            << '\n';
+    }
+    out << '\n' << (c.Met() ? "The corrected dimensions meet every target." : "No correction meets the target.") << '\n';
+    return out.str();
+}
+
+Json DimensionsJson(const Dimensions& d, const Units& units)
+{
+    Json out = Json::object();
+    Json rods = Json::array();
+    for (const long double length : d.rodLengths)
+        rods.push_back(static_cast<double>(length * units.perMm));
+    Json spacings = Json::array();
+    for (const long double s : d.spacings)
+        spacings.push_back(static_cast<double>(s * units.perMm));
+    out["rod_lengths"] = rods;
+    out["spacings"] = spacings;
+    out["end_clearance"] = static_cast<double>(d.endClearance * units.perMm);
+    out["tap_height"] = static_cast<double>(d.tapHeight * units.perMm);
+    out["box_inside_length"] = static_cast<double>(d.BoxWidth() * units.perMm);
+    return out;
+}
+
+Json FiguresJson(const Assessment& a)
+{
+    Json figures = Json::array();
+    for (const Figure& f : a.figures) {
+        Json item = {{"name", f.name}, {"unit", f.unit}, {"limit", static_cast<double>(f.limit)}, {"met", f.Met()}};
+        item["error"] = std::isfinite(static_cast<double>(f.error)) ? Json(static_cast<double>(f.error)) : Json(nullptr);
+        figures.push_back(item);
+    }
+    return figures;
+}
+
+std::string JsonText(const Correction& c, const SensitivityTable& sensitivity,
+                     const Units& units)
+{
+    Json out;
+    out["units"] = units.name;
+    out["design"] = DimensionsJson(c.design, units);
+    out["corrected"] = DimensionsJson(c.corrected, units);
+    out["measured"] = {{"input_resonator_mhz", static_cast<double>(c.measured.inputResonatorMHz)},
+                       {"external_q", static_cast<double>(c.measured.externalQ)},
+                       {"target_external_q", static_cast<double>(c.measured.targetExternalQ)}};
+    out["figures_design"] = FiguresJson(c.before);
+    out["figures_corrected"] = FiguresJson(c.after);
+    out["met"] = c.Met();
+    Json rows = Json::array();
+    for (const Sensitivity& row : sensitivity.rows)
+        rows.push_back({{"dimension", row.dimension},
+                        {"centre_shift_plus_mhz", static_cast<double>(row.centreShiftPlusMHz)},
+                        {"centre_shift_minus_mhz", static_cast<double>(row.centreShiftMinusMHz)},
+                        {"worst_return_loss_plus_db", static_cast<double>(row.worstReturnLossPlusDb)},
+                        {"worst_return_loss_minus_db", static_cast<double>(row.worstReturnLossMinusDb)}});
+    out["sensitivity"] = {{"step_mm", static_cast<double>(sensitivity.stepMm)},
+                          {"centre_mhz", static_cast<double>(sensitivity.centreMHz)},
+                          {"worst_return_loss_db", static_cast<double>(sensitivity.worstReturnLossDb)},
+                          {"rows", rows}};
+    return out.dump(2) + '\n';
+}
+
+response::SParameterCurve CurveOf(const poles::PoleDesign& design, const Dimensions& d)
+{
+    return asdrawn::SampleCurve(ModelOf(design, d), poles::DefaultRange(design));
+}
+
+int WriteFiles(const poles::PoleDesign& design, const Correction& c, const CorrectOptions& options, CalcStreams streams)
+{
+    try {
+        if (options.output) {
+            const std::vector<std::string> comments = {
+                "Farrowick: the filter as drawn, corrected dimensions, lossless",
+                poles::ResponseText(design.inputs, '.') + ", " + response::FixedText(design.inputs.centreFrequency, 3) +
+                    " MHz +-" + response::FixedText(design.inputs.bandwidth, 3) + " MHz"};
+            response::WriteWholeFile(*options.output, response::TouchstoneText(CurveOf(design, c.corrected), comments));
+        }
+        if (options.plot) {
+            ResponsePlot plot;
+            plot.path = *options.plot;
+            plot.title = "As drawn, corrected (dashed: as designed): " +
+                         response::FixedText(design.inputs.centreFrequency, 3) + " MHz \u00b1" +
+                         response::FixedText(design.inputs.bandwidth, 3) + " MHz";
+            plot.curve = CurveOf(design, c.corrected);
+            plot.overlay = CurveOf(design, c.design);
+            plot.lower3dBMHz = design.band.edges[0].lowMHz;
+            plot.upper3dBMHz = design.band.edges[0].highMHz;
+            if (const std::optional<std::string> problem = SaveResponsePlot(plot)) {
+                streams.err << "farrowick-calc: " << *problem << '\n';
+                return kExitFault;
+            }
+        }
+    } catch (const std::exception& error) {
+        streams.err << "farrowick-calc: " << error.what() << '\n';
+        return kExitFault;
+    }
+    return kExitOk;
+}
+
+int Run(const DesignArguments& arguments, const CorrectOptions& options, CalcStreams streams)
+{
+    if (options.plot) {
+        if (const std::optional<std::string> problem = PlotNameProblem(*options.plot))
+            return ReportUsageError(streams.err, UsageError{*problem});
+    }
+    if (options.output && options.plot && *options.output == *options.plot)
+        return ReportUsageError(streams.err, UsageError{"-o and --plot name the same file"});
+    std::variant<int, CalcDesign> run = arguments.RunForDesign(streams.err);
+    if (const int* code = std::get_if<int>(&run))
+        return *code;
+    const poles::PoleDesign& design = std::get<CalcDesign>(run).design;
+    Correction correction;
+    SensitivityTable sensitivity;
+    try {
+        correction = Correct(design);
+        sensitivity = SensitivityOf(design, correction.corrected);
+    } catch (const std::exception& error) {
+        streams.err << "farrowick-calc: the design cannot be corrected: " << error.what() << '\n';
+        return kExitFault;
+    }
+    const Units units = UnitsOf(options.units);
+    streams.out << (options.json ? JsonText(correction, sensitivity, units)
+                                 : TableText(design, correction, sensitivity, units, arguments.Separator()));
+    if (const int code = WriteFiles(design, correction, options, streams); code != kExitOk)
+        return code;
+    if (!correction.Met()) {
+        std::string text;
+        for (const Figure& f : correction.after.Shortfalls())
+            text += (text.empty() ? "" : "; ") + Shortfall(f);
+        streams.err << "farrowick-calc: no correction meets the target: " << text << '\n';
+        return kExitFault;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+Subcommand AddCorrectCommand(CLI::App& calculator)
+{
+    CLI::App& command = NewSubcommand(calculator, "correct", kDescription);
+    command.footer(kFooter);
+    auto design = std::make_shared<DesignArguments>(command);
+    auto options = std::make_shared<CorrectOptions>();
+    command.add_flag("--json", options->json, "print JSON instead of the table");
+    command.add_option("--units", options->units, "mm or in (mm)")->type_name("UNITS")->check(CLI::IsMember({"mm", "in"}));
+    command.add_option("-o,--output", options->output, "write the corrected as-drawn curve as Touchstone to FILE")
+        ->type_name("FILE");
+    command.add_option("--plot", options->plot, "draw the as-drawn curves into FILE (.png, .svg or .pdf)")
+        ->type_name("FILE");
+    return {&command, [design, options](CalcStreams streams) { return Run(*design, *options, streams); }};
+}
+
+}  // namespace farrowick::calc

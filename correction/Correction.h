@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "correction/Dimensions.h"
+#include "correction/Targets.h"
+#include "poles/PoleDesign.h"
+
+// The correction: the dimensions with which the filter as drawn (the
+// as-drawn model, lossless) gives the design's prototype response.
+//
+// First Newton steps on what the model measures, each nearly alone in its
+// own dimension: the input resonator's frequency and external Q with its
+// neighbour detuned (the peak group delay of S11 is 4 Qe / omega0, S. Ness,
+// "A unified approach to the design, measurement and tuning of
+// coupled-resonator filters", IEEE Trans. MTT-46, 1998) moved by the end
+// rods' length and the tap height, then the inner rods' common length by
+// the filter's centre. Then a Levenberg-Marquardt finish on the return loss
+// against the prototype's across the band and its skirts, over every rod
+// length, spacing and the tap height, the layout kept symmetric. The end
+// clearance stays the design's: the tap height already sets the external Q,
+// and the two together have no second figure to match.
+namespace farrowick::correction {
+
+// What the builder can make.
+inline constexpr long double kMinRodGapMm = 1;      // between neighbouring rods' surfaces
+inline constexpr long double kMinOpenGapMm = 0.5;   // an open end short of its facing wall
+inline constexpr long double kMinTapMm = 1;         // tap above the grounded wall, and below the open end
+
+struct CorrectionOptions {
+    Tolerances tolerances;
+    int maxIterations = 60;  // of the least-squares finish
+};
+
+// What the model measured of the design's own dimensions.
+struct Measured {
+    long double inputResonatorMHz = 0;  // rod 1 alone with the tap, its neighbour detuned
+    long double externalQ = 0;
+    long double targetExternalQ = 0;   // the design's g0 g1 / FBW
+};
+
+struct Correction {
+    Dimensions design;     // the design's, as computed
+    Dimensions corrected;  // to 0.01 mm
+    Assessment before;     // the as-drawn model of the design's dimensions
+    Assessment after;      // of the corrected ones
+    Measured measured;
+    int modelBuilds = 0;   // as-drawn models built on the way
+
+    bool Met() const noexcept { return after.Met(); }
+};
+
+// Throws std::invalid_argument for a design without dimensions and
+// geometry::GeometryError where its own dimensions cannot be laid out.
+Correction Correct(const poles::PoleDesign& design, const CorrectionOptions& options = {});
+
+// The lossless as-drawn model of the design with these dimensions.
+asdrawn::AsDrawnModel ModelOf(const poles::PoleDesign& design, const Dimensions& dimensions);
+
+}  // namespace farrowick::correction

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "geometry/FilterGeometry.h"
+#include "poles/PoleDesign.h"
+
+namespace farrowick::correction {
+
+// The dimensions a correction may move, mm, as the builder cuts them. The
+// layout stays symmetric end for end (rod i and rod N + 1 - i alike), as the
+// prototype is; the box's inside length follows the spacings and the end
+// clearance, its inside height (the design's quarter wave), the depth and
+// the one rod diameter stay the design's.
+struct Dimensions {
+    std::vector<long double> rodLengths;  // rods 1..N, from the grounded wall's inside face
+    std::vector<long double> spacings;    // centre to centre, rods i and i + 1
+    long double endClearance = 0;         // end rod's centre to its end wall, both ends
+    long double tapHeight = 0;            // from the grounded wall's inside face, both ends
+
+    long double BoxWidth() const noexcept;
+
+    friend bool operator==(const Dimensions&, const Dimensions&) = default;
+};
+
+// The design's own dimensions. Throws std::invalid_argument for a design
+// without dimensions.
+Dimensions DimensionsOf(const poles::PoleDesign& design);
+
+// To the builder's 0.01 mm.
+Dimensions Rounded(const Dimensions& dimensions);
+
+// The layout of the design with these dimensions. Throws
+// geometry::GeometryError where they cannot be built (a rod reaching its
+// facing wall, rods that touch, a tap beyond its rod).
+geometry::FilterGeometry GeometryOf(const poles::PoleDesign& design, const Dimensions& dimensions,
+                                    const geometry::GeometryOptions& options = {});
+
+// One dimension by name, for the tables: "rod 1 length", "spacing 1-2",
+// "end clearance", "tap height"; every rod and spacing in order, then the
+// end clearance and the tap height.
+struct NamedDimension {
+    std::string name;
+    long double value = 0;
+};
+std::vector<NamedDimension> Named(const Dimensions& dimensions);
+
+}  // namespace farrowick::correction

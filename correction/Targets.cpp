@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "correction/Targets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace farrowick::correction {
+namespace {
+
+constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
+// The check's span and grid in w': the skirts down to where both curves
+// reflect nearly everything, finely enough to see each ripple.
+constexpr long double kSpan = 3;
+constexpr int kGridPoints = 1201;
+
+long double PowerDb(long double power) { return 10 * std::log10(std::max(power, 1e-40L)); }
+
+// |S21|^2 = 1/2 between a and b, where |S21|^2 - 1/2 changes sign.
+long double HalfPowerBetween(const asdrawn::AsDrawnModel& model, long double a, long double b)
+{
+    const auto excess = [&model](long double f) { return std::norm(model.Evaluate(f).s21) - 0.5L; };
+    long double fa = excess(a);
+    for (int i = 0; i < 60 && std::abs(b - a) > 1e-9L * b; ++i) {
+        const long double m = (a + b) / 2;
+        const long double fm = excess(m);
+        if ((fm > 0) == (fa > 0)) {
+            a = m;
+            fa = fm;
+        } else {
+            b = m;
+        }
+    }
+    return (a + b) / 2;
+}
+
+struct Sample {
+    long double f = 0;
+    long double s11Db = 0;    // 10 log10 |S11|^2
+    long double s21 = 0;      // |S21|^2
+};
+
+void FindEdges(const asdrawn::AsDrawnModel& model, const std::vector<Sample>& grid, Assessment& result)
+{
+    std::size_t peak = 0;
+    for (std::size_t i = 1; i < grid.size(); ++i)
+        if (grid[i].s21 > grid[peak].s21)
+            peak = i;
+    if (!(grid[peak].s21 > 0.5L))
+        return;
+    for (std::size_t i = peak; i-- > 0;) {
+        if (grid[i].s21 <= 0.5L) {
+            result.lower3dBMHz = HalfPowerBetween(model, grid[i + 1].f, grid[i].f);
+            break;
+        }
+    }
+    for (std::size_t i = peak + 1; i < grid.size(); ++i) {
+        if (grid[i].s21 <= 0.5L) {
+            result.upper3dBMHz = HalfPowerBetween(model, grid[i - 1].f, grid[i].f);
+            break;
+        }
+    }
+    if (result.lower3dBMHz && result.upper3dBMHz)
+        result.centreMHz = std::sqrt(*result.lower3dBMHz * *result.upper3dBMHz);
+}
+
+// Local minima (zeros) and maxima (ripple peaks) of |S11| between the edges.
+void FindExtremes(const std::vector<Sample>& grid, const Assessment& result, std::vector<long double>& peaksDb,
+                  std::vector<long double>& zeros)
+{
+    if (!result.lower3dBMHz || !result.upper3dBMHz)
+        return;
+    std::vector<std::pair<long double, long double>> peaks;  // f, level
+    for (std::size_t i = 1; i + 1 < grid.size(); ++i) {
+        if (grid[i].f <= *result.lower3dBMHz || grid[i].f >= *result.upper3dBMHz)
+            continue;
+        const long double level = grid[i].s11Db;
+        if (level < grid[i - 1].s11Db && level <= grid[i + 1].s11Db)
+            zeros.push_back(grid[i].f);
+        if (level > grid[i - 1].s11Db && level >= grid[i + 1].s11Db)
+            peaks.emplace_back(grid[i].f, level);
+    }
+    for (const auto& [f, level] : peaks)
+        if (!zeros.empty() && f > zeros.front() && f < zeros.back())
+            peaksDb.push_back(-level);
+}
+
+}  // namespace
+
+long double NormalisedFrequency(const poles::PoleDesign& design, long double frequencyMHz)
+{
+    const long double F = design.inputs.centreFrequency;
+    return (frequencyMHz / F - F / frequencyMHz) / design.fractionalBandwidth;
+}
+
+long double FrequencyAt(const poles::PoleDesign& design, long double normalised)
+{
+    const long double half = normalised * design.fractionalBandwidth / 2;
+    return design.inputs.centreFrequency * (half + std::sqrt(half * half + 1));
+}
+
+long double PrototypeReflection(const poles::PoleDesign& design, long double frequencyMHz)
+{
+    const long double attenuation = poles::PrototypeAttenuationDb(design.inputs, NormalisedFrequency(design, frequencyMHz));
+    return -std::expm1(-attenuation * std::log(10.0L) / 10);
+}
+
+long double RippleReturnLossDb(const poles::PoleDesign& design)
+{
+    return -PowerDb(-std::expm1(-design.inputs.rippleDb * std::log(10.0L) / 10));
+}
+
+bool Assessment::Met() const noexcept
+{
+    return std::all_of(figures.begin(), figures.end(), [](const Figure& f) { return f.Met(); });
+}
+
+std::vector<Figure> Assessment::Shortfalls() const
+{
+    std::vector<Figure> shortfalls;
+    for (const Figure& f : figures)
+        if (!f.Met())
+            shortfalls.push_back(f);
+    return shortfalls;
+}
+
+Assessment Assess(const asdrawn::AsDrawnModel& model, const poles::PoleDesign& design, const Tolerances& tolerances)
+{
+    Assessment result;
+    std::vector<Sample> grid;
+    grid.reserve(kGridPoints);
+    long double deviation = 0;
+    long double deviationAt = design.inputs.centreFrequency;
+    result.worstCentralReturnLossDb = kInfinity;
+    for (int i = 0; i < kGridPoints; ++i) {
+        const long double w = -kSpan + 2 * kSpan * i / (kGridPoints - 1);
+        const long double f = FrequencyAt(design, w);
+        const response::SParameterSample s = model.Evaluate(f);
+        const Sample sample{f, PowerDb(std::norm(s.s11)), std::norm(s.s21)};
+        grid.push_back(sample);
+        const long double prototypeDb = PowerDb(PrototypeReflection(design, f));
+        // A model deeper than the floor counts as at the floor: a reflection
+        // zero a hair away from the prototype's is no fault.
+        const long double off = std::abs(std::max(sample.s11Db, -kReflectionFloorDb) - prototypeDb);
+        if (prototypeDb > -kReflectionFloorDb && off > deviation) {
+            deviation = off;
+            deviationAt = f;
+        }
+        if (std::abs(w) <= 0.8L)
+            result.worstCentralReturnLossDb = std::min(result.worstCentralReturnLossDb, -sample.s11Db);
+    }
+    FindEdges(model, grid, result);
+    std::vector<long double> peaksDb;
+    FindExtremes(grid, result, peaksDb, result.reflectionZerosMHz);
+
+    const long double F = design.inputs.centreFrequency;
+    const poles::BandEdge& edges = design.band.edges[0];
+    const long double width = edges.highMHz - edges.lowMHz;
+    const auto percentOff = [](const std::optional<long double>& value, long double target, long double scale) {
+        return value ? 100 * std::abs(*value - target) / scale : kInfinity;
+    };
+    result.figures.push_back({"centre", "%", percentOff(result.centreMHz, F, F), tolerances.centrePercent, result.centreMHz});
+    result.figures.push_back({"lower -3 dB edge", "% of width", percentOff(result.lower3dBMHz, edges.lowMHz, width),
+                              tolerances.edgePercentOfBandwidth, result.lower3dBMHz});
+    result.figures.push_back({"upper -3 dB edge", "% of width", percentOff(result.upper3dBMHz, edges.highMHz, width),
+                              tolerances.edgePercentOfBandwidth, result.upper3dBMHz});
+    result.figures.push_back({"|S11| against the prototype", "dB", deviation, tolerances.reflectionDb, deviationAt});
+    if (design.inputs.response == poles::Response::Chebyshev) {
+        const long double poles = static_cast<long double>(design.Poles());
+        result.figures.push_back({"reflection zeros", "zeros",
+                                  std::abs(static_cast<long double>(result.reflectionZerosMHz.size()) - poles), 0, std::nullopt});
+        long double ripple = peaksDb.empty() ? kInfinity : 0;
+        for (const long double rl : peaksDb)
+            ripple = std::max(ripple, std::abs(rl - RippleReturnLossDb(design)));
+        result.figures.push_back({"equiripple return loss", "dB", ripple, tolerances.rippleDb, std::nullopt});
+    }
+    return result;
+}
+
+}  // namespace farrowick::correction

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "asdrawn/AsDrawnModel.h"
+#include "poles/PoleDesign.h"
+
+// What "the filter as drawn gives the prototype's response" means, and the
+// check of an as-drawn model against it.
+namespace farrowick::correction {
+
+// The prototype's |S11| counts only where its return loss is under this;
+// deeper, the curve is a reflection zero's flank that no cut holds, and a
+// model deeper than this counts as this deep.
+inline constexpr long double kReflectionFloorDb = 30;
+
+struct Tolerances {
+    long double centrePercent = 0.1L;            // of the design frequency
+    long double edgePercentOfBandwidth = 2;      // each -3 dB edge, of the prototype's -3 dB width
+    long double reflectionDb = 2;                // |S11| against the prototype's
+    long double rippleDb = 1;                    // Chebyshev: each ripple peak's return loss
+};
+
+// The prototype's |S11|^2 and its variable w' = (f/F - F/f) / FBW.
+long double NormalisedFrequency(const poles::PoleDesign& design, long double frequencyMHz);
+long double FrequencyAt(const poles::PoleDesign& design, long double normalised);
+long double PrototypeReflection(const poles::PoleDesign& design, long double frequencyMHz);
+
+// The return loss of the Chebyshev prototype's ripple peaks, dB.
+long double RippleReturnLossDb(const poles::PoleDesign& design);
+
+// One figure of the check: how far the model is off, and how far it may be.
+struct Figure {
+    std::string name;      // "centre", "lower -3 dB edge", ..., as printed
+    std::string unit;      // "%", "% of width" (the prototype's -3 dB width), "dB", "zeros"
+    long double error = 0;  // >= 0, +infinity where the figure cannot be found
+    long double limit = 0;
+    std::optional<long double> atMHz;  // where it is worst, for a figure along the curve
+
+    bool Met() const noexcept { return error <= limit; }
+};
+
+struct Assessment {
+    std::optional<long double> centreMHz;  // geometric mean of the -3 dB edges
+    std::optional<long double> lower3dBMHz;
+    std::optional<long double> upper3dBMHz;
+    std::vector<long double> reflectionZerosMHz;  // between the -3 dB edges
+    // The lowest return loss in the central 80 % of the pass band (F +- 0.8 B).
+    long double worstCentralReturnLossDb = 0;
+    std::vector<Figure> figures;
+
+    bool Met() const noexcept;
+    std::vector<Figure> Shortfalls() const;
+};
+
+// The lossless model against the design's prototype.
+Assessment Assess(const asdrawn::AsDrawnModel& model, const poles::PoleDesign& design,
+                  const Tolerances& tolerances = {});
+
+}  // namespace farrowick::correction

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/TempDirectory.h"
+
+namespace farrowick::testing {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+ProcessResult RunCalc(const std::vector<std::string>& arguments)
+{
+    return RunProcess(FARROWICK_CALC_PATH, arguments);
+}
+
+bool OnHundredths(double mm) { return std::abs(mm * 100 - std::round(mm * 100)) < 1e-6; }
+
+TEST(CalcCorrect, DefaultDesignMeetsEveryTargetAndSaysWhatMoved)
+{
+    const TempDirectory directory;
+    const std::string touchstone = (directory.path() / "corrected.s2p").string();
+    const ProcessResult result = RunCalc({"correct", "--json", "-o", touchstone});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Json json = Json::parse(result.out);
+    EXPECT_TRUE(json["met"].get<bool>());
+    ASSERT_EQ(json["corrected"]["rod_lengths"].size(), 4u);
+    for (const Json& length : json["corrected"]["rod_lengths"])
+        EXPECT_TRUE(OnHundredths(length.get<double>())) << length;
+    EXPECT_GT(json["corrected"]["rod_lengths"][0].get<double>(), json["design"]["rod_lengths"][0].get<double>());
+    EXPECT_NE(json["corrected"]["tap_height"], json["design"]["tap_height"]);
+    double box = 2 * json["corrected"]["end_clearance"].get<double>();
+    for (const Json& spacing : json["corrected"]["spacings"])
+        box += spacing.get<double>();
+    EXPECT_NEAR(json["corrected"]["box_inside_length"].get<double>(), box, 1e-9);
+    for (const Json& figure : json["figures_corrected"])
+        EXPECT_TRUE(figure["met"].get<bool>()) << figure;
+    EXPECT_EQ(json["sensitivity"]["rows"].size(), 9u);  // 4 rods, 3 spacings, end clearance, tap
+
+    std::ifstream file(touchstone);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("# MHZ S"), std::string::npos);
+}
+
+TEST(CalcCorrect, TableShowsBothColumnsAndTheSensitivity)
+{
+    const ProcessResult result = RunCalc({"correct", "435", "8", "19.05", "9.52", "--poles", "4", "--response",
+                                          "chebyshev", "--ripple", "0.04", "--decimal-separator", ","});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    for (const char* text : {"design  corrected     change", "tap height", "reflection zeros",
+                             "equiripple return loss", "Sensitivity of the corrected filter",
+                             "The corrected dimensions meet every target."})
+        EXPECT_NE(result.out.find(text), std::string::npos) << text;
+    EXPECT_NE(result.out.find("435,000 MHz"), std::string::npos);
+}
+
+TEST(CalcCorrect, UncorrectableDesignNamesTheShortfallWithExitOne)
+{
+    const ProcessResult result = RunCalc({"correct", "435", "80"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("No correction meets the target."), std::string::npos);
+    EXPECT_NE(result.err.find("farrowick-calc: no correction meets the target: centre "), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("(limit 0.100)"), std::string::npos) << result.err;
+}
+
+TEST(CalcCorrect, RefusesUnknownUnits)
+{
+    const ProcessResult result = RunCalc({"correct", "--units", "furlong"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.out.empty());
+}
+
+}  // namespace
+}  // namespace farrowick::testing

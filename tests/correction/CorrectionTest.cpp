@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "correction/Correction.h"
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace farrowick::correction {
+namespace {
+
+poles::PoleInputs Inputs(long double f, long double b, long double h, long double d, int poles, poles::Response response,
+                         long double ripple)
+{
+    return {f, b, h, d, poles, response, ripple};
+}
+
+bool OnHundredths(long double mm) { return std::abs(mm * 100 - std::round(mm * 100)) < 1e-6L; }
+
+std::string Describe(const Assessment& a)
+{
+    std::string text;
+    for (const Figure& f : a.figures)
+        text += f.name + " " + std::to_string(static_cast<double>(f.error)) + " " + f.unit + " (limit " +
+                std::to_string(static_cast<double>(f.limit)) + ")\n";
+    return text;
+}
+
+// The layout a builder can make: a 0.01 mm grid, rods at least 1 mm apart,
+// symmetric spacings, the box following them.
+void ExpectBuildable(const poles::PoleDesign& design, const Dimensions& d)
+{
+    for (const NamedDimension& named : Named(d))
+        EXPECT_TRUE(OnHundredths(named.value)) << named.name << " " << static_cast<double>(named.value);
+    for (std::size_t i = 0; i < d.spacings.size(); ++i) {
+        EXPECT_GE(d.spacings[i] - design.rodDiameter, kMinRodGapMm - 1e-9L) << "spacing " << i + 1;
+        EXPECT_EQ(d.spacings[i], d.spacings[d.spacings.size() - 1 - i]);
+    }
+    const geometry::FilterGeometry g = GeometryOf(design, d);
+    EXPECT_NEAR(static_cast<double>(g.insideLength), static_cast<double>(d.BoxWidth()), 1e-9);
+    EXPECT_NEAR(static_cast<double>(g.insideLength - g.rods.back().x), static_cast<double>(d.endClearance), 1e-9);
+}
+
+struct TargetCase {
+    const char* name;
+    poles::PoleInputs inputs;
+};
+
+class CorrectionMeetsTargets : public testing::TestWithParam<TargetCase> {};
+
+TEST_P(CorrectionMeetsTargets, InTheAsDrawnModelWhereTheDesignDoesNot)
+{
+    const poles::PoleDesign design = poles::Design(GetParam().inputs);
+    ASSERT_TRUE(design.validity.HasDimensions());
+    const Correction c = Correct(design);
+    EXPECT_FALSE(c.before.Met()) << Describe(c.before);
+    EXPECT_TRUE(c.Met()) << Describe(c.after);
+    if (design.inputs.response == poles::Response::Chebyshev) {
+        EXPECT_EQ(c.after.reflectionZerosMHz.size(), static_cast<std::size_t>(design.Poles()));
+    }
+    ExpectBuildable(design, c.corrected);
+    // What the model measured of the design: the tap loads the input rod
+    // more lightly than meant.
+    EXPECT_GT(c.measured.externalQ, c.measured.targetExternalQ);
+    // The taps and the end rods move.
+    EXPECT_NE(c.corrected.tapHeight, Rounded(c.design).tapHeight);
+    EXPECT_NE(c.corrected.rodLengths.front(), Rounded(c.design).rodLengths.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, CorrectionMeetsTargets,
+    testing::Values(TargetCase{"DefaultButterworth", poles::DefaultInputs()},
+                    TargetCase{"Chebyshev4Poles0p04dB435MHz",
+                               Inputs(435, 8, 19.05L, 9.52L, 4, poles::Response::Chebyshev, 0.04L)}),
+    [](const testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
+
+// At 1296 MHz and +-10 MHz a hundredth of a millimetre on a rod moves its
+// resonance by a twentieth of the bandwidth: on the builder's grid the
+// centre, edges and zeros hold, and each figure is far better than the
+// design's.
+TEST(Correction, NarrowFilterAt1296MHzOnTheGrid)
+{
+    const poles::PoleDesign design = poles::Design(Inputs(1296, 10, 20, 8, 5, poles::Response::Chebyshev, 0.1L));
+    const Correction c = Correct(design);
+    for (std::size_t i = 0; i < c.after.figures.size(); ++i) {
+        const Figure& after = c.after.figures[i];
+        EXPECT_LT(after.error, c.before.figures[i].error) << after.name;
+        if (after.name != "|S11| against the prototype" && after.name != "equiripple return loss") {
+            EXPECT_TRUE(after.Met()) << Describe(c.after);
+        }
+    }
+}
+
+TEST(Correction, SaysWhichFigureFallsShortWhenTheRodsCannotRealiseTheBand)
+{
+    poles::PoleInputs inputs = poles::DefaultInputs();
+    inputs.bandwidth = 80;  // 37 % wide: the couplings outrun any spacing
+    const poles::PoleDesign design = poles::Design(inputs);
+    ASSERT_TRUE(design.validity.HasDimensions());
+    const Correction c = Correct(design);
+    EXPECT_FALSE(c.Met());
+    const std::vector<Figure> shortfalls = c.after.Shortfalls();
+    ASSERT_FALSE(shortfalls.empty());
+    for (const Figure& f : shortfalls)
+        EXPECT_GT(f.error, f.limit) << f.name;
+    ExpectBuildable(design, c.corrected);
+}
+
+TEST(Correction, RefusesADesignWithoutDimensions)
+{
+    poles::PoleInputs inputs = poles::DefaultInputs();
+    inputs.centreFrequency = -1;
+    EXPECT_THROW(Correct(poles::Design(inputs)), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace farrowick::correction
