@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "calc/CalcPoleDisplay.h"
 #include "calc/CalcSubcommands.h"
 #include "numbers/NumberText.h"
 
@@ -129,7 +130,8 @@ std::optional<std::string_view> FlagWithValue(std::span<const std::string_view> 
         }
         if (argument == "--")
             break;
-        value = argument == "--decimal-separator" || argument == "--units";
+        value = argument == "--decimal-separator" || argument == "--units" || argument == "--poles" ||
+                argument == "--response" || argument == "--ripple";
         for (const std::string_view flag : {"--json=", "--help=", "--version="}) {
             if (argument.starts_with(flag))
                 return argument;
@@ -262,7 +264,9 @@ struct CommandLine {
             return UnknownOption(*chosen->command);
         if (units != "mm" && units != "in")
             return UsageError{"--units is mm or in, got " + Quoted(units)};
-        return design->CheckSeparator();
+        if (std::optional<UsageError> error = design->CheckSeparator())
+            return error;
+        return design->CheckPrototype();
     }
 };
 
@@ -281,6 +285,25 @@ UsageError FirstOptionError(std::span<const std::string_view> arguments, UsageEr
         }
     }
     return whole;
+}
+
+// The main command with a prototype: the N-pole design's table or JSON.
+int RunPoles(const CommandLine& line, std::ostream& out, std::ostream& err)
+{
+    std::variant<UsageError, poles::PoleDesign> run = line.design->RunPoles();
+    if (const UsageError* error = std::get_if<UsageError>(&run))
+        return ReportUsageError(err, *error);
+    const poles::PoleDesign& design = std::get<poles::PoleDesign>(run);
+    const char separator = line.design->Separator();
+    if (line.json) {
+        out << RenderPoleJson(design, separator);
+    } else if (design.fault) {
+        err << kProgram << ": " << design.validity.reasons.front() << " (" << *design.fault << ")\n";
+        return kExitFault;
+    } else {
+        out << RenderPoleTable(design, line.units == "in" ? TableUnits::Inches : TableUnits::Millimetres, separator);
+    }
+    return design.fault ? kExitFault : kExitOk;
 }
 
 }  // namespace
@@ -304,6 +327,8 @@ int RunCalculator(std::span<const std::string_view> arguments, std::ostream& out
     }
     if (line.chosen)
         return line.chosen->run(CalcStreams{out, err});
+    if (line.design->NPole())
+        return RunPoles(line, out, err);
 
     std::variant<UsageError, CalcOutcome> run = line.design->Run();
     if (const UsageError* error = std::get_if<UsageError>(&run))

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "design/DesignInputs.h"
+#include "poles/PoleText.h"
 #include "numbers/FloatingPointError.h"
 #include "numbers/NumberText.h"
 
@@ -138,6 +139,10 @@ int ReportFault(std::ostream& err, const CalcOutcome& outcome)
 
 DesignArguments::DesignArguments(CLI::App& command)
 {
+    command.add_option("--poles", poles_, "number of rods, 2 to 10 (default 4)")->type_name("N");
+    command.add_option("--response", response_, "butterworth (default) or chebyshev")->type_name("NAME");
+    command.add_option("--ripple", ripple_, "pass-band ripple of a Chebyshev response, 0.01 to 1 dB (default 0.1)")
+        ->type_name("DB");
     command.add_option("--decimal-separator", separators_, "decimal separator of the printed texts")
         ->type_name("C")
         ->expected(1)
@@ -191,6 +196,104 @@ std::variant<int, CalcOutcome> DesignArguments::RunForRecord(std::ostream& err) 
         return kExitFault;
     }
     return std::move(outcome);
+}
+
+bool DesignArguments::NPole() const
+{
+    return poles_ || response_ || ripple_;
+}
+
+std::optional<UsageError> DesignArguments::CheckPrototype() const
+{
+    if (poles_) {
+        const std::string text = OriginalSpelling(*poles_);
+        const bool digits = !text.empty() && text.size() <= 2 &&
+                            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const int n = digits ? std::stoi(text) : 0;
+        if (n < poles::kMinPoles || n > poles::kMaxPoles)
+            return UsageError{"--poles takes a whole number from 2 to 10, got " + Quoted(text)};
+    }
+    if (response_ && !poles::ParseResponse(OriginalSpelling(*response_)))
+        return UsageError{"--response takes butterworth or chebyshev, got " + Quoted(OriginalSpelling(*response_))};
+    if (ripple_) {
+        const std::string text = OriginalSpelling(*ripple_);
+        const std::optional<NumberArgument> number = ReadNumber(text);
+        if (!number || number->overflows || !(number->value >= poles::kMinRippleDb) ||
+            !(number->value <= poles::kMaxRippleDb))
+            return UsageError{"--ripple takes a number of dB from 0.01 to 1, got " + Quoted(text)};
+        if (!response_ || poles::ParseResponse(OriginalSpelling(*response_)) != poles::Response::Chebyshev)
+            return UsageError{"--ripple needs --response chebyshev"};
+    }
+    return std::nullopt;
+}
+
+std::variant<UsageError, poles::PoleDesign> DesignArguments::RunPoles() const
+{
+    if (std::optional<UsageError> error = CheckSeparator())
+        return *std::move(error);
+    if (std::optional<UsageError> error = CheckPrototype())
+        return *std::move(error);
+    CalcInputs read;
+    std::optional<FloatingPointError> fault;
+    if (std::optional<UsageError> error = ReadInputs(numbers_, read, fault))
+        return *std::move(error);
+    poles::PoleInputs inputs;
+    inputs.bandwidth = read.bandwidth;
+    inputs.boxDepth = read.boxDepth;
+    inputs.rodDiameter = read.rodDiameter;
+    if (poles_)
+        inputs.poles = std::stoi(OriginalSpelling(*poles_));
+    if (response_)
+        inputs.response = *poles::ParseResponse(OriginalSpelling(*response_));
+    if (ripple_)
+        inputs.rippleDb = ReadNumber(OriginalSpelling(*ripple_))->value;
+    FilterDesign entry;
+    try {
+        if (fault)
+            throw *fault;
+        ApplyFrequencyText(entry, read.frequencyText, '.');
+    } catch (const FloatingPointError& error) {
+        poles::PoleDesign refused;
+        refused.inputs = inputs;
+        refused.fault = ReportText(error);
+        refused.validity.reasons.push_back("the arithmetic failed: " + *refused.fault);
+        return refused;
+    }
+    inputs.centreFrequency = entry.CentreFrequency;
+    return poles::Design(inputs);
+}
+
+std::variant<int, CalcDesign> DesignArguments::RunForDesign(std::ostream& err) const
+{
+    CalcDesign calc;
+    if (!NPole()) {
+        std::variant<int, CalcOutcome> run = RunForRecord(err);
+        if (const int* code = std::get_if<int>(&run))
+            return *code;
+        calc.record = *std::get<CalcOutcome>(run).design;
+        calc.design = poles::FromRecord(calc.record);
+        return calc;
+    }
+    std::variant<UsageError, poles::PoleDesign> run = RunPoles();
+    if (const UsageError* error = std::get_if<UsageError>(&run))
+        return ReportUsageError(err, *error);
+    calc.design = std::get<poles::PoleDesign>(std::move(run));
+    calc.nPole = true;
+    const poles::PoleDesign& pd = calc.design;
+    if (!pd.validity.HasDimensions()) {
+        err << kProgram << ": " << (pd.validity.reasons.empty() ? std::string() : pd.validity.reasons.front())
+            << '\n';
+        return kExitFault;
+    }
+    calc.record.CentreFrequency = pd.inputs.centreFrequency;
+    calc.record.Bandwidth = pd.inputs.bandwidth;
+    calc.record.BoxDepth = pd.inputs.boxDepth;
+    calc.record.RodDiameter = pd.rodDiameter;
+    calc.record.FractionalBandwidth = pd.fractionalBandwidth;
+    calc.record.Coupling12 = pd.couplings.front();
+    calc.record.Coupling23 = pd.couplings.size() > 1 ? pd.couplings[1] : pd.couplings.front();
+    calc.record.ExternalQ = pd.externalQ;
+    return calc;
 }
 
 std::vector<std::string> SpellForParser(std::vector<std::string> arguments)

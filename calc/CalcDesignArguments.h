@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calc/CalcDisplay.h"
+#include "poles/PoleDesign.h"
 
 namespace CLI {
 class App;
@@ -32,9 +33,20 @@ int ReportUsageError(std::ostream& err, const UsageError& error);
 // fault and returns kExitFault.
 int ReportFault(std::ostream& err, const CalcOutcome& outcome);
 
-// The design inputs [FREQUENCY [BANDWIDTH [DEPTH [ROD]]]] and
-// --decimal-separator C on one command or subcommand, read by the same rules
-// and floors everywhere. Create it before parsing; use it after.
+// A design for a subcommand: the window's four-pole record, or the N-pole
+// design when --poles, --response or --ripple was given.
+struct CalcDesign {
+    // The window's record; for an N-pole design its inputs, fractional
+    // bandwidth, k12, k23 and external Q only.
+    FilterDesign record;
+    poles::PoleDesign design;  // the same design, for any number of rods
+    bool nPole = false;        // --poles, --response or --ripple was given
+};
+
+// The design inputs [FREQUENCY [BANDWIDTH [DEPTH [ROD]]]], --decimal-separator
+// C and the prototype (--poles N, --response butterworth|chebyshev, --ripple
+// DB) on one command or subcommand, read by the same rules and floors
+// everywhere. Create it before parsing; use it after.
 class DesignArguments {
 public:
     explicit DesignArguments(CLI::App& command);
@@ -58,9 +70,28 @@ public:
     // The separator of the printed texts ("." unless given).
     char Separator() const;
 
+    // True when --poles, --response or --ripple was given.
+    bool NPole() const;
+
+    // The first prototype option that cannot be used, if any.
+    std::optional<UsageError> CheckPrototype() const;
+
+    // Reads the numbers and the prototype and designs the N-pole filter; the
+    // frequency goes through the entry's rule (a value not above 0 becomes
+    // 0.00001). A refusal comes back in the design's validity.
+    std::variant<UsageError, poles::PoleDesign> RunPoles() const;
+
+    // The design for a subcommand: RunForRecord's record without the
+    // prototype options, the N-pole design with them. A usage error, a fault
+    // or a refusal is reported on `err` and yields its exit code.
+    std::variant<int, CalcDesign> RunForDesign(std::ostream& err) const;
+
 private:
     std::vector<std::string> separators_;
     std::vector<std::string> numbers_;
+    std::optional<std::string> poles_;
+    std::optional<std::string> response_;
+    std::optional<std::string> ripple_;
 };
 
 // The calculator's arguments as CLI11 should see them: a negative number

@@ -13,6 +13,8 @@
 #include "calc/CalcResponsePlot.h"
 #include "calc/CalcSubcommands.h"
 #include "numbers/FloatingPointError.h"
+#include "poles/PoleResponse.h"
+#include "poles/PoleText.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseModel.h"
 #include "response/ResponseWriters.h"
@@ -51,7 +53,8 @@ constexpr const char* kFooter =
     "\n"
     "Model: the four synchronously tuned rods as coupled resonators, couplings\n"
     "k12, k23, k12 and external Q Qe at both ends (the design's values), in the\n"
-    "narrow-band variable f/F - F/f; each rod loses 1/Qu.\n"
+    "narrow-band variable f/F - F/f; each rod loses 1/Qu. With --poles,\n"
+    "--response or --ripple: the N rods of that prototype, couplings k(i,i+1).\n"
     "\n"
     "Unloaded Q of a rod: Wheeler's incremental-inductance rule (H. A. Wheeler,\n"
     "\"Formulas for the skin effect\", Proc. IRE 30(9), pp. 412-424, 1942) applied\n"
@@ -95,9 +98,9 @@ std::variant<UsageError, long double> ReadMegahertz(const std::string& option, c
 }
 
 // The range from the options, the design's default for what they leave out.
-std::variant<UsageError, FrequencyRange> ReadRange(const ResponseOptions& options, const FilterDesign& design)
+std::variant<UsageError, FrequencyRange> ReadRange(const ResponseOptions& options, const poles::PoleDesign& design)
 {
-    FrequencyRange range = DefaultRange(design);
+    FrequencyRange range = poles::DefaultRange(design);
     if (options.from) {
         const auto value = ReadMegahertz("--from", *options.from);
         if (const UsageError* error = std::get_if<UsageError>(&value))
@@ -133,9 +136,12 @@ std::variant<UsageError, FrequencyRange> ReadRange(const ResponseOptions& option
     return range;
 }
 
-std::string PlotTitle(const FilterDesign& design, const Conductor& conductor, const ResponseFigures& figures)
+std::string PlotTitle(const FilterDesign& design, const std::optional<ReportPrototype>& prototype,
+                      const Conductor& conductor, const ResponseFigures& figures)
 {
-    std::string title = "Predicted response: " + FixedText(design.CentreFrequency, 3) + " MHz \u00b1" +
+    const std::string kind =
+        prototype ? std::to_string(prototype->poles) + "-pole " + prototype->response + ", " : std::string();
+    std::string title = "Predicted response: " + kind + FixedText(design.CentreFrequency, 3) + " MHz \u00b1" +
                         FixedText(design.Bandwidth, 3) + " MHz, " + conductor.name;
     if (figures.unloadedQ && std::isfinite(*figures.unloadedQ))
         title += " (Qu " + FixedText(*figures.unloadedQ, 0) + ")";
@@ -175,21 +181,23 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     if (options.output && options.plot && *options.output == *options.plot)
         return ReportUsageError(streams.err, UsageError{"-o and --plot name the same file"});
 
-    std::variant<int, CalcOutcome> run = design.RunForRecord(streams.err);
+    std::variant<int, CalcDesign> run = design.RunForDesign(streams.err);
     if (const int* code = std::get_if<int>(&run))
         return *code;
-    const FilterDesign& record = *std::get<CalcOutcome>(run).design;
+    const CalcDesign& chosen = std::get<CalcDesign>(run);
+    const FilterDesign& record = chosen.record;
 
-    const std::variant<UsageError, FrequencyRange> range = ReadRange(options, record);
+    const std::variant<UsageError, FrequencyRange> range = ReadRange(options, chosen.design);
     if (const UsageError* error = std::get_if<UsageError>(&range))
         return ReportUsageError(streams.err, *error);
 
     ResponseReport report;
     try {
-        const long double qu =
-            RodUnloadedQ(record.BoxDepth, record.RodDiameter, record.CentreFrequency, conductor->conductivity);
-        const ResponseModel model(record, qu);
+        const ResponseModel model = poles::ModelOf(chosen.design, *conductor);
         report.design = record;
+        if (chosen.nPole)
+            report.prototype = ReportPrototype{chosen.design.inputs.poles,
+                                               poles::ResponseText(chosen.design.inputs, '.'), chosen.design.couplings};
         report.conductor = conductor->name;
         report.curve = SampleCurve(model, std::get<FrequencyRange>(range));
         report.figures = FiguresOf(model, report.curve);
@@ -223,7 +231,7 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     if (options.plot) {
         ResponsePlot plot;
         plot.path = *options.plot;
-        plot.title = PlotTitle(record, *conductor, report.figures);
+        plot.title = PlotTitle(record, report.prototype, *conductor, report.figures);
         plot.curve = report.curve;
         plot.lower3dBMHz = record.CentreFrequency - record.Bandwidth;
         plot.upper3dBMHz = record.CentreFrequency + record.Bandwidth;

@@ -24,6 +24,7 @@
 #include "fieldsolver/FieldCheck.h"
 #include "geometry/FilterGeometry.h"
 #include "response/ResponseFigures.h"
+#include "poles/PoleResponse.h"
 #include "response/ResponseModel.h"
 #include "response/ResponseWriters.h"
 
@@ -81,19 +82,19 @@ bool WriteWhole(const std::string& path, const std::string& text, std::ostream& 
 
 // The predicted curve of the design in a perfect conductor over the simulated
 // band, with the simulated one over it: the response's own chart.
-ResponsePlot Chart(const CheckResult& r, const FilterDesign& design, const std::string& path)
+ResponsePlot Chart(const CheckResult& r, const poles::PoleDesign& design, const std::string& path)
 {
     ResponsePlot plot;
     plot.path = path;
     plot.overlay = ToResponseCurve(r.Finest().curve);
-    const response::ResponseModel model(design, std::numeric_limits<long double>::infinity());
+    const response::ResponseModel model(poles::ResonatorsOf(design), std::numeric_limits<long double>::infinity());
     const response::FrequencyRange range{plot.overlay->front().frequencyMHz, plot.overlay->back().frequencyMHz,
                                          1001};
     plot.curve = response::SampleCurve(model, range);
     const response::ResponseFigures figures = response::FiguresOf(model, plot.curve);
     plot.title = Fixed(r.designCentreMHz, 3) + " MHz design: predicted and simulated (openEMS)";
-    plot.lower3dBMHz = design.CentreFrequency - design.Bandwidth;
-    plot.upper3dBMHz = design.CentreFrequency + design.Bandwidth;
+    plot.lower3dBMHz = design.inputs.centreFrequency - design.inputs.bandwidth;
+    plot.upper3dBMHz = design.inputs.centreFrequency + design.inputs.bandwidth;
     plot.lower40dBMHz = figures.lower40dBMHz;
     plot.upper40dBMHz = figures.upper40dBMHz;
     return plot;
@@ -147,7 +148,7 @@ int Fail(std::ostream& err, const std::string& message, int code)
 
 }  // namespace
 
-int RunSimulate(const SimulateOptions& o, FilterDesign design, std::ostream& out, std::ostream& err)
+int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::ostream& out, std::ostream& err)
 {
     g_cancel.store(false);
     struct sigaction action {}, oldInt {}, oldTerm {};
@@ -219,7 +220,7 @@ int RunSimulate(const SimulateOptions& o, FilterDesign design, std::ostream& out
                 << Fixed(r.tuning[k].centreMHz, 2) << " MHz\n";
         if (r.tunedRodLength)
             out << "Tuned rod length:       " << Fixed(*r.tunedRodLength, 2) << " mm (design "
-                << Fixed(static_cast<double>(design.RodLength), 2) << " mm); use farrowick-calc template --rod-length "
+                << Fixed(static_cast<double>(design.rodLength), 2) << " mm); use farrowick-calc template --rod-length "
                 << Fixed(*r.tunedRodLength, 2) << "\n";
         else
             out << "Tuned rod length:       not found within 0.2 % in " << r.tuning.size() << " runs\n";
@@ -268,9 +269,9 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
                     if (const std::optional<std::string> problem = PlotNameProblem(o->plot))
                         return ReportUsageError(streams.err, UsageError{*problem});
                 }
-                std::variant<int, CalcOutcome> run = design->RunForRecord(streams.err);
+                std::variant<int, CalcDesign> run = design->RunForDesign(streams.err);
                 if (const int* code = std::get_if<int>(&run)) return *code;
-                return RunSimulate(*o, *std::get<CalcOutcome>(run).design, streams.out, streams.err);
+                return RunSimulate(*o, std::get<CalcDesign>(run).design, streams.out, streams.err);
             }};
 }
 

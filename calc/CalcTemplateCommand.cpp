@@ -142,10 +142,10 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 options.version = FARROWICK_VERSION;
                 options.decimalSeparator = design->Separator();
 
-                std::variant<int, CalcOutcome> run = design->RunForRecord(streams.err);
+                std::variant<int, CalcDesign> run = design->RunForDesign(streams.err);
                 if (const int* code = std::get_if<int>(&run))
                     return *code;
-                const FilterDesign& record = *std::get<CalcOutcome>(run).design;
+                const CalcDesign& chosen = std::get<CalcDesign>(run);
 
                 // Text needs fonts, and fonts a QGuiApplication; no display is needed.
                 // Qt's own start-up chatter is not the user's business here.
@@ -160,7 +160,10 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 if (*format != templates::Format::Dxf && QGuiApplication::instance() == nullptr)
                     application = std::make_unique<QGuiApplication>(argc, argv);
                 try {
-                    templates::WriteTemplates(arguments->output, *format, record, options);
+                    if (chosen.nPole)
+                        templates::WriteTemplates(arguments->output, *format, chosen.design, options);
+                    else
+                        templates::WriteTemplates(arguments->output, *format, chosen.record, options);
                 } catch (const templates::TemplateError& error) {
                     streams.err << "farrowick-calc: " << error.what() << ".\n";
                     return kExitFault;

@@ -19,7 +19,7 @@ std::string CellText(double cell)
     return text;
 }
 
-MeshRun RunOnce(const FilterDesign& design, double rodLength, double rodCell, const std::string& stage,
+MeshRun RunOnce(const poles::PoleDesign& design, double rodLength, double rodCell, const std::string& stage,
                 const CheckOptions& options, const std::string& keep)
 {
     geometry::GeometryOptions go;
@@ -29,7 +29,7 @@ MeshRun RunOnce(const FilterDesign& design, double rodLength, double rodCell, co
     settings.rodCell = rodCell;
     const Mesh mesh = BuildMesh(g, settings);
 
-    const double f = static_cast<double>(design.CentreFrequency);
+    const double f = static_cast<double>(design.inputs.centreFrequency);
     ModelOptions mo;
     mo.centreMHz = f;
     mo.halfWidthMHz = f / 2;
@@ -47,7 +47,7 @@ MeshRun RunOnce(const FilterDesign& design, double rodLength, double rodCell, co
     run.cells = mesh.Cells();
     run.timesteps = r.timesteps;
     run.seconds = r.seconds;
-    run.curve = ComputeSParameters(r.port1, r.port2, CurveFrequencies(f, static_cast<double>(design.Bandwidth)));
+    run.curve = ComputeSParameters(r.port1, r.port2, CurveFrequencies(f, static_cast<double>(design.inputs.bandwidth)));
     run.band = FindBand(run.curve);
     if (!run.band)
         throw SolverError("the simulated response shows no pass band with both -3 dB edges between " +
@@ -83,10 +83,17 @@ std::vector<double> CurveFrequencies(double centre, double halfWidth)
 
 CheckResult CheckDesign(const FilterDesign& design, const CheckOptions& options)
 {
+    return CheckDesign(poles::FromRecord(design), options);
+}
+
+CheckResult CheckDesign(const poles::PoleDesign& design, const CheckOptions& options)
+{
+    if (!design.validity.HasDimensions())
+        throw geometry::GeometryError("The design has no dimensions");
     CheckResult result;
-    result.designCentreMHz = static_cast<double>(design.CentreFrequency);
-    result.designWidthMHz = 2 * static_cast<double>(design.Bandwidth);
-    const double designRod = static_cast<double>(design.RodLength);
+    result.designCentreMHz = static_cast<double>(design.inputs.centreFrequency);
+    result.designWidthMHz = 2 * static_cast<double>(design.inputs.bandwidth);
+    const double designRod = static_cast<double>(design.rodLength);
 
     const std::vector<double> ladder = MeshLadder(options.level);
     const int total = static_cast<int>(ladder.size());

@@ -12,6 +12,7 @@
 #include "fieldsolver/Mesh.h"
 #include "fieldsolver/SParameters.h"
 #include "fieldsolver/SolverRun.h"
+#include "poles/PoleDesign.h"
 
 namespace farrowick::fieldsolver {
 
@@ -63,5 +64,7 @@ constexpr int kTuneRuns = 4;
 // SolverMissingError, SolverError, SolverCancelled, ProbeFileError, and
 // SolverError when the simulated curve shows no pass band.
 CheckResult CheckDesign(const FilterDesign& design, const CheckOptions& options);
+// The same for an N-pole design with dimensions (N rods, the same mesh rules).
+CheckResult CheckDesign(const poles::PoleDesign& design, const CheckOptions& options);
 
 }  // namespace farrowick::fieldsolver

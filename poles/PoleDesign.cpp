@@ -96,19 +96,8 @@ std::optional<std::string> InputProblem(const PoleInputs& in)
     return std::nullopt;
 }
 
-// Four Butterworth poles: the window's own computation, rounded constants and all.
-void DesignAsTheWindow(PoleDesign& pd)
+void CopyRecord(const FilterDesign& record, PoleDesign& pd)
 {
-    FilterDesign record;
-    record.CentreFrequency = pd.inputs.centreFrequency;
-    record.Bandwidth = pd.inputs.bandwidth;
-    record.BoxDepth = pd.inputs.boxDepth;
-    record.RodDiameter = pd.inputs.rodDiameter;
-    try {
-        ComputeDesign(record);
-    } catch (const FloatingPointError& fault) {
-        pd.fault = ReportText(fault);
-    }
     pd.rodDiameter = record.RodDiameter;
     pd.fractionalBandwidth = record.FractionalBandwidth;
     pd.couplings = {record.Coupling12, record.Coupling23, record.Coupling12};
@@ -122,6 +111,22 @@ void DesignAsTheWindow(PoleDesign& pd)
     pd.tapAngle = record.TapAngle;
     pd.tapLine = record.TapLine;
     pd.tapHeight = record.TapHeight;
+}
+
+// Four Butterworth poles: the window's own computation, rounded constants and all.
+void DesignAsTheWindow(PoleDesign& pd)
+{
+    FilterDesign record;
+    record.CentreFrequency = pd.inputs.centreFrequency;
+    record.Bandwidth = pd.inputs.bandwidth;
+    record.BoxDepth = pd.inputs.boxDepth;
+    record.RodDiameter = pd.inputs.rodDiameter;
+    try {
+        ComputeDesign(record);
+    } catch (const FloatingPointError& fault) {
+        pd.fault = ReportText(fault);
+    }
+    CopyRecord(record, pd);
 }
 
 // Any other prototype: the window's rules step by step, with the prototype's
@@ -344,11 +349,17 @@ FilterDesign WindowRecord(const PoleDesign& pd)
 
 PoleDesign FromRecord(const FilterDesign& record)
 {
-    PoleInputs in = InputsOf(record);
-    PoleDesign pd = Design(in);
-    // The record's rod is already fitted; the design fits the same way, so
-    // asking again with the record's rod gives the same values.
-    pd.inputs.rodDiameter = record.RodDiameter;
+    PoleDesign pd;
+    pd.inputs = InputsOf(record);
+    pd.g = PrototypeValues(4, Response::Butterworth, 0);
+    CopyRecord(record, pd);
+    if (!PositiveFinite(pd.fractionalBandwidth)) {
+        pd.validity.reasons.push_back("the design has not been computed");
+        return pd;
+    }
+    PlaceRods(pd);
+    pd.band = FiguresOf(pd.inputs, pd.inputs.centreFrequency, pd.fractionalBandwidth);
+    pd.validity = Judge(pd);
     return pd;
 }
 

@@ -142,8 +142,9 @@ PoleDesign Design(const PoleInputs& inputs);
 // dimensions.
 FilterDesign WindowRecord(const PoleDesign& design);
 
-// The design of the window's record (four Butterworth poles), the same
-// values to the last bit. The record must have been computed.
+// The design of the window's record (four Butterworth poles): its fields as
+// they stand, to the last bit, judged and with its rods placed. A record that
+// was never computed comes back Refused.
 PoleDesign FromRecord(const FilterDesign& record);
 
 }  // namespace farrowick::poles

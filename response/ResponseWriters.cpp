@@ -88,7 +88,10 @@ std::vector<std::string> DescribeReport(const ResponseReport& report)
     std::vector<std::string> lines;
     if (report.design) {
         const FilterDesign& d = *report.design;
-        lines.push_back("Four-pole interdigital band-pass filter: " + FixedText(d.CentreFrequency, 3) + " MHz +-" +
+        const std::string kind = report.prototype ? std::to_string(report.prototype->poles) + "-pole " +
+                                                        report.prototype->response
+                                                  : std::string("Four-pole");
+        lines.push_back(kind + " interdigital band-pass filter: " + FixedText(d.CentreFrequency, 3) + " MHz +-" +
                         FixedText(d.Bandwidth, 3) + " MHz, box depth " + FixedText(d.BoxDepth, 2) +
                         " mm, rod diameter " + FixedText(d.RodDiameter, 2) + " mm");
     }
@@ -115,6 +118,10 @@ std::string TableText(const ResponseReport& report, char decimalSeparator)
         rows.emplace_back("Bandwidth (-3 dB)", "+-" + number(d.Bandwidth, 3) + " MHz");
         rows.emplace_back("Box depth", number(d.BoxDepth, 2) + " mm");
         rows.emplace_back("Rod diameter", number(d.RodDiameter, 2) + " mm");
+    }
+    if (report.prototype) {
+        rows.emplace_back("Poles", std::to_string(report.prototype->poles));
+        rows.emplace_back("Response", report.prototype->response);
     }
     if (report.conductor)
         rows.emplace_back("Conductor", *report.conductor);
@@ -192,6 +199,14 @@ std::string JsonText(const ResponseReport& report)
             {"coupling23", static_cast<double>(d.Coupling23)},
             {"externalQ", static_cast<double>(d.ExternalQ)},
         };
+        if (report.prototype) {
+            Json couplings = Json::array();
+            for (const long double k : report.prototype->couplings)
+                couplings.push_back(static_cast<double>(k));
+            json["design"]["poles"] = report.prototype->poles;
+            json["design"]["response"] = report.prototype->response;
+            json["design"]["couplings"] = std::move(couplings);
+        }
     } else {
         json["design"] = nullptr;
     }

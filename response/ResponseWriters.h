@@ -12,10 +12,19 @@
 
 namespace farrowick::response {
 
+// The prototype of a design other than the window's four Butterworth poles.
+struct ReportPrototype {
+    int poles = 4;
+    std::string response;                // "Butterworth", "Chebyshev 0.10 dB"
+    std::vector<long double> couplings;  // k(i,i+1)
+};
+
 // Everything one output shows. The design and conductor are absent for a
-// curve that did not come from the model.
+// curve that did not come from the model; the prototype is absent for the
+// window's four Butterworth poles.
 struct ResponseReport {
     std::optional<FilterDesign> design;
+    std::optional<ReportPrototype> prototype;
     std::optional<std::string> conductor;  // its name or the S/m given
     ResponseFigures figures;
     SParameterCurve curve;

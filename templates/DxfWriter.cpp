@@ -235,7 +235,7 @@ void WriteDxf(const std::string& path, const SheetPlan& plan)
                  "Design: centre " + ResultText(d, ResultField::PBNumEdit1, sep) + " MHz, bandwidth " +
                      ResultText(d, ResultField::Panel1, sep) + ", box depth " +
                      ResultText(d, ResultField::Panel26, sep) + ", rod diameter " +
-                     ResultText(d, ResultField::Panel35, sep) +
+                     ResultText(d, ResultField::Panel35, sep) + PrototypeText(plan) +
                      (o.rodLength ? ", rod length set to " + LengthWithUnit(*o.rodLength, o) : std::string()));
     drawing.Text(kText, 0, 20, 2.5,
                  std::string("Drawing units mm; dimension texts in ") +

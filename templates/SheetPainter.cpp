@@ -12,6 +12,7 @@
 #include <string>
 
 #include "design/ResultText.h"
+#include "poles/PoleText.h"
 
 namespace farrowick::templates {
 namespace {
@@ -218,7 +219,8 @@ void PaintFoot(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
     const QString inputs =
         QStringLiteral("Design: centre %1 MHz, bandwidth %2, box depth %3, rod diameter %4")
             .arg(Q(ResultText(d, ResultField::PBNumEdit1, sep)), Q(ResultText(d, ResultField::Panel1, sep)),
-                 Q(ResultText(d, ResultField::Panel26, sep)), Q(ResultText(d, ResultField::Panel35, sep)));
+                 Q(ResultText(d, ResultField::Panel26, sep)), Q(ResultText(d, ResultField::Panel35, sep))) +
+        Q(PrototypeText(plan));
     QString rod;
     if (o.rodLength)
         rod = QStringLiteral("; rod length set to %1").arg(Q(LengthWithUnit(*o.rodLength, o)));
@@ -428,16 +430,16 @@ void PaintAssemblySheet(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
 {
     const FilterGeometry& g = plan.geometry;
     const TemplateOptions& o = plan.options;
-    const FilterDesign& design = plan.design;
+    const poles::PoleDesign& design = plan.poles;
     const double s = sheet.scale;
     const double wall = g.wallThickness > 0 ? D(g.wallThickness) : 3;
     const double L = D(g.insideLength);
     const double H = D(g.insideHeight);
 
     // Window texts in mm; the same quantities in inches when asked for.
-    auto text = [&](ResultField field, long double mm) {
+    auto text = [&](long double mm) {
         if (o.units == Units::Millimetres)
-            return Q(ResultText(design, field, o.decimalSeparator));
+            return Q(poles::MillimetreText(mm, o.decimalSeparator));
         return Q(LengthWithUnit(mm, o));
     };
 
@@ -522,17 +524,20 @@ void PaintAssemblySheet(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
 
     // Chain of centre spacings above the box, as the window's centre line.
     const double chainY = topOuter - 9;
-    const long double stops[6] = {0, g.rods[0].x, g.rods[1].x, g.rods[2].x, g.rods[3].x, g.insideLength};
-    const QString chain[5] = {text(ResultField::Panel13, design.EndClearance),
-                              text(ResultField::Panel14, design.Spacing12),
-                              text(ResultField::Panel15, design.Spacing23),
-                              text(ResultField::Panel16, design.Spacing34),
-                              text(ResultField::Panel17, design.EndClearance)};
-    for (int i = 0; i < 6; ++i) {
-        const double x = M(stops[i], 0).x();
-        pen.Line({x, chainY - 1.5}, {x, i == 0 || i == 5 ? M(0, H).y() - 0.5 : topOuter + 0.5}, 0.12, kDimension);
+    std::vector<long double> stops = {0};
+    std::vector<QString> chain = {text(design.endClearance)};
+    for (std::size_t i = 0; i < g.rods.size(); ++i) {
+        stops.push_back(g.rods[i].x);
+        chain.push_back(text(i + 1 < g.rods.size() ? design.spacings[i] : design.endClearance));
     }
-    for (int i = 0; i < 5; ++i) {
+    stops.push_back(g.insideLength);
+    const std::size_t lastStop = stops.size() - 1;
+    for (std::size_t i = 0; i <= lastStop; ++i) {
+        const double x = M(stops[i], 0).x();
+        pen.Line({x, chainY - 1.5}, {x, i == 0 || i == lastStop ? M(0, H).y() - 0.5 : topOuter + 0.5}, 0.12,
+                 kDimension);
+    }
+    for (std::size_t i = 0; i < lastStop; ++i) {
         const QPointF a(M(stops[i], 0).x(), chainY);
         const QPointF b(M(stops[i + 1], 0).x(), chainY);
         pen.Line(a, b, 0.15, kDimension);
@@ -545,24 +550,23 @@ void PaintAssemblySheet(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
     const double widthY = bottomOuter + 10;
     pen.Line({M(0, 0).x(), M(0, 0).y() + 0.5}, {M(0, 0).x(), widthY + 1.5}, 0.12, kDimension);
     pen.Line({M(L, 0).x(), M(L, 0).y() + 0.5}, {M(L, 0).x(), widthY + 1.5}, 0.12, kDimension);
-    Dimension(pen, {M(0, 0).x(), widthY}, {M(L, 0).x(), widthY}, text(ResultField::Panel23, design.BoxWidth), false);
+    Dimension(pen, {M(0, 0).x(), widthY}, {M(L, 0).x(), widthY}, text(design.boxWidth), false);
 
-    // Heights: the quarter wave, rod 1 and the input tap on the left; rod 4
-    // and the output tap on the right.
+    // Heights: the quarter wave, rod 1 and the input tap on the left; the
+    // last rod and the output tap on the right.
     const bool rodSet = o.rodLength.has_value();
-    const QString rodText1 = rodSet ? Q(LengthWithUnit(g.rodLength, o)) : text(ResultField::Panel20, design.RodLength);
-    const QString rodText4 = rodSet ? Q(LengthWithUnit(g.rodLength, o)) : text(ResultField::Panel32, design.RodLength);
+    const QString rodText = rodSet ? Q(LengthWithUnit(g.rodLength, o)) : text(design.rodLength);
+    const geometry::Rod& last = g.rods.back();
     auto vertical = [&](double x, long double y0, long double y1, const QString& label, double from) {
         for (const long double y : {y0, y1})
             pen.Line({from, M(0, y).y()}, {x + (x < from ? -1.5 : 1.5), M(0, y).y()}, 0.12, kDimension);
         Dimension(pen, {x, M(0, y0).y()}, {x, M(0, y1).y()}, label, true);
     };
-    vertical(leftOuter - 30, 0, g.insideHeight, text(ResultField::Panel2, design.QuarterWave), leftOuter - 1);
-    vertical(leftOuter - 20, 0, g.rodLength, rodText1, leftOuter - 1);
-    vertical(leftOuter - 10, 0, g.taps[0].y, text(ResultField::Panel18, design.TapHeight), leftOuter - 6);
-    vertical(rightOuter + 22, g.insideHeight, g.insideHeight - g.rodLength, rodText4, rightOuter + 1);
-    vertical(rightOuter + 12, g.insideHeight, g.taps[1].y, text(ResultField::Panel19, design.TapHeight),
-             rightOuter + 6);
+    vertical(leftOuter - 30, 0, g.insideHeight, text(design.quarterWave), leftOuter - 1);
+    vertical(leftOuter - 20, 0, g.rodLength, rodText, leftOuter - 1);
+    vertical(leftOuter - 10, 0, g.taps[0].y, text(design.tapHeight), leftOuter - 6);
+    vertical(rightOuter + 22, last.groundY, last.openY, rodText, rightOuter + 1);
+    vertical(rightOuter + 12, last.groundY, g.taps[1].y, text(design.tapHeight), rightOuter + 6);
 
     PaintFoot(pen, plan, sheet);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "numbers/NumberText.h"
+#include "poles/PoleText.h"
 
 namespace farrowick::templates {
 namespace {
@@ -117,6 +118,9 @@ Sheet AssemblySheet(const geometry::FilterGeometry& g, const TemplateOptions& op
     return sheet;
 }
 
+SheetPlan PlanSheets(const poles::PoleDesign& design, const FilterDesign& record, const TemplateOptions& options,
+                     Layout layout);
+
 }  // namespace
 
 char CornerLetter(Wall a, Wall b)
@@ -157,6 +161,35 @@ std::string LengthWithUnit(long double mm, const TemplateOptions& options)
 
 SheetPlan PlanSheets(const FilterDesign& design, const TemplateOptions& options, Layout layout)
 {
+    return PlanSheets(poles::FromRecord(design), design, options, layout);
+}
+
+SheetPlan PlanSheets(const poles::PoleDesign& design, const TemplateOptions& options, Layout layout)
+{
+    if (!design.validity.HasDimensions())
+        throw TemplateError("The design has no dimensions: " +
+                            (design.validity.reasons.empty() ? std::string() : design.validity.reasons.front()));
+    FilterDesign inputs;
+    inputs.CentreFrequency = design.inputs.centreFrequency;
+    inputs.Bandwidth = design.inputs.bandwidth;
+    inputs.BoxDepth = design.inputs.boxDepth;
+    inputs.RodDiameter = design.rodDiameter;
+    return PlanSheets(design, inputs, options, layout);
+}
+
+std::string PrototypeText(const SheetPlan& plan)
+{
+    const poles::PoleInputs& in = plan.poles.inputs;
+    if (in.poles == 4 && in.response == poles::Response::Butterworth)
+        return {};
+    return ", " + std::to_string(in.poles) + " poles, " + poles::ResponseText(in, plan.options.decimalSeparator);
+}
+
+namespace {
+
+SheetPlan PlanSheets(const poles::PoleDesign& design, const FilterDesign& record, const TemplateOptions& options,
+                     Layout layout)
+{
     CheckDrill(options.mountingDrill, "mounting screw");
     CheckDrill(options.tuningDrill, "tuning screw");
     CheckDrill(options.connectorDrill, "connector");
@@ -164,14 +197,17 @@ SheetPlan PlanSheets(const FilterDesign& design, const TemplateOptions& options,
         throw TemplateError("The wall thickness must be from 0 to 100 mm");
 
     SheetPlan plan;
-    plan.design = design;
+    plan.design = record;
+    plan.poles = design;
     plan.options = options;
     plan.layout = layout;
     geometry::GeometryOptions geometryOptions;
     geometryOptions.wallThickness = options.wallThickness;
     geometryOptions.rodLength = options.rodLength;
     try {
-        plan.geometry = geometry::BuildGeometry(design, geometryOptions);
+        // A record that was never computed gets the geometry's own account of why.
+        plan.geometry = design.validity.HasDimensions() ? geometry::BuildGeometry(design, geometryOptions)
+                                                        : geometry::BuildGeometry(record, geometryOptions);
     } catch (const geometry::GeometryError& error) {
         throw TemplateError(error.what());
     }
@@ -192,5 +228,7 @@ SheetPlan PlanSheets(const FilterDesign& design, const TemplateOptions& options,
     plan.canvasHeight = top;
     return plan;
 }
+
+}  // namespace
 
 }  // namespace farrowick::templates

@@ -6,6 +6,7 @@
 
 #include "design/FilterDesign.h"
 #include "geometry/FilterGeometry.h"
+#include "poles/PoleDesign.h"
 #include "templates/TemplateOptions.h"
 
 namespace farrowick::templates {
@@ -45,7 +46,8 @@ struct Sheet {
 enum class Layout { Pages, Canvas };
 
 struct SheetPlan {
-    FilterDesign design;
+    FilterDesign design;     // the four inputs (and, from the window, every field)
+    poles::PoleDesign poles;  // the same design for any number of rods: its dimensions are drawn
     geometry::FilterGeometry geometry;
     TemplateOptions options;
     Layout layout = Layout::Pages;
@@ -70,6 +72,12 @@ inline constexpr double kMargin = 10;
 // end and right end walls. Throws TemplateError for a design whose parts
 // cannot be made or an option out of range.
 SheetPlan PlanSheets(const FilterDesign& design, const TemplateOptions& options, Layout layout);
+// The same for an N-pole design with dimensions.
+SheetPlan PlanSheets(const poles::PoleDesign& design, const TemplateOptions& options, Layout layout);
+
+// What the inputs line adds for a design other than four Butterworth poles:
+// ", 5 poles, Chebyshev 0.10 dB"; empty for four Butterworth poles.
+std::string PrototypeText(const SheetPlan& plan);
 
 // A length in the sheet's units: "26.65" (mm, two decimals) or "1.049" (in).
 std::string LengthText(long double mm, const TemplateOptions& options);

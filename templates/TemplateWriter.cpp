@@ -108,15 +108,29 @@ void WriteSvg(const std::string& path, const SheetPlan& plan)
     Commit(file, path);
 }
 
-void WriteTemplates(const std::string& path, Format format, const FilterDesign& design,
-                    const TemplateOptions& options)
+namespace {
+
+void WritePlan(const std::string& path, Format format, const SheetPlan& plan)
 {
-    const SheetPlan plan = PlanSheets(design, options, format == Format::Svg ? Layout::Canvas : Layout::Pages);
     switch (format) {
     case Format::Pdf: WritePdf(path, plan); break;
     case Format::Svg: WriteSvg(path, plan); break;
     case Format::Dxf: WriteDxf(path, plan); break;
     }
+}
+
+}  // namespace
+
+void WriteTemplates(const std::string& path, Format format, const FilterDesign& design,
+                    const TemplateOptions& options)
+{
+    WritePlan(path, format, PlanSheets(design, options, format == Format::Svg ? Layout::Canvas : Layout::Pages));
+}
+
+void WriteTemplates(const std::string& path, Format format, const poles::PoleDesign& design,
+                    const TemplateOptions& options)
+{
+    WritePlan(path, format, PlanSheets(design, options, format == Format::Svg ? Layout::Canvas : Layout::Pages));
 }
 
 }  // namespace farrowick::templates

@@ -16,6 +16,10 @@ namespace farrowick::templates {
 void WriteTemplates(const std::string& path, Format format, const FilterDesign& design,
                     const TemplateOptions& options);
 
+// The same for an N-pole design with dimensions.
+void WriteTemplates(const std::string& path, Format format, const poles::PoleDesign& design,
+                    const TemplateOptions& options);
+
 // The writers behind it, each on a plan already made, to an open path.
 void WritePdf(const std::string& path, const SheetPlan& plan);
 void WriteSvg(const std::string& path, const SheetPlan& plan);
