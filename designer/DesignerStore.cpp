@@ -9,14 +9,14 @@
 #include <cmath>
 #include <string>
 
+#include "numbers/NumberText.h"
+
 namespace farrowick::designer {
 namespace {
 
 QString Exact(long double value)
 {
-    char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, value);
-    return QString::fromLatin1(text, static_cast<int>(written.ptr - text));
+    return QString::fromStdString(ShortestText(value));
 }
 
 std::optional<long double> ReadExact(const QSettings& settings, const QString& key)

@@ -577,14 +577,12 @@ QString DesignerWindow::saveDrillingTemplate(const QString& path)
         return tr("%1 does not end in .pdf, .svg or .dxf.").arg(path);
     if (!design_.validity.HasDimensions())
         return tr("There is no design, so there is nothing to drill.");
-    if (design_.Poles() != 4 || design_.inputs.response != poles::Response::Butterworth)
-        return tr("Drilling templates are made for four-pole Butterworth designs only so far.");
     templates::TemplateOptions options;
     options.paper = templates::DefaultPaper();
     options.version = FARROWICK_VERSION;
     options.decimalSeparator = separator_;
     try {
-        templates::WriteTemplates(path.toStdString(), *format, poles::WindowRecord(design_), options);
+        templates::WriteTemplates(path.toStdString(), *format, design_, options);
     } catch (const std::exception& error) {
         return Q(error.what()) + QLatin1Char('.');
     }
@@ -595,17 +593,21 @@ QString DesignerWindow::saveTouchstone(const QString& path)
 {
     if (!curve_)
         return tr("There is no response to save.");
-    const poles::PoleInputs& in = design_.inputs;
-    const std::vector<std::string> comments = {
-        "Farrowick Filter Designer, predicted response (coupled-resonator model)",
-        std::to_string(in.poles) + " poles, " + poles::ResponseText(in, '.'),
-        "centre " + FormatFixed(in.centreFrequency, 18, 3, '.') + " MHz, bandwidth +-" +
-            FormatFixed(in.bandwidth, 18, 3, '.') + " MHz, box depth " + FormatFixed(in.boxDepth, 18, 2, '.') +
-            " mm, rod " + FormatFixed(design_.rodDiameter, 18, 2, '.') + " mm",
-        "metal " + metal_->currentData().toString().toStdString(),
-    };
+    // The calculator's report of the same design, so both files read alike.
+    response::ResponseReport report;
+    FilterDesign record;
+    record.CentreFrequency = design_.inputs.centreFrequency;
+    record.Bandwidth = design_.inputs.bandwidth;
+    record.BoxDepth = design_.inputs.boxDepth;
+    record.RodDiameter = design_.rodDiameter;
+    report.design = record;
+    if (design_.Poles() != 4 || design_.inputs.response != poles::Response::Butterworth)
+        report.prototype = response::ReportPrototype{design_.Poles(), poles::ResponseText(design_.inputs, '.'),
+                                                     design_.couplings};
+    report.conductor = metal_->currentData().toString().toStdString();
+    report.curve = *curve_;
     try {
-        response::WriteWholeFile(path.toStdString(), response::TouchstoneText(*curve_, comments));
+        response::WriteWholeFile(path.toStdString(), response::TouchstoneText(*curve_, response::DescribeReport(report)));
     } catch (const std::exception& error) {
         return Q(error.what());
     }

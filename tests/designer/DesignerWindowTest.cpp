@@ -433,9 +433,20 @@ private slots:
         QVERIFY(lines.first().startsWith(QLatin1Char('!')));
         QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^[0-9]"))).size(), qsizetype(window_->curve()->size()));
 
+        QVERIFY(lines.filter(QStringLiteral("Four-pole interdigital")).size() == 1);
         const QString dxf = QDir(config_.path()).filePath(QStringLiteral("four.dxf"));
         QCOMPARE(window_->saveDrillingTemplate(dxf), QString());
         QVERIFY(QFileInfo(dxf).size() > 0);
+
+        // Five rods: their templates, and the prototype named in the Touchstone file.
+        window_->setInputs(Chebyshev1296());
+        const QString five = QDir(config_.path()).filePath(QStringLiteral("five.dxf"));
+        QCOMPARE(window_->saveDrillingTemplate(five), QString());
+        QVERIFY(QFileInfo(five).size() > QFileInfo(dxf).size());
+        QCOMPARE(window_->saveTouchstone(touchstone), QString());
+        QFile fiveFile(touchstone);
+        QVERIFY(fiveFile.open(QIODevice::ReadOnly));
+        QVERIFY(fiveFile.readAll().contains("5-pole Chebyshev 0.10 dB interdigital"));
         QVERIFY(window_->saveDrillingTemplate(QDir(config_.path()).filePath(QStringLiteral("x.txt"))).contains(".dxf"));
     }
 
