@@ -185,6 +185,7 @@ void DesignerWindow::buildControls()
     pictures->addWidget(topView_);
     pictures->addWidget(chart_);
     pictures->setChildrenCollapsible(false);
+    pictures->setSizes({580, 580});
 
     rods_ = Table({tr("Rod"), tr("From left wall"), tr("Length"), tr("Grounded in"), tr("Spacing to next")},
                   tr("Rods"), this);
@@ -205,7 +206,7 @@ void DesignerWindow::buildControls()
     parts->addWidget(tables);
     parts->setStretchFactor(0, 1);
     parts->setStretchFactor(1, 0);
-    parts->setSizes({560, 150});
+    parts->setSizes({330, 230});
     parts->setChildrenCollapsible(false);
 
     saveTemplate_ = new QPushButton(tr("Save Drilling &Template\u2026"), this);

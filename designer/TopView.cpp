@@ -154,7 +154,6 @@ void DimensionBelow(TopViewPicture& picture, Placer& placer, const poles::PoleDe
     marks.push_back(f.X(design.boxWidth));
     const double outer = f.inside.bottom() + kWall;
     const double rowHeight = metrics.height() + 3;
-    const double widthY = chainY + chainRows * rowHeight + 2;
     for (const double x : marks)
         picture.lines.emplace_back(x, outer + 2, x, chainY + kTick);
     picture.lines.emplace_back(marks.front(), chainY, marks.back(), chainY);
@@ -172,6 +171,12 @@ void DimensionBelow(TopViewPicture& picture, Placer& placer, const poles::PoleDe
             rows.push_back(CentredBox({centre, chainY + row * rowHeight}, size));
         placer.Place(text, role, rows);
     }
+    // The inside length one row below the lowest text of the chain.
+    double lowest = chainY;
+    for (const DrawnText& t : picture.texts)
+        if (t.role.contains(QLatin1String("clearance")) || t.role.startsWith(QLatin1String("spacing")))
+            lowest = std::max(lowest, t.box.center().y());
+    const double widthY = lowest + rowHeight + 2;
     picture.lines.emplace_back(marks.front(), chainY + kTick, marks.front(), widthY + kTick);
     picture.lines.emplace_back(marks.back(), chainY + kTick, marks.back(), widthY + kTick);
     picture.lines.emplace_back(marks.front(), widthY, marks.back(), widthY);
