@@ -23,6 +23,7 @@
 #include "BareWindow.h"
 #include "DesktopDirectory.h"
 #include "designer/DesignerWindow.h"
+#include "designer/NumberEntry.h"
 #include "ui/ApplicationSetup.h"
 #include "ui/TForm1.h"
 
