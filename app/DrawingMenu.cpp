@@ -13,7 +13,9 @@
 
 #include "app/FieldSolverCheck.h"
 #include "design/DesignComputation.h"
+#include "designer/DesignerWindow.h"
 #include "numbers/FloatingPointError.h"
+#include "numbers/NumberText.h"
 #include "responseview/ResponseWindow.h"
 #include "templates/TemplateWriter.h"
 #include "ui/Form1Controls.h"
@@ -115,6 +117,67 @@ void OpenPredictedResponse(TForm1& form)
     window->activateWindow();
 }
 
+namespace {
+
+void ShowCheckSummary(QWidget* parent, const FieldSolverResult& result)
+{
+    QMessageBox box(QMessageBox::Information, QObject::tr("Check with Field Solver"),
+                    QObject::tr("The field solver's answer for this design:"), QMessageBox::Ok, parent);
+    box.setInformativeText(result.summary);
+    box.exec();
+}
+
+// The calculator's options for a design beyond four Butterworth poles.
+QStringList DesignOptions(const poles::PoleInputs& inputs)
+{
+    if (inputs.poles == 4 && inputs.response == poles::Response::Butterworth)
+        return {};
+    QStringList options{QStringLiteral("--poles"), QString::number(inputs.poles), QStringLiteral("--response"),
+                        QString::fromStdString(poles::ResponseName(inputs.response))};
+    if (inputs.response == poles::Response::Chebyshev)
+        options << QStringLiteral("--ripple") << QString::fromStdString(ShortestText(inputs.rippleDb));
+    return options;
+}
+
+}  // namespace
+
+void ConnectFieldSolverCheck(designer::DesignerWindow& window)
+{
+    QObject::connect(&window, &designer::DesignerWindow::fieldSolverCheckRequested, &window,
+                     [&window](const poles::PoleInputs& inputs) {
+                         if (auto* running = window.findChild<FieldSolverCheck*>()) {
+                             if (QProgressDialog* dialog = running->progressDialog())
+                                 dialog->raise();
+                             return;
+                         }
+                         FilterDesign record;
+                         record.CentreFrequency = inputs.centreFrequency;
+                         record.Bandwidth = inputs.bandwidth;
+                         record.BoxDepth = inputs.boxDepth;
+                         record.RodDiameter = inputs.rodDiameter;
+                         new FieldSolverCheck(&window, record, DesignOptions(inputs), FieldSolverCheck::DefaultCalculator(),
+                                              [&window, inputs](const FieldSolverResult& result) {
+                                                  window.setSimulated(inputs, result.curve);
+                                                  ShowCheckSummary(&window, result);
+                                              });
+                     });
+}
+
+void OpenFilterDesigner(TForm1& form)
+{
+    auto* window = form.findChild<designer::DesignerWindow*>();
+    if (window == nullptr) {
+        window = new designer::DesignerWindow(designer::DesignerStore(designer::DesignerStore::DefaultPath()), &form);
+        ConnectFieldSolverCheck(*window);
+        window->startFrom(form.design());
+    } else if (!window->isVisible()) {
+        window->startFrom(form.design());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void CheckWithFieldSolver(TForm1& form)
 {
     // One check at a time: a second request raises the running one's dialog.
@@ -129,11 +192,7 @@ void CheckWithFieldSolver(TForm1& form)
                              OpenPredictedResponse(form);
                              if (auto* window = form.findChild<responseview::ResponseWindow*>())
                                  window->setSimulated(design, result.curve);
-                             QMessageBox box(QMessageBox::Information, QObject::tr("Check with Field Solver"),
-                                             QObject::tr("The field solver's answer for this design:"),
-                                             QMessageBox::Ok, &form);
-                             box.setInformativeText(result.summary);
-                             box.exec();
+                             ShowCheckSummary(&form, result);
                          });
 }
 
@@ -150,6 +209,9 @@ QMenu* InstallDrawingMenu(TForm1& form)
     QAction* check = menu->addAction(QObject::tr("Check with Field Solver\u2026"));
     check->setObjectName(QStringLiteral("CheckWithFieldSolver"));
     QObject::connect(check, &QAction::triggered, &form, [&form] { CheckWithFieldSolver(form); });
+    QAction* designer = menu->addAction(QObject::tr("Filter Designer\u2026"));
+    designer->setObjectName(QStringLiteral("FilterDesigner"));
+    QObject::connect(designer, &QAction::triggered, &form, [&form] { OpenFilterDesigner(form); });
     form.clientArea()->installEventFilter(new DrawingMenuFilter(form, *menu));
     return menu;
 }

@@ -10,6 +10,9 @@ class QMenu;
 namespace farrowick {
 
 class TForm1;
+namespace designer {
+class DesignerWindow;
+}
 
 // The filter drawing's area in the window's client, as laid out now: the box,
 // its screws and every dimension around it.
@@ -33,5 +36,14 @@ void OpenPredictedResponse(TForm1& form);
 // The menu's "Check with Field Solver…": runs the check of the form's design
 // in the background, then draws the simulated curve over the predicted one.
 void CheckWithFieldSolver(TForm1& form);
+
+// The menu's "Filter Designer…": opens the non-modal designer, or raises
+// it; a designer opened or reopened starts from the form's four inputs.
+void OpenFilterDesigner(TForm1& form);
+
+// Runs the designer's "Check with Field Solver…" as the menu's check runs,
+// with the design's number of poles and response, and draws the simulated
+// curve over the designer's chart.
+void ConnectFieldSolverCheck(designer::DesignerWindow& window);
 
 }  // namespace farrowick

@@ -36,6 +36,12 @@ QString FieldSolverCheck::DefaultCalculator()
 
 FieldSolverCheck::FieldSolverCheck(QWidget* parent, const FilterDesign& design, QString calculator,
                                    std::function<void(const FieldSolverResult&)> done)
+    : FieldSolverCheck(parent, design, {}, std::move(calculator), std::move(done))
+{
+}
+
+FieldSolverCheck::FieldSolverCheck(QWidget* parent, const FilterDesign& design, const QStringList& designOptions,
+                                   QString calculator, std::function<void(const FieldSolverResult&)> done)
     : QObject(parent), parent_(parent), process_(new QProcess(this)), done_(std::move(done))
 {
     auto* folder = new QTemporaryDir;
@@ -59,8 +65,9 @@ FieldSolverCheck::FieldSolverCheck(QWidget* parent, const FilterDesign& design, 
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finished(-1, QProcess::CrashExit);
     });
-    process_->start(calculator, {"simulate", "--", Number(design.CentreFrequency), Number(design.Bandwidth),
-                                 Number(design.BoxDepth), Number(design.RodDiameter), "-o", touchstone_});
+    process_->start(calculator, QStringList{"simulate"} + designOptions +
+                                    QStringList{"--", Number(design.CentreFrequency), Number(design.Bandwidth),
+                                                Number(design.BoxDepth), Number(design.RodDiameter), "-o", touchstone_});
 }
 
 void FieldSolverCheck::readProgress()

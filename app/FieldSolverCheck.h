@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "design/FilterDesign.h"
@@ -31,6 +32,10 @@ class FieldSolverCheck : public QObject {
 public:
     FieldSolverCheck(QWidget* parent, const FilterDesign& design, QString calculator,
                      std::function<void(const FieldSolverResult&)> done);
+    // The same with the calculator's options of the design ("--poles", "5",
+    // ...), given to the subcommand before the four inputs.
+    FieldSolverCheck(QWidget* parent, const FilterDesign& design, const QStringList& designOptions,
+                     QString calculator, std::function<void(const FieldSolverResult&)> done);
 
     // The calculator beside the running program, else the one on PATH.
     static QString DefaultCalculator();

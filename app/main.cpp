@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/DrawingMenu.h"
+#include "designer/DesignerWindow.h"
 #include "info/ProgramNotice.h"
 #include "ui/ApplicationSetup.h"
 #include "ui/TForm1.h"
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: Farrowick [--help | --version]\n"
+    "Usage: Farrowick [--designer | --help | --version]\n"
     "\n"
     "Opens the window that designs a four-pole interdigital band-pass filter:\n"
     "type the centre frequency, the bandwidth, the box depth and the rod\n"
@@ -25,6 +26,8 @@ constexpr std::string_view kUsage =
     "keeps its place and size in Farset.ini in the folder it is started from.\n"
     "farrowick-calc prints the same numbers without a window.\n"
     "\n"
+    "  --designer open the Filter Designer alone (2 to 10 rods), with its\n"
+    "             last design, instead of the window\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
     "\n"
@@ -62,6 +65,15 @@ int main(int argc, char* argv[])
     farrowick::PrepareProcess();
     QApplication application(argc, argv);
     farrowick::SetUpApplication();
+
+    // --designer: the Filter Designer alone, without the main window.
+    if (QApplication::arguments().contains(QStringLiteral("--designer"))) {
+        farrowick::designer::DesignerWindow designer(
+            farrowick::designer::DesignerStore(farrowick::designer::DesignerStore::DefaultPath()));
+        farrowick::ConnectFieldSolverCheck(designer);
+        designer.show();
+        return QApplication::exec();
+    }
 
     farrowick::TForm1 form;
     farrowick::InstallDrawingMenu(form);

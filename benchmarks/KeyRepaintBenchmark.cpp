@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A key press in the entry until the window shows its effect, in the
-// program's window and in a bare main window, in-process. Run inside a
-// desktop (scripts/with-desktop.sh); not part of ctest.
+// program's window, in the Filter Designer (its frequency entry) and in a
+// bare main window, in-process. Run inside a desktop
+// (scripts/with-desktop.sh); not part of ctest.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include "Quantile.h"
 #include "BareWindow.h"
 #include "DesktopDirectory.h"
+#include "designer/DesignerWindow.h"
+#include "designer/NumberEntry.h"
 #include "ui/ApplicationSetup.h"
 #include "ui/TForm1.h"
 
@@ -50,7 +53,8 @@ struct Subject {
 
 Subject farrowickSubject;
 Subject bareSubject;
-std::vector<Subject*> subjects{&farrowickSubject, &bareSubject};
+Subject designerSubject;
+std::vector<Subject*> subjects{&farrowickSubject, &bareSubject, &designerSubject};
 
 void Attach(Subject& subject, QWidget* window, QLineEdit* entry)
 {
@@ -205,6 +209,10 @@ FARROWICK_KEY_BENCHMARK(farrowick_append_erase, farrowickSubject, AppendAndErase
 FARROWICK_KEY_BENCHMARK(farrowick_replace_digit, farrowickSubject, ReplaceDigit, EventLoop);
 FARROWICK_KEY_BENCHMARK(farrowick_append_erase_repaint, farrowickSubject, AppendAndErase, Synchronous);
 FARROWICK_KEY_BENCHMARK(farrowick_replace_digit_repaint, farrowickSubject, ReplaceDigit, Synchronous);
+FARROWICK_KEY_BENCHMARK(designer_append_erase, designerSubject, AppendAndErase, EventLoop);
+FARROWICK_KEY_BENCHMARK(designer_replace_digit, designerSubject, ReplaceDigit, EventLoop);
+FARROWICK_KEY_BENCHMARK(designer_append_erase_repaint, designerSubject, AppendAndErase, Synchronous);
+FARROWICK_KEY_BENCHMARK(designer_replace_digit_repaint, designerSubject, ReplaceDigit, Synchronous);
 FARROWICK_KEY_BENCHMARK(bare_window_append_erase, bareSubject, AppendAndErase, EventLoop);
 FARROWICK_KEY_BENCHMARK(bare_window_replace_digit, bareSubject, ReplaceDigit, EventLoop);
 FARROWICK_KEY_BENCHMARK(bare_window_append_erase_repaint, bareSubject, AppendAndErase, Synchronous);
@@ -232,8 +240,12 @@ int main(int argc, char* argv[])
     {
         farrowick::TForm1 form;
         farrowick::bench::BareWindow bare;
+        // The default design at the designer's default size; its store in the desktop directory.
+        farrowick::designer::DesignerWindow designer{farrowick::designer::DesignerStore(QStringLiteral("designer.ini"))};
+        designer.setInputs(farrowick::poles::DefaultInputs());
         Attach(farrowickSubject, &form, form.findChild<QLineEdit*>(QStringLiteral("PBNumEdit1")));
         Attach(bareSubject, &bare, bare.entry());
+        Attach(designerSubject, &designer, designer.entry(QStringLiteral("CentreFrequency")));
 
         benchmark::Initialize(&argc, argv);
         if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -288,6 +289,13 @@ ParsedNumber ParseNumber(std::string_view text, char decimalSeparator)
     result.value = value;
     result.complete = complete;
     return result;
+}
+
+std::string ShortestText(long double value)
+{
+    char text[64];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
 }
 
 }  // namespace farrowick::inline FARROWICK_ARITHMETIC

@@ -39,4 +39,9 @@ struct ParsedNumber {
 // (overflow) for a number beyond the extended range.
 ParsedNumber ParseNumber(std::string_view text, char decimalSeparator);
 
+// The shortest text with "." that reads back (std::from_chars) as exactly
+// this 80-bit value: "0.1", "435", "1e-05". For files and command lines that
+// carry a value on, never for display.
+std::string ShortestText(long double value);
+
 }  // namespace farrowick::inline FARROWICK_ARITHMETIC

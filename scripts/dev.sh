@@ -16,7 +16,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth openbox xdotool x11-utils poppler-utils
+  xvfb xauth openbox xdotool x11-utils poppler-utils imagemagick
   libdxflib-dev python3-ezdxf librsvg2-bin
   clang libclang-rt-dev
   dpkg-dev binutils desktop-file-utils appstream groff-base man-db lintian ccache

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "design/DesignInputs.h"
+#include "platform/DecimalSeparator.h"
 #include "platform/Fonts.h"
 #include "platform/HandlerDispatch.h"
 #include "platform/TLabel.h"
@@ -40,16 +41,6 @@ QColor ToQColor(VerdictColour colour)
 {
     const Rgb rgb = ColourRgb(colour);
     return QColor(rgb.red, rgb.green, rgb.blue);
-}
-
-// The user's decimal separator when it is one plain character, else ".".
-char SeparatorOf(const QLocale& locale)
-{
-    const QString point = locale.decimalPoint();
-    if (point.size() == 1 && point.at(0).unicode() > 0x20 && point.at(0).unicode() < 0x7F &&
-        !point.at(0).isDigit())
-        return static_cast<char>(point.at(0).unicode());
-    return '.';
 }
 
 }  // namespace
@@ -162,7 +153,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::readDecimalSeparator()
 {
-    separator_ = SeparatorOf(QLocale());  // the system's unless the application chose another
+    separator_ = platform::DecimalSeparatorOf(QLocale());  // the system's unless the application chose another
     ui_->PBNumEdit1->setDecimalSeparator(separator_);
 }
 

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "app/DrawingMenu.h"
+#include "designer/DesignerWindow.h"
 #include "platform/HandlerDispatch.h"
 #include "platform/TPBNumEdit.h"
 #include "platform/TSpinButton.h"
@@ -29,6 +30,7 @@
 #include "ui/Form1Controls.h"
 
 using farrowick::TForm1;
+using farrowick::designer::DesignerWindow;
 using farrowick::responseview::ResponseWindow;
 
 class DrawingMenuTest : public QObject {
@@ -81,6 +83,8 @@ private slots:
     {
         QLocale::setDefault(QLocale::c());
         QVERIFY(QDir::setCurrent(directory.path()));
+        // The designer keeps its last design in the configuration folder: a temporary one.
+        qputenv("XDG_CONFIG_HOME", directory.path().toLocal8Bit());
         farrowick::platform::SetErrorReporter([this](const std::string& text) {
             errors << QString::fromStdString(text);
         });
@@ -156,7 +160,7 @@ private slots:
     {
         QCOMPARE(rightClickDrawing(QStringLiteral("Predicted Response…")),
                  (QStringList{QStringLiteral("Save Drilling Template…"), QStringLiteral("Predicted Response…"),
-                              QStringLiteral("Check with Field Solver…")}));
+                              QStringLiteral("Check with Field Solver…"), QStringLiteral("Filter Designer…")}));
         ResponseWindow* window = responseWindow();
         QVERIFY(window != nullptr);
         QTRY_VERIFY(window->isVisible());
@@ -288,6 +292,29 @@ private slots:
         QFile touchstone(folder + QStringLiteral("/r.s2p"));
         QVERIFY(touchstone.open(QIODevice::ReadOnly));
         QVERIFY(touchstone.readAll().contains("\n# MHZ S DB R 50\n"));
+    }
+
+    // The designer starts from the form's four inputs to the last bit, and
+    // again when reopened after closing; open, it is only raised.
+    void menuOpensTheFilterDesignerFromTheFormsInputs()
+    {
+        farrowick::platform::RunHandler(ui().SpinButton5->onUpClick);  // +-8.1 MHz
+        rightClickDrawing(QStringLiteral("Filter Designer…"));
+        auto* designer = form->findChild<DesignerWindow*>();
+        QVERIFY(designer != nullptr);
+        QTRY_VERIFY(designer->isVisible());
+        QVERIFY(!designer->isModal());
+        QVERIFY(designer->design().inputs == farrowick::poles::InputsOf(form->design()));
+        QVERIFY(form->isEnabled());
+
+        farrowick::platform::RunHandler(ui().SpinButton5->onUpClick);  // +-8.2 MHz
+        farrowick::OpenFilterDesigner(*form);
+        QCOMPARE(form->findChildren<DesignerWindow*>().size(), 1);
+        QVERIFY(designer->design().inputs.bandwidth == 8.0L + 0.1L);
+        designer->close();
+        farrowick::OpenFilterDesigner(*form);
+        QVERIFY(designer->design().inputs.bandwidth == form->design().Bandwidth);
+        designer->close();
     }
 
     void leftClickAndMenuBarAreUnchanged()

@@ -1,0 +1,668 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "designer/DesignerWindow.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "design/DesignInputs.h"
+#include "design/DesignVerdict.h"
+#include "designer/NumberEntry.h"
+#include "designer/TopView.h"
+#include "numbers/NumberText.h"
+#include "platform/DecimalSeparator.h"
+#include "poles/PoleResponse.h"
+#include "poles/PoleText.h"
+#include "response/ResponseFigures.h"
+#include "response/ResponseWriters.h"
+#include "response/UnloadedQ.h"
+#include "responseview/ResponseWindow.h"
+#include "templates/TemplateWriter.h"
+
+#ifndef FARROWICK_VERSION
+#error "FARROWICK_VERSION must be defined by the build"
+#endif
+
+namespace farrowick::designer {
+namespace {
+
+// The entries' own steps where the main window has none.
+constexpr long double kFrequencyFineStep = 0.1L;  // MHz
+constexpr long double kFrequencyCoarseStep = 1;
+constexpr long double kRippleFineStep = 0.01L;    // dB
+constexpr long double kRippleCoarseStep = 0.1L;
+
+struct MetalEntry {
+    const char* label;
+    const char* name;  // as response::FindConductor knows it
+};
+
+constexpr MetalEntry kMetals[] = {
+    {QT_TRANSLATE_NOOP("DesignerWindow", "Copper"), "copper"},
+    {QT_TRANSLATE_NOOP("DesignerWindow", "Brass"), "brass"},
+    {QT_TRANSLATE_NOOP("DesignerWindow", "Aluminium"), "aluminium"},
+    {QT_TRANSLATE_NOOP("DesignerWindow", "Silver-plated"), "silver"},
+    {QT_TRANSLATE_NOOP("DesignerWindow", "Perfect conductor (no loss)"), "pec"},
+};
+
+const char* const kFigureNames[] = {
+    QT_TRANSLATE_NOOP("DesignerWindow", "-3 dB edges"),  QT_TRANSLATE_NOOP("DesignerWindow", "-20 dB edges"),
+    QT_TRANSLATE_NOOP("DesignerWindow", "-40 dB edges"), QT_TRANSLATE_NOOP("DesignerWindow", "-60 dB edges"),
+    QT_TRANSLATE_NOOP("DesignerWindow", "Insertion loss"), QT_TRANSLATE_NOOP("DesignerWindow", "Worst return loss"),
+    QT_TRANSLATE_NOOP("DesignerWindow", "Unloaded Q"),   QT_TRANSLATE_NOOP("DesignerWindow", "External Q"),
+};
+
+// The rows of the box table, in order.
+const char* const kBoxRows[] = {
+    QT_TRANSLATE_NOOP("DesignerWindow", "Left end clearance"),  QT_TRANSLATE_NOOP("DesignerWindow", "Right end clearance"),
+    QT_TRANSLATE_NOOP("DesignerWindow", "Box inside length"),   QT_TRANSLATE_NOOP("DesignerWindow", "Box inside height (quarter wave)"),
+    QT_TRANSLATE_NOOP("DesignerWindow", "Box depth"),           QT_TRANSLATE_NOOP("DesignerWindow", "Rod diameter"),
+    QT_TRANSLATE_NOOP("DesignerWindow", "Input tap height"),    QT_TRANSLATE_NOOP("DesignerWindow", "Output tap height"),
+    QT_TRANSLATE_NOOP("DesignerWindow", "Fractional bandwidth"),
+};
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QLabel* Unit(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAccessibleName(text);
+    return label;
+}
+
+void SetCell(QTableWidget* table, int row, int column, const QString& text)
+{
+    QTableWidgetItem* item = table->item(row, column);
+    if (item == nullptr) {
+        item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setTextAlignment(Qt::AlignVCenter | (column == 0 ? Qt::AlignLeft : Qt::AlignRight));
+        table->setItem(row, column, item);
+    }
+    if (item->text() != text)
+        item->setText(text);
+}
+
+QTableWidget* Table(const QStringList& headers, const QString& name, QWidget* parent)
+{
+    auto* table = new QTableWidget(0, static_cast<int>(headers.size()), parent);
+    table->setHorizontalHeaderLabels(headers);
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setAlternatingRowColors(true);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->setAccessibleName(name);
+    return table;
+}
+
+QString EdgeText(const poles::BandEdge& edge, char sep)
+{
+    return Q(FormatFixed(edge.lowMHz, 18, 3, sep)) + QStringLiteral(" \u2026 ") + Q(FormatFixed(edge.highMHz, 18, 3, sep)) +
+           QStringLiteral(" MHz");
+}
+
+}  // namespace
+
+DesignerWindow::DesignerWindow(DesignerStore store, QWidget* parent)
+    : QWidget(parent, Qt::Window), store_(std::move(store)), separator_(platform::DecimalSeparatorOf(QLocale()))
+{
+    setObjectName(QStringLiteral("FilterDesigner"));
+    setWindowTitle(tr("Filter Designer"));
+    setAccessibleName(tr("Filter Designer"));
+    buildControls();
+    connectControls();
+    const std::optional<DesignerState> state = store_.Load();
+    const DesignerState start = state.value_or(DesignerState{});
+    if (const int metal = metal_->findData(start.metal); metal >= 0)
+        metal_->setCurrentIndex(metal);
+    resize(1180, 820);
+    if (!start.windowGeometry.isEmpty())
+        restoreGeometry(start.windowGeometry);
+    setInputs(start.inputs);
+}
+
+DesignerWindow::~DesignerWindow()
+{
+    saveState();
+}
+
+void DesignerWindow::buildControls()
+{
+    verdict_ = new QLabel(this);
+    verdict_->setObjectName(QStringLiteral("Verdict"));
+    verdict_->setWordWrap(true);
+    verdict_->setAccessibleName(tr("Verdict"));
+    QFont bold = verdict_->font();
+    bold.setBold(true);
+    verdict_->setFont(bold);
+
+    auto* figures = new QGroupBox(tr("Band"), this);
+    auto* figureForm = new QFormLayout(figures);
+    for (const char* name : kFigureNames) {
+        auto* value = new QLabel(figures);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setAccessibleName(tr(name));
+        figureForm->addRow(tr(name) + QLatin1Char(':'), value);
+        figures_.emplace_back(QString::fromLatin1(name), value);
+    }
+    auto* side = new QVBoxLayout;
+    side->addWidget(verdict_);
+    side->addWidget(figures);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(buildInputs());
+    top->addWidget(buildResponseChoice(), 1);
+    top->addLayout(side, 1);
+
+    topView_ = new TopView(this);
+    topView_->setObjectName(QStringLiteral("TopView"));
+    chart_ = new responseview::ChartView(this);
+    chart_->setObjectName(QStringLiteral("ResponseChart"));
+    chart_->setMinimumSize(380, 300);
+    chart_->setAccessibleName(tr("Predicted response chart"));
+    auto* pictures = new QSplitter(Qt::Horizontal, this);
+    pictures->addWidget(topView_);
+    pictures->addWidget(chart_);
+    pictures->setChildrenCollapsible(false);
+    pictures->setSizes({580, 580});
+
+    rods_ = Table({tr("Rod"), tr("From left wall"), tr("Length"), tr("Grounded in"), tr("Spacing to next")},
+                  tr("Rods"), this);
+    rods_->setObjectName(QStringLiteral("RodTable"));
+    box_ = Table({tr("Box and taps"), tr("Value")}, tr("Box and taps"), this);
+    box_->setObjectName(QStringLiteral("BoxTable"));
+    box_->setRowCount(static_cast<int>(std::size(kBoxRows)));
+    for (int row = 0; row < box_->rowCount(); ++row)
+        SetCell(box_, row, 0, tr(kBoxRows[row]));
+    auto* tables = new QWidget(this);
+    auto* tableRow = new QHBoxLayout(tables);
+    tableRow->setContentsMargins(0, 0, 0, 0);
+    tableRow->addWidget(rods_, 3);
+    tableRow->addWidget(box_, 2);
+
+    auto* parts = new QSplitter(Qt::Vertical, this);
+    parts->addWidget(pictures);
+    parts->addWidget(tables);
+    parts->setStretchFactor(0, 1);
+    parts->setStretchFactor(1, 0);
+    parts->setSizes({330, 230});
+    parts->setChildrenCollapsible(false);
+
+    saveTemplate_ = new QPushButton(tr("Save Drilling &Template\u2026"), this);
+    saveTouchstone_ = new QPushButton(tr("Save T&ouchstone\u2026"), this);
+    check_ = new QPushButton(tr("Check with &Field Solver\u2026"), this);
+    auto* close = new QPushButton(tr("Close"), this);
+    for (QPushButton* button : {saveTemplate_, saveTouchstone_, check_, close})
+        button->setAccessibleName(button->text().remove(QLatin1Char('&')).remove(QChar(0x2026)));
+    connect(saveTemplate_, &QPushButton::clicked, this, &DesignerWindow::askAndSaveTemplate);
+    connect(saveTouchstone_, &QPushButton::clicked, this, &DesignerWindow::askAndSaveTouchstone);
+    connect(check_, &QPushButton::clicked, this, [this] {
+        if (design_.validity.HasDimensions())
+            emit fieldSolverCheckRequested(design_.inputs);
+    });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(saveTemplate_);
+    buttons->addWidget(saveTouchstone_);
+    buttons->addWidget(check_);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(parts, 1);
+    layout->addLayout(buttons);
+}
+
+QWidget* DesignerWindow::buildInputs()
+{
+    auto* group = new QGroupBox(tr("Filter"), this);
+    auto* form = new QFormLayout(group);
+    struct Row {
+        NumberEntry** entry;
+        const char* name;
+        QString label;
+        QString unit;
+        int decimals;
+    };
+    const Row rows[] = {
+        {&frequency_, "CentreFrequency", tr("&Centre frequency:"), tr("MHz"), 3},
+        {&bandwidth_, "Bandwidth", tr("&Bandwidth \u00b1:"), tr("MHz"), 2},
+        {&depth_, "BoxDepth", tr("Box &depth:"), tr("mm"), 2},
+        {&rod_, "RodDiameter", tr("&Rod diameter:"), tr("mm"), 2},
+    };
+    for (const Row& row : rows) {
+        auto* entry = new NumberEntry(row.decimals, separator_, group);
+        entry->setObjectName(QString::fromLatin1(row.name));
+        entry->setAccessibleName(QString(row.label).remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed() +
+                                 QStringLiteral(", ") + row.unit);
+        entry->setMaximumWidth(110);
+        *row.entry = entry;
+        auto* line = new QHBoxLayout;
+        line->addWidget(entry);
+        line->addWidget(Unit(row.unit, group));
+        auto* label = new QLabel(row.label, group);
+        label->setBuddy(entry);
+        form->addRow(label, line);
+    }
+    frequency_->setToolTip(tr("Up/Down: 0.1 MHz, Page Up/Page Down: 1 MHz"));
+    bandwidth_->setToolTip(tr("Half the width of the pass band. Up/Down: 0.1 MHz, Page Up/Page Down: 1 MHz"));
+    depth_->setToolTip(tr("Up/Down: 0.01 mm, Page Up/Page Down: 1 mm"));
+    rod_->setToolTip(tr("Up/Down: 0.01 mm, Page Up/Page Down: 1 mm"));
+    return group;
+}
+
+QWidget* DesignerWindow::buildResponseChoice()
+{
+    auto* group = new QGroupBox(tr("Response"), this);
+    auto* form = new QFormLayout(group);
+    poles_ = new QSpinBox(group);
+    poles_->setObjectName(QStringLiteral("Poles"));
+    poles_->setRange(poles::kMinPoles, poles::kMaxPoles);
+    poles_->setAccessibleName(tr("Number of poles"));
+    auto* polesLabel = new QLabel(tr("&Poles:"), group);
+    polesLabel->setBuddy(poles_);
+    form->addRow(polesLabel, poles_);
+
+    response_ = new QComboBox(group);
+    response_->setObjectName(QStringLiteral("Response"));
+    response_->addItem(tr("Butterworth (maximally flat)"), static_cast<int>(poles::Response::Butterworth));
+    response_->addItem(tr("Chebyshev (equal ripple)"), static_cast<int>(poles::Response::Chebyshev));
+    response_->setAccessibleName(tr("Response"));
+    auto* responseLabel = new QLabel(tr("R&esponse:"), group);
+    responseLabel->setBuddy(response_);
+    form->addRow(responseLabel, response_);
+
+    ripple_ = new NumberEntry(2, separator_, group);
+    ripple_->setObjectName(QStringLiteral("Ripple"));
+    ripple_->setAccessibleName(tr("Pass-band ripple, dB"));
+    ripple_->setToolTip(tr("0.01 to 1 dB. Up/Down: 0.01 dB, Page Up/Page Down: 0.1 dB"));
+    ripple_->setMaximumWidth(80);
+    auto* rippleLine = new QHBoxLayout;
+    rippleLine->addWidget(ripple_);
+    rippleLine->addWidget(Unit(tr("dB"), group));
+    rippleLine->addStretch(1);
+    auto* rippleLabel = new QLabel(tr("Ri&pple:"), group);
+    rippleLabel->setBuddy(ripple_);
+    form->addRow(rippleLabel, rippleLine);
+
+    auto* note = new QLabel(tr("A Butterworth filter has only about 8 dB return loss at 80 % of its band; "
+                               "a Chebyshev with 0.01 to 0.04 dB ripple gives 26 to 20 dB."),
+                            group);
+    note->setObjectName(QStringLiteral("ResponseNote"));
+    note->setWordWrap(true);
+    note->setAccessibleName(note->text());
+    form->addRow(note);
+
+    metal_ = new QComboBox(group);
+    metal_->setObjectName(QStringLiteral("Metal"));
+    for (const MetalEntry& metal : kMetals)
+        metal_->addItem(tr(metal.label), QString::fromLatin1(metal.name));
+    metal_->setAccessibleName(tr("Metal of rods and box"));
+    auto* metalLabel = new QLabel(tr("&Metal:"), group);
+    metalLabel->setBuddy(metal_);
+    form->addRow(metalLabel, metal_);
+    return group;
+}
+
+void DesignerWindow::connectControls()
+{
+    for (NumberEntry* entry : {frequency_, bandwidth_, depth_, rod_, ripple_}) {
+        connect(entry, &NumberEntry::edited, this, &DesignerWindow::recompute);
+        connect(entry, &NumberEntry::stepRequested, this,
+                [this, entry](int direction, bool coarse) { step(entry, direction, coarse); });
+    }
+    connect(poles_, &QSpinBox::valueChanged, this, &DesignerWindow::recompute);
+    connect(response_, &QComboBox::currentIndexChanged, this, &DesignerWindow::recompute);
+    connect(metal_, &QComboBox::currentIndexChanged, this, &DesignerWindow::recompute);
+}
+
+// The main window's spin-button rules for its inputs, the designer's own
+// steps for the frequency and the ripple.
+void DesignerWindow::step(NumberEntry* entry, int direction, bool coarse)
+{
+    const std::optional<long double> now = entry->value();
+    if (!now)
+        return;
+    long double next = *now;
+    if (entry == frequency_ || entry == ripple_) {
+        const bool frequency = entry == frequency_;
+        const long double size = frequency ? (coarse ? kFrequencyCoarseStep : kFrequencyFineStep)
+                                           : (coarse ? kRippleCoarseStep : kRippleFineStep);
+        next = direction > 0 ? next + size : next - size;
+        if (frequency)
+            next = std::max(next, kFrequencyFineStep);
+        else
+            next = std::clamp(next, poles::kMinRippleDb, poles::kMaxRippleDb);
+    } else {
+        const SpinInput input = entry == bandwidth_ ? (coarse ? SpinInput::BandwidthCoarse : SpinInput::BandwidthFine)
+                                : entry == depth_   ? (coarse ? SpinInput::BoxDepthCoarse : SpinInput::BoxDepthFine)
+                                                    : (coarse ? SpinInput::RodDiameterCoarse : SpinInput::RodDiameterFine);
+        const auto rule = std::find_if(kSpinButtons.begin(), kSpinButtons.end(),
+                                       [input](const SpinButtonRule& r) { return r.input == input; });
+        FilterDesign record;
+        record.*(rule->field) = next;
+        if (direction > 0)
+            StepUp(record, input);
+        else
+            StepDown(record, input);
+        next = record.*(rule->field);
+    }
+    entry->setValue(next);
+    recompute();
+}
+
+void DesignerWindow::startFrom(const FilterDesign& record)
+{
+    poles::PoleInputs in = inputs().value_or(design_.inputs);
+    const poles::PoleInputs four = poles::InputsOf(record);
+    in.centreFrequency = four.centreFrequency;
+    in.bandwidth = four.bandwidth;
+    in.boxDepth = four.boxDepth;
+    in.rodDiameter = four.rodDiameter;
+    setInputs(in);
+}
+
+void DesignerWindow::setInputs(const poles::PoleInputs& in)
+{
+    updating_ = true;
+    frequency_->setValue(in.centreFrequency);
+    bandwidth_->setValue(in.bandwidth);
+    depth_->setValue(in.boxDepth);
+    rod_->setValue(in.rodDiameter);
+    ripple_->setValue(in.rippleDb);
+    poles_->setValue(std::clamp(in.poles, poles::kMinPoles, poles::kMaxPoles));
+    response_->setCurrentIndex(in.response == poles::Response::Chebyshev ? 1 : 0);
+    updating_ = false;
+    recompute();
+}
+
+std::optional<poles::PoleInputs> DesignerWindow::inputs() const
+{
+    const auto f = frequency_->value();
+    const auto b = bandwidth_->value();
+    const auto h = depth_->value();
+    const auto d = rod_->value();
+    const auto r = ripple_->value();
+    const auto response = static_cast<poles::Response>(response_->currentData().toInt());
+    if (!f || !b || !h || !d || (!r && response == poles::Response::Chebyshev))
+        return std::nullopt;
+    return poles::PoleInputs{*f, *b, *h, *d, poles_->value(), response, r.value_or(design_.inputs.rippleDb)};
+}
+
+void DesignerWindow::recompute()
+{
+    if (updating_)
+        return;
+    const bool chebyshev = response_->currentIndex() == 1;
+    ripple_->setEnabled(chebyshev);
+    curve_.reset();
+    if (const std::optional<poles::PoleInputs> in = inputs()) {
+        design_ = poles::Design(*in);
+    } else {
+        design_ = poles::PoleDesign{};
+        design_.validity.reasons.push_back(tr("every entry needs a number").toStdString());
+    }
+    if (design_.validity.HasDimensions()) {
+        const std::optional<response::Conductor> metal = response::FindConductor(metal_->currentData().toString().toStdString());
+        try {
+            curve_ = poles::ResponseCurve(design_, *metal);
+        } catch (const std::exception&) {
+            curve_.reset();  // a rod the loss formula does not take: no chart
+        }
+    }
+    showVerdict();
+    showTables();
+    showChart();
+    topView_->setDesign(design_, separator_);
+    const bool have = design_.validity.HasDimensions();
+    saveTemplate_->setEnabled(have);
+    saveTouchstone_->setEnabled(curve_.has_value());
+    check_->setEnabled(have);
+    emit designChanged();
+}
+
+void DesignerWindow::showVerdict()
+{
+    const poles::Validity& v = design_.validity;
+    QString text;
+    VerdictColour colour = VerdictColour::Teal;
+    QStringList reasons;
+    for (const std::string& reason : v.reasons)
+        reasons << Q(reason);
+    switch (v.standing) {
+    case poles::Standing::Valid: text = tr("The design is valid."); break;
+    case poles::Standing::Critical:
+        text = tr("Critical: %1.").arg(reasons.join(QStringLiteral("; ")));
+        colour = VerdictColour::Fuchsia;
+        break;
+    case poles::Standing::NotValid:
+        text = tr("Not valid: %1.").arg(reasons.join(QStringLiteral("; ")));
+        colour = VerdictColour::Red;
+        break;
+    case poles::Standing::Refused:
+        text = tr("No design: %1.").arg(reasons.join(QStringLiteral("; ")));
+        colour = VerdictColour::Red;
+        break;
+    }
+    const Rgb rgb = ColourRgb(colour);
+    QPalette palette = verdict_->palette();
+    palette.setColor(QPalette::WindowText, QColor(rgb.red, rgb.green, rgb.blue));
+    verdict_->setPalette(palette);
+    verdict_->setText(text);
+    verdict_->setAccessibleDescription(text);
+}
+
+void DesignerWindow::showTables()
+{
+    const bool have = design_.validity.HasDimensions();
+    const poles::DimensionTexts t = poles::TextsOf(design_, separator_);
+    const int n = have ? static_cast<int>(design_.rods.size()) : 0;
+    if (rods_->rowCount() != n)
+        rods_->setRowCount(n);
+    for (int i = 0; i < n; ++i) {
+        const poles::RodDimensions& rod = design_.rods[static_cast<std::size_t>(i)];
+        SetCell(rods_, i, 0, QString::number(rod.number));
+        SetCell(rods_, i, 1, Q(t.positions[static_cast<std::size_t>(i)]));
+        SetCell(rods_, i, 2, Q(t.rodLength));
+        SetCell(rods_, i, 3, rod.groundedIn == poles::Wall::Bottom ? tr("bottom wall") : tr("top wall"));
+        SetCell(rods_, i, 4, i + 1 < n ? Q(t.spacings[static_cast<std::size_t>(i)]) : QStringLiteral("\u2013"));
+    }
+    const QString none = QStringLiteral("\u2013");
+    const QString values[] = {
+        have ? Q(t.endClearance) : none, have ? Q(t.endClearance) : none, have ? Q(t.boxWidth) : none,
+        have ? Q(t.quarterWave) : none,  have ? Q(t.boxDepth) : none,     have ? Q(t.rodDiameter) : none,
+        have ? Q(t.tapHeight) : none,    have ? Q(t.tapHeight) : none,    have ? Q(t.fractionalBandwidth) : none,
+    };
+    for (int row = 0; row < box_->rowCount(); ++row)
+        SetCell(box_, row, 1, values[row]);
+
+    std::optional<response::ResponseFigures> figures;
+    if (curve_) {
+        const std::optional<response::Conductor> metal = response::FindConductor(metal_->currentData().toString().toStdString());
+        figures = response::FiguresOf(poles::ModelOf(design_, *metal), *curve_);
+    }
+    auto number = [this](const std::optional<long double>& value, int decimals, const QString& unit) {
+        return value ? Q(FormatFixed(*value, 18, decimals, separator_)) + QLatin1Char(' ') + unit : QStringLiteral("\u2013");
+    };
+    for (auto& [name, label] : figures_) {
+        QString text = none;
+        if (have) {
+            if (name == QLatin1String("-3 dB edges"))
+                text = EdgeText(design_.band.edges[0], separator_);
+            else if (name == QLatin1String("-20 dB edges"))
+                text = EdgeText(design_.band.edges[1], separator_);
+            else if (name == QLatin1String("-40 dB edges"))
+                text = EdgeText(design_.band.edges[2], separator_);
+            else if (name == QLatin1String("-60 dB edges"))
+                text = EdgeText(design_.band.edges[3], separator_);
+            else if (name == QLatin1String("External Q"))
+                text = number(design_.externalQ, 2, QString()).trimmed();
+            else if (figures && name == QLatin1String("Insertion loss"))
+                text = number(figures->insertionLossDb, 3, tr("dB"));
+            else if (figures && name == QLatin1String("Worst return loss"))
+                text = number(figures->worstReturnLossDb, 2, tr("dB"));
+            else if (figures && name == QLatin1String("Unloaded Q"))
+                text = figures->unloadedQ && std::isinf(*figures->unloadedQ) ? tr("infinite")
+                                                                             : number(figures->unloadedQ, 0, QString()).trimmed();
+        }
+        label->setText(text);
+    }
+}
+
+void DesignerWindow::showChart()
+{
+    responseview::ChartContent content;
+    if (curve_) {
+        content.curve = *curve_;
+        content.title = tr("%1 MHz \u00b1%2 MHz, %3 poles %4, %5")
+                            .arg(Q(FormatFixed(design_.inputs.centreFrequency, 18, 3, separator_)),
+                                 Q(FormatFixed(design_.inputs.bandwidth, 18, 2, separator_)))
+                            .arg(design_.Poles())
+                            .arg(Q(poles::ResponseText(design_.inputs, separator_)), metal_->currentText());
+        content.lower3dBMHz = design_.band.edges[0].lowMHz;
+        content.upper3dBMHz = design_.band.edges[0].highMHz;
+        content.lower40dBMHz = design_.band.edges[2].lowMHz;
+        content.upper40dBMHz = design_.band.edges[2].highMHz;
+        if (simulated_ && simulatedInputs_ && *simulatedInputs_ == design_.inputs)
+            content.overlay = simulated_;
+    }
+    chart_->setContent(std::move(content));
+}
+
+QString DesignerWindow::verdictText() const
+{
+    return verdict_->text();
+}
+
+NumberEntry* DesignerWindow::entry(const QString& objectName) const
+{
+    return findChild<NumberEntry*>(objectName);
+}
+
+void DesignerWindow::setSimulated(const poles::PoleInputs& inputs, response::SParameterCurve curve)
+{
+    simulatedInputs_ = inputs;
+    simulated_ = std::move(curve);
+    showChart();
+}
+
+QString DesignerWindow::saveDrillingTemplate(const QString& path)
+{
+    const std::optional<templates::Format> format = templates::FormatFromPath(path.toStdString());
+    if (!format)
+        return tr("%1 does not end in .pdf, .svg or .dxf.").arg(path);
+    if (!design_.validity.HasDimensions())
+        return tr("There is no design, so there is nothing to drill.");
+    templates::TemplateOptions options;
+    options.paper = templates::DefaultPaper();
+    options.version = FARROWICK_VERSION;
+    options.decimalSeparator = separator_;
+    try {
+        templates::WriteTemplates(path.toStdString(), *format, design_, options);
+    } catch (const std::exception& error) {
+        return Q(error.what()) + QLatin1Char('.');
+    }
+    return {};
+}
+
+QString DesignerWindow::saveTouchstone(const QString& path)
+{
+    if (!curve_)
+        return tr("There is no response to save.");
+    // The calculator's report of the same design, so both files read alike.
+    response::ResponseReport report;
+    FilterDesign record;
+    record.CentreFrequency = design_.inputs.centreFrequency;
+    record.Bandwidth = design_.inputs.bandwidth;
+    record.BoxDepth = design_.inputs.boxDepth;
+    record.RodDiameter = design_.rodDiameter;
+    report.design = record;
+    if (design_.Poles() != 4 || design_.inputs.response != poles::Response::Butterworth)
+        report.prototype = response::ReportPrototype{design_.Poles(), poles::ResponseText(design_.inputs, '.'),
+                                                     design_.couplings};
+    report.conductor = metal_->currentData().toString().toStdString();
+    report.curve = *curve_;
+    try {
+        response::WriteWholeFile(path.toStdString(), response::TouchstoneText(*curve_, response::DescribeReport(report)));
+    } catch (const std::exception& error) {
+        return Q(error.what());
+    }
+    return {};
+}
+
+void DesignerWindow::askAndSaveTemplate()
+{
+    const QString pdf = tr("PDF, pages to print (*.pdf)");
+    const QString svg = tr("SVG, one drawing in mm (*.svg)");
+    const QString dxf = tr("DXF for CAD and CAM, mm (*.dxf)");
+    QString chosen = pdf;
+    const QString name = QStringLiteral("drilling-template-%1MHz-%2-pole.pdf")
+                             .arg(static_cast<double>(design_.inputs.centreFrequency), 0, 'f', 3)
+                             .arg(design_.Poles());
+    QString path = QFileDialog::getSaveFileName(this, tr("Save Drilling Template"), name,
+                                                pdf + QStringLiteral(";;") + svg + QStringLiteral(";;") + dxf, &chosen);
+    if (path.isEmpty())
+        return;
+    if (!templates::FormatFromPath(path.toStdString()))
+        path += chosen == svg ? QStringLiteral(".svg") : chosen == dxf ? QStringLiteral(".dxf") : QStringLiteral(".pdf");
+    if (const QString error = saveDrillingTemplate(path); !error.isEmpty())
+        QMessageBox::warning(this, tr("Save Drilling Template"), error);
+}
+
+void DesignerWindow::askAndSaveTouchstone()
+{
+    const QString name = QStringLiteral("filter-%1MHz-%2-pole.s2p")
+                             .arg(static_cast<double>(design_.inputs.centreFrequency), 0, 'f', 3)
+                             .arg(design_.Poles());
+    QString path = QFileDialog::getSaveFileName(this, tr("Save Touchstone"), name, tr("Touchstone two-port (*.s2p)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".s2p"), Qt::CaseInsensitive))
+        path += QStringLiteral(".s2p");
+    if (const QString error = saveTouchstone(path); !error.isEmpty())
+        QMessageBox::warning(this, tr("Save Touchstone"), error);
+}
+
+bool DesignerWindow::saveState() const
+{
+    DesignerState state;
+    state.inputs = inputs().value_or(design_.inputs);
+    if (!design_.validity.HasDimensions() && !inputs())
+        state.inputs = poles::DefaultInputs();  // nothing typed that reads: keep a design that does
+    state.metal = metal_->currentData().toString();
+    state.windowGeometry = saveGeometry();
+    return store_.Save(state);
+}
+
+void DesignerWindow::closeEvent(QCloseEvent* event)
+{
+    saveState();
+    QWidget::closeEvent(event);
+}
+
+}  // namespace farrowick::designer

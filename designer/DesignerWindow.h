@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "designer/DesignerStore.h"
+#include "poles/PoleDesign.h"
+#include "response/SParameterCurve.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QSplitter;
+class QTableWidget;
+
+namespace farrowick {
+struct FilterDesign;
+}
+
+namespace farrowick::responseview {
+class ChartView;
+}
+
+namespace farrowick::designer {
+
+class NumberEntry;
+class TopView;
+
+// The non-modal Filter Designer: any number of poles, Butterworth or
+// Chebyshev, with every dimension in a table and on a drawing to scale, the
+// predicted response beside it, and the outputs. Every value follows each
+// change of an input at once. Its last design is kept in its store.
+class DesignerWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DesignerWindow(DesignerStore store, QWidget* parent = nullptr);
+    ~DesignerWindow() override;
+
+    // The main window's four inputs, to the last bit; the number of poles,
+    // the response and the metal stay as they are.
+    void startFrom(const FilterDesign& record);
+    void setInputs(const poles::PoleInputs& inputs);
+
+    const poles::PoleDesign& design() const { return design_; }
+    // The inputs as the controls read now; nothing while an entry holds no number.
+    std::optional<poles::PoleInputs> inputs() const;
+
+    // A simulated curve of a design with these inputs, drawn over the
+    // predicted one while the window shows that design.
+    void setSimulated(const poles::PoleInputs& inputs, response::SParameterCurve curve);
+
+    // The writers behind the buttons: an empty text, or what went wrong.
+    QString saveDrillingTemplate(const QString& path);
+    QString saveTouchstone(const QString& path);
+
+    // Writes the state to the store (also on closing and at the end).
+    bool saveState() const;
+
+    // What is on show (tests).
+    NumberEntry* entry(const QString& objectName) const;
+    QSpinBox* polesChoice() const { return poles_; }
+    QComboBox* responseChoice() const { return response_; }
+    QComboBox* metalChoice() const { return metal_; }
+    QTableWidget* rodTable() const { return rods_; }
+    QTableWidget* boxTable() const { return box_; }
+    TopView* topView() const { return topView_; }
+    responseview::ChartView* chart() const { return chart_; }
+    QString verdictText() const;
+    const std::optional<response::SParameterCurve>& curve() const { return curve_; }
+
+signals:
+    // "Check with Field Solver…": the design's inputs (the owner runs the check).
+    void fieldSolverCheckRequested(const poles::PoleInputs& inputs);
+    // After every recomputation.
+    void designChanged();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    QWidget* buildInputs();
+    QWidget* buildResponseChoice();
+    void connectControls();
+    void step(NumberEntry* entry, int direction, bool coarse);
+    void recompute();
+    void showVerdict();
+    void showTables();
+    void showChart();
+    void askAndSaveTemplate();
+    void askAndSaveTouchstone();
+
+    DesignerStore store_;
+    char separator_ = '.';
+    poles::PoleDesign design_;
+    std::optional<response::SParameterCurve> curve_;
+    std::optional<poles::PoleInputs> simulatedInputs_;
+    std::optional<response::SParameterCurve> simulated_;
+
+    NumberEntry* frequency_ = nullptr;
+    NumberEntry* bandwidth_ = nullptr;
+    NumberEntry* depth_ = nullptr;
+    NumberEntry* rod_ = nullptr;
+    NumberEntry* ripple_ = nullptr;
+    QSpinBox* poles_ = nullptr;
+    QComboBox* response_ = nullptr;
+    QComboBox* metal_ = nullptr;
+    QLabel* verdict_ = nullptr;
+    std::vector<std::pair<QString, QLabel*>> figures_;
+    QTableWidget* rods_ = nullptr;
+    QTableWidget* box_ = nullptr;
+    TopView* topView_ = nullptr;
+    responseview::ChartView* chart_ = nullptr;
+    QPushButton* saveTemplate_ = nullptr;
+    QPushButton* saveTouchstone_ = nullptr;
+    QPushButton* check_ = nullptr;
+    bool updating_ = false;  // controls being set from a design: no recomputation per control
+};
+
+}  // namespace farrowick::designer

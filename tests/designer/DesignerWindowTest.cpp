@@ -1,0 +1,471 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Filter Designer in the test desktop: its inputs driven from the
+// keyboard, the table and the drawing checked against the model, its texts
+// clear of each other at the default size, and its store read back.
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+#include "designer/DesignerStore.h"
+#include "designer/DesignerWindow.h"
+#include "designer/NumberEntry.h"
+#include "designer/TopView.h"
+#include "poles/PoleText.h"
+#include "responseview/ResponseWindow.h"
+#include "support/DefaultDesignTexts.h"
+
+using farrowick::designer::DesignerState;
+using farrowick::designer::DesignerStore;
+using farrowick::designer::DesignerWindow;
+using farrowick::designer::DrawnText;
+using farrowick::designer::NumberEntry;
+using farrowick::poles::PoleInputs;
+using farrowick::poles::Response;
+
+namespace {
+
+QString Text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The five-pole Chebyshev of the README's picture.
+PoleInputs Chebyshev1296()
+{
+    PoleInputs in = farrowick::poles::DefaultInputs();
+    in.centreFrequency = 1296;
+    in.bandwidth = 10;
+    in.boxDepth = 19.05L;
+    in.rodDiameter = 9.52L;
+    in.poles = 5;
+    in.response = Response::Chebyshev;
+    in.rippleDb = 0.1L;
+    return in;
+}
+
+struct LaidOutText {
+    QString owner;
+    QString text;
+    QRect box;  // window coordinates
+};
+
+// Every text the window shows, where it is drawn: the labels', group boxes'
+// and buttons' texts by their fonts, the drawing's by its own layout.
+QList<LaidOutText> TextsOf(DesignerWindow& window)
+{
+    QList<LaidOutText> texts;
+    auto add = [&](QWidget* widget, const QString& text, const QRect& local, int flags) {
+        if (!widget->isVisibleTo(&window) || text.isEmpty())
+            return;
+        const QRect box = widget->fontMetrics().boundingRect(local, flags, text);
+        texts.push_back({widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                        : widget->objectName(),
+                         text, QRect(widget->mapTo(&window, box.topLeft()), box.size())});
+    };
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        add(label, label->text(), label->contentsRect(), flags);
+    }
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QWidget*>(button->parent()) != nullptr && button->parentWidget()->inherits("QAbstractScrollArea"))
+            continue;
+        QString shown = button->text();
+        shown.remove(QLatin1Char('&'));
+        const QRect inner = button->rect().adjusted(2, 2, -2, -2);
+        if (button->width() < button->sizeHint().width())
+            texts.push_back({button->objectName(), shown + QStringLiteral(" (clipped)"), QRect()});
+        add(button, shown, inner, Qt::AlignCenter);
+    }
+    const auto* view = window.topView();
+    for (const DrawnText& t : view->picture().texts)
+        texts.push_back({QStringLiteral("TopView ") + t.role, t.text,
+                         QRect(view->mapTo(&window, t.box.toAlignedRect().topLeft()), t.box.toAlignedRect().size())});
+    return texts;
+}
+
+QStringList Touching(const QList<LaidOutText>& texts)
+{
+    QStringList faults;
+    for (const LaidOutText& t : texts)
+        if (t.box.isNull())
+            faults << t.owner + QStringLiteral(": ") + t.text;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        for (qsizetype j = i + 1; j < texts.size(); ++j)
+            if (!texts[i].box.isNull() && !texts[j].box.isNull() &&
+                texts[i].box.adjusted(-1, -1, 1, 1).intersects(texts[j].box))
+                faults << QStringLiteral("%1 \"%2\" touches %3 \"%4\"")
+                              .arg(texts[i].owner, texts[i].text, texts[j].owner, texts[j].text);
+    return faults;
+}
+
+}  // namespace
+
+class DesignerWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir config_;
+    std::unique_ptr<DesignerWindow> window_;
+
+    QString storePath() const { return QDir(config_.path()).filePath(QStringLiteral("designer.ini")); }
+
+    NumberEntry* entry(const char* name) const { return window_->entry(QString::fromLatin1(name)); }
+
+    // Selects the entry's text and types a new one, key by key.
+    void retype(const char* name, const QString& text)
+    {
+        NumberEntry* e = entry(name);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    }
+
+    QString cell(QTableWidget* table, int row, int column) const
+    {
+        const QTableWidgetItem* item = table->item(row, column);
+        return item ? item->text() : QString();
+    }
+
+    QString boxValue(const QString& name) const
+    {
+        QTableWidget* box = window_->boxTable();
+        for (int row = 0; row < box->rowCount(); ++row)
+            if (cell(box, row, 0) == name)
+                return cell(box, row, 1);
+        return {};
+    }
+
+    QString drawn(const QString& role) const
+    {
+        for (const DrawnText& t : window_->topView()->picture().texts)
+            if (t.role == role)
+                return t.text;
+        return {};
+    }
+
+    // The table and the drawing both show the model's texts of `inputs`.
+    void expectDesign(const PoleInputs& inputs)
+    {
+        const farrowick::poles::PoleDesign model = farrowick::poles::Design(inputs);
+        QVERIFY(model.validity.HasDimensions());
+        QVERIFY(window_->design().inputs == inputs);
+        const farrowick::poles::DimensionTexts t = farrowick::poles::TextsOf(model, '.');
+        QTableWidget* rods = window_->rodTable();
+        QCOMPARE(rods->rowCount(), inputs.poles);
+        const auto& picture = window_->topView()->picture();
+        QCOMPARE(static_cast<int>(picture.rods.size()), inputs.poles);
+        for (int i = 0; i < inputs.poles; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            QCOMPARE(cell(rods, i, 1), Text(t.positions[k]));
+            QCOMPARE(cell(rods, i, 2), Text(t.rodLength));
+            QCOMPARE(cell(rods, i, 3), i % 2 == 0 ? QStringLiteral("bottom wall") : QStringLiteral("top wall"));
+            if (i + 1 < inputs.poles) {
+                QCOMPARE(cell(rods, i, 4), Text(t.spacings[k]));
+                QCOMPARE(drawn(QStringLiteral("spacing %1-%2").arg(i + 1).arg(i + 2)), Text(t.spacings[k]));
+            }
+            // To scale: each rod's centre at its position, its width the fitted diameter.
+            const double scale = picture.scale;
+            QVERIFY(std::abs(picture.rods[k].center().x() - picture.inside.left() - double(model.rods[k].position) * scale) < 1e-6);
+            QVERIFY(std::abs(picture.rods[k].width() - double(model.rodDiameter) * scale) < 1e-6);
+            // Grounded in the wall the table says: the rod touches that inside face.
+            const double ground = i % 2 == 0 ? picture.rods[k].bottom() : picture.rods[k].top();
+            QCOMPARE(ground, i % 2 == 0 ? picture.inside.bottom() : picture.inside.top());
+        }
+        QVERIFY(std::abs(picture.inside.width() / picture.inside.height() - double(model.boxWidth / model.quarterWave)) < 1e-9);
+        QCOMPARE(drawn(QStringLiteral("left end clearance")), Text(t.endClearance));
+        QCOMPARE(drawn(QStringLiteral("box inside length")), Text(t.boxWidth));
+        QCOMPARE(drawn(QStringLiteral("quarter wave")), Text(t.quarterWave));
+        QCOMPARE(drawn(QStringLiteral("input tap height")), Text(t.tapHeight));
+        QCOMPARE(boxValue(QStringLiteral("Box inside length")), Text(t.boxWidth));
+        QCOMPARE(boxValue(QStringLiteral("Input tap height")), Text(t.tapHeight));
+        QCOMPARE(boxValue(QStringLiteral("Fractional bandwidth")), Text(t.fractionalBandwidth));
+        QVERIFY(window_->curve().has_value());
+        QCOMPARE(window_->chart()->content().curve.size(), window_->curve()->size());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        QVERIFY(config_.isValid());
+    }
+
+    void init()
+    {
+        QFile::remove(storePath());
+        window_ = std::make_unique<DesignerWindow>(DesignerStore(storePath()));
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void cleanup() { window_.reset(); }
+
+    // Without a store the designer shows the main window's default design,
+    // with the main window's texts.
+    void startsWithTheDefaultDesignAndTheMainWindowsTexts()
+    {
+        expectDesign(farrowick::poles::DefaultInputs());
+        using farrowick::support::DefaultDesignText;
+        QCOMPARE(cell(window_->rodTable(), 0, 1), Text(DefaultDesignText("Panel13")));
+        QCOMPARE(cell(window_->rodTable(), 1, 4), Text(DefaultDesignText("Panel15")));
+        QCOMPARE(boxValue(QStringLiteral("Box inside height (quarter wave)")), Text(DefaultDesignText("Panel2")));
+        QCOMPARE(drawn(QStringLiteral("rod length")), Text(DefaultDesignText("Panel20")));
+        QCOMPARE(drawn(QStringLiteral("output tap height")), Text(DefaultDesignText("Panel19")));
+        QCOMPARE(window_->verdictText(), QStringLiteral("The design is valid."));
+    }
+
+    // The README's design, reached from the keyboard alone.
+    void keyboardReachesAFivePoleChebyshev()
+    {
+        retype("CentreFrequency", QStringLiteral("1296"));
+        retype("Bandwidth", QStringLiteral("10"));
+        window_->polesChoice()->setFocus();
+        QTest::keyClick(window_->polesChoice(), Qt::Key_Up);
+        window_->responseChoice()->setFocus();
+        QTest::keyClick(window_->responseChoice(), Qt::Key_Down);
+        retype("Ripple", QStringLiteral("0.1"));
+        expectDesign(Chebyshev1296());
+        QCOMPARE(window_->responseChoice()->currentIndex(), 1);
+        QVERIFY(entry("Ripple")->isEnabled());
+    }
+
+    // Up and Page Up step by the main window's spin-button rules, in 80 bits.
+    void stepKeysFollowTheMainWindowsRules()
+    {
+        NumberEntry* bandwidth = entry("Bandwidth");
+        bandwidth->setFocus();
+        QTest::keyClick(bandwidth, Qt::Key_Up);
+        QCOMPARE(bandwidth->text(), QStringLiteral("8.10"));
+        QVERIFY(*bandwidth->value() == 8.0L + 0.1L);
+        QTest::keyClick(bandwidth, Qt::Key_PageUp);
+        QVERIFY(*bandwidth->value() == 8.0L + 0.1L + 1);
+        NumberEntry* depth = entry("BoxDepth");
+        depth->setFocus();
+        for (int i = 0; i < 25; ++i)
+            QTest::keyClick(depth, Qt::Key_PageDown);
+        QVERIFY(*depth->value() == 1);  // the box depth's floor
+        PoleInputs expected = farrowick::poles::DefaultInputs();
+        expected.bandwidth = 8.0L + 0.1L + 1;
+        expected.boxDepth = 1;
+        QVERIFY(window_->design().inputs == expected);
+        // Ripple steps stay in 0.01 ... 1 dB.
+        window_->responseChoice()->setCurrentIndex(1);
+        NumberEntry* ripple = entry("Ripple");
+        ripple->setFocus();
+        for (int i = 0; i < 20; ++i)
+            QTest::keyClick(ripple, Qt::Key_PageUp);
+        QVERIFY(*ripple->value() == 1);
+    }
+
+    // An entry without a number, a ripple out of range, a fault: no
+    // dimensions, the reason on show, nothing to save or check.
+    void refusalsSayWhyAndDisableTheOutputs_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no frequency") << "CentreFrequency" << "" << "every entry needs a number";
+        QTest::newRow("half a number") << "Bandwidth" << "1e" << "every entry needs a number";
+        QTest::newRow("ripple above 1 dB") << "Ripple" << "1.5" << "the ripple must be from 0.01 to 1 dB";
+        QTest::newRow("bandwidth 0") << "Bandwidth" << "0" << "the bandwidth must be a positive number of MHz";
+    }
+
+    void refusalsSayWhyAndDisableTheOutputs()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        window_->responseChoice()->setCurrentIndex(1);
+        retype(entry.toLatin1().constData(), text);
+        if (text.isEmpty())
+            QTest::keyClick(window_->entry(entry), Qt::Key_Backspace);
+        QVERIFY2(window_->verdictText().contains(reason), qPrintable(window_->verdictText()));
+        QCOMPARE(window_->rodTable()->rowCount(), 0);
+        QVERIFY(!window_->topView()->picture().problem.isEmpty());
+        QVERIFY(!window_->curve().has_value());
+        QVERIFY(window_->saveTouchstone(QDir(config_.path()).filePath("x.s2p")).contains("no response"));
+        for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
+            if (button->text().endsWith(QChar(0x2026)))
+                QVERIFY2(!button->isEnabled(), qPrintable(button->text()));
+    }
+
+    // A design the window calls not valid keeps its dimensions and says why.
+    void notValidKeepsTheDimensions()
+    {
+        retype("Bandwidth", QStringLiteral("30"));
+        QVERIFY(window_->verdictText().startsWith(QStringLiteral("Not valid: the fractional bandwidth")));
+        QCOMPARE(window_->rodTable()->rowCount(), 4);
+    }
+
+    void everyControlHasAnAccessibleName()
+    {
+        QStringList nameless;
+        for (QWidget* widget : window_->findChildren<QWidget*>()) {
+            const bool control = widget->focusPolicy() != Qt::NoFocus || qobject_cast<QLabel*>(widget) != nullptr ||
+                                 widget == window_->topView() || widget == window_->chart();
+            if (!control || !widget->isVisibleTo(window_.get()) || widget->parentWidget()->inherits("QAbstractScrollArea") ||
+                widget->parentWidget()->inherits("QAbstractSpinBox") ||
+                widget->inherits("QHeaderView") || widget->inherits("QSplitterHandle") || widget->inherits("QScrollBar"))
+                continue;
+            const auto* label = qobject_cast<QLabel*>(widget);
+            if (label && label->buddy())  // names its control, whose name it is
+                continue;
+            if (widget->accessibleName().isEmpty())
+                nameless << QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName();
+        }
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QLatin1Char('\n'))));
+        QVERIFY(!window_->topView()->accessibleDescription().isEmpty());
+    }
+
+    // At the default size no two texts touch, on the default design and on
+    // the larger ones; the screenshot of a failure is kept for a look.
+    void noTwoTextsTouchAtTheDefaultSize_data()
+    {
+        QTest::addColumn<int>("poles");
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<bool>("chebyshev");
+        QTest::newRow("default four poles") << 4 << 435.0 << false;
+        QTest::newRow("five-pole Chebyshev at 1296 MHz") << 5 << 1296.0 << true;
+        QTest::newRow("ten poles at 144 MHz") << 10 << 144.0 << false;
+        QTest::newRow("two poles at 2320 MHz") << 2 << 2320.0 << true;
+    }
+
+    void noTwoTextsTouchAtTheDefaultSize()
+    {
+        QFETCH(int, poles);
+        QFETCH(double, frequency);
+        QFETCH(bool, chebyshev);
+        PoleInputs in = Chebyshev1296();
+        in.poles = poles;
+        in.centreFrequency = frequency;
+        in.response = chebyshev ? Response::Chebyshev : Response::Butterworth;
+        window_->setInputs(in);
+        QCOMPARE(window_->size(), QSize(1180, 820));
+        QCoreApplication::processEvents();
+        const QStringList faults = Touching(TextsOf(*window_));
+        if (!faults.isEmpty()) {
+            const QString shot = QDir::temp().filePath(QStringLiteral("designer-%1-poles.png").arg(poles));
+            window_->grab().save(shot);
+            QFAIL(qPrintable(faults.join(QLatin1Char('\n')) + QStringLiteral("\nscreenshot: ") + shot));
+        }
+    }
+
+    // Closed and opened again, the designer shows the same design to the
+    // last bit, the same metal and the same size.
+    void keepsItsLastDesignBetweenRuns()
+    {
+        PoleInputs in = Chebyshev1296();
+        in.bandwidth = 10.0L + 0.1L;  // a value no decimal text gives
+        window_->setInputs(in);
+        window_->metalChoice()->setCurrentIndex(window_->metalChoice()->findData(QStringLiteral("silver")));
+        window_->resize(1000, 760);
+        window_->close();
+        window_.reset();
+        QVERIFY(QFile::exists(storePath()));
+
+        window_ = std::make_unique<DesignerWindow>(DesignerStore(storePath()));
+        QVERIFY(window_->design().inputs == in);
+        QCOMPARE(window_->metalChoice()->currentData().toString(), QStringLiteral("silver"));
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QTRY_COMPARE(window_->size(), QSize(1000, 760));
+        // Starting from the main window takes its four inputs and keeps the rest.
+        farrowick::FilterDesign record;
+        record.CentreFrequency = 435;
+        record.Bandwidth = 8;
+        record.BoxDepth = 19.05L;
+        record.RodDiameter = 9.52L;
+        window_->startFrom(record);
+        QCOMPARE(window_->design().inputs.poles, 5);
+        QVERIFY(window_->design().inputs.rippleDb == 0.1L);
+        QVERIFY(window_->design().inputs.centreFrequency == 435);
+    }
+
+    void aStoreThatDoesNotReadWholeIsIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("poles out of range")
+            << QByteArray("[Design]\nCentreFrequency=435\nBandwidth=8\nBoxDepth=19.05\nRodDiameter=9.52\n"
+                          "Poles=11\nResponse=butterworth\nRippleDb=0.1\n");
+        QTest::newRow("number with a comma")
+            << QByteArray("[Design]\nCentreFrequency=\"435,5\"\nBandwidth=8\nBoxDepth=19.05\nRodDiameter=9.52\n"
+                          "Poles=5\nResponse=butterworth\nRippleDb=0.1\n");
+        QTest::newRow("unknown response")
+            << QByteArray("[Design]\nCentreFrequency=435\nBandwidth=8\nBoxDepth=19.05\nRodDiameter=9.52\n"
+                          "Poles=5\nResponse=elliptic\nRippleDb=0.1\n");
+    }
+
+    void aStoreThatDoesNotReadWholeIsIgnored()
+    {
+        QFETCH(QByteArray, contents);
+        QFile file(storePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        QVERIFY(!DesignerStore(storePath()).Load().has_value());
+        DesignerWindow fresh{DesignerStore(storePath())};
+        QVERIFY(fresh.design().inputs == farrowick::poles::DefaultInputs());
+    }
+
+    void savesTouchstoneAndTemplates()
+    {
+        const QString touchstone = QDir(config_.path()).filePath(QStringLiteral("filter.s2p"));
+        QCOMPARE(window_->saveTouchstone(touchstone), QString());
+        QFile file(touchstone);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(lines.first().startsWith(QLatin1Char('!')));
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^[0-9]"))).size(), qsizetype(window_->curve()->size()));
+
+        QVERIFY(lines.filter(QStringLiteral("Four-pole interdigital")).size() == 1);
+        const QString dxf = QDir(config_.path()).filePath(QStringLiteral("four.dxf"));
+        QCOMPARE(window_->saveDrillingTemplate(dxf), QString());
+        QVERIFY(QFileInfo(dxf).size() > 0);
+
+        // Five rods: their templates, and the prototype named in the Touchstone file.
+        window_->setInputs(Chebyshev1296());
+        const QString five = QDir(config_.path()).filePath(QStringLiteral("five.dxf"));
+        QCOMPARE(window_->saveDrillingTemplate(five), QString());
+        QVERIFY(QFileInfo(five).size() > QFileInfo(dxf).size());
+        QCOMPARE(window_->saveTouchstone(touchstone), QString());
+        QFile fiveFile(touchstone);
+        QVERIFY(fiveFile.open(QIODevice::ReadOnly));
+        QVERIFY(fiveFile.readAll().contains("5-pole Chebyshev 0.10 dB interdigital"));
+        QVERIFY(window_->saveDrillingTemplate(QDir(config_.path()).filePath(QStringLiteral("x.txt"))).contains(".dxf"));
+    }
+
+    void checkButtonAsksForTheDesignShown()
+    {
+        window_->setInputs(Chebyshev1296());
+        QSignalSpy asked(window_.get(), &DesignerWindow::fieldSolverCheckRequested);
+        for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
+            if (button->text().contains(QStringLiteral("Field Solver")))
+                button->click();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().first().value<PoleInputs>() == Chebyshev1296());
+        // Its curve goes over the predicted one while the design stays.
+        window_->setSimulated(Chebyshev1296(), *window_->curve());
+        QVERIFY(window_->chart()->content().overlay.has_value());
+        retype("Bandwidth", QStringLiteral("11"));
+        QVERIFY(!window_->chart()->content().overlay.has_value());
+    }
+};
+
+QTEST_MAIN(DesignerWindowTest)
+#include "DesignerWindowTest.moc"
