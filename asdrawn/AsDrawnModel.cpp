@@ -178,10 +178,7 @@ AsDrawnModel::AsDrawnModel(const FilterGeometry& geometry, long double conductiv
 
 response::SParameterCurve SampleCurve(const AsDrawnModel& model, const response::FrequencyRange& range)
 {
-    response::SParameterCurve curve;
-    for (const long double f : response::SweepFrequencies(range))
-        curve.push_back(model.Evaluate(f));
-    return curve;
+    return response::SampleCurveOf(model, range);
 }
 
 AsDrawnFigures FiguresOf(const AsDrawnModel& model, const FilterDesign& design, const response::SParameterCurve& curve)

@@ -52,16 +52,23 @@ long double EpsilonSquared(const PoleInputs& in)
     return std::pow(10.0L, in.rippleDb / 10) - 1;
 }
 
-}  // namespace
-
-long double NormalisedFrequencyAt(const PoleInputs& in, long double db)
+// NormalisedFrequencyAt with eps^2 given: the power costs more than the
+// rest, and the band edges need it four times.
+long double FrequencyAt(const PoleInputs& in, long double epsilonSquared, long double db)
 {
     const long double n = in.poles;
-    const long double ratio = (std::pow(10.0L, db / 10) - 1) / EpsilonSquared(in);  // T_N(w')^2
+    const long double ratio = (std::pow(10.0L, db / 10) - 1) / epsilonSquared;  // T_N(w')^2
     if (in.response == Response::Butterworth)
         return std::pow(ratio, 1 / (2 * n));
     const long double t = std::sqrt(ratio);
     return t <= 1 ? 1 : std::cosh(std::acosh(t) / n);
+}
+
+}  // namespace
+
+long double NormalisedFrequencyAt(const PoleInputs& in, long double db)
+{
+    return FrequencyAt(in, EpsilonSquared(in), db);
 }
 
 namespace {
@@ -70,10 +77,11 @@ BandFigures FiguresOf(const PoleInputs& in, long double centre, long double w)
 {
     BandFigures figures;
     figures.rippleDb = in.response == Response::Chebyshev ? in.rippleDb : 0;
+    const long double epsilonSquared = EpsilonSquared(in);
     for (std::size_t i = 0; i < kEdgeAttenuations.size(); ++i) {
         const long double db = i == 0 ? kHalfPowerDb : kEdgeAttenuations[i];
         // f/F - F/f = +-W, solved for f.
-        const long double W = NormalisedFrequencyAt(in, db) * w;
+        const long double W = FrequencyAt(in, epsilonSquared, db) * w;
         const long double root = std::sqrt(W * W + 4);
         figures.edges[i] = {kEdgeAttenuations[i], centre * (root - W) / 2, centre * (root + W) / 2};
     }
@@ -284,10 +292,13 @@ std::vector<long double> PrototypeValues(int poles, Response response, long doub
     const long double gamma = std::sinh(beta / (2 * n));
     auto a = [&](int k) { return std::sin((2 * k - 1) * kPi / (2 * n)); };
     auto b = [&](int k) { return gamma * gamma + std::pow(std::sin(k * kPi / n), 2); };
-    g[1] = 2 * a(1) / gamma;
+    long double before = a(1);  // a(k - 1), each sine taken once
+    g[1] = 2 * before / gamma;
     for (int k = 2; k <= poles; ++k) {
         const std::size_t i = static_cast<std::size_t>(k);
-        g[i] = 4 * a(k - 1) * a(k) / (b(k - 1) * g[i - 1]);
+        const long double here = a(k);
+        g[i] = 4 * before * here / (b(k - 1) * g[i - 1]);
+        before = here;
     }
     const long double c = 1 / std::tanh(beta / 4);
     g.back() = poles % 2 == 1 ? 1 : c * c;

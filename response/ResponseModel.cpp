@@ -135,6 +135,16 @@ ResponseModel::ResponseModel(const CoupledResonators& resonators, long double un
         throw std::invalid_argument("the model takes 2 to " + std::to_string(kMaxResonators) + " resonators");
     if (!(unloadedQ_ > 0))
         throw std::invalid_argument("the unloaded Q must be positive");
+    // What Evaluate needs at every frequency, worked out once.
+    resonatorLoss_ = 1 / unloadedQ_;  // 1/inf is 0: no loss
+    endLoss_ = resonatorLoss_ + 1 / externalQ_;
+    scale_ = 2 / externalQ_;
+    long double product = 1;
+    for (std::size_t i = couplings_.size(); i-- > 0;) {
+        squares_[i] = couplings_[i] * couplings_[i];
+        product *= couplings_[i];
+    }
+    lastScale_ = scale_ * product;
 }
 
 SParameterSample ResponseModel::Evaluate(long double frequencyMHz) const
@@ -145,30 +155,36 @@ SParameterSample ResponseModel::Evaluate(long double frequencyMHz) const
     //     P_n = 1,  P_(n-1) = a_(n-1),  P_i = a_i P_(i+1) + k_i^2 P_(i+2),
     // so [A^-1]11 = 1/d_0 = P_1 / P_0 and, as x_i = j k_(i-1) x_(i-1) / d_i,
     // [A^-1]n1 = j^(n-1) k_0 ... k_(n-2) / (d_0 ... d_(n-1)) = j^(n-1) prod k / P_0.
-    const Complex inner(1 / unloadedQ_, frequencyMHz / centre_ - centre_ / frequencyMHz);  // 1/inf is 0
-    const Complex ends = inner + 1 / externalQ_;
-    Complex after = 1;    // P_(i+2)
-    Complex here = ends;  // P_(i+1)
-    long double product = 1;
-    for (std::size_t i = couplings_.size(); i-- > 0;) {
-        const long double k = couplings_[i];
-        const Complex a = i == 0 ? ends : inner;
-        const long double kk = k * k;
-        const Complex p(a.real() * here.real() - a.imag() * here.imag() + kk * after.real(),
-                        a.real() * here.imag() + a.imag() * here.real() + kk * after.imag());
-        after = here;
-        here = p;
-        product *= k;
+    //
+    // In real and imaginary parts, the diagonal a_i being 1/Qu + jW (1/Qu +
+    // 1/Qe + jW at the ends): the x87 keeps these six numbers on its register
+    // stack, where complex values would go through memory at every step.
+    const long double w = frequencyMHz / centre_ - centre_ / frequencyMHz;
+    long double hereRe = endLoss_, hereIm = w;  // P_(i+1)
+    long double afterRe = 1, afterIm = 0;       // P_(i+2)
+    for (std::size_t i = couplings_.size() - 1; i > 0; --i) {
+        const long double kk = squares_[i];
+        const long double re = resonatorLoss_ * hereRe - w * hereIm + kk * afterRe;
+        const long double im = resonatorLoss_ * hereIm + w * hereRe + kk * afterIm;
+        afterRe = hereRe;
+        afterIm = hereIm;
+        hereRe = re;
+        hereIm = im;
     }
-    const long double norm = 1 / (here.real() * here.real() + here.imag() * here.imag());
-    const Complex inverse(here.real() * norm, -here.imag() * norm);
-    const long double scale = 2 / externalQ_;
-    const Complex first(after.real() * inverse.real() - after.imag() * inverse.imag(),
-                        after.real() * inverse.imag() + after.imag() * inverse.real());
-    Complex last = (scale * product) * inverse;
+    const long double re = endLoss_ * hereRe - w * hereIm + squares_[0] * afterRe;
+    const long double im = endLoss_ * hereIm + w * hereRe + squares_[0] * afterIm;
+    afterRe = hereRe;
+    afterIm = hereIm;
+    hereRe = re;
+    hereIm = im;
+    const long double norm = 1 / (hereRe * hereRe + hereIm * hereIm);
+    const Complex inverse(hereRe * norm, -hereIm * norm);
+    const Complex first(afterRe * inverse.real() - afterIm * inverse.imag(),
+                        afterRe * inverse.imag() + afterIm * inverse.real());
+    Complex last = lastScale_ * inverse;
     for (std::size_t turns = couplings_.size() % 4; turns > 0; --turns)
         last = Complex(-last.imag(), last.real());  // times j
-    return {frequencyMHz, Complex(1, 0) - scale * first, last};
+    return {frequencyMHz, Complex(1, 0) - scale_ * first, last};
 }
 
 long double ResponseModel::GroupDelayNs(long double frequencyMHz) const
@@ -215,24 +231,25 @@ void CheckRange(const FrequencyRange& range)
         throw std::invalid_argument("the number of points must lie between 2 and " + std::to_string(kMaxPoints));
 }
 
+long double SweepFrequency(const FrequencyRange& range, int i) noexcept
+{
+    const int last = range.points - 1;
+    return i == last ? range.toMHz : range.fromMHz + (range.toMHz - range.fromMHz) * i / last;
+}
+
 std::vector<long double> SweepFrequencies(const FrequencyRange& range)
 {
     CheckRange(range);
     std::vector<long double> frequencies;
     frequencies.reserve(static_cast<std::size_t>(range.points));
-    const long double span = range.toMHz - range.fromMHz;
-    const int last = range.points - 1;
-    for (int i = 0; i <= last; ++i)
-        frequencies.push_back(i == last ? range.toMHz : range.fromMHz + span * i / last);
+    for (int i = 0; i < range.points; ++i)
+        frequencies.push_back(SweepFrequency(range, i));
     return frequencies;
 }
 
 SParameterCurve SampleCurve(const ResponseModel& model, const FrequencyRange& range)
 {
-    SParameterCurve curve;
-    for (const long double f : SweepFrequencies(range))
-        curve.push_back(model.Evaluate(f));
-    return curve;
+    return SampleCurveOf(model, range);
 }
 
 }  // namespace farrowick::response

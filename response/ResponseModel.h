@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "design/FilterDesign.h"
@@ -15,6 +16,13 @@ struct CoupledResonators {
     long double fractionalBandwidth = 0;
     std::vector<long double> couplings;  // k(i,i+1), one fewer than the resonators
     long double externalQ = 0;           // at both ends
+};
+
+// A linear sweep; both ends included.
+struct FrequencyRange {
+    long double fromMHz = 0;
+    long double toMHz = 0;
+    int points = 1001;
 };
 
 // The most resonators the model takes.
@@ -55,13 +63,13 @@ private:
     std::vector<long double> couplings_;
     long double externalQ_;
     long double unloadedQ_;
-};
-
-// A linear sweep; both ends included.
-struct FrequencyRange {
-    long double fromMHz = 0;
-    long double toMHz = 0;
-    int points = 1001;
+    // Per frequency invariants: 1/Qu, 1/Qu + 1/Qe, 2/Qe, k(i,i+1)^2 and
+    // 2/Qe times the product of the couplings.
+    long double resonatorLoss_ = 0;
+    long double endLoss_ = 0;
+    long double scale_ = 0;
+    std::array<long double, kMaxResonators - 1> squares_{};
+    long double lastScale_ = 0;
 };
 
 inline constexpr int kMaxPoints = 1000001;
@@ -75,8 +83,25 @@ FrequencyRange DefaultRange(const FilterDesign& design);
 // both finite, and 2 <= points <= kMaxPoints.
 void CheckRange(const FrequencyRange& range);
 
+// The sweep's frequency i, 0 to points - 1, both ends exact; the range must
+// have passed CheckRange.
+long double SweepFrequency(const FrequencyRange& range, int i) noexcept;
+
 // The frequencies of a sweep, ascending, both ends exact. Throws as CheckRange.
 std::vector<long double> SweepFrequencies(const FrequencyRange& range);
+
+// The curve of any model with Evaluate(frequencyMHz) over the sweep: one
+// allocation, the size of the curve. Throws as CheckRange.
+template <class Model>
+SParameterCurve SampleCurveOf(const Model& model, const FrequencyRange& range)
+{
+    CheckRange(range);
+    SParameterCurve curve;
+    curve.reserve(static_cast<std::size_t>(range.points));
+    for (int i = 0; i < range.points; ++i)
+        curve.push_back(model.Evaluate(SweepFrequency(range, i)));
+    return curve;
+}
 
 SParameterCurve SampleCurve(const ResponseModel& model, const FrequencyRange& range);
 
