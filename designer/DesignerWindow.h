@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "design/FilterDesign.h"
 #include "designer/DesignerStore.h"
 #include "poles/PoleDesign.h"
 #include "response/SParameterCurve.h"
@@ -15,10 +16,6 @@ class QPushButton;
 class QSpinBox;
 class QSplitter;
 class QTableWidget;
-
-namespace farrowick {
-struct FilterDesign;
-}
 
 namespace farrowick::responseview {
 class ChartView;
