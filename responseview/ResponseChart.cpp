@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace farrowick::responseview {
 namespace {
@@ -69,21 +71,71 @@ QFont ChartFont(double pixelSize, bool bold = false)
     return font;
 }
 
+// On screen a tenth of a pixel is beyond seeing, and the stroke's cost
+// follows the number of points.
+constexpr double kScreenTolerance = 0.1;
+
+// The points of `line` to keep so that the polyline through them strays
+// from every dropped point by at most `tolerance` (Douglas-Peucker, without
+// recursion). The ends are always kept.
+std::vector<QPointF> Simplified(const std::vector<QPointF>& line, double tolerance)
+{
+    if (line.size() < 3)
+        return line;
+    std::vector<bool> keep(line.size(), false);
+    keep.front() = keep.back() = true;
+    std::vector<std::pair<std::size_t, std::size_t>> spans{{0, line.size() - 1}};
+    while (!spans.empty()) {
+        const auto [first, last] = spans.back();
+        spans.pop_back();
+        const QPointF a = line[first];
+        const QPointF chord = line[last] - a;
+        const double length = std::hypot(chord.x(), chord.y());
+        double farthest = 0;
+        std::size_t at = first;
+        for (std::size_t i = first + 1; i < last; ++i) {
+            const QPointF d = line[i] - a;
+            // Distance from the chord, or from its start where the ends meet.
+            const double off = length > 0 ? std::abs(chord.x() * d.y() - chord.y() * d.x()) / length
+                                          : std::hypot(d.x(), d.y());
+            if (off > farthest) {
+                farthest = off;
+                at = i;
+            }
+        }
+        if (farthest > tolerance) {
+            keep[at] = true;
+            spans.emplace_back(first, at);
+            spans.emplace_back(at, last);
+        }
+    }
+    std::vector<QPointF> kept;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (keep[i])
+            kept.push_back(line[i]);
+    }
+    return kept;
+}
+
 void DrawCurve(QPainter& painter, const ChartLayout& layout, const SParameterCurve& curve, bool transmission,
-               const QPen& pen)
+               const QPen& pen, CurveDetail detail)
 {
     // Far below the frame is as good as at it, and keeps the path's numbers small.
     const long double floorDb = ChartLayout::kBottomDb - 20;
-    QPainterPath path;
-    for (std::size_t i = 0; i < curve.size(); ++i) {
-        const long double level =
-            std::max(floorDb, MagnitudeDb(transmission ? curve[i].s21 : curve[i].s11));
-        const QPointF point(layout.XOf(curve[i].frequencyMHz), layout.YOf(level));
-        if (i == 0)
-            path.moveTo(point);
-        else
-            path.lineTo(point);
+    std::vector<QPointF> points;
+    points.reserve(curve.size());
+    for (const response::SParameterSample& sample : curve) {
+        const long double level = std::max(floorDb, MagnitudeDb(transmission ? sample.s21 : sample.s11));
+        points.emplace_back(layout.XOf(sample.frequencyMHz), layout.YOf(level));
     }
+    if (detail == CurveDetail::Screen) {
+        const double pixel = 1 / std::max(1.0, painter.device()->devicePixelRatioF());
+        points = Simplified(points, kScreenTolerance * pixel);
+    }
+    QPainterPath path;
+    path.moveTo(points.front());
+    for (std::size_t i = 1; i < points.size(); ++i)
+        path.lineTo(points[i]);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);
@@ -202,7 +254,7 @@ ChartLayout LayoutChart(const QRectF& area, const ChartContent& content)
     return layout;
 }
 
-void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent& content)
+void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent& content, CurveDetail detail)
 {
     painter.save();
     painter.fillRect(area, Qt::white);
@@ -253,15 +305,15 @@ void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent
     // Curves, clipped at the frame; the overlay dashed over the prediction.
     painter.save();
     painter.setClipRect(plot);
-    DrawCurve(painter, layout, content.curve, false, QPen(kS11Colour, 1.6));
-    DrawCurve(painter, layout, content.curve, true, QPen(kS21Colour, 1.6));
+    DrawCurve(painter, layout, content.curve, false, QPen(kS11Colour, 1.6), detail);
+    DrawCurve(painter, layout, content.curve, true, QPen(kS21Colour, 1.6), detail);
     if (content.asDrawn && content.asDrawn->size() >= 2) {
-        DrawCurve(painter, layout, *content.asDrawn, false, QPen(kS11AsDrawnColour, 1.6, Qt::DashDotLine));
-        DrawCurve(painter, layout, *content.asDrawn, true, QPen(kS21AsDrawnColour, 1.6, Qt::DashDotLine));
+        DrawCurve(painter, layout, *content.asDrawn, false, QPen(kS11AsDrawnColour, 1.6, Qt::DashDotLine), detail);
+        DrawCurve(painter, layout, *content.asDrawn, true, QPen(kS21AsDrawnColour, 1.6, Qt::DashDotLine), detail);
     }
     if (content.overlay && content.overlay->size() >= 2) {
-        DrawCurve(painter, layout, *content.overlay, false, QPen(kS11OverlayColour, 1.6, Qt::DashLine));
-        DrawCurve(painter, layout, *content.overlay, true, QPen(kS21OverlayColour, 1.6, Qt::DashLine));
+        DrawCurve(painter, layout, *content.overlay, false, QPen(kS11OverlayColour, 1.6, Qt::DashLine), detail);
+        DrawCurve(painter, layout, *content.overlay, true, QPen(kS21OverlayColour, 1.6, Qt::DashLine), detail);
     }
     painter.restore();
 

@@ -55,9 +55,15 @@ ChartLayout LayoutChart(const QRectF& area, const ChartContent& content);
 inline const QColor kHalfPowerMarkColour{0, 128, 0};
 inline const QColor kStopMarkColour{160, 0, 160};
 
+// How closely the drawn curves follow their samples: through every one
+// (files, print), or on screen through fewer, never more than a tenth of a
+// pixel away, which is quicker to stroke and looks the same.
+enum class CurveDetail { Exact, Screen };
+
 // The one chart routine: the window's chart and the calculator's --plot
 // files are both drawn by it. The content needs a curve of two samples or more.
-void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent& content);
+void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent& content,
+                       CurveDetail detail = CurveDetail::Exact);
 
 inline constexpr QSize kDefaultChartSize{900, 560};
 

@@ -88,7 +88,7 @@ void ChartView::setContent(ChartContent content)
 void ChartView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    DrawResponseChart(painter, QRectF(rect()), content_);
+    DrawResponseChart(painter, QRectF(rect()), content_, CurveDetail::Screen);
 }
 
 ResponseWindow::ResponseWindow(QWidget* parent) : QWidget(parent, Qt::Window)
