@@ -5,9 +5,8 @@
 
 #include "asdrawn/AsDrawnModel.h"
 #include "asdrawn/OpenEnd.h"
-#include "design/DesignComputation.h"
-#include "design/DesignInputs.h"
 #include "response/UnloadedQ.h"
+#include "support/Designs.h"
 
 namespace farrowick::asdrawn {
 namespace {
@@ -40,12 +39,18 @@ LineNetworkLayout TenRods()
     return layout;
 }
 
-void BM_CapacitanceMatrix10Rods(benchmark::State& state)
+// The layout's cross-section: the rods' places and radii in the box.
+CrossSection SectionOf(const LineNetworkLayout& layout)
 {
-    const LineNetworkLayout layout = TenRods();
     CrossSection section{layout.width, layout.depth, {}};
     for (const LineRod& rod : layout.rods)
         section.rods.push_back({rod.x, rod.radius});
+    return section;
+}
+
+void BM_CapacitanceMatrix10Rods(benchmark::State& state)
+{
+    const CrossSection section = SectionOf(TenRods());
     for (auto _ : state) {
         Matrix<double> c = CapacitanceMatrix(section);
         benchmark::DoNotOptimize(c.a.data());
@@ -58,9 +63,7 @@ BENCHMARK(BM_CapacitanceMatrix10Rods)->Unit(benchmark::kMillisecond);
 void BM_AsDrawnResponse10Rods1001(benchmark::State& state)
 {
     const LineNetworkLayout layout = TenRods();
-    CrossSection section{layout.width, layout.depth, {}};
-    for (const LineRod& rod : layout.rods)
-        section.rods.push_back({rod.x, rod.radius});
+    const CrossSection section = SectionOf(layout);
     for (auto _ : state) {
         Matrix<double> c = CapacitanceMatrix(section);
         benchmark::DoNotOptimize(c.a.data());
@@ -76,9 +79,7 @@ BENCHMARK(BM_AsDrawnResponse10Rods1001)->Unit(benchmark::kMillisecond);
 // The default design through the whole model, curve and figures.
 void BM_AsDrawnDefaultDesign(benchmark::State& state)
 {
-    FilterDesign design;
-    LoadDefaultDesign(design);
-    ComputeDesign(design);
+    const FilterDesign design = designs::DefaultComputed();
     const geometry::FilterGeometry layout = geometry::BuildGeometry(design);
     const response::FrequencyRange range = response::DefaultRange(design);
     for (auto _ : state) {

@@ -1,30 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <benchmark/benchmark.h>
 
-#include "design/DesignComputation.h"
-#include "design/DesignInputs.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseModel.h"
 #include "response/UnloadedQ.h"
+#include "support/Curves.h"
 
 namespace farrowick::response {
 namespace {
 
-FilterDesign DefaultDesign()
-{
-    FilterDesign design;
-    LoadDefaultDesign(design);
-    ComputeDesign(design);
-    return design;
-}
-
 // The default design in copper over its default 1001-point range.
 void BM_SampleCurve1001(benchmark::State& state)
 {
-    const FilterDesign design = DefaultDesign();
-    const ResponseModel model(design, RodUnloadedQ(design.BoxDepth, design.RodDiameter, design.CentreFrequency,
-                                                   FindConductor("copper")->conductivity));
-    const FrequencyRange range = DefaultRange(design);
+    const ResponseModel model = designs::DefaultModel(FindConductor("copper")->conductivity);
+    const FrequencyRange range = DefaultRange(designs::DefaultComputed());
     for (auto _ : state) {
         SParameterCurve curve = SampleCurve(model, range);
         benchmark::DoNotOptimize(curve.data());
@@ -36,7 +25,7 @@ BENCHMARK(BM_SampleCurve1001)->Unit(benchmark::kMicrosecond);
 // window does on every change of an input.
 void BM_CurveAndFigures1001(benchmark::State& state)
 {
-    const FilterDesign design = DefaultDesign();
+    const FilterDesign design = designs::DefaultComputed();
     for (auto _ : state) {
         const ResponseModel model(design, RodUnloadedQ(design.BoxDepth, design.RodDiameter, design.CentreFrequency,
                                                        FindConductor("copper")->conductivity));

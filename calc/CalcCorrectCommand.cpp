@@ -13,6 +13,7 @@
 
 #include "asdrawn/AsDrawnModel.h"
 #include "calc/CalcDesignArguments.h"
+#include "calc/CalcOutputs.h"
 #include "calc/CalcResponsePlot.h"
 #include "calc/CalcSubcommands.h"
 #include "correction/Correction.h"
@@ -253,12 +254,8 @@ int WriteFiles(const poles::PoleDesign& design, const Correction& c, const Corre
 
 int Run(const DesignArguments& arguments, const CorrectOptions& options, CalcStreams streams)
 {
-    if (options.plot) {
-        if (const std::optional<std::string> problem = PlotNameProblem(*options.plot))
-            return ReportUsageError(streams.err, UsageError{*problem});
-    }
-    if (options.output && options.plot && *options.output == *options.plot)
-        return ReportUsageError(streams.err, UsageError{"-o and --plot name the same file"});
+    if (const std::optional<std::string> problem = OutputAndPlotProblem(options.output, options.plot))
+        return ReportUsageError(streams.err, UsageError{*problem});
     std::variant<int, CalcDesign> run = arguments.RunForDesign(streams.err);
     if (const int* code = std::get_if<int>(&run))
         return *code;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calc/CalcOutputs.h"
 
+#include "calc/CalcResponsePlot.h"
+#include "system/OutputFile.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,27 +31,26 @@ std::optional<std::string> FolderNotWritable(const fs::path& folder)
     return std::nullopt;
 }
 
-fs::path FolderOf(const fs::path& path)
-{
-    return path.has_parent_path() ? path.parent_path() : fs::path(".");
-}
-
 }  // namespace
 
 std::optional<std::string> OutputFileProblem(const std::string& option, const std::string& path)
 {
     if (path.empty())
         return option + " needs a file name";
-    const fs::path file(path);
-    std::error_code error;
-    if (!file.has_filename() || fs::is_directory(file, error))
-        return option + " names a folder, not a file: " + Quoted(path);
-    const fs::path folder = FolderOf(file);
-    const long longest = ::pathconf(fs::is_directory(folder, error) ? folder.c_str() : ".", _PC_NAME_MAX);
-    if (longest > 0 && file.filename().string().size() > static_cast<std::size_t>(longest))
-        return option + " names a file whose name is longer than " + std::to_string(longest) + " bytes";
-    if (const std::optional<std::string> problem = FolderNotWritable(folder))
-        return "cannot write " + path + ": " + *problem;
+    if (const std::optional<std::string> problem = platform::OutputFileProblem(path))
+        return option + ": " + *problem;
+    return std::nullopt;
+}
+
+std::optional<std::string> OutputAndPlotProblem(const std::optional<std::string>& output,
+                                                const std::optional<std::string>& plot)
+{
+    if (!plot)
+        return std::nullopt;
+    if (std::optional<std::string> problem = PlotNameProblem(*plot))
+        return problem;
+    if (output && platform::SameOutputFile(*output, *plot))
+        return "-o and --plot name the same file";
     return std::nullopt;
 }
 

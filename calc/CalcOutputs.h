@@ -10,9 +10,14 @@ namespace farrowick::calc {
 // name that cannot be written is reported at once and not after the solve.
 // The writing itself still reports what goes wrong later.
 
-// Why `path` (the value of `option`) cannot take a file: no name, a folder,
-// a name too long, or a folder that is missing or not writable.
+// Why `path` (the value of `option`) cannot take a file: no name, or the
+// writer's own reason (platform::OutputFileProblem) with the option named.
 std::optional<std::string> OutputFileProblem(const std::string& option, const std::string& path);
+
+// The usage faults of -o FILE and --plot CHART, each optional: a chart name
+// of a kind that cannot be drawn, or both naming the same file.
+std::optional<std::string> OutputAndPlotProblem(const std::optional<std::string>& output,
+                                                const std::optional<std::string>& plot);
 
 // Why files cannot be put into the folder `path`, made where missing: not a
 // folder, or the folder (or the nearest one that exists above it) not writable.

@@ -15,6 +15,7 @@
 
 #include "asdrawn/AsDrawnModel.h"
 #include "calc/CalcDesignArguments.h"
+#include "calc/CalcOutputs.h"
 #include "calc/CalcResponsePlot.h"
 #include "calc/CalcSubcommands.h"
 #include "numbers/FloatingPointError.h"
@@ -306,12 +307,8 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
         return ReportUsageError(streams.err, UsageError{"--metal takes copper, brass, aluminium, silver, pec or a "
                                                         "conductivity in S/m, got \"" + options.metal + "\""});
     }
-    if (options.plot) {
-        if (const std::optional<std::string> problem = PlotNameProblem(*options.plot))
-            return ReportUsageError(streams.err, UsageError{*problem});
-    }
-    if (options.output && options.plot && platform::SameOutputFile(*options.output, *options.plot))
-        return ReportUsageError(streams.err, UsageError{"-o and --plot name the same file"});
+    if (const std::optional<std::string> problem = OutputAndPlotProblem(options.output, options.plot))
+        return ReportUsageError(streams.err, UsageError{*problem});
 
     std::variant<int, CalcDesign> run = design.RunForDesign(streams.err);
     if (const int* code = std::get_if<int>(&run))

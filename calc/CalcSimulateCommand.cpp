@@ -150,14 +150,10 @@ std::optional<UsageError> OptionsProblem(SimulateOptions& o)
     const std::optional<response::Conductor> metal = response::FindConductor(o.metal);
     if (!metal || std::isfinite(metal->conductivity))
         return UsageError{"--metal " + o.metal + " is not modelled: only pec, the perfect conductor"};
-    if (o.plot) {
-        if (const std::optional<std::string> problem = PlotNameProblem(*o.plot))
-            return UsageError{*problem};
-    }
     if (o.touchstone && o.touchstone->empty())
         return UsageError{"-o needs a file name"};
-    if (o.plot && o.touchstone && platform::SameOutputFile(*o.plot, *o.touchstone))
-        return UsageError{"-o and --plot name the same file"};
+    if (std::optional<std::string> problem = OutputAndPlotProblem(o.touchstone, o.plot))
+        return UsageError{*problem};
     return std::nullopt;
 }
 

@@ -18,6 +18,7 @@
 #include "support/DefaultDesignTexts.h"
 #include "support/RowName.h"
 #include "support/TempDirectory.h"
+#include "support/TextLines.h"
 
 namespace farrowick::testing {
 namespace {
@@ -131,15 +132,6 @@ void ExpectFields(const Json& json, const std::vector<Field>& fields)
             EXPECT_TRUE(json.at(key).is_null()) << key << " is " << json.at(key);
         }
     }
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 TEST(CalcDefaults, JsonHasExactlyTheKeysInOrderWithTheDefaultTexts)

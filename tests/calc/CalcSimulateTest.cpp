@@ -110,10 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
         SimulateCase{"PerfectIsPec", {"--metal", "perfect"}, &kFails, -1, 4, "cannot read model"},
         // Outputs that cannot be written are refused before the solver starts.
         SimulateCase{"OutputFolderMissing", {"-o", "{dir}/missing/x.s2p"}, &kFails, -1, 1, "missing", false},
-        SimulateCase{"OutputIsAFolder", {"-o", "{dir}"}, &kFails, -1, 1, "names a folder", false},
+        SimulateCase{"OutputIsAFolder", {"-o", "{dir}"}, &kFails, -1, 1, ": it is a folder", false},
         SimulateCase{"OutputWithoutAName", {"-o", ""}, &kFails, -1, 2, "-o needs a file name", false},
         SimulateCase{"OutputNameTooLong", {"-o", "{dir}/" + std::string(300, 'n') + ".s2p"}, &kFails, -1, 1,
-                     "longer than", false},
+                     "File name too long", false},
         SimulateCase{"ChartWithoutAName", {"--plot", ""}, &kFails, -1, 2, "--plot", false},
         SimulateCase{"ChartOfUnknownKind", {"--plot", "{dir}/c.gif"}, &kFails, -1, 2, "--plot", false},
         SimulateCase{"KeepFolderIsAFile", {"--keep", "{dir}/fake-openEMS"}, &kFails, -1, 1, "names a file", false},

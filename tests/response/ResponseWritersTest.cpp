@@ -9,47 +9,27 @@
 #include <string>
 #include <vector>
 
-#include "design/DesignComputation.h"
 #include "response/ResponseModel.h"
 #include "response/ResponseWriters.h"
 #include "response/UnloadedQ.h"
+#include "support/Curves.h"
+#include "support/TextLines.h"
 
 namespace farrowick::response {
 namespace {
 
-FilterDesign DefaultDesign()
-{
-    FilterDesign design;
-    design.CentreFrequency = 435;
-    design.Bandwidth = 8;
-    design.BoxDepth = 19.05L;
-    design.RodDiameter = 9.52L;
-    ComputeDesign(design);
-    return design;
-}
+using farrowick::testing::Lines;
 
 // 415 to 455 MHz: the pass band, but neither -40 dB edge.
 ResponseReport Report(const Conductor& conductor, int points)
 {
-    const FilterDesign design = DefaultDesign();
-    const long double qu = RodUnloadedQ(design.BoxDepth, design.RodDiameter, design.CentreFrequency,
-                                        conductor.conductivity);
-    const ResponseModel model(design, qu);
+    const ResponseModel model = designs::DefaultModel(conductor.conductivity);
     ResponseReport report;
-    report.design = design;
+    report.design = designs::DefaultComputed();
     report.conductor = conductor.name;
     report.curve = SampleCurve(model, {415, 455, points});
     report.figures = FiguresOf(model, report.curve);
     return report;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // A small Touchstone 1.1 reader written from the format alone: comments

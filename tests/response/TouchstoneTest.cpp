@@ -4,25 +4,16 @@
 #include <cmath>
 #include <string>
 
-#include "design/DesignComputation.h"
-#include "response/ResponseModel.h"
 #include "response/ResponseWriters.h"
 #include "response/Touchstone.h"
-#include "response/UnloadedQ.h"
+#include "support/Curves.h"
 
 namespace farrowick::response {
 namespace {
 
 SParameterCurve CopperCurve()
 {
-    FilterDesign design;
-    design.CentreFrequency = 435;
-    design.Bandwidth = 8;
-    design.BoxDepth = 19.05L;
-    design.RodDiameter = 9.52L;
-    ComputeDesign(design);
-    const ResponseModel model(design, RodUnloadedQ(design.BoxDepth, design.RodDiameter, 435, 5.8e7L));
-    return SampleCurve(model, {380, 490, 221});  // skirts past -60 dB and the pass band
+    return designs::DefaultCurve(5.8e7L, {380, 490, 221});  // skirts past -60 dB and the pass band
 }
 
 TEST(Touchstone, WhatTheWriterWritesReadsBackToTheCurve)

@@ -18,11 +18,7 @@ namespace {
 
 using support::PrintTo;
 
-using farrowick::testing::CurrentDirectory;
-using farrowick::testing::ReadFile;
-using farrowick::testing::RunningAsRoot;
-using farrowick::testing::TempDirectory;
-using farrowick::testing::WriteFile;
+using namespace farrowick::testing;  // TempDirectory and its file helpers
 
 // A window that records, in order, every value it is given or asked for.
 class RecordingWindow : public WindowBounds {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "design/DesignComputation.h"
+#include "design/DesignInputs.h"
 #include "design/FilterDesign.h"
 
 namespace farrowick::designs {
@@ -21,6 +22,16 @@ inline FilterDesign WithInputs(long double f, long double b, long double h, long
 inline FilterDesign Computed(long double f, long double b, long double h, long double d)
 {
     FilterDesign design = WithInputs(f, b, h, d);
+    ComputeDesign(design);
+    return design;
+}
+
+// The window's default design (435 MHz, 8 MHz, 19.05 mm box, 9.52 mm rod),
+// computed.
+inline FilterDesign DefaultComputed()
+{
+    FilterDesign design;
+    LoadDefaultDesign(design);
     ComputeDesign(design);
     return design;
 }

@@ -23,11 +23,7 @@ namespace {
 
 using support::PrintTo;
 
-using farrowick::testing::CurrentDirectory;
-using farrowick::testing::ReadFile;
-using farrowick::testing::RunningAsRoot;
-using farrowick::testing::TempDirectory;
-using farrowick::testing::WriteFile;
+using namespace farrowick::testing;  // TempDirectory and its file helpers
 
 namespace fs = std::filesystem;
 

@@ -19,10 +19,7 @@ namespace {
 
 using support::PrintTo;
 
-using farrowick::testing::ReadFile;
-using farrowick::testing::RunningAsRoot;
-using farrowick::testing::TempDirectory;
-using farrowick::testing::WriteFile;
+using namespace farrowick::testing;  // TempDirectory and its file helpers
 
 std::optional<std::string_view> Optional(const char* text)
 {
