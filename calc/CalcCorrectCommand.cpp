@@ -21,6 +21,7 @@
 #include "poles/PoleResponse.h"
 #include "poles/PoleText.h"
 #include "response/ResponseWriters.h"
+#include "system/OutputFile.h"
 
 namespace farrowick::calc {
 namespace {
@@ -81,7 +82,7 @@ Units UnitsOf(const std::string& name)
 
 std::string Fixed(long double value, int decimals, char separator)
 {
-    std::string text = response::FixedText(value, decimals);
+    std::string text = FixedText(value, decimals);
     for (char& c : text)
         if (c == '.')
             c = separator;
@@ -106,8 +107,8 @@ std::string Shortfall(const Figure& f)
 {
     if (!std::isfinite(static_cast<double>(f.error)))
         return f.name + " not found";
-    return f.name + " " + response::FixedText(f.error, f.unit == "zeros" ? 0 : 3) + " " + f.unit + " off (limit " +
-           response::FixedText(f.limit, f.unit == "zeros" ? 0 : 3) + ")";
+    return f.name + " " + FixedText(f.error, f.unit == "zeros" ? 0 : 3) + " " + f.unit + " off (limit " +
+           FixedText(f.limit, f.unit == "zeros" ? 0 : 3) + ")";
 }
 
 std::string TableText(const poles::PoleDesign& design, const Correction& c, const SensitivityTable& sensitivity,
@@ -226,16 +227,16 @@ int WriteFiles(const poles::PoleDesign& design, const Correction& c, const Corre
         if (options.output) {
             const std::vector<std::string> comments = {
                 "Farrowick: the filter as drawn, corrected dimensions, lossless",
-                poles::ResponseText(design.inputs, '.') + ", " + response::FixedText(design.inputs.centreFrequency, 3) +
-                    " MHz +-" + response::FixedText(design.inputs.bandwidth, 3) + " MHz"};
-            response::WriteWholeFile(*options.output, response::TouchstoneText(CurveOf(design, c.corrected), comments));
+                poles::ResponseText(design.inputs, '.') + ", " + FixedText(design.inputs.centreFrequency, 3) +
+                    " MHz +-" + FixedText(design.inputs.bandwidth, 3) + " MHz"};
+            platform::WriteOutputFile(*options.output, response::TouchstoneText(CurveOf(design, c.corrected), comments));
         }
         if (options.plot) {
             ResponsePlot plot;
             plot.path = *options.plot;
             plot.title = "As drawn, corrected (dashed: as designed): " +
-                         response::FixedText(design.inputs.centreFrequency, 3) + " MHz \u00b1" +
-                         response::FixedText(design.inputs.bandwidth, 3) + " MHz";
+                         FixedText(design.inputs.centreFrequency, 3) + " MHz \u00b1" +
+                         FixedText(design.inputs.bandwidth, 3) + " MHz";
             plot.curve = CurveOf(design, c.corrected);
             plot.overlay = CurveOf(design, c.design);
             plot.lower3dBMHz = design.band.edges[0].lowMHz;

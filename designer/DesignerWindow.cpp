@@ -33,6 +33,7 @@
 #include "response/ResponseWriters.h"
 #include "response/UnloadedQ.h"
 #include "responseview/ResponseWindow.h"
+#include "system/OutputFile.h"
 #include "templates/TemplateWriter.h"
 
 #ifndef FARROWICK_VERSION
@@ -608,7 +609,7 @@ QString DesignerWindow::saveTouchstone(const QString& path)
     report.conductor = metal_->currentData().toString().toStdString();
     report.curve = *curve_;
     try {
-        response::WriteWholeFile(path.toStdString(), response::TouchstoneText(*curve_, response::DescribeReport(report)));
+        platform::WriteOutputFile(path.toStdString(), response::TouchstoneText(*curve_, response::DescribeReport(report)));
     } catch (const std::exception& error) {
         return Q(error.what());
     }
