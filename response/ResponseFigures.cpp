@@ -224,7 +224,9 @@ ResponseFigures FiguresOf(const ResponseModel& model, const SParameterCurve& cur
     CheckCurve(curve);
     // The design centre joins the samples: the edges are searched outwards
     // from the highest sample, which a coarse sweep could place in a skirt.
-    SParameterCurve withCentre = curve;
+    SParameterCurve withCentre;
+    withCentre.reserve(curve.size() + 1);  // room for the centre: no second copy
+    withCentre.assign(curve.begin(), curve.end());
     const long double centre = model.CentreFrequencyMHz();
     const auto at = std::lower_bound(withCentre.begin(), withCentre.end(), centre,
                                      [](const SParameterSample& s, long double f) { return s.frequencyMHz < f; });

@@ -90,20 +90,21 @@ std::vector<QPointF> Simplified(const std::vector<QPointF>& line, double toleran
         spans.pop_back();
         const QPointF a = line[first];
         const QPointF chord = line[last] - a;
-        const double length = std::hypot(chord.x(), chord.y());
-        double farthest = 0;
+        const double lengthSquared = QPointF::dotProduct(chord, chord);
+        // Compared as cross product against tolerance times chord length, or
+        // as the distance from the start where the chord's ends meet.
+        double farthest = tolerance * tolerance * (lengthSquared > 0 ? lengthSquared : 1);
         std::size_t at = first;
         for (std::size_t i = first + 1; i < last; ++i) {
             const QPointF d = line[i] - a;
-            // Distance from the chord, or from its start where the ends meet.
-            const double off = length > 0 ? std::abs(chord.x() * d.y() - chord.y() * d.x()) / length
-                                          : std::hypot(d.x(), d.y());
+            const double cross = chord.x() * d.y() - chord.y() * d.x();
+            const double off = lengthSquared > 0 ? cross * cross : QPointF::dotProduct(d, d);
             if (off > farthest) {
                 farthest = off;
                 at = i;
             }
         }
-        if (farthest > tolerance) {
+        if (at != first) {
             keep[at] = true;
             spans.emplace_back(first, at);
             spans.emplace_back(at, last);
@@ -117,21 +118,41 @@ std::vector<QPointF> Simplified(const std::vector<QPointF>& line, double toleran
     return kept;
 }
 
+// Far below the frame is as good as at it, and keeps the path's numbers small.
+constexpr long double kCurveFloorDb = ChartLayout::kBottomDb - 20;
+
+// The curve's points: exactly, or for the screen in double precision, which
+// differs from the exact points by far less than the tolerance.
+std::vector<QPointF> CurvePoints(const ChartLayout& layout, const SParameterCurve& curve, bool transmission,
+                                 CurveDetail detail, double pixelRatio)
+{
+    std::vector<QPointF> points;
+    points.reserve(curve.size());
+    if (detail == CurveDetail::Exact) {
+        for (const response::SParameterSample& sample : curve) {
+            const long double level = std::max(kCurveFloorDb, MagnitudeDb(transmission ? sample.s21 : sample.s11));
+            points.emplace_back(layout.XOf(sample.frequencyMHz), layout.YOf(level));
+        }
+        return points;
+    }
+    const double from = static_cast<double>(layout.fromMHz);
+    const double perMHz = layout.plot.width() / static_cast<double>(layout.toMHz - layout.fromMHz);
+    const double perDb = layout.plot.height() / (ChartLayout::kTopDb - ChartLayout::kBottomDb);
+    for (const response::SParameterSample& sample : curve) {
+        const double power = static_cast<double>(std::norm(transmission ? sample.s21 : sample.s11));
+        const double level = power > 0 ? std::max<double>(kCurveFloorDb, 10 * std::log10(power)) : kCurveFloorDb;
+        points.emplace_back(layout.plot.left() + (static_cast<double>(sample.frequencyMHz) - from) * perMHz,
+                            layout.plot.top() + (ChartLayout::kTopDb - level) * perDb);
+    }
+    const double pixel = 1 / std::max(1.0, pixelRatio);
+    return Simplified(points, kScreenTolerance * pixel);
+}
+
 void DrawCurve(QPainter& painter, const ChartLayout& layout, const SParameterCurve& curve, bool transmission,
                const QPen& pen, CurveDetail detail)
 {
-    // Far below the frame is as good as at it, and keeps the path's numbers small.
-    const long double floorDb = ChartLayout::kBottomDb - 20;
-    std::vector<QPointF> points;
-    points.reserve(curve.size());
-    for (const response::SParameterSample& sample : curve) {
-        const long double level = std::max(floorDb, MagnitudeDb(transmission ? sample.s21 : sample.s11));
-        points.emplace_back(layout.XOf(sample.frequencyMHz), layout.YOf(level));
-    }
-    if (detail == CurveDetail::Screen) {
-        const double pixel = 1 / std::max(1.0, painter.device()->devicePixelRatioF());
-        points = Simplified(points, kScreenTolerance * pixel);
-    }
+    const std::vector<QPointF> points = CurvePoints(layout, curve, transmission, detail,
+                                                    painter.device()->devicePixelRatioF());
     QPainterPath path;
     path.moveTo(points.front());
     for (std::size_t i = 1; i < points.size(); ++i)
