@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -134,6 +135,42 @@ TEST(ResponseChart, OverlayWidensTheAxisAndIsDrawnInItsOwnColour)
     };
     EXPECT_EQ(tealPixels(plain), 0);
     EXPECT_GT(tealPixels(overlaid), 500);
+}
+
+// On screen the curves go through fewer points; the picture must not show
+// it. A null or a peak lost to the simplification would leave whole runs of
+// pixels wrong by most of their range, so the bound is on every pixel.
+TEST(ResponseChart, OnScreenTheSimplifiedCurvesLookTheSame)
+{
+    ChartContent content = DefaultContent();
+    const FilterDesign shifted = Design(437, 8);
+    content.overlay = SampleCurve(ResponseModel(shifted, 800), DefaultRange(shifted));
+    for (const QSize size : {QSize(900, 560), QSize(420, 320)}) {
+        QImage exact(size, QImage::Format_RGB32);
+        QImage screen(size, QImage::Format_RGB32);
+        {
+            QPainter painter(&exact);
+            DrawResponseChart(painter, QRectF(QPointF(0, 0), QSizeF(size)), content, CurveDetail::Exact);
+        }
+        {
+            QPainter painter(&screen);
+            DrawResponseChart(painter, QRectF(QPointF(0, 0), QSizeF(size)), content, CurveDetail::Screen);
+        }
+        int worst = 0;
+        int differing = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = exact.pixel(x, y);
+                const QRgb b = screen.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                worst = std::max(worst, d);
+                differing += d > 0;
+            }
+        }
+        EXPECT_LE(worst, 64) << size.width() << " x " << size.height();
+        EXPECT_LT(differing, size.width() * size.height() / 20) << size.width() << " x " << size.height();
+    }
 }
 
 TEST(ResponseChart, SvgAndPdfAreWrittenByTheirSuffix)
