@@ -144,7 +144,7 @@ QStringList DesignOptions(const poles::PoleInputs& inputs)
 void ConnectFieldSolverCheck(designer::DesignerWindow& window)
 {
     QObject::connect(&window, &designer::DesignerWindow::fieldSolverCheckRequested, &window,
-                     [&window](const poles::PoleInputs& inputs) {
+                     [&window](const poles::PoleInputs& inputs, bool corrected) {
                          if (auto* running = window.findChild<FieldSolverCheck*>()) {
                              if (QProgressDialog* dialog = running->progressDialog())
                                  dialog->raise();
@@ -155,7 +155,10 @@ void ConnectFieldSolverCheck(designer::DesignerWindow& window)
                          record.Bandwidth = inputs.bandwidth;
                          record.BoxDepth = inputs.boxDepth;
                          record.RodDiameter = inputs.rodDiameter;
-                         new FieldSolverCheck(&window, record, DesignOptions(inputs), FieldSolverCheck::DefaultCalculator(),
+                         QStringList options = DesignOptions(inputs);
+                         if (corrected)
+                             options << QStringLiteral("--corrected");
+                         new FieldSolverCheck(&window, record, options, FieldSolverCheck::DefaultCalculator(),
                                               [&window, inputs](const FieldSolverResult& result) {
                                                   window.setSimulated(inputs, result.curve);
                                                   ShowCheckSummary(&window, result);

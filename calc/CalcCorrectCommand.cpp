@@ -17,9 +17,11 @@
 #include "calc/CalcSubcommands.h"
 #include "correction/Correction.h"
 #include "correction/Sensitivity.h"
+#include "numbers/FixedText.h"
 #include "poles/PoleResponse.h"
 #include "poles/PoleText.h"
 #include "response/ResponseWriters.h"
+#include "system/OutputFile.h"
 
 namespace farrowick::calc {
 namespace {
@@ -80,11 +82,7 @@ Units UnitsOf(const std::string& name)
 
 std::string Fixed(long double value, int decimals, char separator)
 {
-    std::string text = response::FixedText(value, decimals);
-    for (char& c : text)
-        if (c == '.')
-            c = separator;
-    return text;
+    return FixedText(value, decimals, separator);
 }
 
 std::string Padded(std::string text, std::size_t width, bool right = true)
@@ -99,14 +97,6 @@ std::string FigureText(const Figure& f, char separator)
     if (!std::isfinite(static_cast<double>(f.error)))
         return "not found";
     return Fixed(f.error, f.unit == "zeros" ? 0 : 3, separator) + " " + f.unit;
-}
-
-std::string Shortfall(const Figure& f)
-{
-    if (!std::isfinite(static_cast<double>(f.error)))
-        return f.name + " not found";
-    return f.name + " " + response::FixedText(f.error, f.unit == "zeros" ? 0 : 3) + " " + f.unit + " off (limit " +
-           response::FixedText(f.limit, f.unit == "zeros" ? 0 : 3) + ")";
 }
 
 std::string TableText(const poles::PoleDesign& design, const Correction& c, const SensitivityTable& sensitivity,
@@ -225,16 +215,16 @@ int WriteFiles(const poles::PoleDesign& design, const Correction& c, const Corre
         if (options.output) {
             const std::vector<std::string> comments = {
                 "Farrowick: the filter as drawn, corrected dimensions, lossless",
-                poles::ResponseText(design.inputs, '.') + ", " + response::FixedText(design.inputs.centreFrequency, 3) +
-                    " MHz +-" + response::FixedText(design.inputs.bandwidth, 3) + " MHz"};
-            response::WriteWholeFile(*options.output, response::TouchstoneText(CurveOf(design, c.corrected), comments));
+                poles::ResponseText(design.inputs, '.') + ", " + FixedText(design.inputs.centreFrequency, 3) +
+                    " MHz +-" + FixedText(design.inputs.bandwidth, 3) + " MHz"};
+            platform::WriteOutputFile(*options.output, response::TouchstoneText(CurveOf(design, c.corrected), comments));
         }
         if (options.plot) {
             ResponsePlot plot;
             plot.path = *options.plot;
             plot.title = "As drawn, corrected (dashed: as designed): " +
-                         response::FixedText(design.inputs.centreFrequency, 3) + " MHz \u00b1" +
-                         response::FixedText(design.inputs.bandwidth, 3) + " MHz";
+                         FixedText(design.inputs.centreFrequency, 3) + " MHz \u00b1" +
+                         FixedText(design.inputs.bandwidth, 3) + " MHz";
             plot.curve = CurveOf(design, c.corrected);
             plot.overlay = CurveOf(design, c.design);
             plot.lower3dBMHz = design.band.edges[0].lowMHz;
@@ -257,7 +247,7 @@ int Run(const DesignArguments& arguments, const CorrectOptions& options, CalcStr
         if (const std::optional<std::string> problem = PlotNameProblem(*options.plot))
             return ReportUsageError(streams.err, UsageError{*problem});
     }
-    if (options.output && options.plot && *options.output == *options.plot)
+    if (options.output && options.plot && platform::SameOutputFile(*options.output, *options.plot))
         return ReportUsageError(streams.err, UsageError{"-o and --plot name the same file"});
     std::variant<int, CalcDesign> run = arguments.RunForDesign(streams.err);
     if (const int* code = std::get_if<int>(&run))
@@ -278,16 +268,33 @@ int Run(const DesignArguments& arguments, const CorrectOptions& options, CalcStr
     if (const int code = WriteFiles(design, correction, options, streams); code != kExitOk)
         return code;
     if (!correction.Met()) {
-        std::string text;
-        for (const Figure& f : correction.after.Shortfalls())
-            text += (text.empty() ? "" : "; ") + Shortfall(f);
-        streams.err << "farrowick-calc: no correction meets the target: " << text << '\n';
+        streams.err << "farrowick-calc: no correction meets the target: " << ShortfallText(correction.after) << '\n';
         return kExitFault;
     }
     return kExitOk;
 }
 
 }  // namespace
+
+std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator, std::ostream& err)
+{
+    const CorrectionOptions options;
+    Correction correction;
+    try {
+        correction = Correct(chosen.design, options);
+    } catch (const std::exception& error) {
+        err << "farrowick-calc: the design cannot be corrected: " << error.what() << '\n';
+        return kExitFault;
+    }
+    if (!correction.Met()) {
+        err << "farrowick-calc: --corrected: no correction meets the target: " << ShortfallText(correction.after)
+            << "; nothing written\n";
+        return kExitFault;
+    }
+    chosen.design = correction::CorrectedDesign(chosen.design, correction.corrected);
+    chosen.correction = TargetText(chosen.design, options.tolerances, separator);
+    return chosen;
+}
 
 Subcommand AddCorrectCommand(CLI::App& calculator)
 {

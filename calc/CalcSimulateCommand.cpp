@@ -48,6 +48,7 @@ struct SimulateOptions {
     bool tune = false;
     std::optional<std::string> keep, plot, touchstone;
     char separator = '.';  // of the summary; the files keep "."
+    std::optional<std::string> correction;  // the dimensions are the correction's
 };
 
 std::string Duration(double seconds)
@@ -57,12 +58,14 @@ std::string Duration(double seconds)
     return s >= 60 ? std::to_string(s / 60) + "m" + tens + std::to_string(s % 60) + "s" : std::to_string(s) + "s";
 }
 
-std::string Touchstone(const CheckResult& r)
+std::string Touchstone(const CheckResult& r, const SimulateOptions& o)
 {
-    return response::TouchstoneText(
-        r.Finest().curve,
-        {"Farrowick field-solver check (openEMS), " + FixedText(r.designCentreMHz, 3) + " MHz design",
-         "port 1 driven; S12 = S21 (reciprocal) and S22 = S11 (the filter is symmetric)"});
+    std::vector<std::string> comments = {
+        "Farrowick field-solver check (openEMS), " + FixedText(r.designCentreMHz, 3) + " MHz design",
+        "port 1 driven; S12 = S21 (reciprocal) and S22 = S11 (the filter is symmetric)"};
+    if (o.correction)
+        comments.push_back(*o.correction);
+    return response::TouchstoneText(r.Finest().curve, comments);
 }
 
 bool WriteWhole(const std::string& path, const std::string& text, std::ostream& err)
@@ -143,7 +146,7 @@ int Fail(std::ostream& err, const std::string& message, int code)
 }
 
 // The options' own faults, before the design runs.
-std::optional<UsageError> OptionsProblem(SimulateOptions& o)
+std::optional<UsageError> OptionsProblem(SimulateOptions& o, bool corrected)
 {
     if (!ParseMeshLevel(o.mesh, o.level))
         return UsageError{"--mesh takes draft, normal or fine, not \"" + o.mesh + "\""};
@@ -158,6 +161,8 @@ std::optional<UsageError> OptionsProblem(SimulateOptions& o)
         return UsageError{"-o needs a file name"};
     if (o.plot && o.touchstone && platform::SameOutputFile(*o.plot, *o.touchstone))
         return UsageError{"-o and --plot name the same file"};
+    if (o.tune && corrected)
+        return UsageError{"--tune sets one length for every rod, and --corrected gives each its own: give one"};
     return std::nullopt;
 }
 
@@ -230,6 +235,8 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::
     const double shift = b.centreMHz - r.designCentreMHz;
     out << "Field-solver check of the " << Fixed(r.designCentreMHz, 3) << " MHz design (openEMS, "
         << MeshLevelName(o.level) << " mesh)\n";
+    if (o.correction)
+        out << *o.correction << ".\n";
     for (const MeshRun& m : r.runs)
         out << "  mesh " << Fixed(m.rodCell, 2) << " mm across the rods: " << m.cells << " cells, " << m.timesteps
             << " timesteps, " << Duration(m.seconds) << ", centre " << Fixed(m.band->centreMHz, 2) << " MHz, width "
@@ -274,7 +281,7 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::
             code = kExitFault;
         }
     }
-    if (o.touchstone && !WriteWhole(*o.touchstone, Touchstone(r), err)) code = kExitFault;
+    if (o.touchstone && !WriteWhole(*o.touchstone, Touchstone(r, o), err)) code = kExitFault;
     if (o.plot) {
         if (const std::optional<std::string> problem = SaveResponsePlot(Chart(r, design, *o.plot))) {
             err << "farrowick-calc: " << *problem << "\n";
@@ -293,8 +300,11 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
         "and how far its centre lies from the design's. Tuning screws are not modelled. The solver is openEMS "
         "on PATH, or the program named by FARROWICK_OPENEMS. Exit status: 0 done, 1 the design cannot be "
         "built or an output cannot be written (outputs are checked before the solver starts; the summary is "
-        "printed even when a file then fails), 2 usage error, 3 openEMS is not installed, 4 the solver failed, 130 cancelled.");
-    auto design = std::make_shared<DesignArguments>(command);
+        "printed even when a file then fails, or the design falls short of the correction's targets with "
+        "--corrected), 2 usage error, 3 openEMS is not installed, 4 the solver failed, 130 cancelled. "
+        "With --corrected the solver runs on the dimensions corrected against the filter as drawn, each rod "
+        "its own length.");
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered);
     auto o = std::make_shared<SimulateOptions>();
     command.add_option("--mesh", o->mesh,
                        "draft (one mesh, default), normal or fine (also the coarser meshes, and an extrapolated "
@@ -308,11 +318,12 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
                        "write the chart of S21 and S11, predicted and simulated (.png, .svg or .pdf)");
     command.add_option("-o,--output", o->touchstone, "write the curve as a Touchstone file (.s2p)");
     return {&command, [design, o](CalcStreams streams) {
-                if (std::optional<UsageError> error = OptionsProblem(*o))
+                if (std::optional<UsageError> error = OptionsProblem(*o, design->Corrected()))
                     return ReportUsageError(streams.err, *error);
                 o->separator = design->Separator();
                 std::variant<int, CalcDesign> run = design->RunForDesign(streams.err);
                 if (const int* code = std::get_if<int>(&run)) return *code;
+                o->correction = std::get<CalcDesign>(run).correction;
                 // Minutes of solving must not end in an output that cannot be written.
                 if (const std::optional<std::string> problem = OutputsProblem(*o))
                     return Fail(streams.err, *problem, kExitFault);
