@@ -809,7 +809,7 @@ QString DesignerWindow::saveTouchstone(const QString& path)
             // The filter as drawn with the corrected dimensions, in the chosen metal.
             if (const QString problem = correctedOrWhyNot(); !problem.isEmpty())
                 return problem;
-            const std::optional<response::Conductor> metal = response::FindConductor(report.conductor);
+            const std::optional<response::Conductor> metal = response::FindConductor(*report.conductor);
             const asdrawn::AsDrawnModel model(correction::GeometryOf(design_, correction_->corrected),
                                               metal->conductivity);
             report.curve = asdrawn::SampleCurve(model, poles::DefaultRange(design_));

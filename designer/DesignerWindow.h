@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "correction/Correction.h"
+#include "design/FilterDesign.h"
 #include "designer/DesignerStore.h"
 #include "poles/PoleDesign.h"
 #include "response/SParameterCurve.h"
@@ -21,10 +22,6 @@ class QSpinBox;
 class QSplitter;
 class QTableWidget;
 class QTimer;
-
-namespace farrowick {
-struct FilterDesign;
-}
 
 namespace farrowick::responseview {
 class ChartView;

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <string>
 
-#include "poles/PoleText.h"
 
 namespace farrowick::templates {
 namespace {
@@ -558,13 +557,8 @@ void PaintAssemblyDimensions(Pen& pen, const SheetPlan& plan, const AssemblyView
     const TemplateOptions& o = plan.options;
     const poles::PoleDesign& design = plan.poles;
     const BoxEdges e = EdgesOf(v);
-    // Window texts in mm; the same quantities in inches when asked for.
-    // The correction's dimensions are cut to 0.01 mm: all their decimals count.
-    auto text = [&](long double mm) {
-        if (o.units == Units::Millimetres && !o.correction)
-            return Q(poles::MillimetreText(mm, o.decimalSeparator));
-        return Q(LengthWithUnit(mm, o));
-    };
+    // The true values, as the wall sheets give them, not the window's four digits.
+    auto text = [&](long double mm) { return Q(LengthWithUnit(mm, o)); };
 
     // Chain of centre spacings above the box, as the window's centre line.
     const double chainY = e.top - 9;
@@ -599,8 +593,8 @@ void PaintAssemblyDimensions(Pen& pen, const SheetPlan& plan, const AssemblyView
     // Heights: the quarter wave, rod 1 and the input tap on the left; the
     // last rod and the output tap on the right.
     const geometry::Rod& last = g.rods.back();
-    const QString rod = o.rodLength ? Q(LengthWithUnit(g.rodLength, o)) : text(g.rods.front().length);
-    const QString lastRod = o.rodLength ? rod : text(last.length);
+    const QString rod = text(g.rods.front().length);
+    const QString lastRod = text(last.length);
     auto vertical = [&](double x, long double y0, long double y1, const QString& label, double from) {
         for (const long double y : {y0, y1})
             pen.Line({from, v.M(0, y).y()}, {x + (x < from ? -1.5 : 1.5), v.M(0, y).y()}, 0.12, kDimension);

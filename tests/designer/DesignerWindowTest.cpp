@@ -509,6 +509,14 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("Rod lengths, rods 1 to 4: ") + lengths.join(QStringLiteral(", "))),
                  qPrintable(lengths.join(QStringLiteral(", "))));
         QVERIFY(text.contains(QStringLiteral("Dimensions corrected against the filter as drawn")));
+        // The Touchstone file holds the corrected filter as drawn.
+        const QString touchstone = QDir(config_.path()).filePath(QStringLiteral("corrected.s2p"));
+        QCOMPARE(window_->saveTouchstone(touchstone), QString());
+        QFile curve(touchstone);
+        QVERIFY(curve.open(QIODevice::ReadOnly));
+        const QByteArray written = curve.readAll();
+        QVERIFY(written.contains("! Model: the filter as drawn"));
+        QVERIFY(written.contains("! Dimensions corrected against the filter as drawn"));
 
         // Unchecked, the outputs are the design's own again.
         window_->correctedChoice()->click();
