@@ -226,7 +226,9 @@ int WriteFiles(const poles::PoleDesign& design, const Correction& c, const Corre
                          FixedText(design.inputs.centreFrequency, 3) + " MHz \u00b1" +
                          FixedText(design.inputs.bandwidth, 3) + " MHz";
             plot.curve = CurveOf(design, c.corrected);
+            plot.curveName = "corrected";
             plot.overlay = CurveOf(design, c.design);
+            plot.overlayName = "as designed";
             plot.lower3dBMHz = design.band.edges[0].lowMHz;
             plot.upper3dBMHz = design.band.edges[0].highMHz;
             if (const std::optional<std::string> problem = SaveResponsePlot(plot)) {
