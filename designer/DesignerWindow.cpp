@@ -39,9 +39,9 @@
 #include "poles/PoleText.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseWriters.h"
-#include "system/OutputFile.h"
 #include "response/UnloadedQ.h"
 #include "responseview/ResponseWindow.h"
+#include "system/OutputFile.h"
 #include "templates/TemplateWriter.h"
 
 #ifndef FARROWICK_VERSION
