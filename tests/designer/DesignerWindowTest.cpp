@@ -518,6 +518,14 @@ private slots:
         QVERIFY(written.contains("! Model: the filter as drawn"));
         QVERIFY(written.contains("! Dimensions corrected against the filter as drawn"));
 
+        // The field-solver check is asked for on the corrected dimensions.
+        QSignalSpy asked(window_.get(), &DesignerWindow::fieldSolverCheckRequested);
+        for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
+            if (button->text().contains(QStringLiteral("Field Solver")))
+                button->click();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().at(1).toBool(), true);
+
         // Unchecked, the outputs are the design's own again.
         window_->correctedChoice()->click();
         QCOMPARE(window_->saveDrillingTemplate(dxf), QString());
