@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -12,9 +13,13 @@
 #include <variant>
 
 #include "asdrawn/AsDrawnModel.h"
+#include "calc/CalcCorrectConfirm.h"
 #include "calc/CalcDesignArguments.h"
+#include "calc/CalcOutputs.h"
 #include "calc/CalcResponsePlot.h"
+#include "calc/CalcSimulateCommand.h"
 #include "calc/CalcSubcommands.h"
+#include "fieldsolver/Mesh.h"
 #include "correction/Correction.h"
 #include "correction/Sensitivity.h"
 #include "numbers/FixedText.h"
@@ -67,6 +72,9 @@ struct CorrectOptions {
     std::string units = "mm";
     std::optional<std::string> output;
     std::optional<std::string> plot;
+    bool confirm = false;
+    std::string mesh;  // normal when not given
+    fieldsolver::MeshLevel level = fieldsolver::MeshLevel::Normal;
 };
 
 struct Units {
@@ -177,8 +185,8 @@ Json FiguresJson(const Assessment& a)
     return figures;
 }
 
-std::string JsonText(const Correction& c, const SensitivityTable& sensitivity,
-                     const Units& units)
+std::string JsonText(const Correction& c, const SensitivityTable& sensitivity, const Units& units,
+                     const std::optional<Confirmation>& confirmation)
 {
     Json out;
     out["units"] = units.name;
@@ -201,6 +209,8 @@ std::string JsonText(const Correction& c, const SensitivityTable& sensitivity,
                           {"centre_mhz", static_cast<double>(sensitivity.centreMHz)},
                           {"worst_return_loss_db", static_cast<double>(sensitivity.worstReturnLossDb)},
                           {"rows", rows}};
+    if (confirmation)
+        out["confirmation"] = ConfirmationJson(*confirmation, units.perMm);
     return out.dump(2) + '\n';
 }
 
@@ -209,29 +219,75 @@ response::SParameterCurve CurveOf(const poles::PoleDesign& design, const Dimensi
     return asdrawn::SampleCurve(ModelOf(design, d), poles::DefaultRange(design));
 }
 
-int WriteFiles(const poles::PoleDesign& design, const Correction& c, const CorrectOptions& options, CalcStreams streams)
+// The solver's curve beside -o's: "filter.s2p" gives "filter.solver.s2p".
+std::string SolverCurvePath(const std::string& output)
+{
+    const std::filesystem::path path(output);
+    return (path.parent_path() / (path.stem().string() + ".solver" + path.extension().string())).string();
+}
+
+std::string BandText(const poles::PoleDesign& design)
+{
+    return poles::ResponseText(design.inputs, '.') + ", " + FixedText(design.inputs.centreFrequency, 3) + " MHz +-" +
+           FixedText(design.inputs.bandwidth, 3) + " MHz";
+}
+
+void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,
+                      const std::string& output)
+{
+    if (!confirmed) {
+        platform::WriteOutputFile(output, response::TouchstoneText(CurveOf(design, c.corrected),
+                                                                   {"Farrowick: the filter as drawn, corrected dimensions, lossless",
+                                                                    BandText(design)}));
+        return;
+    }
+    const ConfirmRun& last = confirmed->Last();
+    platform::WriteOutputFile(output, response::TouchstoneText(ConfirmedModelCurve(design, *confirmed),
+                                                               {"Farrowick: the filter as drawn, " + last.name +
+                                                                    " dimensions, lossless",
+                                                                BandText(design)}));
+    platform::WriteOutputFile(SolverCurvePath(output),
+                              response::TouchstoneText(last.check.Finest().curve,
+                                                       {"Farrowick: field solver (openEMS, " +
+                                                            fieldsolver::MeshLevelName(confirmed->level) + " mesh), " +
+                                                            last.name + " dimensions",
+                                                        BandText(design),
+                                                        "port 1 driven; S12 = S21 and S22 = S11 (symmetric)"}));
+}
+
+ResponsePlot PlotOf(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,
+                    const std::string& path)
+{
+    ResponsePlot plot;
+    plot.path = path;
+    const std::string band = FixedText(design.inputs.centreFrequency, 3) + " MHz \u00b1" +
+                             FixedText(design.inputs.bandwidth, 3) + " MHz";
+    if (confirmed) {
+        plot.title = "Corrected: as drawn and in the field solver (dashed): " + band;
+        plot.curve = ConfirmedModelCurve(design, *confirmed);
+        plot.curveName = "as drawn, " + confirmed->Last().name;
+        plot.overlay = confirmed->Last().check.Finest().curve;
+        plot.overlayName = "field solver";
+    } else {
+        plot.title = "As drawn, corrected (dashed: as designed): " + band;
+        plot.curve = CurveOf(design, c.corrected);
+        plot.curveName = "corrected";
+        plot.overlay = CurveOf(design, c.design);
+        plot.overlayName = "as designed";
+    }
+    plot.lower3dBMHz = design.band.edges[0].lowMHz;
+    plot.upper3dBMHz = design.band.edges[0].highMHz;
+    return plot;
+}
+
+int WriteFiles(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,
+               const CorrectOptions& options, CalcStreams streams)
 {
     try {
-        if (options.output) {
-            const std::vector<std::string> comments = {
-                "Farrowick: the filter as drawn, corrected dimensions, lossless",
-                poles::ResponseText(design.inputs, '.') + ", " + FixedText(design.inputs.centreFrequency, 3) +
-                    " MHz +-" + FixedText(design.inputs.bandwidth, 3) + " MHz"};
-            platform::WriteOutputFile(*options.output, response::TouchstoneText(CurveOf(design, c.corrected), comments));
-        }
+        if (options.output)
+            WriteTouchstones(design, c, confirmed, *options.output);
         if (options.plot) {
-            ResponsePlot plot;
-            plot.path = *options.plot;
-            plot.title = "As drawn, corrected (dashed: as designed): " +
-                         FixedText(design.inputs.centreFrequency, 3) + " MHz \u00b1" +
-                         FixedText(design.inputs.bandwidth, 3) + " MHz";
-            plot.curve = CurveOf(design, c.corrected);
-            plot.curveName = "corrected";
-            plot.overlay = CurveOf(design, c.design);
-            plot.overlayName = "as designed";
-            plot.lower3dBMHz = design.band.edges[0].lowMHz;
-            plot.upper3dBMHz = design.band.edges[0].highMHz;
-            if (const std::optional<std::string> problem = SaveResponsePlot(plot)) {
+            if (const std::optional<std::string> problem = SaveResponsePlot(PlotOf(design, c, confirmed, *options.plot))) {
                 streams.err << "farrowick-calc: " << *problem << '\n';
                 return kExitFault;
             }
@@ -243,7 +299,21 @@ int WriteFiles(const poles::PoleDesign& design, const Correction& c, const Corre
     return kExitOk;
 }
 
-int Run(const DesignArguments& arguments, const CorrectOptions& options, CalcStreams streams)
+// Minutes of solving must not end in a file that cannot be written.
+std::optional<std::string> ConfirmOutputsProblem(const CorrectOptions& options)
+{
+    if (options.output) {
+        for (const std::string& path : {*options.output, SolverCurvePath(*options.output)}) {
+            if (std::optional<std::string> problem = OutputFileProblem("-o", path))
+                return problem;
+        }
+    }
+    if (options.plot)
+        return OutputFileProblem("--plot", *options.plot);
+    return std::nullopt;
+}
+
+int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams streams)
 {
     if (options.plot) {
         if (const std::optional<std::string> problem = PlotNameProblem(*options.plot))
@@ -251,6 +321,10 @@ int Run(const DesignArguments& arguments, const CorrectOptions& options, CalcStr
     }
     if (options.output && options.plot && platform::SameOutputFile(*options.output, *options.plot))
         return ReportUsageError(streams.err, UsageError{"-o and --plot name the same file"});
+    if (!options.mesh.empty() && !options.confirm)
+        return ReportUsageError(streams.err, UsageError{"--mesh is the solver's, and goes with --confirm"});
+    if (!options.mesh.empty() && !fieldsolver::ParseMeshLevel(options.mesh, options.level))
+        return ReportUsageError(streams.err, UsageError{"--mesh takes draft, normal or fine, not \"" + options.mesh + "\""});
     std::variant<int, CalcDesign> run = arguments.RunForDesign(streams.err);
     if (const int* code = std::get_if<int>(&run))
         return *code;
@@ -265,12 +339,30 @@ int Run(const DesignArguments& arguments, const CorrectOptions& options, CalcStr
         return kExitFault;
     }
     const Units units = UnitsOf(options.units);
-    streams.out << (options.json ? JsonText(correction, sensitivity, units)
-                                 : TableText(design, correction, sensitivity, units, arguments.Separator()));
-    if (const int code = WriteFiles(design, correction, options, streams); code != kExitOk)
+    const char separator = arguments.Separator();
+    if (!options.json)
+        streams.out << TableText(design, correction, sensitivity, units, separator) << std::flush;
+    std::optional<Confirmation> confirmed;
+    if (options.confirm && correction.Met()) {
+        if (const std::optional<std::string> problem = ConfirmOutputsProblem(options)) {
+            streams.err << "farrowick-calc: " << *problem << '\n';
+            return kExitFault;
+        }
+        std::variant<int, Confirmation> confirmation =
+            Confirm(design, correction, options.level, CorrectionOptions{}.tolerances, streams.err);
+        if (const int* code = std::get_if<int>(&confirmation))
+            return *code;
+        confirmed = std::move(std::get<Confirmation>(confirmation));
+        if (!options.json)
+            streams.out << ConfirmationText(design, *confirmed, separator);
+    }
+    if (options.json)
+        streams.out << JsonText(correction, sensitivity, units, confirmed);
+    if (const int code = WriteFiles(design, correction, confirmed, options, streams); code != kExitOk)
         return code;
     if (!correction.Met()) {
-        streams.err << "farrowick-calc: no correction meets the target: " << ShortfallText(correction.after) << '\n';
+        streams.err << "farrowick-calc: no correction meets the target: " << ShortfallText(correction.after)
+                    << (options.confirm ? "; nothing sent to the field solver" : "") << '\n';
         return kExitFault;
     }
     return kExitOk;
@@ -310,6 +402,11 @@ Subcommand AddCorrectCommand(CLI::App& calculator)
         ->type_name("FILE");
     command.add_option("--plot", options->plot, "draw the as-drawn curves into FILE (.png, .svg or .pdf)")
         ->type_name("FILE");
+    command.add_flag("--confirm", options->confirm,
+                     "run the field solver (openEMS) on the corrected dimensions, and if it differs from the "
+                     "model, fit the model to it, correct again and run it once more");
+    command.add_option("--mesh", options->mesh, "the solver's mesh with --confirm: draft, normal (default) or fine")
+        ->type_name("LEVEL");
     return {&command, [design, options](CalcStreams streams) { return Run(*design, *options, streams); }};
 }
 

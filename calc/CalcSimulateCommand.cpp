@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calc/CalcSimulateCommand.h"
+#include "calc/CalcSolverRun.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -184,7 +185,8 @@ std::optional<std::string> OutputsProblem(const SimulateOptions& o)
 
 }  // namespace
 
-int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::ostream& out, std::ostream& err)
+std::variant<int, CheckResult> RunSolver(const poles::PoleDesign& design, CheckOptions options, std::ostream& err,
+                                         const std::string& stagePrefix)
 {
     g_cancel.store(false);
     struct sigaction action {}, oldInt {}, oldTerm {};
@@ -202,15 +204,12 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::
     } restore{oldInt, oldTerm};
 
     ProgressShow show(err);
-    CheckOptions co;
-    co.level = o.level;
-    co.tune = o.tune;
-    co.keepDirectory = o.keep.value_or("");
-    co.cancel = &g_cancel;
-    co.progress = [&](const std::string& stage, const RunProgress& p) { show.Update(stage, p); };
-    CheckResult r;
+    options.cancel = &g_cancel;
+    options.progress = [&](const std::string& stage, const RunProgress& p) { show.Update(stagePrefix + stage, p); };
     try {
-        r = CheckDesign(design, co);
+        CheckResult r = CheckDesign(design, options);
+        show.Finish();
+        return r;
     } catch (const geometry::GeometryError& e) {
         show.Finish();
         return Fail(err, std::string("the filter cannot be built: ") + e.what(), kExitFault);
@@ -224,7 +223,20 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::
         show.Finish();
         return Fail(err, e.what(), kExitSolverFailed);
     }
-    show.Finish();
+}
+
+namespace {
+
+int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::ostream& out, std::ostream& err)
+{
+    CheckOptions co;
+    co.level = o.level;
+    co.tune = o.tune;
+    co.keepDirectory = o.keep.value_or("");
+    std::variant<int, CheckResult> solved = RunSolver(design, co, err, "");
+    if (const int* code = std::get_if<int>(&solved))
+        return *code;
+    const CheckResult& r = std::get<CheckResult>(solved);
 
     const MeshRun& run = r.Finest();
     const BandFigures& b = *run.band;
@@ -290,6 +302,8 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::
     }
     return code;
 }
+
+}  // namespace
 
 Subcommand AddSimulateCommand(CLI::App& calculator)
 {
