@@ -63,9 +63,21 @@ constexpr const char* kFooter =
     "Touchstone file (with the design's range), --plot draws it beside the\n"
     "design's own as-drawn curve (.png, .svg or .pdf).\n"
     "\n"
-    "Exit status: 0 when the corrected dimensions meet every target, 1 when no\n"
-    "correction meets them (the figures that fall short are named), the design\n"
-    "faults or a file cannot be written, 2 for a usage error.";
+    "--confirm runs openEMS on the corrected dimensions (--mesh normal unless\n"
+    "given; minutes to hours, the progress on standard error). Where the\n"
+    "solver's centre or -3 dB edges lie further from the model's than the\n"
+    "targets, the model's open-end capacitance scale and tap launch are fitted\n"
+    "to the run, the dimensions corrected again with it and the solver run once\n"
+    "more. Both runs are reported: model, solver and their difference in centre,\n"
+    "width and worst return loss. --plot then draws the solver's curve dashed\n"
+    "over the model's; -o writes the model's to FILE and the solver's to\n"
+    "FILE.solver.s2p (FILE's own suffix).\n"
+    "\n"
+    "Exit status: 0 when the corrected dimensions meet every target (whatever\n"
+    "the solver then says), 1 when no correction meets them (the figures that\n"
+    "fall short are named; nothing is solved), the design faults or a file\n"
+    "cannot be written, 2 for a usage error, 3 openEMS is not installed, 4 the\n"
+    "solver failed, 130 cancelled.";
 
 struct CorrectOptions {
     bool json = false;

@@ -232,8 +232,11 @@ void DesignerWindow::buildControls()
     saveTemplate_ = new QPushButton(tr("Save Drilling &Template\u2026"), this);
     saveTouchstone_ = new QPushButton(tr("Save T&ouchstone\u2026"), this);
     check_ = new QPushButton(tr("Check with &Field Solver\u2026"), this);
+    confirm_ = new QPushButton(tr("Confir&m in Field Solver\u2026"), this);
+    confirm_->setToolTip(tr("Correct the dimensions against the filter as drawn, run the field solver on them, "
+                            "and where it differs, refit the model and correct once more (minutes per run)"));
     auto* close = new QPushButton(tr("Close"), this);
-    for (QPushButton* button : {saveTemplate_, saveTouchstone_, check_, close})
+    for (QPushButton* button : {saveTemplate_, saveTouchstone_, check_, confirm_, close})
         button->setAccessibleName(button->text().remove(QLatin1Char('&')).remove(QChar(0x2026)));
     connect(saveTemplate_, &QPushButton::clicked, this, &DesignerWindow::askAndSaveTemplate);
     connect(saveTouchstone_, &QPushButton::clicked, this, &DesignerWindow::askAndSaveTouchstone);
@@ -249,6 +252,10 @@ void DesignerWindow::buildControls()
         }
         emit fieldSolverCheckRequested(design_.inputs, corrected);
     });
+    connect(confirm_, &QPushButton::clicked, this, [this] {
+        if (design_.validity.HasDimensions())
+            emit fieldSolverConfirmRequested(design_.inputs);
+    });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
@@ -257,6 +264,7 @@ void DesignerWindow::buildControls()
     buttons->addWidget(saveTemplate_);
     buttons->addWidget(saveTouchstone_);
     buttons->addWidget(check_);
+    buttons->addWidget(confirm_);
     buttons->addStretch(1);
     buttons->addWidget(close);
 
@@ -514,6 +522,7 @@ void DesignerWindow::recompute()
     saveTemplate_->setEnabled(have);
     saveTouchstone_->setEnabled(curve_.has_value());
     check_->setEnabled(have);
+    confirm_->setEnabled(have);
     emit designChanged();
 }
 

@@ -86,6 +86,9 @@ signals:
     // "Check with Field Solver…": the design's inputs, and whether on the
     // corrected dimensions (the owner runs the check).
     void fieldSolverCheckRequested(const poles::PoleInputs& inputs, bool corrected);
+    // "Confirm in Field Solver…": correct the design's dimensions and prove
+    // them in the solver (the owner runs it).
+    void fieldSolverConfirmRequested(const poles::PoleInputs& inputs);
     // After every recomputation.
     void designChanged();
 
@@ -139,6 +142,7 @@ private:
     QPushButton* saveTemplate_ = nullptr;
     QPushButton* saveTouchstone_ = nullptr;
     QPushButton* check_ = nullptr;
+    QPushButton* confirm_ = nullptr;
     bool updating_ = false;  // controls being set from a design: no recomputation per control
 
     // The correction runs on one worker, debounced, and only while asked for;

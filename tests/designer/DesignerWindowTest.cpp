@@ -456,11 +456,17 @@ private slots:
         window_->setInputs(Chebyshev1296());
         QSignalSpy asked(window_.get(), &DesignerWindow::fieldSolverCheckRequested);
         for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
-            if (button->text().contains(QStringLiteral("Field Solver")))
+            if (button->text().contains(QStringLiteral("Check with")))
                 button->click();
         QCOMPARE(asked.size(), 1);
         QVERIFY(asked.first().first().value<PoleInputs>() == Chebyshev1296());
         QCOMPARE(asked.first().at(1).toBool(), false);
+        QSignalSpy confirm(window_.get(), &DesignerWindow::fieldSolverConfirmRequested);
+        for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
+            if (button->text().contains(QStringLiteral("Confir")))
+                button->click();
+        QCOMPARE(confirm.size(), 1);
+        QVERIFY(confirm.first().first().value<PoleInputs>() == Chebyshev1296());
         // Its curve goes over the predicted one while the design stays.
         window_->setSimulated(Chebyshev1296(), *window_->curve());
         QVERIFY(window_->chart()->content().overlay.has_value());
@@ -521,7 +527,7 @@ private slots:
         // The field-solver check is asked for on the corrected dimensions.
         QSignalSpy asked(window_.get(), &DesignerWindow::fieldSolverCheckRequested);
         for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
-            if (button->text().contains(QStringLiteral("Field Solver")))
+            if (button->text().contains(QStringLiteral("Check with")))
                 button->click();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.first().at(1).toBool(), true);
