@@ -275,9 +275,9 @@ ResponsePlot PlotOf(const poles::PoleDesign& design, const Correction& c, const 
     const std::string band = FixedText(design.inputs.centreFrequency, 3) + " MHz \u00b1" +
                              FixedText(design.inputs.bandwidth, 3) + " MHz";
     if (confirmed) {
-        plot.title = "Corrected: as drawn and in the field solver (dashed): " + band;
+        plot.title = "Corrected (" + confirmed->Last().name + "): as drawn and in the field solver, dashed: " + band;
         plot.curve = ConfirmedModelCurve(design, *confirmed);
-        plot.curveName = "as drawn, " + confirmed->Last().name;
+        plot.curveName = "as drawn";
         plot.overlay = confirmed->Last().check.Finest().curve;
         plot.overlayName = "field solver";
     } else {
