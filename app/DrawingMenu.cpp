@@ -141,25 +141,50 @@ QStringList DesignOptions(const poles::PoleInputs& inputs)
 
 }  // namespace
 
+namespace {
+
+// One solver run at a time per window: a second press raises the first's dialog.
+bool RaiseRunning(designer::DesignerWindow& window)
+{
+    auto* running = window.findChild<FieldSolverCheck*>();
+    if (running == nullptr)
+        return false;
+    if (QProgressDialog* dialog = running->progressDialog())
+        dialog->raise();
+    return true;
+}
+
+void StartRun(designer::DesignerWindow& window, const poles::PoleInputs& inputs, QStringList options,
+              FieldSolverRun run)
+{
+    if (RaiseRunning(window))
+        return;
+    FilterDesign record;
+    record.CentreFrequency = inputs.centreFrequency;
+    record.Bandwidth = inputs.bandwidth;
+    record.BoxDepth = inputs.boxDepth;
+    record.RodDiameter = inputs.rodDiameter;
+    new FieldSolverCheck(
+        &window, record, DesignOptions(inputs) + options, FieldSolverCheck::DefaultCalculator(),
+        [&window, inputs](const FieldSolverResult& result) {
+            window.setSimulated(inputs, result.curve);
+            ShowCheckSummary(&window, result);
+        },
+        run);
+}
+
+}  // namespace
+
 void ConnectFieldSolverCheck(designer::DesignerWindow& window)
 {
     QObject::connect(&window, &designer::DesignerWindow::fieldSolverCheckRequested, &window,
+                     [&window](const poles::PoleInputs& inputs, bool corrected) {
+                         StartRun(window, inputs, corrected ? QStringList{QStringLiteral("--corrected")} : QStringList{},
+                                  FieldSolverRun::Check);
+                     });
+    QObject::connect(&window, &designer::DesignerWindow::fieldSolverConfirmRequested, &window,
                      [&window](const poles::PoleInputs& inputs) {
-                         if (auto* running = window.findChild<FieldSolverCheck*>()) {
-                             if (QProgressDialog* dialog = running->progressDialog())
-                                 dialog->raise();
-                             return;
-                         }
-                         FilterDesign record;
-                         record.CentreFrequency = inputs.centreFrequency;
-                         record.Bandwidth = inputs.bandwidth;
-                         record.BoxDepth = inputs.boxDepth;
-                         record.RodDiameter = inputs.rodDiameter;
-                         new FieldSolverCheck(&window, record, DesignOptions(inputs), FieldSolverCheck::DefaultCalculator(),
-                                              [&window, inputs](const FieldSolverResult& result) {
-                                                  window.setSimulated(inputs, result.curve);
-                                                  ShowCheckSummary(&window, result);
-                                              });
+                         StartRun(window, inputs, {}, FieldSolverRun::Confirm);
                      });
 }
 

@@ -41,15 +41,20 @@ FieldSolverCheck::FieldSolverCheck(QWidget* parent, const FilterDesign& design, 
 }
 
 FieldSolverCheck::FieldSolverCheck(QWidget* parent, const FilterDesign& design, const QStringList& designOptions,
-                                   QString calculator, std::function<void(const FieldSolverResult&)> done)
+                                   QString calculator, std::function<void(const FieldSolverResult&)> done,
+                                   FieldSolverRun run)
     : QObject(parent), parent_(parent), process_(new QProcess(this)), done_(std::move(done))
 {
+    const bool confirm = run == FieldSolverRun::Confirm;
+    title_ = confirm ? tr("Confirm in Field Solver") : tr("Check with Field Solver");
     auto* folder = new QTemporaryDir;
-    touchstone_ = folder->filePath("simulated.s2p");
+    // correct --confirm writes the model's curve to -o and the solver's beside it.
+    const QString output = folder->filePath(confirm ? "model.s2p" : "simulated.s2p");
+    touchstone_ = confirm ? folder->filePath("model.solver.s2p") : output;
     connect(this, &QObject::destroyed, [folder] { delete folder; });
 
     progress_ = new QProgressDialog(tr("Solving the filter with openEMS…"), tr("Cancel"), 0, 100, parent);
-    progress_->setWindowTitle(tr("Check with Field Solver"));
+    progress_->setWindowTitle(title_);
     progress_->setMinimumDuration(0);
     progress_->setAutoClose(false);
     progress_->setAutoReset(false);
@@ -65,9 +70,10 @@ FieldSolverCheck::FieldSolverCheck(QWidget* parent, const FilterDesign& design, 
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finished(-1, QProcess::CrashExit);
     });
-    process_->start(calculator, QStringList{"simulate"} + designOptions +
+    const QStringList command = confirm ? QStringList{"correct", "--confirm"} : QStringList{"simulate"};
+    process_->start(calculator, command + designOptions +
                                     QStringList{"--", Number(design.CentreFrequency), Number(design.Bandwidth),
-                                                Number(design.BoxDepth), Number(design.RodDiameter), "-o", touchstone_});
+                                                Number(design.BoxDepth), Number(design.RodDiameter), "-o", output});
 }
 
 void FieldSolverCheck::readProgress()
@@ -103,12 +109,12 @@ void FieldSolverCheck::finished(int exitCode, int exitStatus)
             if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the simulated curve was not written");
             done_({response::ParseTouchstone(file.readAll().toStdString()), summary});
         } catch (const std::exception& e) {
-            QMessageBox::warning(parent_, tr("Check with Field Solver"), QString::fromStdString(e.what()));
+            QMessageBox::warning(parent_, title_, QString::fromStdString(e.what()));
         }
     } else {
         QString text = errorText_.isEmpty() ? tr("The field-solver check could not run.") : errorText_;
         text.remove(QRegularExpression("^farrowick-calc: "));
-        QMessageBox::warning(parent_, tr("Check with Field Solver"), text);
+        QMessageBox::warning(parent_, title_, text);
     }
     deleteLater();
 }

@@ -22,6 +22,11 @@ struct FieldSolverResult {
     QString summary;
 };
 
+// Which run: the check of the dimensions as they are (`simulate`), or their
+// correction confirmed in the solver (`correct --confirm`, whose solver
+// curve is the one handed over).
+enum class FieldSolverRun { Check, Confirm };
+
 // "Check with Field Solver…": runs `farrowick-calc simulate` for the design
 // as a child process, never blocking the window, with a progress dialog
 // whose Cancel stops the solver cleanly (the calculator's own Ctrl-C path).
@@ -35,7 +40,8 @@ public:
     // The same with the calculator's options of the design ("--poles", "5",
     // ...), given to the subcommand before the four inputs.
     FieldSolverCheck(QWidget* parent, const FilterDesign& design, const QStringList& designOptions,
-                     QString calculator, std::function<void(const FieldSolverResult&)> done);
+                     QString calculator, std::function<void(const FieldSolverResult&)> done,
+                     FieldSolverRun run = FieldSolverRun::Check);
 
     // The calculator beside the running program, else the one on PATH.
     static QString DefaultCalculator();
@@ -49,7 +55,8 @@ private:
     QWidget* parent_;
     QProcess* process_;
     QProgressDialog* progress_;
-    QString touchstone_;
+    QString touchstone_;  // the solver's curve, as the calculator writes it
+    QString title_;
     QString errorText_;
     bool cancelled_ = false;
     std::function<void(const FieldSolverResult&)> done_;

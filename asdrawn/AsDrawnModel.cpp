@@ -35,12 +35,13 @@ double OpenGap(const FilterGeometry& g, const geometry::Rod& rod)
     return static_cast<double>(rod.openY > rod.groundY ? g.insideHeight - rod.openY : rod.openY);
 }
 
-std::vector<double> EndCapacitancesOf(const FilterGeometry& g, const std::vector<double>& impedances)
+std::vector<double> EndCapacitancesOf(const FilterGeometry& g, const std::vector<double>& impedances, double scale)
 {
     std::vector<double> capacitances;
     std::size_t i = 0;
     for (const geometry::Rod& rod : g.rods)
-        capacitances.push_back(OpenEndCapacitance(static_cast<double>(rod.diameter) / 2, OpenGap(g, rod), impedances[i++]));
+        capacitances.push_back(scale * OpenEndCapacitance(static_cast<double>(rod.diameter) / 2, OpenGap(g, rod),
+                                                          impedances[i++]));
     return capacitances;
 }
 
@@ -52,7 +53,8 @@ double TapWireImpedance(double depth)
     return ImpedanceOf(c(0, 0));
 }
 
-LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, const std::vector<double>& endCapacitances)
+LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, const std::vector<double>& endCapacitances,
+                           double tapLaunchMm)
 {
     LineNetworkLayout layout;
     layout.width = static_cast<double>(g.insideLength);
@@ -86,7 +88,7 @@ LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, co
         line.rod = index;
         line.y = static_cast<double>(tap.y);
         line.lineImpedance = wire;
-        line.lineLength = static_cast<double>(std::abs(tap.toX - tap.fromX));
+        line.lineLength = std::max(static_cast<double>(std::abs(tap.toX - tap.fromX)) + tapLaunchMm, 0.0);
     }
     return layout;
 }
@@ -168,11 +170,11 @@ std::vector<AsDrawnFigures::Zero> ReflectionZeros(const AsDrawnModel& model, con
 
 }  // namespace
 
-AsDrawnModel::AsDrawnModel(const FilterGeometry& geometry, long double conductivity)
+AsDrawnModel::AsDrawnModel(const FilterGeometry& geometry, long double conductivity, const Calibration& calibration)
     : capacitance_(CapacitanceMatrix(FullSection(geometry))),
       rodImpedances_(OwnImpedances(capacitance_)),
-      endCapacitances_(EndCapacitancesOf(geometry, rodImpedances_)),
-      network_(LayoutOf(geometry, conductivity, endCapacitances_))
+      endCapacitances_(EndCapacitancesOf(geometry, rodImpedances_, calibration.openEndScale)),
+      network_(LayoutOf(geometry, conductivity, endCapacitances_, calibration.tapLaunchMm))
 {
 }
 

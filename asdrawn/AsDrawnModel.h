@@ -13,6 +13,17 @@
 
 namespace farrowick::asdrawn {
 
+// The model's two constants that a field-solver run of the same layout can
+// set where the formulas fall short: a scale on every open end's fringing
+// capacitance (it alone moves the centre) and a length of tap wire added at
+// the connector's launch (it moves the external Q, and so the width).
+struct Calibration {
+    double openEndScale = 1;
+    double tapLaunchMm = 0;
+
+    friend bool operator==(const Calibration&, const Calibration&) = default;
+};
+
 // The filter as drawn: the rods, open ends and taps of the layout as coupled
 // lines (CoupledLineNetwork), not the design's coupling coefficients.
 // Each rod runs from its grounded wall to its open end, which carries
@@ -24,7 +35,8 @@ class AsDrawnModel {
 public:
     // conductivity in S/m, +infinity for no loss. Throws
     // std::invalid_argument for a layout the network cannot take.
-    AsDrawnModel(const geometry::FilterGeometry& geometry, long double conductivity);
+    AsDrawnModel(const geometry::FilterGeometry& geometry, long double conductivity,
+                 const Calibration& calibration = {});
 
     response::SParameterSample Evaluate(long double frequencyMHz) const { return network_.Evaluate(frequencyMHz); }
 

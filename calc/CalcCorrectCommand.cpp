@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -12,12 +13,16 @@
 #include <variant>
 
 #include "asdrawn/AsDrawnModel.h"
+#include "calc/CalcCorrectConfirm.h"
 #include "calc/CalcDesignArguments.h"
 #include "calc/CalcOutputs.h"
 #include "calc/CalcResponsePlot.h"
+#include "calc/CalcSimulateCommand.h"
 #include "calc/CalcSubcommands.h"
+#include "fieldsolver/Mesh.h"
 #include "correction/Correction.h"
 #include "correction/Sensitivity.h"
+#include "numbers/FixedText.h"
 #include "poles/PoleResponse.h"
 #include "poles/PoleText.h"
 #include "response/ResponseWriters.h"
@@ -58,15 +63,30 @@ constexpr const char* kFooter =
     "Touchstone file (with the design's range), --plot draws it beside the\n"
     "design's own as-drawn curve (.png, .svg or .pdf).\n"
     "\n"
-    "Exit status: 0 when the corrected dimensions meet every target, 1 when no\n"
-    "correction meets them (the figures that fall short are named), the design\n"
-    "faults or a file cannot be written, 2 for a usage error.";
+    "--confirm runs openEMS on the corrected dimensions (--mesh normal unless\n"
+    "given; minutes to hours, the progress on standard error). Where the\n"
+    "solver's centre or -3 dB edges lie further from the model's than the\n"
+    "targets, the model's open-end capacitance scale and tap launch are fitted\n"
+    "to the run, the dimensions corrected again with it and the solver run once\n"
+    "more. Both runs are reported: model, solver and their difference in centre,\n"
+    "width and worst return loss. --plot then draws the solver's curve dashed\n"
+    "over the model's; -o writes the model's to FILE and the solver's to\n"
+    "FILE.solver.s2p (FILE's own suffix).\n"
+    "\n"
+    "Exit status: 0 when the corrected dimensions meet every target (whatever\n"
+    "the solver then says), 1 when no correction meets them (the figures that\n"
+    "fall short are named; nothing is solved), the design faults or a file\n"
+    "cannot be written, 2 for a usage error, 3 openEMS is not installed, 4 the\n"
+    "solver failed, 130 cancelled.";
 
 struct CorrectOptions {
     bool json = false;
     std::string units = "mm";
     std::optional<std::string> output;
     std::optional<std::string> plot;
+    bool confirm = false;
+    std::string mesh;  // normal when not given
+    fieldsolver::MeshLevel level = fieldsolver::MeshLevel::Normal;
 };
 
 struct Units {
@@ -82,11 +102,7 @@ Units UnitsOf(const std::string& name)
 
 std::string Fixed(long double value, int decimals, char separator)
 {
-    std::string text = FixedText(value, decimals);
-    for (char& c : text)
-        if (c == '.')
-            c = separator;
-    return text;
+    return FixedText(value, decimals, separator);
 }
 
 std::string Padded(std::string text, std::size_t width, bool right = true)
@@ -101,14 +117,6 @@ std::string FigureText(const Figure& f, char separator)
     if (!std::isfinite(static_cast<double>(f.error)))
         return "not found";
     return Fixed(f.error, f.unit == "zeros" ? 0 : 3, separator) + " " + f.unit;
-}
-
-std::string Shortfall(const Figure& f)
-{
-    if (!std::isfinite(static_cast<double>(f.error)))
-        return f.name + " not found";
-    return f.name + " " + FixedText(f.error, f.unit == "zeros" ? 0 : 3) + " " + f.unit + " off (limit " +
-           FixedText(f.limit, f.unit == "zeros" ? 0 : 3) + ")";
 }
 
 std::string TableText(const poles::PoleDesign& design, const Correction& c, const SensitivityTable& sensitivity,
@@ -189,8 +197,8 @@ Json FiguresJson(const Assessment& a)
     return figures;
 }
 
-std::string JsonText(const Correction& c, const SensitivityTable& sensitivity,
-                     const Units& units)
+std::string JsonText(const Correction& c, const SensitivityTable& sensitivity, const Units& units,
+                     const std::optional<Confirmation>& confirmation)
 {
     Json out;
     out["units"] = units.name;
@@ -213,6 +221,8 @@ std::string JsonText(const Correction& c, const SensitivityTable& sensitivity,
                           {"centre_mhz", static_cast<double>(sensitivity.centreMHz)},
                           {"worst_return_loss_db", static_cast<double>(sensitivity.worstReturnLossDb)},
                           {"rows", rows}};
+    if (confirmation)
+        out["confirmation"] = ConfirmationJson(*confirmation, units.perMm);
     return out.dump(2) + '\n';
 }
 
@@ -221,27 +231,75 @@ response::SParameterCurve CurveOf(const poles::PoleDesign& design, const Dimensi
     return asdrawn::SampleCurve(ModelOf(design, d), poles::DefaultRange(design));
 }
 
-int WriteFiles(const poles::PoleDesign& design, const Correction& c, const CorrectOptions& options, CalcStreams streams)
+// The solver's curve beside -o's: "filter.s2p" gives "filter.solver.s2p".
+std::string SolverCurvePath(const std::string& output)
+{
+    const std::filesystem::path path(output);
+    return (path.parent_path() / (path.stem().string() + ".solver" + path.extension().string())).string();
+}
+
+std::string BandText(const poles::PoleDesign& design)
+{
+    return poles::ResponseText(design.inputs, '.') + ", " + FixedText(design.inputs.centreFrequency, 3) + " MHz +-" +
+           FixedText(design.inputs.bandwidth, 3) + " MHz";
+}
+
+void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,
+                      const std::string& output)
+{
+    if (!confirmed) {
+        platform::WriteOutputFile(output, response::TouchstoneText(CurveOf(design, c.corrected),
+                                                                   {"Farrowick: the filter as drawn, corrected dimensions, lossless",
+                                                                    BandText(design)}));
+        return;
+    }
+    const ConfirmRun& last = confirmed->Last();
+    platform::WriteOutputFile(output, response::TouchstoneText(ConfirmedModelCurve(design, *confirmed),
+                                                               {"Farrowick: the filter as drawn, " + last.name +
+                                                                    " dimensions, lossless",
+                                                                BandText(design)}));
+    platform::WriteOutputFile(SolverCurvePath(output),
+                              response::TouchstoneText(last.check.Finest().curve,
+                                                       {"Farrowick: field solver (openEMS, " +
+                                                            fieldsolver::MeshLevelName(confirmed->level) + " mesh), " +
+                                                            last.name + " dimensions",
+                                                        BandText(design),
+                                                        "port 1 driven; S12 = S21 and S22 = S11 (symmetric)"}));
+}
+
+ResponsePlot PlotOf(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,
+                    const std::string& path)
+{
+    ResponsePlot plot;
+    plot.path = path;
+    const std::string band = FixedText(design.inputs.centreFrequency, 3) + " MHz \u00b1" +
+                             FixedText(design.inputs.bandwidth, 3) + " MHz";
+    if (confirmed) {
+        plot.title = "Corrected (" + confirmed->Last().name + "): as drawn and in the field solver, dashed: " + band;
+        plot.curve = ConfirmedModelCurve(design, *confirmed);
+        plot.curveName = "as drawn";
+        plot.overlay = confirmed->Last().check.Finest().curve;
+        plot.overlayName = "field solver";
+    } else {
+        plot.title = "As drawn, corrected (dashed: as designed): " + band;
+        plot.curve = CurveOf(design, c.corrected);
+        plot.curveName = "corrected";
+        plot.overlay = CurveOf(design, c.design);
+        plot.overlayName = "as designed";
+    }
+    plot.lower3dBMHz = design.band.edges[0].lowMHz;
+    plot.upper3dBMHz = design.band.edges[0].highMHz;
+    return plot;
+}
+
+int WriteFiles(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,
+               const CorrectOptions& options, CalcStreams streams)
 {
     try {
-        if (options.output) {
-            const std::vector<std::string> comments = {
-                "Farrowick: the filter as drawn, corrected dimensions, lossless",
-                poles::ResponseText(design.inputs, '.') + ", " + FixedText(design.inputs.centreFrequency, 3) +
-                    " MHz +-" + FixedText(design.inputs.bandwidth, 3) + " MHz"};
-            platform::WriteOutputFile(*options.output, response::TouchstoneText(CurveOf(design, c.corrected), comments));
-        }
+        if (options.output)
+            WriteTouchstones(design, c, confirmed, *options.output);
         if (options.plot) {
-            ResponsePlot plot;
-            plot.path = *options.plot;
-            plot.title = "As drawn, corrected (dashed: as designed): " +
-                         FixedText(design.inputs.centreFrequency, 3) + " MHz \u00b1" +
-                         FixedText(design.inputs.bandwidth, 3) + " MHz";
-            plot.curve = CurveOf(design, c.corrected);
-            plot.overlay = CurveOf(design, c.design);
-            plot.lower3dBMHz = design.band.edges[0].lowMHz;
-            plot.upper3dBMHz = design.band.edges[0].highMHz;
-            if (const std::optional<std::string> problem = SaveResponsePlot(plot)) {
+            if (const std::optional<std::string> problem = SaveResponsePlot(PlotOf(design, c, confirmed, *options.plot))) {
                 streams.err << "farrowick-calc: " << *problem << '\n';
                 return kExitFault;
             }
@@ -253,10 +311,28 @@ int WriteFiles(const poles::PoleDesign& design, const Correction& c, const Corre
     return kExitOk;
 }
 
-int Run(const DesignArguments& arguments, const CorrectOptions& options, CalcStreams streams)
+// Minutes of solving must not end in a file that cannot be written.
+std::optional<std::string> ConfirmOutputsProblem(const CorrectOptions& options)
+{
+    if (options.output) {
+        for (const std::string& path : {*options.output, SolverCurvePath(*options.output)}) {
+            if (std::optional<std::string> problem = OutputFileProblem("-o", path))
+                return problem;
+        }
+    }
+    if (options.plot)
+        return OutputFileProblem("--plot", *options.plot);
+    return std::nullopt;
+}
+
+int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams streams)
 {
     if (const std::optional<std::string> problem = OutputAndPlotProblem(options.output, options.plot))
         return ReportUsageError(streams.err, UsageError{*problem});
+    if (!options.mesh.empty() && !options.confirm)
+        return ReportUsageError(streams.err, UsageError{"--mesh is the solver's, and goes with --confirm"});
+    if (!options.mesh.empty() && !fieldsolver::ParseMeshLevel(options.mesh, options.level))
+        return ReportUsageError(streams.err, UsageError{"--mesh takes draft, normal or fine, not \"" + options.mesh + "\""});
     std::variant<int, CalcDesign> run = arguments.RunForDesign(streams.err);
     if (const int* code = std::get_if<int>(&run))
         return *code;
@@ -271,21 +347,56 @@ int Run(const DesignArguments& arguments, const CorrectOptions& options, CalcStr
         return kExitFault;
     }
     const Units units = UnitsOf(options.units);
-    streams.out << (options.json ? JsonText(correction, sensitivity, units)
-                                 : TableText(design, correction, sensitivity, units, arguments.Separator()));
-    if (const int code = WriteFiles(design, correction, options, streams); code != kExitOk)
+    const char separator = arguments.Separator();
+    if (!options.json)
+        streams.out << TableText(design, correction, sensitivity, units, separator) << std::flush;
+    std::optional<Confirmation> confirmed;
+    if (options.confirm && correction.Met()) {
+        if (const std::optional<std::string> problem = ConfirmOutputsProblem(options)) {
+            streams.err << "farrowick-calc: " << *problem << '\n';
+            return kExitFault;
+        }
+        std::variant<int, Confirmation> confirmation =
+            Confirm(design, correction, options.level, CorrectionOptions{}.tolerances, streams.err);
+        if (const int* code = std::get_if<int>(&confirmation))
+            return *code;
+        confirmed = std::move(std::get<Confirmation>(confirmation));
+        if (!options.json)
+            streams.out << ConfirmationText(design, *confirmed, separator);
+    }
+    if (options.json)
+        streams.out << JsonText(correction, sensitivity, units, confirmed);
+    if (const int code = WriteFiles(design, correction, confirmed, options, streams); code != kExitOk)
         return code;
     if (!correction.Met()) {
-        std::string text;
-        for (const Figure& f : correction.after.Shortfalls())
-            text += (text.empty() ? "" : "; ") + Shortfall(f);
-        streams.err << "farrowick-calc: no correction meets the target: " << text << '\n';
+        streams.err << "farrowick-calc: no correction meets the target: " << ShortfallText(correction.after)
+                    << (options.confirm ? "; nothing sent to the field solver" : "") << '\n';
         return kExitFault;
     }
     return kExitOk;
 }
 
 }  // namespace
+
+std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator, std::ostream& err)
+{
+    const CorrectionOptions options;
+    Correction correction;
+    try {
+        correction = Correct(chosen.design, options);
+    } catch (const std::exception& error) {
+        err << "farrowick-calc: the design cannot be corrected: " << error.what() << '\n';
+        return kExitFault;
+    }
+    if (!correction.Met()) {
+        err << "farrowick-calc: --corrected: no correction meets the target: " << ShortfallText(correction.after)
+            << "; nothing written\n";
+        return kExitFault;
+    }
+    chosen.design = correction::CorrectedDesign(chosen.design, correction.corrected);
+    chosen.correction = TargetText(chosen.design, options.tolerances, separator);
+    return chosen;
+}
 
 Subcommand AddCorrectCommand(CLI::App& calculator)
 {
@@ -299,6 +410,11 @@ Subcommand AddCorrectCommand(CLI::App& calculator)
         ->type_name("FILE");
     command.add_option("--plot", options->plot, "draw the as-drawn curves into FILE (.png, .svg or .pdf)")
         ->type_name("FILE");
+    command.add_flag("--confirm", options->confirm,
+                     "run the field solver (openEMS) on the corrected dimensions, and if it differs from the "
+                     "model, fit the model to it, correct again and run it once more");
+    command.add_option("--mesh", options->mesh, "the solver's mesh with --confirm: draft, normal (default) or fine")
+        ->type_name("LEVEL");
     return {&command, [design, options](CalcStreams streams) { return Run(*design, *options, streams); }};
 }
 

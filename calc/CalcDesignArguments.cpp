@@ -138,8 +138,12 @@ int ReportFault(std::ostream& err, const CalcOutcome& outcome)
     return kExitFault;
 }
 
-DesignArguments::DesignArguments(CLI::App& command)
+DesignArguments::DesignArguments(CLI::App& command, CorrectedOption corrected)
 {
+    if (corrected == CorrectedOption::Offered)
+        command.add_flag("--corrected", corrected_,
+                         "use the dimensions corrected against the filter as drawn (as farrowick-calc correct "
+                         "gives them); exit 1, nothing written, where the correction falls short of its targets");
     command.add_option("--poles", poles_, "number of rods, 2 to 10 (default 4)")->type_name("N");
     command.add_option("--response", response_, "butterworth (default) or chebyshev")->type_name("NAME");
     command.add_option("--ripple", ripple_, "pass-band ripple of a Chebyshev response, 0.01 to 1 dB (default 0.1)")
@@ -275,6 +279,14 @@ std::variant<UsageError, poles::PoleDesign> DesignArguments::RunPoles() const
 }
 
 std::variant<int, CalcDesign> DesignArguments::RunForDesign(std::ostream& err) const
+{
+    std::variant<int, CalcDesign> run = RunForDesignAsComputed(err);
+    if (const CalcDesign* chosen = std::get_if<CalcDesign>(&run); chosen && corrected_)
+        return CorrectedDesign(*chosen, Separator(), err);
+    return run;
+}
+
+std::variant<int, CalcDesign> DesignArguments::RunForDesignAsComputed(std::ostream& err) const
 {
     CalcDesign calc;
     if (!NPole()) {

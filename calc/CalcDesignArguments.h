@@ -44,7 +44,14 @@ struct CalcDesign {
     bool nPole = false;        // --poles, --response or --ripple was given
     // The rod diameter as asked for, before the fit into the box.
     std::optional<long double> rodDiameterGiven;
+    // With --corrected: `design` holds the correction's dimensions, and this
+    // says what they were corrected to (one sentence, no full stop).
+    std::optional<std::string> correction;
 };
+
+// Whether a subcommand offers --corrected: its design's dimensions replaced
+// by the correction's against the filter as drawn.
+enum class CorrectedOption { NotOffered, Offered };
 
 // The design inputs [FREQUENCY [BANDWIDTH [DEPTH [ROD]]]], --decimal-separator
 // C and the prototype (--poles N, --response butterworth|chebyshev, --ripple
@@ -52,7 +59,7 @@ struct CalcDesign {
 // everywhere. Create it before parsing; use it after.
 class DesignArguments {
 public:
-    explicit DesignArguments(CLI::App& command);
+    explicit DesignArguments(CLI::App& command, CorrectedOption corrected = CorrectedOption::NotOffered);
     DesignArguments(const DesignArguments&) = delete;
     DesignArguments& operator=(const DesignArguments&) = delete;
 
@@ -88,17 +95,30 @@ public:
     std::variant<UsageError, poles::PoleDesign> RunPoles() const;
 
     // The design for a subcommand: RunForRecord's record without the
-    // prototype options, the N-pole design with them. A usage error, a fault
-    // or a refusal is reported on `err` and yields its exit code.
+    // prototype options, the N-pole design with them; with --corrected, its
+    // dimensions corrected. A usage error, a fault, a refusal or a correction
+    // that falls short of its targets is reported on `err` and yields its
+    // exit code.
     std::variant<int, CalcDesign> RunForDesign(std::ostream& err) const;
 
+    // Whether --corrected was given.
+    bool Corrected() const { return corrected_; }
+
 private:
+    std::variant<int, CalcDesign> RunForDesignAsComputed(std::ostream& err) const;
+
+    bool corrected_ = false;
     std::vector<std::string> separators_;
     std::vector<std::string> numbers_;
     std::optional<std::string> poles_;
     std::optional<std::string> response_;
     std::optional<std::string> ripple_;
 };
+
+// The design with the correction's dimensions written in (calc/CalcCorrectCommand.cpp).
+// A design the correction cannot bring to its targets is refused on `err`,
+// each figure that falls short named, with kExitFault.
+std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator, std::ostream& err);
 
 // The one rule for every number on the command line, inputs and options
 // alike: a plain decimal with "." and at least one mantissa digit, an

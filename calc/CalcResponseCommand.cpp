@@ -80,6 +80,11 @@ constexpr const char* kFooter =
     "--model both computes the two: the table and JSON give both sets of\n"
     "figures (JSON the as-drawn points too), CSV and Touchstone hold the ideal\n"
     "curve, and the chart draws both.\n"
+    "--corrected draws the filter as drawn with the dimensions corrected against\n"
+    "it (as farrowick-calc correct gives them), so its centre lands on the design\n"
+    "frequency; the table, JSON and Touchstone say so. The ideal model has no\n"
+    "dimensions, so --corrected needs --model as-drawn or both; a design the\n"
+    "correction cannot bring to its targets ends with exit 1 and nothing written.\n"
     "\n"
     "Unloaded Q of a rod: Wheeler's incremental-inductance rule (H. A. Wheeler,\n"
     "\"Formulas for the skin effect\", Proc. IRE 30(9), pp. 412-424, 1942) applied\n"
@@ -190,6 +195,7 @@ struct AsDrawnReport {
     std::unique_ptr<asdrawn::AsDrawnModel> model;
     SParameterCurve curve;
     asdrawn::AsDrawnFigures figures;
+    std::optional<std::string> correction;  // the dimensions are the correction's
 };
 
 // The N rods of the design, the window's record for its band.
@@ -200,6 +206,7 @@ AsDrawnReport PredictAsDrawn(const CalcDesign& chosen, const Conductor& conducto
     report.model = std::make_unique<asdrawn::AsDrawnModel>(geometry::BuildGeometry(chosen.design), conductor.conductivity);
     report.curve = asdrawn::SampleCurve(*report.model, range);
     report.figures = asdrawn::FiguresOf(*report.model, record, report.curve);
+    report.correction = chosen.correction;
     return report;
 }
 
@@ -214,6 +221,8 @@ std::string AsDrawnRows(const AsDrawnReport& report, bool withCommonFigures, cha
     };
     const ResponseFigures& f = report.figures.figures;
     std::vector<std::pair<std::string, std::string>> rows;
+    if (report.correction)
+        rows.emplace_back("As drawn: dimensions", "corrected (farrowick-calc correct)");
     const auto optional = [&number](const std::optional<long double>& value, int decimals, const char* unit) {
         return value ? number(*value, decimals) + " " + unit : std::string("-");
     };
@@ -272,6 +281,7 @@ nlohmann::json AsDrawnJson(const AsDrawnReport& report, bool withPoints)
                          {"returnLossDb", static_cast<double>(zero.returnLossDb)}});
     const ResponseFigures& f = report.figures.figures;
     json result = {
+        {"corrected", report.correction.has_value()},
         {"capacitancePfPerM", matrix},
         {"rodImpedancesOhm", report.model->RodImpedances()},
         {"openEndCapacitancesPf", endCapacitances},
@@ -309,6 +319,9 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     }
     if (const std::optional<std::string> problem = OutputAndPlotProblem(options.output, options.plot))
         return ReportUsageError(streams.err, UsageError{*problem});
+    if (design.Corrected() && options.model == "ideal")
+        return ReportUsageError(streams.err, UsageError{"--corrected needs --model as-drawn or both: the ideal "
+                                                        "model has no dimensions to correct"});
 
     std::variant<int, CalcDesign> run = design.RunForDesign(streams.err);
     if (const int* code = std::get_if<int>(&run))
@@ -366,6 +379,8 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
         std::vector<std::string> comments = DescribeReport(report);
         if (!ideal)
             comments.push_back("Model: the filter as drawn (coupled lines of the layout)");
+        if (!ideal && chosen.correction)
+            comments.push_back(*chosen.correction);
         text = TouchstoneText(report.curve, comments);
     } else {
         text = TableText(report, design.Separator());
@@ -388,6 +403,8 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
         ResponsePlot plot;
         plot.path = *options.plot;
         plot.title = PlotTitle(record, report.prototype, *conductor, report.figures);
+        if (chosen.correction)
+            plot.title += ", corrected dimensions";
         plot.curve = report.curve;
         if (!ideal)
             plot.curveName = "as drawn";
@@ -411,7 +428,7 @@ Subcommand AddResponseCommand(CLI::App& calculator)
 {
     CLI::App& command = NewSubcommand(calculator, "response", kDescription);
     command.footer(kFooter);
-    auto design = std::make_shared<DesignArguments>(command);
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered);
     auto options = std::make_shared<ResponseOptions>();
     command.add_option("--model", options->model, "ideal (coupling matrix, the default), as-drawn or both")
         ->type_name("MODEL")

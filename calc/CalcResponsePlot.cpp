@@ -36,6 +36,7 @@ std::optional<std::string> SaveResponsePlot(const ResponsePlot& plot)
     content.curveName = QString::fromStdString(plot.curveName);
     content.asDrawn = plot.asDrawn;
     content.overlay = plot.overlay;
+    content.overlayName = QString::fromStdString(plot.overlayName);
     content.title = QString::fromStdString(plot.title);
     content.lower3dBMHz = plot.lower3dBMHz;
     content.upper3dBMHz = plot.upper3dBMHz;

@@ -17,6 +17,7 @@ struct ResponsePlot {
     std::string curveName = "predicted";
     std::optional<response::SParameterCurve> asDrawn;  // the filter as drawn, beside the curve
     std::optional<response::SParameterCurve> overlay;  // simulated, drawn dashed over the curve
+    std::string overlayName = "simulated";
     std::optional<long double> lower3dBMHz;
     std::optional<long double> upper3dBMHz;
     std::optional<long double> lower40dBMHz;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calc/CalcSimulateCommand.h"
+#include "calc/CalcSolverRun.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -48,6 +49,7 @@ struct SimulateOptions {
     bool tune = false;
     std::optional<std::string> keep, plot, touchstone;
     char separator = '.';  // of the summary; the files keep "."
+    std::optional<std::string> correction;  // the dimensions are the correction's
 };
 
 std::string Duration(double seconds)
@@ -57,12 +59,14 @@ std::string Duration(double seconds)
     return s >= 60 ? std::to_string(s / 60) + "m" + tens + std::to_string(s % 60) + "s" : std::to_string(s) + "s";
 }
 
-std::string Touchstone(const CheckResult& r)
+std::string Touchstone(const CheckResult& r, const SimulateOptions& o)
 {
-    return response::TouchstoneText(
-        r.Finest().curve,
-        {"Farrowick field-solver check (openEMS), " + FixedText(r.designCentreMHz, 3) + " MHz design",
-         "port 1 driven; S12 = S21 (reciprocal) and S22 = S11 (the filter is symmetric)"});
+    std::vector<std::string> comments = {
+        "Farrowick field-solver check (openEMS), " + FixedText(r.designCentreMHz, 3) + " MHz design",
+        "port 1 driven; S12 = S21 (reciprocal) and S22 = S11 (the filter is symmetric)"};
+    if (o.correction)
+        comments.push_back(*o.correction);
+    return response::TouchstoneText(r.Finest().curve, comments);
 }
 
 bool WriteWhole(const std::string& path, const std::string& text, std::ostream& err)
@@ -143,7 +147,7 @@ int Fail(std::ostream& err, const std::string& message, int code)
 }
 
 // The options' own faults, before the design runs.
-std::optional<UsageError> OptionsProblem(SimulateOptions& o)
+std::optional<UsageError> OptionsProblem(SimulateOptions& o, bool corrected)
 {
     if (!ParseMeshLevel(o.mesh, o.level))
         return UsageError{"--mesh takes draft, normal or fine, not \"" + o.mesh + "\""};
@@ -154,6 +158,8 @@ std::optional<UsageError> OptionsProblem(SimulateOptions& o)
         return UsageError{"-o needs a file name"};
     if (std::optional<std::string> problem = OutputAndPlotProblem(o.touchstone, o.plot))
         return UsageError{*problem};
+    if (o.tune && corrected)
+        return UsageError{"--tune sets one length for every rod, and --corrected gives each its own: give one"};
     return std::nullopt;
 }
 
@@ -175,7 +181,8 @@ std::optional<std::string> OutputsProblem(const SimulateOptions& o)
 
 }  // namespace
 
-int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::ostream& out, std::ostream& err)
+std::variant<int, CheckResult> RunSolver(const poles::PoleDesign& design, CheckOptions options, std::ostream& err,
+                                         const std::string& stagePrefix)
 {
     g_cancel.store(false);
     struct sigaction action {}, oldInt {}, oldTerm {};
@@ -193,15 +200,12 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::
     } restore{oldInt, oldTerm};
 
     ProgressShow show(err);
-    CheckOptions co;
-    co.level = o.level;
-    co.tune = o.tune;
-    co.keepDirectory = o.keep.value_or("");
-    co.cancel = &g_cancel;
-    co.progress = [&](const std::string& stage, const RunProgress& p) { show.Update(stage, p); };
-    CheckResult r;
+    options.cancel = &g_cancel;
+    options.progress = [&](const std::string& stage, const RunProgress& p) { show.Update(stagePrefix + stage, p); };
     try {
-        r = CheckDesign(design, co);
+        CheckResult r = CheckDesign(design, options);
+        show.Finish();
+        return r;
     } catch (const geometry::GeometryError& e) {
         show.Finish();
         return Fail(err, std::string("the filter cannot be built: ") + e.what(), kExitFault);
@@ -215,7 +219,20 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::
         show.Finish();
         return Fail(err, e.what(), kExitSolverFailed);
     }
-    show.Finish();
+}
+
+namespace {
+
+int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::ostream& out, std::ostream& err)
+{
+    CheckOptions co;
+    co.level = o.level;
+    co.tune = o.tune;
+    co.keepDirectory = o.keep.value_or("");
+    std::variant<int, CheckResult> solved = RunSolver(design, co, err, "");
+    if (const int* code = std::get_if<int>(&solved))
+        return *code;
+    const CheckResult& r = std::get<CheckResult>(solved);
 
     const MeshRun& run = r.Finest();
     const BandFigures& b = *run.band;
@@ -226,6 +243,8 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::
     const double shift = b.centreMHz - r.designCentreMHz;
     out << "Field-solver check of the " << Fixed(r.designCentreMHz, 3) << " MHz design (openEMS, "
         << MeshLevelName(o.level) << " mesh)\n";
+    if (o.correction)
+        out << *o.correction << ".\n";
     for (const MeshRun& m : r.runs)
         out << "  mesh " << Fixed(m.rodCell, 2) << " mm across the rods: " << m.cells << " cells, " << m.timesteps
             << " timesteps, " << Duration(m.seconds) << ", centre " << Fixed(m.band->centreMHz, 2) << " MHz, width "
@@ -270,7 +289,7 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::
             code = kExitFault;
         }
     }
-    if (o.touchstone && !WriteWhole(*o.touchstone, Touchstone(r), err)) code = kExitFault;
+    if (o.touchstone && !WriteWhole(*o.touchstone, Touchstone(r, o), err)) code = kExitFault;
     if (o.plot) {
         if (const std::optional<std::string> problem = SaveResponsePlot(Chart(r, design, *o.plot))) {
             err << "farrowick-calc: " << *problem << "\n";
@@ -279,6 +298,8 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::
     }
     return code;
 }
+
+}  // namespace
 
 Subcommand AddSimulateCommand(CLI::App& calculator)
 {
@@ -289,8 +310,11 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
         "and how far its centre lies from the design's. Tuning screws are not modelled. The solver is openEMS "
         "on PATH, or the program named by FARROWICK_OPENEMS. Exit status: 0 done, 1 the design cannot be "
         "built or an output cannot be written (outputs are checked before the solver starts; the summary is "
-        "printed even when a file then fails), 2 usage error, 3 openEMS is not installed, 4 the solver failed, 130 cancelled.");
-    auto design = std::make_shared<DesignArguments>(command);
+        "printed even when a file then fails, or the design falls short of the correction's targets with "
+        "--corrected), 2 usage error, 3 openEMS is not installed, 4 the solver failed, 130 cancelled. "
+        "With --corrected the solver runs on the dimensions corrected against the filter as drawn, each rod "
+        "its own length.");
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered);
     auto o = std::make_shared<SimulateOptions>();
     command.add_option("--mesh", o->mesh,
                        "draft (one mesh, default), normal or fine (also the coarser meshes, and an extrapolated "
@@ -304,11 +328,12 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
                        "write the chart of S21 and S11, predicted and simulated (.png, .svg or .pdf)");
     command.add_option("-o,--output", o->touchstone, "write the curve as a Touchstone file (.s2p)");
     return {&command, [design, o](CalcStreams streams) {
-                if (std::optional<UsageError> error = OptionsProblem(*o))
+                if (std::optional<UsageError> error = OptionsProblem(*o, design->Corrected()))
                     return ReportUsageError(streams.err, *error);
                 o->separator = design->Separator();
                 std::variant<int, CalcDesign> run = design->RunForDesign(streams.err);
                 if (const int* code = std::get_if<int>(&run)) return *code;
+                o->correction = std::get<CalcDesign>(run).correction;
                 // Minutes of solving must not end in an output that cannot be written.
                 if (const std::optional<std::string> problem = OutputsProblem(*o))
                     return Fail(streams.err, *problem, kExitFault);

@@ -108,9 +108,12 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
         "or .dxf (mm; layers OUTLINES, HOLE_CENTRES, DIMENSIONS, TEXT).\n"
         "A design that is NOT VALID, or a rod too thick for the box (drawn fitted), is written with a warning\n"
         "on standard error and on every sheet.\n"
+        "With --corrected the sheets draw the dimensions corrected against the filter as drawn (each rod\n"
+        "its own length, listed on the assembly sheet) and every sheet says so, with the correction's target.\n"
         "Exit status: 0 when written; 1 when the design faults, is below the frequency guard,\n"
-        "cannot be built or the file cannot be written (nothing is left behind); 2 for a usage error.");
-    auto design = std::make_shared<DesignArguments>(command);
+        "cannot be built, falls short of the correction's targets (--corrected) or the file cannot be\n"
+        "written (nothing is left behind); 2 for a usage error.");
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered);
     auto arguments = std::make_shared<TemplateArguments>();
     command.add_option("-o,--output", arguments->output, "FILE.pdf, FILE.svg or FILE.dxf to write")->required();
     command.add_option("--paper", arguments->paper, "a4 or letter (default: the locale's paper)");
@@ -137,6 +140,10 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 templates::TemplateOptions options;
                 if (const std::optional<UsageError> error = ReadOptions(*arguments, options))
                     return ReportUsageError(streams.err, *error);
+                if (design->Corrected() && options.rodLength) {
+                    return ReportUsageError(streams.err, UsageError{"--rod-length and --corrected both set the rods' "
+                                                                    "lengths: give one"});
+                }
                 options.version = FARROWICK_VERSION;
                 options.decimalSeparator = design->Separator();
 
@@ -145,6 +152,7 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                     return *code;
                 const CalcDesign& chosen = std::get<CalcDesign>(run);
                 options.rodDiameterGiven = chosen.rodDiameterGiven;
+                options.correction = chosen.correction;
 
                 // Text needs fonts, and fonts a QGuiApplication; no display is needed.
                 // Qt's own start-up chatter is not the user's business here.
@@ -159,7 +167,7 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 if (*format != templates::Format::Dxf && QGuiApplication::instance() == nullptr)
                     application = std::make_unique<QGuiApplication>(argc, argv);
                 try {
-                    if (chosen.nPole)
+                    if (chosen.nPole || chosen.correction)
                         templates::WriteTemplates(arguments->output, *format, chosen.design, options);
                     else
                         templates::WriteTemplates(arguments->output, *format, chosen.record, options);
@@ -167,7 +175,8 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                     streams.err << "farrowick-calc: " << error.what() << ".\n";
                     return kExitFault;
                 }
-                streams.out << "Drilling templates written to " << arguments->output << '\n';
+                streams.out << "Drilling templates written to " << arguments->output
+                            << (chosen.correction ? " (corrected dimensions)\n" : "\n");
                 // Written all the same: the builder may want them, and every sheet says it too.
                 std::vector<std::string> warnings;
                 if (!chosen.nPole)

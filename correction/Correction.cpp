@@ -55,7 +55,8 @@ Vector FreeLengths(const Dimensions& d)
 
 class Problem {
 public:
-    Problem(const poles::PoleDesign& design, const Dimensions& start) : design_(design), start_(start)
+    Problem(const poles::PoleDesign& design, const Dimensions& start, const asdrawn::Calibration& calibration)
+        : design_(design), start_(start), calibration_(calibration)
     {
         const long double edge = NormalisedFrequency(design, design.band.edges[0].highMHz);
         const int points = kFitPointsPerPole * design.Poles() + 31;
@@ -98,7 +99,7 @@ public:
     {
         ++builds_;
         try {
-            return ModelOf(design_, d);
+            return ModelOf(design_, d, calibration_);
         } catch (const std::exception&) {
             return std::nullopt;  // not a layout: the step goes elsewhere
         }
@@ -124,6 +125,7 @@ private:
 
     const poles::PoleDesign& design_;
     Dimensions start_;
+    asdrawn::Calibration calibration_;
     std::vector<long double> grid_;
     Vector target_;
     int builds_ = 0;
@@ -522,20 +524,22 @@ Vector OnGrid(Problem& problem, Vector x, const Tolerances& tolerances)
 
 }  // namespace
 
-asdrawn::AsDrawnModel ModelOf(const poles::PoleDesign& design, const Dimensions& dimensions)
+asdrawn::AsDrawnModel ModelOf(const poles::PoleDesign& design, const Dimensions& dimensions,
+                              const asdrawn::Calibration& calibration)
 {
-    return asdrawn::AsDrawnModel(GeometryOf(design, dimensions), std::numeric_limits<long double>::infinity());
+    return asdrawn::AsDrawnModel(GeometryOf(design, dimensions), std::numeric_limits<long double>::infinity(),
+                                 calibration);
 }
 
 Correction Correct(const poles::PoleDesign& design, const CorrectionOptions& options)
 {
     Correction result;
     result.design = DimensionsOf(design);
-    result.before = Assess(ModelOf(design, result.design), design, options.tolerances);
+    result.before = Assess(ModelOf(design, result.design, options.calibration), design, options.tolerances);
     // Nothing moves the end clearance: on the grid from the start.
     Dimensions start = result.design;
     start.endClearance = Rounded(start).endClearance;
-    Problem problem(design, start);
+    Problem problem(design, start, options.calibration);
     result.measured.targetExternalQ = design.externalQ;
     if (const auto input = MeasureInput(problem, result.design)) {
         result.measured.inputResonatorMHz = input->first;
@@ -547,7 +551,7 @@ Correction Correct(const poles::PoleDesign& design, const CorrectionOptions& opt
     Vector x = Polish(problem, Unknowns(d), options.maxIterations);
     x = OnGrid(problem, FreeLengths(problem.DimensionsOf(x)), options.tolerances);
     result.corrected = Rounded(problem.DimensionsOf(x));
-    result.after = Assess(ModelOf(design, result.corrected), design, options.tolerances);
+    result.after = Assess(ModelOf(design, result.corrected, options.calibration), design, options.tolerances);
     result.modelBuilds = problem.Builds() + 2;
     return result;
 }

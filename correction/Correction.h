@@ -29,6 +29,7 @@ inline constexpr long double kMinTapMm = 1;         // tap above the grounded wa
 struct CorrectionOptions {
     Tolerances tolerances;
     int maxIterations = 60;  // of the least-squares finish
+    asdrawn::Calibration calibration;  // the model's constants, as fitted to a solver run
 };
 
 // What the model measured of the design's own dimensions.
@@ -54,6 +55,7 @@ struct Correction {
 Correction Correct(const poles::PoleDesign& design, const CorrectionOptions& options = {});
 
 // The lossless as-drawn model of the design with these dimensions.
-asdrawn::AsDrawnModel ModelOf(const poles::PoleDesign& design, const Dimensions& dimensions);
+asdrawn::AsDrawnModel ModelOf(const poles::PoleDesign& design, const Dimensions& dimensions,
+                              const asdrawn::Calibration& calibration = {});
 
 }  // namespace farrowick::correction

@@ -2,19 +2,11 @@
 #include "correction/Dimensions.h"
 
 #include <cmath>
-#include <cstdio>
 #include <numeric>
 #include <stdexcept>
 
 namespace farrowick::correction {
 namespace {
-
-std::string Mm(long double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3Lf mm", value);
-    return text;
-}
 
 long double ToHundredth(long double mm) { return std::round(mm * 100) / 100; }
 
@@ -49,8 +41,7 @@ Dimensions Rounded(const Dimensions& dimensions)
     return d;
 }
 
-geometry::FilterGeometry GeometryOf(const poles::PoleDesign& design, const Dimensions& dimensions,
-                                    const geometry::GeometryOptions& options)
+poles::PoleDesign CorrectedDesign(const poles::PoleDesign& design, const Dimensions& dimensions)
 {
     if (dimensions.rodLengths.size() != design.rods.size() || dimensions.spacings.size() + 1 != design.rods.size())
         throw std::invalid_argument("the dimensions do not belong to the design");
@@ -60,23 +51,22 @@ geometry::FilterGeometry GeometryOf(const poles::PoleDesign& design, const Dimen
     moved.boxWidth = dimensions.BoxWidth();
     moved.tapHeight = dimensions.tapHeight;
     moved.rodLength = dimensions.rodLengths.front();
+    long double x = dimensions.endClearance;
+    for (std::size_t i = 0; i < moved.rods.size(); ++i) {
+        if (i > 0)
+            x += dimensions.spacings[i - 1];
+        moved.rods[i].position = x;
+        moved.rods[i].length = dimensions.rodLengths[i];
+    }
+    return moved;
+}
+
+geometry::FilterGeometry GeometryOf(const poles::PoleDesign& design, const Dimensions& dimensions,
+                                    const geometry::GeometryOptions& options)
+{
     geometry::GeometryOptions layout = options;
     layout.rodLength.reset();
-    geometry::FilterGeometry g = geometry::BuildGeometry(moved, layout);
-    // Only the open ends move with a rod's length: no hole depends on it.
-    for (geometry::Rod& rod : g.rods) {
-        const long double length = dimensions.rodLengths[static_cast<std::size_t>(rod.number - 1)];
-        if (!std::isfinite(length) || !(length > 0) || !(length < g.insideHeight))
-            throw geometry::GeometryError("Rod " + std::to_string(rod.number) + " (" + Mm(length) +
-                                          ") does not fit the box's inside height (" + Mm(g.insideHeight) + ")");
-        rod.length = length;
-        rod.openY = rod.groundY == 0 ? length : g.insideHeight - length;
-    }
-    if (!(dimensions.tapHeight < g.rods.back().length))
-        throw geometry::GeometryError("The tap height (" + Mm(dimensions.tapHeight) +
-                                      ") lies beyond the open end of the output rod (" +
-                                      Mm(g.rods.back().length) + ")");
-    return g;
+    return geometry::BuildGeometry(CorrectedDesign(design, dimensions), layout);
 }
 
 std::vector<NamedDimension> Named(const Dimensions& dimensions)

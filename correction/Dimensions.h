@@ -32,6 +32,12 @@ Dimensions DimensionsOf(const poles::PoleDesign& design);
 // To the builder's 0.01 mm.
 Dimensions Rounded(const Dimensions& dimensions);
 
+// The design with these dimensions written in: its spacings, end clearance,
+// box length, tap height and rods (each its own length; rodLength the end
+// rods'). Every output that takes a design takes it, so templates, the
+// as-drawn model and the field solver all see the corrected filter.
+poles::PoleDesign CorrectedDesign(const poles::PoleDesign& design, const Dimensions& dimensions);
+
 // The layout of the design with these dimensions. Throws
 // geometry::GeometryError where they cannot be built (a rod reaching its
 // facing wall, rods that touch, a tap beyond its rod).

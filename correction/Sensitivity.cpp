@@ -14,9 +14,9 @@ struct Point {
     long double worstReturnLossDb = 0;
 };
 
-Point PointOf(const poles::PoleDesign& design, const Dimensions& dimensions)
+Point PointOf(const poles::PoleDesign& design, const Dimensions& dimensions, const asdrawn::Calibration& calibration)
 {
-    const Assessment a = Assess(ModelOf(design, dimensions), design);
+    const Assessment a = Assess(ModelOf(design, dimensions, calibration), design);
     if (!a.centreMHz)
         throw std::runtime_error("the filter as drawn shows no pass band");
     return {*a.centreMHz, a.worstCentralReturnLossDb};
@@ -39,17 +39,18 @@ Dimensions Moved(Dimensions d, std::size_t index, long double delta)
 
 }  // namespace
 
-SensitivityTable SensitivityOf(const poles::PoleDesign& design, const Dimensions& dimensions, long double stepMm)
+SensitivityTable SensitivityOf(const poles::PoleDesign& design, const Dimensions& dimensions, long double stepMm,
+                               const asdrawn::Calibration& calibration)
 {
     SensitivityTable table;
     table.stepMm = stepMm;
-    const Point base = PointOf(design, dimensions);
+    const Point base = PointOf(design, dimensions, calibration);
     table.centreMHz = base.centreMHz;
     table.worstReturnLossDb = base.worstReturnLossDb;
     const std::vector<NamedDimension> named = Named(dimensions);
     for (std::size_t i = 0; i < named.size(); ++i) {
-        const Point plus = PointOf(design, Moved(dimensions, i, stepMm));
-        const Point minus = PointOf(design, Moved(dimensions, i, -stepMm));
+        const Point plus = PointOf(design, Moved(dimensions, i, stepMm), calibration);
+        const Point minus = PointOf(design, Moved(dimensions, i, -stepMm), calibration);
         table.rows.push_back({named[i].name, plus.centreMHz - base.centreMHz, minus.centreMHz - base.centreMHz,
                               plus.worstReturnLossDb, minus.worstReturnLossDb});
     }

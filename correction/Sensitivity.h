@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "asdrawn/AsDrawnModel.h"
 #include "correction/Dimensions.h"
 #include "poles/PoleDesign.h"
 
@@ -33,6 +34,6 @@ inline constexpr long double kToleranceMm = 0.1L;
 // the dimensions (or one moved by the step) cannot be laid out, and
 // std::runtime_error where the model shows no pass band.
 SensitivityTable SensitivityOf(const poles::PoleDesign& design, const Dimensions& dimensions,
-                               long double stepMm = kToleranceMm);
+                               long double stepMm = kToleranceMm, const asdrawn::Calibration& calibration = {});
 
 }  // namespace farrowick::correction

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "numbers/FixedText.h"
+#include "poles/PoleText.h"
+
 namespace farrowick::correction {
 namespace {
 
@@ -175,6 +178,34 @@ Assessment Assess(const asdrawn::AsDrawnModel& model, const poles::PoleDesign& d
         result.figures.push_back({"equiripple return loss", "dB", ripple, tolerances.rippleDb, std::nullopt});
     }
     return result;
+}
+
+std::string TargetText(const poles::PoleDesign& design, const Tolerances& tolerances, char separator)
+{
+    const auto number = [separator](long double value, int decimals) { return FixedText(value, decimals, separator); };
+    std::string text = "Dimensions corrected against the filter as drawn: centre within " +
+                       number(tolerances.centrePercent, 1) + " % of " + number(design.inputs.centreFrequency, 3) +
+                       " MHz, -3 dB edges within " + number(tolerances.edgePercentOfBandwidth, 0) +
+                       " % of the width, |S11| within " + number(tolerances.reflectionDb, 0) + " dB of the " +
+                       std::to_string(design.Poles()) + "-pole " + poles::ResponseText(design.inputs, separator) +
+                       "'s";
+    if (design.inputs.response == poles::Response::Chebyshev)
+        text += ", its " + std::to_string(design.Poles()) + " reflection zeros and ripple within " +
+                number(tolerances.rippleDb, 0) + " dB";
+    return text;
+}
+
+std::string ShortfallText(const Assessment& assessment)
+{
+    std::string text;
+    for (const Figure& f : assessment.Shortfalls()) {
+        const int decimals = f.unit == "zeros" ? 0 : 3;
+        text += text.empty() ? "" : "; ";
+        text += std::isfinite(f.error) ? f.name + " " + FixedText(f.error, decimals) + " " + f.unit + " off (limit " +
+                                             FixedText(f.limit, decimals) + ")"
+                                       : f.name + " not found";
+    }
+    return text;
 }
 
 }  // namespace farrowick::correction

@@ -56,6 +56,16 @@ struct Assessment {
     std::vector<Figure> Shortfalls() const;
 };
 
+// What the correction aims at, as every output of its dimensions says it:
+// "Dimensions corrected against the filter as drawn: centre within 0.1 % of
+// 435.000 MHz, -3 dB edges within 2 % of the width, |S11| within 2 dB of the
+// 4-pole Butterworth's" (a Chebyshev adds its zeros and ripple). No full stop.
+std::string TargetText(const poles::PoleDesign& design, const Tolerances& tolerances, char separator);
+
+// The figures that fall short, worst named first as checked: "centre 0.512 %
+// off (limit 0.100); reflection zeros 2 zeros off (limit 0)"; "" when all are met.
+std::string ShortfallText(const Assessment& assessment);
+
 // The lossless model against the design's prototype.
 Assessment Assess(const asdrawn::AsDrawnModel& model, const poles::PoleDesign& design,
                   const Tolerances& tolerances = {});

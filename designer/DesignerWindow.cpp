@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/DesignerWindow.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -16,13 +18,19 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
+#include "asdrawn/AsDrawnModel.h"
+#include "correction/Dimensions.h"
+#include "correction/Targets.h"
 #include "design/DesignInputs.h"
 #include "design/DesignVerdict.h"
+#include "geometry/FilterGeometry.h"
+#include "numbers/FixedText.h"
 #include "designer/NumberEntry.h"
 #include "designer/TopView.h"
 #include "numbers/NumberText.h"
@@ -48,6 +56,12 @@ constexpr long double kFrequencyFineStep = 0.1L;  // MHz
 constexpr long double kFrequencyCoarseStep = 1;
 constexpr long double kRippleFineStep = 0.01L;    // dB
 constexpr long double kRippleCoarseStep = 0.1L;
+
+// Typing pauses this long before a correction starts.
+constexpr int kCorrectionDelayMs = 300;
+
+// The rod table's columns.
+enum RodColumn { kRodNumber, kRodGround, kRodPosition, kRodLength, kRodLengthCorrected, kRodSpacing, kRodSpacingCorrected };
 
 struct MetalEntry {
     const char* label;
@@ -145,6 +159,10 @@ DesignerWindow::DesignerWindow(DesignerStore store, QWidget* parent)
 
 DesignerWindow::~DesignerWindow()
 {
+    // The worker reports to this window: it must be done before the window goes.
+    latestCorrection_->store(-1);
+    correctionWorker_.clear();
+    correctionWorker_.waitForDone();
     saveState();
 }
 
@@ -188,10 +206,11 @@ void DesignerWindow::buildControls()
     pictures->setChildrenCollapsible(false);
     pictures->setSizes({580, 580});
 
-    rods_ = Table({tr("Rod"), tr("From left wall"), tr("Length"), tr("Grounded in"), tr("Spacing to next")},
+    rods_ = Table({tr("Rod"), tr("Grounded in"), tr("From left wall"), tr("Length\nas computed"),
+                   tr("Length\ncorrected"), tr("Spacing to next\nas computed"), tr("Spacing to next\ncorrected")},
                   tr("Rods"), this);
     rods_->setObjectName(QStringLiteral("RodTable"));
-    box_ = Table({tr("Box and taps"), tr("Value")}, tr("Box and taps"), this);
+    box_ = Table({tr("Box and taps"), tr("As computed"), tr("Corrected")}, tr("Box and taps"), this);
     box_->setObjectName(QStringLiteral("BoxTable"));
     box_->setRowCount(static_cast<int>(std::size(kBoxRows)));
     for (int row = 0; row < box_->rowCount(); ++row)
@@ -213,14 +232,29 @@ void DesignerWindow::buildControls()
     saveTemplate_ = new QPushButton(tr("Save Drilling &Template\u2026"), this);
     saveTouchstone_ = new QPushButton(tr("Save T&ouchstone\u2026"), this);
     check_ = new QPushButton(tr("Check with &Field Solver\u2026"), this);
+    confirm_ = new QPushButton(tr("Confir&m in Field Solver\u2026"), this);
+    confirm_->setToolTip(tr("Correct the dimensions against the filter as drawn, run the field solver on them, "
+                            "and where it differs, refit the model and correct once more (minutes per run)"));
     auto* close = new QPushButton(tr("Close"), this);
-    for (QPushButton* button : {saveTemplate_, saveTouchstone_, check_, close})
+    for (QPushButton* button : {saveTemplate_, saveTouchstone_, check_, confirm_, close})
         button->setAccessibleName(button->text().remove(QLatin1Char('&')).remove(QChar(0x2026)));
     connect(saveTemplate_, &QPushButton::clicked, this, &DesignerWindow::askAndSaveTemplate);
     connect(saveTouchstone_, &QPushButton::clicked, this, &DesignerWindow::askAndSaveTouchstone);
     connect(check_, &QPushButton::clicked, this, [this] {
+        if (!design_.validity.HasDimensions())
+            return;
+        const bool corrected = useCorrected_->isChecked();
+        if (corrected) {
+            if (const QString problem = correctedOrWhyNot(); !problem.isEmpty()) {
+                QMessageBox::warning(this, tr("Check with Field Solver"), problem);
+                return;
+            }
+        }
+        emit fieldSolverCheckRequested(design_.inputs, corrected);
+    });
+    connect(confirm_, &QPushButton::clicked, this, [this] {
         if (design_.validity.HasDimensions())
-            emit fieldSolverCheckRequested(design_.inputs);
+            emit fieldSolverConfirmRequested(design_.inputs);
     });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -230,13 +264,49 @@ void DesignerWindow::buildControls()
     buttons->addWidget(saveTemplate_);
     buttons->addWidget(saveTouchstone_);
     buttons->addWidget(check_);
+    buttons->addWidget(confirm_);
     buttons->addStretch(1);
     buttons->addWidget(close);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(parts, 1);
+    layout->addWidget(buildCorrectionRow());
     layout->addLayout(buttons);
+}
+
+QWidget* DesignerWindow::buildCorrectionRow()
+{
+    auto* row = new QWidget(this);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    useCorrected_ = new QCheckBox(tr("&Use corrected dimensions"), row);
+    useCorrected_->setObjectName(QStringLiteral("UseCorrected"));
+    useCorrected_->setAccessibleName(tr("Use corrected dimensions"));
+    useCorrected_->setToolTip(tr("Correct the rods, spacings and taps against the filter as drawn, so that it gives "
+                                 "the prototype's response; the template, Touchstone and field-solver outputs then "
+                                 "use the corrected dimensions."));
+    correctionState_ = new QLabel(row);
+    correctionState_->setObjectName(QStringLiteral("CorrectionState"));
+    correctionState_->setWordWrap(true);
+    correctionState_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    correctionState_->setAccessibleName(tr("Correction"));
+    line->addWidget(useCorrected_);
+    line->addWidget(correctionState_, 1);
+
+    correctionWorker_.setMaxThreadCount(1);
+    correctionDelay_ = new QTimer(this);
+    correctionDelay_->setSingleShot(true);
+    correctionDelay_->setInterval(kCorrectionDelayMs);
+    connect(correctionDelay_, &QTimer::timeout, this, &DesignerWindow::startCorrection);
+    connect(useCorrected_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            scheduleCorrection();
+        else
+            correctionDelay_->stop();
+        showCorrection();
+    });
+    return row;
 }
 
 QWidget* DesignerWindow::buildInputs()
@@ -436,14 +506,23 @@ void DesignerWindow::recompute()
             curve_.reset();  // a rod the loss formula does not take: no chart
         }
     }
+    if (correctionInputs_ && !(design_.validity.HasDimensions() && *correctionInputs_ == design_.inputs)) {
+        correctionInputs_.reset();
+        correction_.reset();
+        correctionProblem_.clear();
+    }
+    if (useCorrected_->isChecked())
+        scheduleCorrection();
     showVerdict();
     showTables();
     showChart();
+    showCorrection();
     topView_->setDesign(design_, separator_);
     const bool have = design_.validity.HasDimensions();
     saveTemplate_->setEnabled(have);
     saveTouchstone_->setEnabled(curve_.has_value());
     check_->setEnabled(have);
+    confirm_->setEnabled(have);
     emit designChanged();
 }
 
@@ -485,22 +564,42 @@ void DesignerWindow::showTables()
     const int n = have ? static_cast<int>(design_.rods.size()) : 0;
     if (rods_->rowCount() != n)
         rods_->setRowCount(n);
-    for (int i = 0; i < n; ++i) {
-        const poles::RodDimensions& rod = design_.rods[static_cast<std::size_t>(i)];
-        SetCell(rods_, i, 0, QString::number(rod.number));
-        SetCell(rods_, i, 1, Q(t.positions[static_cast<std::size_t>(i)]));
-        SetCell(rods_, i, 2, Q(t.rodLength));
-        SetCell(rods_, i, 3, rod.groundedIn == poles::Wall::Bottom ? tr("bottom wall") : tr("top wall"));
-        SetCell(rods_, i, 4, i + 1 < n ? Q(t.spacings[static_cast<std::size_t>(i)]) : QStringLiteral("\u2013"));
-    }
     const QString none = QStringLiteral("\u2013");
+    // The correction's numbers are cut to 0.01 mm: every decimal shown.
+    const correction::Dimensions* c = correction_ ? &correction_->corrected : nullptr;
+    const auto mm = [this, &none, c](auto value) {
+        return c ? Q(FixedText(value(*c), 2, separator_)) + QStringLiteral(" mm") : none;
+    };
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const poles::RodDimensions& rod = design_.rods[k];
+        SetCell(rods_, i, kRodNumber, QString::number(rod.number));
+        SetCell(rods_, i, kRodGround, rod.groundedIn == poles::Wall::Bottom ? tr("bottom wall") : tr("top wall"));
+        SetCell(rods_, i, kRodPosition, Q(t.positions[k]));
+        SetCell(rods_, i, kRodLength, Q(t.rodLength));
+        SetCell(rods_, i, kRodLengthCorrected, mm([k](const correction::Dimensions& d) { return d.rodLengths[k]; }));
+        const bool spaced = i + 1 < n;
+        SetCell(rods_, i, kRodSpacing, spaced ? Q(t.spacings[k]) : none);
+        SetCell(rods_, i, kRodSpacingCorrected,
+                spaced ? mm([k](const correction::Dimensions& d) { return d.spacings[k]; }) : none);
+    }
     const QString values[] = {
         have ? Q(t.endClearance) : none, have ? Q(t.endClearance) : none, have ? Q(t.boxWidth) : none,
         have ? Q(t.quarterWave) : none,  have ? Q(t.boxDepth) : none,     have ? Q(t.rodDiameter) : none,
         have ? Q(t.tapHeight) : none,    have ? Q(t.tapHeight) : none,    have ? Q(t.fractionalBandwidth) : none,
     };
-    for (int row = 0; row < box_->rowCount(); ++row)
+    const auto clearance = [](const correction::Dimensions& d) { return d.endClearance; };
+    const auto tap = [](const correction::Dimensions& d) { return d.tapHeight; };
+    // What the correction leaves as designed reads the same in both columns.
+    const QString corrected[] = {
+        mm(clearance), mm(clearance), mm([](const correction::Dimensions& d) { return d.BoxWidth(); }),
+        c ? values[3] : none, c ? values[4] : none, c ? values[5] : none,
+        mm(tap), mm(tap), c ? values[8] : none,
+    };
+    for (int row = 0; row < box_->rowCount(); ++row) {
         SetCell(box_, row, 1, values[row]);
+        SetCell(box_, row, 2, corrected[row]);
+    }
 
     std::optional<response::ResponseFigures> figures;
     if (curve_) {
@@ -560,6 +659,104 @@ QString DesignerWindow::verdictText() const
     return verdict_->text();
 }
 
+QString DesignerWindow::correctionText() const
+{
+    return correctionState_->text();
+}
+
+void DesignerWindow::scheduleCorrection()
+{
+    if (!design_.validity.HasDimensions() || correctionInputs_)
+        return;
+    correctionDelay_->start();
+}
+
+void DesignerWindow::startCorrection()
+{
+    if (!design_.validity.HasDimensions() || correctionInputs_ || correctingInputs_ == design_.inputs)
+        return;
+    correctingInputs_ = design_.inputs;
+    const int generation = ++correctionGeneration_;
+    latestCorrection_->store(generation);
+    correctionWorker_.start([this, generation, latest = latestCorrection_, design = design_] {
+        // Dropped unstarted when the inputs moved on meanwhile.
+        if (latest->load() != generation)
+            return;
+        std::optional<correction::Correction> result;
+        QString problem;
+        try {
+            result = correction::Correct(design);
+        } catch (const std::exception& error) {
+            problem = Q(error.what());
+        }
+        QMetaObject::invokeMethod(
+            this, [this, generation, inputs = design.inputs, result = std::move(result), problem] {
+                finishCorrection(generation, inputs, result, problem);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DesignerWindow::finishCorrection(int generation, const poles::PoleInputs& inputs,
+                                      std::optional<correction::Correction> result, const QString& problem)
+{
+    if (generation != correctionGeneration_ || !(inputs == design_.inputs))
+        return;
+    correctingInputs_.reset();
+    correctionInputs_ = inputs;
+    correction_ = std::move(result);
+    correctionProblem_ = problem;
+    showTables();
+    showCorrection();
+}
+
+QString DesignerWindow::correctedOrWhyNot()
+{
+    if (!design_.validity.HasDimensions())
+        return tr("There is no design, so there is nothing to correct.");
+    if (!correctionInputs_) {
+        // Asked for now: computed here, and anything on the worker is dropped.
+        correctionDelay_->stop();
+        correctingInputs_.reset();
+        latestCorrection_->store(++correctionGeneration_);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        std::optional<correction::Correction> result;
+        QString problem;
+        try {
+            result = correction::Correct(design_);
+        } catch (const std::exception& error) {
+            problem = Q(error.what());
+        }
+        QApplication::restoreOverrideCursor();
+        finishCorrection(correctionGeneration_, design_.inputs, std::move(result), problem);
+    }
+    if (!correctionProblem_.isEmpty())
+        return tr("The design cannot be corrected: %1.").arg(correctionProblem_);
+    if (!correction_->Met())
+        return tr("No correction meets the target: %1. Nothing was written.")
+            .arg(Q(correction::ShortfallText(correction_->after)));
+    return {};
+}
+
+void DesignerWindow::showCorrection()
+{
+    QString text;
+    if (!useCorrected_->isChecked())
+        text = tr("The outputs use the dimensions as computed.");
+    else if (!design_.validity.HasDimensions())
+        text = tr("No design to correct.");
+    else if (!correctionInputs_)
+        text = tr("Correcting\u2026");
+    else if (!correctionProblem_.isEmpty())
+        text = tr("The design cannot be corrected: %1.").arg(correctionProblem_);
+    else if (!correction_->Met())
+        text = tr("No correction meets the target: %1.").arg(Q(correction::ShortfallText(correction_->after)));
+    else
+        text = tr("Corrected: the filter as drawn meets every target. The outputs use the corrected dimensions.");
+    correctionState_->setText(text);
+    correctionState_->setAccessibleDescription(text);
+}
+
 NumberEntry* DesignerWindow::entry(const QString& objectName) const
 {
     return findChild<NumberEntry*>(objectName);
@@ -583,8 +780,15 @@ QString DesignerWindow::saveDrillingTemplate(const QString& path)
     options.paper = templates::DefaultPaper();
     options.version = FARROWICK_VERSION;
     options.decimalSeparator = separator_;
+    poles::PoleDesign drawn = design_;
+    if (useCorrected_->isChecked()) {
+        if (const QString problem = correctedOrWhyNot(); !problem.isEmpty())
+            return problem;
+        drawn = correction::CorrectedDesign(design_, correction_->corrected);
+        options.correction = correction::TargetText(design_, correction::CorrectionOptions{}.tolerances, separator_);
+    }
     try {
-        templates::WriteTemplates(path.toStdString(), *format, design_, options);
+        templates::WriteTemplates(path.toStdString(), *format, drawn, options);
     } catch (const std::exception& error) {
         return Q(error.what()) + QLatin1Char('.');
     }
@@ -608,8 +812,21 @@ QString DesignerWindow::saveTouchstone(const QString& path)
                                                      design_.couplings};
     report.conductor = metal_->currentData().toString().toStdString();
     report.curve = *curve_;
+    std::vector<std::string> comments = response::DescribeReport(report);
     try {
-        platform::WriteOutputFile(path.toStdString(), response::TouchstoneText(*curve_, response::DescribeReport(report)));
+        if (useCorrected_->isChecked()) {
+            // The filter as drawn with the corrected dimensions, in the chosen metal.
+            if (const QString problem = correctedOrWhyNot(); !problem.isEmpty())
+                return problem;
+            const std::optional<response::Conductor> metal = response::FindConductor(*report.conductor);
+            const asdrawn::AsDrawnModel model(correction::GeometryOf(design_, correction_->corrected),
+                                              metal->conductivity);
+            report.curve = asdrawn::SampleCurve(model, poles::DefaultRange(design_));
+            comments.push_back("Model: the filter as drawn (coupled lines of the layout)");
+            comments.push_back(
+                correction::TargetText(design_, correction::CorrectionOptions{}.tolerances, '.'));
+        }
+        platform::WriteOutputFile(path.toStdString(), response::TouchstoneText(report.curve, comments));
     } catch (const std::exception& error) {
         return Q(error.what());
     }

@@ -1,21 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QThreadPool>
 #include <QWidget>
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "correction/Correction.h"
 #include "design/FilterDesign.h"
 #include "designer/DesignerStore.h"
 #include "poles/PoleDesign.h"
 #include "response/SParameterCurve.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
 class QSplitter;
 class QTableWidget;
+class QTimer;
 
 namespace farrowick::responseview {
 class ChartView;
@@ -51,6 +57,9 @@ public:
     void setSimulated(const poles::PoleInputs& inputs, response::SParameterCurve curve);
 
     // The writers behind the buttons: an empty text, or what went wrong.
+    // With "Use corrected dimensions" checked they write the corrected
+    // filter (the correction computed first where it is not yet), or refuse
+    // with the shortfall where it misses its targets.
     QString saveDrillingTemplate(const QString& path);
     QString saveTouchstone(const QString& path);
 
@@ -64,14 +73,22 @@ public:
     QComboBox* metalChoice() const { return metal_; }
     QTableWidget* rodTable() const { return rods_; }
     QTableWidget* boxTable() const { return box_; }
+    QCheckBox* correctedChoice() const { return useCorrected_; }
+    QString correctionText() const;
+    // The correction of the design on show, once computed.
+    const std::optional<correction::Correction>& correction() const { return correction_; }
     TopView* topView() const { return topView_; }
     responseview::ChartView* chart() const { return chart_; }
     QString verdictText() const;
     const std::optional<response::SParameterCurve>& curve() const { return curve_; }
 
 signals:
-    // "Check with Field Solver…": the design's inputs (the owner runs the check).
-    void fieldSolverCheckRequested(const poles::PoleInputs& inputs);
+    // "Check with Field Solver…": the design's inputs, and whether on the
+    // corrected dimensions (the owner runs the check).
+    void fieldSolverCheckRequested(const poles::PoleInputs& inputs, bool corrected);
+    // "Confirm in Field Solver…": correct the design's dimensions and prove
+    // them in the solver (the owner runs it).
+    void fieldSolverConfirmRequested(const poles::PoleInputs& inputs);
     // After every recomputation.
     void designChanged();
 
@@ -90,6 +107,16 @@ private:
     void showChart();
     void askAndSaveTemplate();
     void askAndSaveTouchstone();
+    QWidget* buildCorrectionRow();
+    void scheduleCorrection();
+    void startCorrection();
+    void finishCorrection(int generation, const poles::PoleInputs& inputs,
+                          std::optional<correction::Correction> result, const QString& problem);
+    // The correction of the design on show, computed here and now where the
+    // worker has not given it yet; a text saying why the corrected filter
+    // cannot be had, or nothing.
+    QString correctedOrWhyNot();
+    void showCorrection();
 
     DesignerStore store_;
     char separator_ = '.';
@@ -115,7 +142,21 @@ private:
     QPushButton* saveTemplate_ = nullptr;
     QPushButton* saveTouchstone_ = nullptr;
     QPushButton* check_ = nullptr;
+    QPushButton* confirm_ = nullptr;
     bool updating_ = false;  // controls being set from a design: no recomputation per control
+
+    // The correction runs on one worker, debounced, and only while asked for;
+    // a result for inputs no longer shown is dropped by its generation.
+    QCheckBox* useCorrected_ = nullptr;
+    QLabel* correctionState_ = nullptr;
+    QTimer* correctionDelay_ = nullptr;
+    QThreadPool correctionWorker_;
+    std::shared_ptr<std::atomic<int>> latestCorrection_ = std::make_shared<std::atomic<int>>(0);
+    int correctionGeneration_ = 0;
+    std::optional<poles::PoleInputs> correctingInputs_;  // on the worker now
+    std::optional<poles::PoleInputs> correctionInputs_;  // of what correction_ or correctionProblem_ holds
+    std::optional<correction::Correction> correction_;
+    QString correctionProblem_;  // the correction itself failed for the design on show
 };
 
 }  // namespace farrowick::designer

@@ -17,8 +17,9 @@ std::string CellText(double cell)
     return SignificantText(cell, 2) + " mm";
 }
 
-MeshRun RunOnce(const poles::PoleDesign& design, double rodLength, double rodCell, const std::string& stage,
-                const CheckOptions& options, const std::string& keep)
+// A tuning run gives every rod `rodLength`; otherwise each keeps the design's own.
+MeshRun RunOnce(const poles::PoleDesign& design, std::optional<double> rodLength, double rodCell,
+                const std::string& stage, const CheckOptions& options, const std::string& keep)
 {
     geometry::GeometryOptions go;
     go.rodLength = rodLength;
@@ -41,7 +42,7 @@ MeshRun RunOnce(const poles::PoleDesign& design, double rodLength, double rodCel
 
     MeshRun run;
     run.rodCell = mesh.rodCell;
-    run.rodLength = rodLength;
+    run.rodLength = rodLength.value_or(static_cast<double>(design.rodLength));
     run.cells = mesh.Cells();
     run.timesteps = r.timesteps;
     run.seconds = r.seconds;
@@ -102,7 +103,7 @@ CheckResult CheckDesign(const poles::PoleDesign& design, const CheckOptions& opt
                                   CellText(ladder[static_cast<std::size_t>(k)]) + ")";
         // Only the finest run is kept: it is the answer the user reads.
         const std::string keep = k + 1 == total ? options.keepDirectory : std::string();
-        result.runs.push_back(RunOnce(design, designRod, ladder[static_cast<std::size_t>(k)], stage, options, keep));
+        result.runs.push_back(RunOnce(design, std::nullopt, ladder[static_cast<std::size_t>(k)], stage, options, keep));
     }
     if (result.runs.size() >= 2) {
         std::vector<MeshSample> centres, widths;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "numbers/FixedText.h"
 
@@ -76,6 +77,7 @@ struct Layout {
     long double tapHeight = 0;
     long double rodLength = 0;
     std::vector<long double> spacings;  // one fewer than the rods
+    std::vector<long double> rodLengths;  // each rod's own, where they differ (a corrected design)
 };
 
 FilterGeometry Build(const Layout& design, const GeometryOptions& options);
@@ -96,7 +98,7 @@ std::string WallName(Wall wall)
 FilterGeometry BuildGeometry(const FilterDesign& design, const GeometryOptions& options)
 {
     return Build({design.BoxWidth, design.QuarterWave, design.BoxDepth, design.RodDiameter, design.EndClearance,
-                  design.TapHeight, design.RodLength, {design.Spacing12, design.Spacing23, design.Spacing34}},
+                  design.TapHeight, design.RodLength, {design.Spacing12, design.Spacing23, design.Spacing34}, {}},
                  options);
 }
 
@@ -104,9 +106,14 @@ FilterGeometry BuildGeometry(const poles::PoleDesign& design, const GeometryOpti
 {
     if (!design.validity.HasDimensions())
         throw GeometryError("The design has no dimensions");
-    return Build({design.boxWidth, design.quarterWave, design.inputs.boxDepth, design.rodDiameter,
-                  design.endClearance, design.tapHeight, design.rodLength, design.spacings},
-                 options);
+    Layout layout{design.boxWidth,    design.quarterWave, design.inputs.boxDepth, design.rodDiameter,
+                  design.endClearance, design.tapHeight,   design.rodLength,       design.spacings,
+                  {}};
+    if (design.rods.size() == design.spacings.size() + 1) {
+        for (const poles::RodDimensions& rod : design.rods)
+            layout.rodLengths.push_back(rod.length);
+    }
+    return Build(layout, options);
 }
 
 namespace {
@@ -120,8 +127,14 @@ FilterGeometry Build(const Layout& design, const GeometryOptions& options)
     RequirePositive(design.rodDiameter, "The rod diameter");
     RequirePositive(design.endClearance, "The end clearance");
     RequirePositive(design.tapHeight, "The tap height");
-    const long double rodLength = options.rodLength.value_or(design.rodLength);
-    RequirePositive(rodLength, "The rod length");
+    // A length given by hand sets every rod; otherwise each rod keeps its own.
+    const int rods = static_cast<int>(design.spacings.size()) + 1;
+    std::vector<long double> lengths(static_cast<std::size_t>(rods), options.rodLength.value_or(design.rodLength));
+    if (!options.rodLength && design.rodLengths.size() == lengths.size())
+        lengths = design.rodLengths;
+    const bool common = std::all_of(lengths.begin(), lengths.end(), [&](long double l) { return l == lengths[0]; });
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        RequirePositive(lengths[i], common ? "The rod length" : ("Rod " + std::to_string(i + 1) + "'s length").c_str());
     if (!std::isfinite(options.wallThickness) || options.wallThickness < 0)
         throw GeometryError("The wall thickness must be 0 or a positive finite length");
 
@@ -129,16 +142,18 @@ FilterGeometry Build(const Layout& design, const GeometryOptions& options)
     g.insideHeight = design.quarterWave;
     g.depth = design.depth;
     g.wallThickness = options.wallThickness;
-    g.rodLength = rodLength;
-    g.openEndGap = g.insideHeight - rodLength;
-    if (!(g.openEndGap > 0)) {
-        throw GeometryError("The rod (" + Mm(rodLength) + ") does not fit the box's inside height (" +
-                            Mm(g.insideHeight) + ")");
+    g.rodLength = lengths.front();
+    g.openEndGap = g.insideHeight - g.rodLength;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        if (!(g.insideHeight - lengths[i] > 0)) {
+            throw GeometryError((common ? std::string("The rod") : "Rod " + std::to_string(i + 1)) + " (" +
+                                Mm(lengths[i]) + ") does not fit the box's inside height (" + Mm(g.insideHeight) +
+                                ")");
+        }
     }
 
     // Centres from the left end wall, spacing by spacing as the window adds them.
     const long double d = design.rodDiameter;
-    const int rods = static_cast<int>(design.spacings.size()) + 1;
     g.rods.resize(static_cast<std::size_t>(rods));
     long double x = design.endClearance;
     for (int i = 0; i < rods; ++i) {
@@ -156,19 +171,22 @@ FilterGeometry Build(const Layout& design, const GeometryOptions& options)
         rod.x = x;
         rod.z = g.depth / 2;
         rod.diameter = d;
-        rod.length = rodLength;
+        rod.length = lengths[static_cast<std::size_t>(i)];
         rod.groundedIn = i % 2 == 0 ? Wall::Bottom : Wall::Top;
         rod.groundY = i % 2 == 0 ? 0 : g.insideHeight;
-        rod.openY = i % 2 == 0 ? rodLength : g.insideHeight - rodLength;
+        rod.openY = i % 2 == 0 ? rod.length : g.insideHeight - rod.length;
     }
     const Rod& last = g.rods.back();
     if (!(design.endClearance > d / 2) || !(g.insideLength - last.x > d / 2)) {
         throw GeometryError("An end rod touches its end wall: the end clearance (" + Mm(design.endClearance) +
                             ") is not more than the rod's radius (" + Mm(d / 2) + ")");
     }
-    if (!(design.tapHeight < rodLength)) {
-        throw GeometryError("The tap height (" + Mm(design.tapHeight) + ") lies beyond the open end of the rod (" +
-                            Mm(rodLength) + ")");
+    for (const Rod* end : std::initializer_list<const Rod*>{&g.rods.front(), &last}) {
+        if (!(design.tapHeight < end->length)) {
+            throw GeometryError("The tap height (" + Mm(design.tapHeight) + ") lies beyond the open end of " +
+                                (common ? std::string("the rod") : "rod " + std::to_string(end->number)) + " (" +
+                                Mm(end->length) + ")");
+        }
     }
 
     const long double t = design.tapHeight;

@@ -102,7 +102,7 @@ struct Part {
 
 struct GeometryOptions {
     long double wallThickness = 0;          // mm, >= 0: the long walls' outlines become the cut size
-    std::optional<long double> rodLength;   // mm; replaces the design's rod length (e.g. after tuning)
+    std::optional<long double> rodLength;   // mm; replaces every rod's length (e.g. after tuning)
 };
 
 struct FilterGeometry {
@@ -110,7 +110,7 @@ struct FilterGeometry {
     long double insideHeight = 0;  // y extent: the quarter wave, rod length plus the open-end gap
     long double depth = 0;         // z extent: the box depth
     long double wallThickness = 0;
-    long double rodLength = 0;
+    long double rodLength = 0;     // the input rod's; each rod has its own in rods (a corrected design's differ)
     long double openEndGap = 0;    // insideHeight - rodLength
     std::vector<Rod> rods;         // 1..N, N from 2 to 10
     std::array<Tap, 2> taps{};     // input (rod 1), output (rod N)
@@ -132,7 +132,9 @@ public:
 FilterGeometry BuildGeometry(const FilterDesign& design, const GeometryOptions& options = {});
 
 // The layout of an N-pole design; the same layout as the record's for four
-// Butterworth poles. Throws GeometryError for a design without dimensions.
+// Butterworth poles. Each rod takes its own length from design.rods, so a
+// design whose dimensions were corrected rod by rod is laid out as corrected.
+// Throws GeometryError for a design without dimensions.
 FilterGeometry BuildGeometry(const poles::PoleDesign& design, const GeometryOptions& options = {});
 
 // "bottom wall", "top wall", "left end wall", "right end wall".

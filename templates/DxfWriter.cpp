@@ -237,6 +237,8 @@ std::string DxfFile(const SheetPlan& plan)
     drawing.Text(kText, 0, 35, 3.5, "Drilling templates - interdigital band-pass filter, Farrowick " + o.version);
     drawing.Text(kText, 0, 30, 2.5, DesignLine(plan) + ".");
     drawing.Text(kText, 0, 25, 2.5, SheetNotices(plan));
+    if (const std::optional<std::string> lengths = RodLengthsLine(plan))
+        drawing.Text(kText, 0, 40, 2.5, *lengths + ".");
     drawing.Text(kText, 0, 20, 2.5,
                  std::string("Drawing units mm; dimension texts in ") +
                      (o.units == Units::Inches ? "inches" : "mm") +

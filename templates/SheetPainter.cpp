@@ -557,6 +557,7 @@ void PaintAssemblyDimensions(Pen& pen, const SheetPlan& plan, const AssemblyView
     const TemplateOptions& o = plan.options;
     const poles::PoleDesign& design = plan.poles;
     const BoxEdges e = EdgesOf(v);
+    // The true values, as the wall sheets give them, not the window's four digits.
     auto text = [&](long double mm) { return Q(LengthWithUnit(mm, o)); };
 
     // Chain of centre spacings above the box, as the window's centre line.
@@ -591,8 +592,9 @@ void PaintAssemblyDimensions(Pen& pen, const SheetPlan& plan, const AssemblyView
 
     // Heights: the quarter wave, rod 1 and the input tap on the left; the
     // last rod and the output tap on the right.
-    const QString rod = text(o.rodLength ? g.rodLength : design.rodLength);
     const geometry::Rod& last = g.rods.back();
+    const QString rod = text(g.rods.front().length);
+    const QString lastRod = text(last.length);
     auto vertical = [&](double x, long double y0, long double y1, const QString& label, double from) {
         for (const long double y : {y0, y1})
             pen.Line({from, v.M(0, y).y()}, {x + (x < from ? -1.5 : 1.5), v.M(0, y).y()}, 0.12, kDimension);
@@ -601,7 +603,7 @@ void PaintAssemblyDimensions(Pen& pen, const SheetPlan& plan, const AssemblyView
     vertical(e.left - 30, 0, g.insideHeight, text(design.quarterWave), e.left - 1);
     vertical(e.left - 20, 0, g.rodLength, rod, e.left - 1);
     vertical(e.left - 10, 0, g.taps[0].y, text(design.tapHeight), e.left - 6);
-    vertical(e.right + 22, last.groundY, last.openY, rod, e.right + 1);
+    vertical(e.right + 22, last.groundY, last.openY, lastRod, e.right + 1);
     vertical(e.right + 12, last.groundY, g.taps[1].y, text(design.tapHeight), e.right + 6);
 }
 
@@ -613,14 +615,16 @@ void PaintAssemblySheet(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
     const QString decimals = plan.options.units == Units::Inches ? QStringLiteral("three decimals of an inch")
                                                                  : QStringLiteral("two decimals");
     PaintHeading(pen, plan, sheet, QStringLiteral("ASSEMBLY \u2014 top view, cover removed"),
-                 scale + QStringLiteral(".  Dimensions as computed, to %1; the window rounds them to four "
-                                        "significant digits.")
+                 scale + (plan.options.correction ? QStringLiteral(".  Dimensions as corrected, to %1.")
+                                                  : QStringLiteral(".  Dimensions as computed, to %1; the window "
+                                                                   "rounds them to four significant digits."))
                              .arg(decimals));
-    pen.Paragraph({SL::kMargin, SL::kMargin + 13}, sheet.width - 2 * SL::kMargin,
-                  QStringLiteral("Each wall sheet shows its wall from outside; the lettered corners A\u2013D name the "
-                                 "ends of every wall, so a wall drilled the right way round has the corner letters "
-                                 "of its sheet at the corners shown here."),
-                  2.5);
+    QString about = QStringLiteral("Each wall sheet shows its wall from outside; the lettered corners A\u2013D name "
+                                   "the ends of every wall, so a wall drilled the right way round has the corner "
+                                   "letters of its sheet at the corners shown here.");
+    if (const std::optional<std::string> lengths = RodLengthsLine(plan))
+        about += QLatin1Char(' ') + Q(*lengths) + QLatin1Char('.');
+    pen.Paragraph({SL::kMargin, SL::kMargin + 13}, sheet.width - 2 * SL::kMargin, about, 2.5);
     const AssemblyView view(plan, sheet);
     PaintBox(pen, view, plan.options);
     PaintWallNames(pen, plan, view);

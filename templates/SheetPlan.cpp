@@ -184,7 +184,20 @@ std::string SheetNotices(const SheetPlan& plan)
         fitted[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(fitted[0])));
         text += " " + fitted + ".";
     }
+    if (plan.options.correction)
+        text += " " + *plan.options.correction + ".";
     return text;
+}
+
+std::optional<std::string> RodLengthsLine(const SheetPlan& plan)
+{
+    const std::vector<geometry::Rod>& rods = plan.geometry.rods;
+    if (std::all_of(rods.begin(), rods.end(), [&](const geometry::Rod& r) { return r.length == rods[0].length; }))
+        return std::nullopt;
+    std::string line = "Rod lengths, rods 1 to " + std::to_string(rods.size()) + ":";
+    for (const geometry::Rod& rod : rods)
+        line += (rod.number == 1 ? " " : ", ") + LengthText(rod.length, plan.options);
+    return line + (plan.options.units == Units::Inches ? " in" : " mm");
 }
 
 std::string DesignLine(const FilterDesign& design, const TemplateOptions& options)
@@ -271,6 +284,7 @@ SheetPlan PlanSheets(const poles::PoleDesign& design, const TemplateOptions& opt
     inputs.Bandwidth = design.inputs.bandwidth;
     inputs.BoxDepth = design.inputs.boxDepth;
     inputs.RodDiameter = design.rodDiameter;
+    inputs.FractionalBandwidth = design.fractionalBandwidth;  // the verdict reads it
     return PlanSheets(design, inputs, options, layout);
 }
 

@@ -104,9 +104,13 @@ std::string DesignLine(const SheetPlan& plan);
 // programs also give them as warnings. Empty for a sound design.
 std::vector<std::string> DesignWarnings(const FilterDesign& design, const TemplateOptions& options);
 
-// The verdict and the fitted rod as every sheet prints them: "Verdict: Design
+// The verdict, the fitted rod and the correction as every sheet prints them: "Verdict: Design
 // is NOT VALID ... bandwidth is too large \u2014 check the design before drilling."
 std::string SheetNotices(const SheetPlan& plan);
+
+// Each rod's own length where they differ (a corrected design): "Rod lengths,
+// rods 1 to 4: 160.12, 160.50, 160.50, 160.12 mm"; nothing when all are alike.
+std::optional<std::string> RodLengthsLine(const SheetPlan& plan);
 
 // The design's inputs, true values: "Design: centre 435.000 MHz, bandwidth
 // \u00B18.000 MHz, box depth 19.05 mm, rod diameter 9.52 mm" and the rod length

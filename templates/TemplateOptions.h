@@ -31,6 +31,9 @@ struct TemplateOptions {
     std::string version;                    // printed on every sheet
     std::optional<long double> rodDiameterGiven;  // mm, as asked for, before the fit into the box
     char decimalSeparator = '.';
+    // The dimensions are the correction's: what it aimed at, one sentence
+    // without a full stop, printed on every sheet.
+    std::optional<std::string> correction;
 };
 
 // A request that cannot be met: a bad option, an unwritable path, a design

@@ -97,6 +97,27 @@ private slots:
         QVERIFY(result->summary.contains("435.00 MHz"));
     }
 
+    // correct --confirm writes the model's curve to -o and the solver's beside
+    // it: the solver's is the one handed over.
+    void confirmHandsOverTheSolversCurve()
+    {
+        const QString calc = Calculator(
+            "[ \"$1 $2\" = 'correct --confirm' ] || exit 2\n"
+            "printf '# MHz S DB R 50\\n430 -20 10 -0.5 -90 -0.5 -90 -20 10\\n440 -20 10 -0.5 -90 -0.5 -90 -20 10\\n' > \"$last\"\n"
+            "printf '# MHz S DB R 50\\n431 -25 10 -0.7 -90 -0.7 -90 -25 10\\n"
+            "439 -22 10 -0.9 -90 -0.9 -90 -22 10\\n' > \"${last%.s2p}.solver.s2p\"\n"
+            "echo 'The field solver confirms the model'\n");
+        std::optional<FieldSolverResult> result;
+        auto* check = new FieldSolverCheck(
+            &parent, Design(), {}, calc, [&](const FieldSolverResult& r) { result = r; },
+            farrowick::FieldSolverRun::Confirm);
+        QCOMPARE(RunToEnd(check), QString());
+        QVERIFY(result);
+        QCOMPARE(result->curve.size(), std::size_t(2));
+        QCOMPARE(static_cast<double>(result->curve[0].frequencyMHz), 431.0);
+        QVERIFY(result->summary.contains("confirms"));
+    }
+
     void cancelStopsTheCalculatorQuietly()
     {
         // Like the real calculator, it stops on SIGTERM and exits 130.

@@ -71,11 +71,29 @@ TEST(CalcCorrect, UncorrectableDesignNamesTheShortfallWithExitOne)
     EXPECT_NE(result.err.find("(limit 0.100)"), std::string::npos) << result.err;
 }
 
-TEST(CalcCorrect, RefusesUnknownUnits)
+// Usage errors, before anything is corrected or solved.
+TEST(CalcCorrect, RefusesBadOptions)
 {
-    const ProcessResult result = RunCalc({"correct", "--units", "furlong"});
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_TRUE(result.out.empty());
+    const std::vector<std::string> cases[] = {
+        {"correct", "--units", "furlong"},
+        {"correct", "--confirm", "--mesh", "coarse"},
+        {"correct", "--mesh", "draft"},  // no solver run to mesh
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        const ProcessResult result = RunCalc(arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments.back();
+        EXPECT_TRUE(result.out.empty()) << arguments.back();
+    }
+}
+
+// A design the rods cannot realise goes nowhere near the solver: the
+// answer comes at once, with the shortfall.
+TEST(CalcCorrect, UncorrectableDesignIsNotConfirmed)
+{
+    const ProcessResult result = RunCalc({"correct", "435", "80", "--confirm", "--mesh", "draft"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("nothing sent to the field solver"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("field solver"), std::string::npos);
 }
 
 }  // namespace

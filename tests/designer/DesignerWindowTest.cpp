@@ -4,6 +4,7 @@
 // clear of each other at the default size, and its store read back.
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -171,11 +172,11 @@ private:
         QCOMPARE(static_cast<int>(picture.rods.size()), inputs.poles);
         for (int i = 0; i < inputs.poles; ++i) {
             const auto k = static_cast<std::size_t>(i);
-            QCOMPARE(cell(rods, i, 1), Text(t.positions[k]));
-            QCOMPARE(cell(rods, i, 2), Text(t.rodLength));
-            QCOMPARE(cell(rods, i, 3), i % 2 == 0 ? QStringLiteral("bottom wall") : QStringLiteral("top wall"));
+            QCOMPARE(cell(rods, i, 2), Text(t.positions[k]));
+            QCOMPARE(cell(rods, i, 3), Text(t.rodLength));
+            QCOMPARE(cell(rods, i, 1), i % 2 == 0 ? QStringLiteral("bottom wall") : QStringLiteral("top wall"));
             if (i + 1 < inputs.poles) {
-                QCOMPARE(cell(rods, i, 4), Text(t.spacings[k]));
+                QCOMPARE(cell(rods, i, 5), Text(t.spacings[k]));
                 QCOMPARE(drawn(QStringLiteral("spacing %1-%2").arg(i + 1).arg(i + 2)), Text(t.spacings[k]));
             }
             // To scale: each rod's centre at its position, its width the fitted diameter.
@@ -221,8 +222,8 @@ private slots:
     {
         expectDesign(farrowick::poles::DefaultInputs());
         using farrowick::support::DefaultDesignText;
-        QCOMPARE(cell(window_->rodTable(), 0, 1), Text(DefaultDesignText("Panel13")));
-        QCOMPARE(cell(window_->rodTable(), 1, 4), Text(DefaultDesignText("Panel15")));
+        QCOMPARE(cell(window_->rodTable(), 0, 2), Text(DefaultDesignText("Panel13")));
+        QCOMPARE(cell(window_->rodTable(), 1, 5), Text(DefaultDesignText("Panel15")));
         QCOMPARE(boxValue(QStringLiteral("Box inside height (quarter wave)")), Text(DefaultDesignText("Panel2")));
         QCOMPARE(drawn(QStringLiteral("rod length")), Text(DefaultDesignText("Panel20")));
         QCOMPARE(drawn(QStringLiteral("output tap height")), Text(DefaultDesignText("Panel19")));
@@ -455,15 +456,102 @@ private slots:
         window_->setInputs(Chebyshev1296());
         QSignalSpy asked(window_.get(), &DesignerWindow::fieldSolverCheckRequested);
         for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
-            if (button->text().contains(QStringLiteral("Field Solver")))
+            if (button->text().contains(QStringLiteral("Check with")))
                 button->click();
         QCOMPARE(asked.size(), 1);
         QVERIFY(asked.first().first().value<PoleInputs>() == Chebyshev1296());
+        QCOMPARE(asked.first().at(1).toBool(), false);
+        QSignalSpy confirm(window_.get(), &DesignerWindow::fieldSolverConfirmRequested);
+        for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
+            if (button->text().contains(QStringLiteral("Confir")))
+                button->click();
+        QCOMPARE(confirm.size(), 1);
+        QVERIFY(confirm.first().first().value<PoleInputs>() == Chebyshev1296());
         // Its curve goes over the predicted one while the design stays.
         window_->setSimulated(Chebyshev1296(), *window_->curve());
         QVERIFY(window_->chart()->content().overlay.has_value());
         retype("Bandwidth", QStringLiteral("11"));
         QVERIFY(!window_->chart()->content().overlay.has_value());
+    }
+
+    // Checking "Use corrected dimensions" corrects in the background: the
+    // window answers typing meanwhile, the corrected columns fill in, and
+    // the template then draws the corrected rods, each its own length.
+    void correctedDimensionsFillTheirColumnsAndTheTemplate()
+    {
+        QTableWidget* rods = window_->rodTable();
+        const int lengthCorrected = 4;
+        QCOMPARE(rods->horizontalHeaderItem(lengthCorrected)->text(), QStringLiteral("Length\ncorrected"));
+        QCOMPARE(cell(rods, 0, lengthCorrected), QStringLiteral("\u2013"));
+        QVERIFY(!window_->correction().has_value());
+
+        window_->correctedChoice()->click();
+        QCOMPARE(window_->correctionText(), QStringLiteral("Correcting\u2026"));
+        retype("Bandwidth", QStringLiteral("8.5"));  // typed on while the correction waits or runs
+        QCOMPARE(window_->rodTable()->rowCount(), 4);
+        retype("Bandwidth", QStringLiteral("8"));
+        QTRY_VERIFY_WITH_TIMEOUT(window_->correction().has_value(), 20000);
+        QVERIFY(window_->correctionText().startsWith(QStringLiteral("Corrected:")));
+        QVERIFY(window_->design().inputs == farrowick::poles::DefaultInputs());
+
+        const farrowick::correction::Dimensions& corrected = window_->correction()->corrected;
+        const auto mm = [](long double value) { return QString::number(double(value), 'f', 2) + QStringLiteral(" mm"); };
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(cell(rods, i, lengthCorrected), mm(corrected.rodLengths[std::size_t(i)]));
+        QCOMPARE(cell(rods, 0, 6), mm(corrected.spacings[0]));
+        QCOMPARE(cell(window_->boxTable(), 6, 2), mm(corrected.tapHeight));
+        // The design's own numbers stay beside them.
+        QCOMPARE(boxValue(QStringLiteral("Input tap height")),
+                 Text(farrowick::poles::TextsOf(window_->design(), '.').tapHeight));
+
+        const QString dxf = QDir(config_.path()).filePath(QStringLiteral("corrected.dxf"));
+        QCOMPARE(window_->saveDrillingTemplate(dxf), QString());
+        QFile file(dxf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QStringList lengths;
+        for (const long double length : corrected.rodLengths)
+            lengths << QString::number(double(length), 'f', 2);
+        QVERIFY2(text.contains(QStringLiteral("Rod lengths, rods 1 to 4: ") + lengths.join(QStringLiteral(", "))),
+                 qPrintable(lengths.join(QStringLiteral(", "))));
+        QVERIFY(text.contains(QStringLiteral("Dimensions corrected against the filter as drawn")));
+        // The Touchstone file holds the corrected filter as drawn.
+        const QString touchstone = QDir(config_.path()).filePath(QStringLiteral("corrected.s2p"));
+        QCOMPARE(window_->saveTouchstone(touchstone), QString());
+        QFile curve(touchstone);
+        QVERIFY(curve.open(QIODevice::ReadOnly));
+        const QByteArray written = curve.readAll();
+        QVERIFY(written.contains("! Model: the filter as drawn"));
+        QVERIFY(written.contains("! Dimensions corrected against the filter as drawn"));
+
+        // The field-solver check is asked for on the corrected dimensions.
+        QSignalSpy asked(window_.get(), &DesignerWindow::fieldSolverCheckRequested);
+        for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
+            if (button->text().contains(QStringLiteral("Check with")))
+                button->click();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().at(1).toBool(), true);
+
+        // Unchecked, the outputs are the design's own again.
+        window_->correctedChoice()->click();
+        QCOMPARE(window_->saveDrillingTemplate(dxf), QString());
+        QFile plain(dxf);
+        QVERIFY(plain.open(QIODevice::ReadOnly));
+        QVERIFY(!plain.readAll().contains("Rod lengths"));
+    }
+
+    // A design the rods cannot realise: the window names the shortfall and
+    // the outputs refuse it rather than write the design's dimensions.
+    void anUncorrectableDesignSaysWhatFallsShort()
+    {
+        retype("Bandwidth", QStringLiteral("80"));
+        window_->correctedChoice()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(window_->correction().has_value(), 20000);
+        QVERIFY2(window_->correctionText().startsWith(QStringLiteral("No correction meets the target: centre ")),
+                 qPrintable(window_->correctionText()));
+        const QString pdf = QDir(config_.path()).filePath(QStringLiteral("refused.pdf"));
+        QVERIFY(window_->saveDrillingTemplate(pdf).startsWith(QStringLiteral("No correction meets the target")));
+        QVERIFY(!QFile::exists(pdf));
     }
 };
 

@@ -155,6 +155,35 @@ TEST(FilterGeometry, RodLengthOverrideMovesOnlyTheOpenEnds)
     EXPECT_EQ(g.PartOf(Wall::Left).holes[0].u, r.QuarterWave - r.TapHeight);
 }
 
+// A design whose rods were cut each to its own length (a corrected one) is
+// laid out rod by rod; a length given by hand still sets them all.
+TEST(FilterGeometry, EachRodKeepsItsOwnLength)
+{
+    poles::PoleDesign design = poles::Design(poles::DefaultInputs());
+    const long double lengths[] = {165, 164, 163.5L, 165.25L};
+    for (std::size_t i = 0; i < design.rods.size(); ++i)
+        design.rods[i].length = lengths[i];
+    const FilterGeometry g = BuildGeometry(design);
+    for (const Rod& rod : g.rods) {
+        const long double length = lengths[rod.number - 1];
+        EXPECT_EQ(rod.length, length);
+        EXPECT_EQ(rod.openY, rod.groundY == 0 ? length : design.quarterWave - length);
+    }
+    EXPECT_EQ(g.rodLength, 165);
+
+    const FilterGeometry tuned = BuildGeometry(design, Rods(160));
+    for (const Rod& rod : tuned.rods)
+        EXPECT_EQ(rod.length, 160);
+
+    design.rods[3].length = design.tapHeight;
+    try {
+        BuildGeometry(design);
+        FAIL() << "a tap at the open end of rod 4";
+    } catch (const GeometryError& error) {
+        EXPECT_NE(std::string(error.what()).find("beyond the open end of rod 4"), std::string::npos) << error.what();
+    }
+}
+
 struct Refusal {
     const char* name;
     FilterDesign design;

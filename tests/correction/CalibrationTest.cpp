@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "correction/Calibration.h"
+
+#include <gtest/gtest.h>
+
+#include "correction/Correction.h"
+
+namespace farrowick::correction {
+namespace {
+
+class CalibrationFitTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        design_ = new poles::PoleDesign(poles::Design(poles::DefaultInputs()));
+        corrected_ = new Dimensions(Correct(*design_).corrected);
+    }
+    static void TearDownTestSuite()
+    {
+        delete corrected_;
+        delete design_;
+    }
+    static const poles::PoleDesign& Design() { return *design_; }
+    static const Dimensions& Corrected() { return *corrected_; }
+
+private:
+    static inline poles::PoleDesign* design_ = nullptr;
+    static inline Dimensions* corrected_ = nullptr;
+};
+
+// Solver figures made by the model itself with known constants: the fit
+// finds those constants again, from the uncalibrated model and from a
+// start on the far side.
+TEST_F(CalibrationFitTest, RecoversTheConstantsThatMadeTheFigures)
+{
+    const struct {
+        asdrawn::Calibration truth;
+        asdrawn::Calibration start;
+    } cases[] = {
+        {{1.6, 3.0}, {}},
+        {{0.7, -2.0}, {}},
+        {{1.3, 8.0}, {2.5, 20.0}},
+    };
+    for (const auto& c : cases) {
+        const SolvedBand solved = ModelBand(Design(), Corrected(), c.truth);
+        const CalibrationFit fit = FitCalibration(Design(), Corrected(), solved, c.start);
+        EXPECT_TRUE(fit.converged) << c.truth.openEndScale << ", " << c.truth.tapLaunchMm;
+        EXPECT_NEAR(fit.calibration.openEndScale, c.truth.openEndScale, 0.01);
+        EXPECT_NEAR(fit.calibration.tapLaunchMm, c.truth.tapLaunchMm, 0.3);
+        EXPECT_NEAR(static_cast<double>(fit.model.centreMHz / solved.centreMHz), 1, 1e-4);
+    }
+}
+
+// The draft mesh's figures for the corrected default design (422.22 MHz,
+// 14.24 MHz wide, where the model says 435): the fitted model reproduces
+// them, and corrects the dimensions again so that it meets every target,
+// the rods now shorter.
+TEST_F(CalibrationFitTest, FittedModelCorrectsAgainForTheSolvedCentre)
+{
+    const CalibrationFit fit = FitCalibration(Design(), Corrected(), {422.22L, 14.24L});
+    ASSERT_TRUE(fit.converged);
+    EXPECT_GT(fit.calibration.openEndScale, 1.1);  // the solver's ends hold more charge
+    EXPECT_NEAR(static_cast<double>(fit.model.centreMHz), 422.22, 0.05);
+    EXPECT_NEAR(static_cast<double>(fit.model.widthMHz), 14.24, 0.15);
+
+    CorrectionOptions options;
+    options.calibration = fit.calibration;
+    const Correction again = Correct(Design(), options);
+    EXPECT_TRUE(again.Met()) << ShortfallText(again.after);
+    for (std::size_t i = 0; i < again.corrected.rodLengths.size(); ++i)
+        EXPECT_LT(again.corrected.rodLengths[i], Corrected().rodLengths[i]) << "rod " << i + 1;
+}
+
+// Figures no constant within its bounds can give: the fit says so and stops
+// at the bound, not beyond.
+TEST_F(CalibrationFitTest, UnreachableFiguresAreNotConverged)
+{
+    const CalibrationFit fit = FitCalibration(Design(), Corrected(), {300, 16});
+    EXPECT_FALSE(fit.converged);
+    EXPECT_LE(fit.calibration.openEndScale, kMaxOpenEndScale);
+    EXPECT_LT(fit.model.centreMHz, 435);
+}
+
+}  // namespace
+}  // namespace farrowick::correction
