@@ -3,7 +3,8 @@
 # Installs what is missing, builds, and then either starts the program (run)
 # or runs every test (test); matrix runs only the builds with other
 # compilers, build types and flags, arm64 only the 64-bit ARM cross-build and
-# its tests under qemu-user (build-arm64/); test ends with the matrix.
+# its tests under qemu-user (build-arm64/); test ends with the matrix and
+# the arm64 stage.
 # Works on a fresh Debian machine, as root or with sudo.
 set -euo pipefail
 
@@ -175,6 +176,7 @@ test)
   # clang's libFuzzer and both sanitizers; any finding fails the run.
   tests/reliability/run_fuzz.sh -t 30
   matrix
+  arm64
   ;;
 matrix)
   matrix

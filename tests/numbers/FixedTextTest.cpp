@@ -25,7 +25,7 @@ TEST(FixedText, RoundsWithTheSeparatorGivenAndNoNegativeZero)
         {-179.99996L, 4, '.', "-180.0000"},
         {1e-30L, 2, '.', "0.00"},
         {-400, 6, '.', "-400.000000"},
-        {427.0705L, 3, ',', "427,071"},
+        {427.07051L, 3, ',', "427,071"},  // clear of the halfway point in every long double format
         {-0.0004L, 1, ',', "0,0"},
         {16, 0, ',', "16"},
         // Far beyond any buffer of a few dozen characters, still digits.
