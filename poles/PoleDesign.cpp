@@ -9,7 +9,7 @@
 #include "design/DesignInputs.h"
 #include "numbers/FloatingPointError.h"
 #include "numbers/NumberText.h"
-#include "numbers/X87.h"
+#include "numbers/Extended.h"
 
 namespace farrowick::poles {
 namespace {
@@ -18,20 +18,21 @@ constexpr long double kPi = std::numbers::pi_v<long double>;
 constexpr long double kHalfPowerDb = 3.0102999566398119521L;  // 10 log10 2
 constexpr std::array<long double, 4> kEdgeAttenuations = {3, 20, 40, 60};
 
-// Forces a value out to memory, so that its operations have raised their
-// flags before the fault check that follows (as the window's computation does).
-inline long double Checked(long double x)
+// The window's rules run in the design's arithmetic, so that their values
+// are the same bits on every machine; each step's faults are looked at when
+// it is done, as in the window's computation.
+inline Extended Checked(Extended x)
 {
-    asm volatile("" : "+m"(x));
+    Settle(x);
     ThrowOnFloatingPointFault();
     return x;
 }
 
-const long double kLn10 = x87::Ln(10.0L);
+const Extended kLn10 = Ln(10);
 
-inline long double Log10(long double x)
+inline Extended Log10(Extended x)
 {
-    return x87::Ln(x) / kLn10;
+    return Ln(x) / kLn10;
 }
 
 std::string Number(long double value, int decimals)
@@ -138,44 +139,47 @@ void DesignByTheRules(PoleDesign& pd)
 {
     ClearFloatingPointFaults();
     const PoleInputs& in = pd.inputs;
-    const long double h = in.boxDepth;
-    long double d = in.rodDiameter;
+    const Extended h = in.boxDepth;
+    Extended d = in.rodDiameter;
     if (d > h)
         d = Checked(h - 1);
     if (d == 0)
         d = 1;
     pd.rodDiameter = d;
 
-    const long double F = in.centreFrequency;
-    const long double w = Checked((in.bandwidth * 2) / F);
+    const Extended F = in.centreFrequency;
+    const Extended w = Checked((in.bandwidth * 2) / F);
     pd.fractionalBandwidth = w;
     const std::size_t n = static_cast<std::size_t>(in.poles);
     pd.couplings.resize(n - 1);
     pd.spacings.resize(n - 1);
     for (std::size_t i = 1; i < n; ++i) {
-        const long double k = Checked(w / x87::Sqrt(pd.g[i] * pd.g[i + 1]));
+        const Extended k = Checked(w / Sqrt(Extended(pd.g[i]) * pd.g[i + 1]));
         pd.couplings[i - 1] = k;
         pd.spacings[i - 1] = Checked(((d / h) * 0.91L - Log10(k) - 0.048L) * (h / 1.37L));
     }
-    pd.externalQ = Checked(pd.g[0] * pd.g[1] / w);
+    pd.externalQ = Checked(Extended(pd.g[0]) * pd.g[1] / w);
 
     pd.endClearance = Checked(0.7L * h);
-    long double width = 0.7L * h;
-    for (const long double s : pd.spacings)
+    Extended width = 0.7L * h;
+    for (const Extended s : pd.spacings)
         width += s;
     pd.boxWidth = Checked(width + 0.7L * h);
 
-    const long double lambda = Checked(299.793L / F);
+    const Extended lambda = Checked(299.793L / F);
     pd.rodLength = Checked(lambda * 950 / 4);
     pd.quarterWave = Checked(lambda * 1000 / 4);
     pd.rodImpedance = Checked(Log10((h * 1.25L) / d) * 138);
 
-    const long double I = Checked(x87::Sqrt(157.07963267948966192L / (pd.rodImpedance * 4 * pd.externalQ)));
-    const long double root = Checked(x87::Sqrt((-I) * I + 1));
-    const long double tangent = Checked(I / root);
-    pd.tapAngle = Checked(x87::ArcTan(tangent) / 0.017453292519943295769L);
-    pd.tapLine = Checked(lambda * 100 * 10 * 0.98L / 4);
-    pd.tapHeight = Checked(pd.tapLine / 90 * pd.tapAngle);
+    const Extended impedance = pd.rodImpedance;
+    const Extended externalQ = pd.externalQ;
+    const Extended I = Checked(Sqrt(157.07963267948966192L / (impedance * 4 * externalQ)));
+    const Extended root = Checked(Sqrt((-I) * I + 1));
+    const Extended tangent = Checked(I / root);
+    pd.tapAngle = Checked(ArcTan(tangent) / 0.017453292519943295769L);
+    const Extended tapLine = Checked(lambda * 100 * 10 * 0.98L / 4);
+    pd.tapLine = tapLine;
+    pd.tapHeight = Checked(tapLine / 90 * Extended(pd.tapAngle));
 }
 
 void PlaceRods(PoleDesign& pd)

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <string>
 
-#include "poles/PoleText.h"
 
 namespace farrowick::templates {
 namespace {
@@ -558,12 +557,7 @@ void PaintAssemblyDimensions(Pen& pen, const SheetPlan& plan, const AssemblyView
     const TemplateOptions& o = plan.options;
     const poles::PoleDesign& design = plan.poles;
     const BoxEdges e = EdgesOf(v);
-    // Window texts in mm; the same quantities in inches when asked for.
-    auto text = [&](long double mm) {
-        if (o.units == Units::Millimetres)
-            return Q(poles::MillimetreText(mm, o.decimalSeparator));
-        return Q(LengthWithUnit(mm, o));
-    };
+    auto text = [&](long double mm) { return Q(LengthWithUnit(mm, o)); };
 
     // Chain of centre spacings above the box, as the window's centre line.
     const double chainY = e.top - 9;
@@ -597,7 +591,7 @@ void PaintAssemblyDimensions(Pen& pen, const SheetPlan& plan, const AssemblyView
 
     // Heights: the quarter wave, rod 1 and the input tap on the left; the
     // last rod and the output tap on the right.
-    const QString rod = o.rodLength ? Q(LengthWithUnit(g.rodLength, o)) : text(design.rodLength);
+    const QString rod = text(o.rodLength ? g.rodLength : design.rodLength);
     const geometry::Rod& last = g.rods.back();
     auto vertical = [&](double x, long double y0, long double y1, const QString& label, double from) {
         for (const long double y : {y0, y1})
