@@ -105,7 +105,9 @@ TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
     EXPECT_EQ(figures["powerSum"]["limit"].get<double>(), 1.005);
     EXPECT_TRUE(figures["powerSum"]["passed"].get<bool>());
     EXPECT_NEAR(figures["centreMHz"].get<double>(), centre, 0.01);
-    EXPECT_GE(figures["insertionLossDb"].get<double>(), 0);
+    // Unrounded, a loss this close to none may come out a hair below zero,
+    // within what the power check allows.
+    EXPECT_GE(figures["insertionLossDb"].get<double>(), -10 * std::log10(1.005));
 }
 
 }  // namespace
