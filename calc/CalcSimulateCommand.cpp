@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "calc/CalcDesignArguments.h"
 #include "calc/CalcOutputs.h"
@@ -47,6 +48,7 @@ struct SimulateOptions {
     std::string metal = "pec";
     MeshLevel level = MeshLevel::Draft;
     bool tune = false;
+    bool json = false;
     std::optional<std::string> keep, plot, touchstone;
     char separator = '.';  // of the summary; the files keep "."
     std::optional<std::string> correction;  // the dimensions are the correction's
@@ -179,6 +181,96 @@ std::optional<std::string> OutputsProblem(const SimulateOptions& o)
     return std::nullopt;
 }
 
+// The summary a reader sees.
+void PrintSummary(const CheckResult& r, const poles::PoleDesign& design, const SimulateOptions& o, std::ostream& out)
+{
+    const MeshRun& run = r.Finest();
+    const BandFigures& b = *run.band;
+    const response::ResponseFigures figures = response::FiguresOf(run.curve);
+    const std::string span = figures.returnLossSpan ? response::ReturnLossSpanName(*figures.returnLossSpan)
+                                                    : "in the band";
+    auto Fixed = [&o](double value, int decimals) { return FixedText(value, decimals, o.separator); };
+    const double shift = b.centreMHz - r.designCentreMHz;
+    out << "Field-solver check of the " << Fixed(r.designCentreMHz, 3) << " MHz design (openEMS, "
+        << MeshLevelName(o.level) << " mesh)\n";
+    if (o.correction)
+        out << *o.correction << ".\n";
+    for (const MeshRun& m : r.runs)
+        out << "  mesh " << Fixed(m.rodCell, 2) << " mm across the rods: " << m.cells << " cells, " << m.timesteps
+            << " timesteps, " << Duration(m.seconds) << ", centre " << Fixed(m.band->centreMHz, 2) << " MHz, width "
+            << Fixed(m.band->widthMHz, 2) << " MHz\n";
+    out << "Simulated -3 dB band:   " << Fixed(b.lowerMHz, 2) << " ... " << Fixed(b.upperMHz, 2) << " MHz\n"
+        << "Simulated centre:       " << Fixed(b.centreMHz, 2) << " MHz (" << (shift >= 0 ? "+" : "")
+        << Fixed(shift, 2) << " MHz, " << (shift >= 0 ? "+" : "") << Fixed(shift / r.designCentreMHz * 100, 2)
+        << " % from the design's " << Fixed(r.designCentreMHz, 3) << " MHz)\n"
+        << "Simulated bandwidth:    " << Fixed(b.widthMHz, 2) << " MHz (design " << Fixed(r.designWidthMHz, 2)
+        << " MHz)\n"
+        << "Insertion loss:         " << Fixed(b.insertionLossDb, 2) << " dB at the centre\n"
+        << "Return loss:            " << Fixed(b.returnLossDb, 1) << " dB at the centre, " << Fixed(b.worstReturnLossDb, 1)
+        << " dB worst " << span << "\n"
+        << "Energy balance:         |S11|^2 + |S21|^2 at most " << Fixed(run.worstPowerSum, 4) << " ("
+        << (run.worstPowerSum <= kPowerSumLimit ? "passed" : "failed") << ": at most " << Fixed(kPowerSumLimit, 3)
+        << " for perfect conductors)\n";
+    if (r.centre && r.width)
+        out << "Converged estimate:     centre " << Fixed(r.centre->estimate, 2) << " MHz +/- "
+            << Fixed(r.centre->spread, 2) << ", bandwidth " << Fixed(r.width->estimate, 2) << " MHz +/- "
+            << Fixed(r.width->spread, 2) << " (spread over " << r.runs.size() << " meshes)\n";
+    else
+        out << "Converged estimate:     needs two meshes: run with --mesh normal or fine\n";
+    if (o.tune) {
+        for (std::size_t k = 0; k < r.tuning.size(); ++k)
+            out << "  tuning run " << k + 1 << ": rod " << Fixed(r.tuning[k].rodLength, 2) << " mm, centre "
+                << Fixed(r.tuning[k].centreMHz, 2) << " MHz\n";
+        if (r.tunedRodLength)
+            out << "Tuned rod length:       " << Fixed(*r.tunedRodLength, 2) << " mm (design "
+                << Fixed(static_cast<double>(design.rodLength), 2) << " mm); use farrowick-calc template --rod-length "
+                << FixedText(*r.tunedRodLength, 2) << "\n";
+        else
+            out << "Tuned rod length:       not found within 0.2 % in " << r.tuning.size() << " runs\n";
+    }
+    out << "Tuning screws are not modelled.\n";
+}
+
+// The same figures as one JSON object.
+nlohmann::ordered_json SummaryJson(const CheckResult& r, const poles::PoleDesign& design)
+{
+    using Json = nlohmann::ordered_json;
+    const MeshRun& run = r.Finest();
+    const BandFigures& b = *run.band;
+    Json meshes = Json::array();
+    for (const MeshRun& m : r.runs)
+        meshes.push_back({{"rodCellMm", m.rodCell}, {"cells", m.cells}, {"timesteps", m.timesteps},
+                          {"seconds", m.seconds}, {"centreMHz", m.band->centreMHz}, {"widthMHz", m.band->widthMHz},
+                          {"worstPowerSum", m.worstPowerSum}});
+    auto estimate = [](const std::optional<Extrapolation>& e) {
+        return e ? Json{{"estimate", e->estimate}, {"spread", e->spread}} : Json(nullptr);
+    };
+    Json json = {{"designCentreMHz", r.designCentreMHz},
+                 {"designWidthMHz", r.designWidthMHz},
+                 {"meshes", meshes},
+                 {"lowerMHz", b.lowerMHz},
+                 {"upperMHz", b.upperMHz},
+                 {"centreMHz", b.centreMHz},
+                 {"widthMHz", b.widthMHz},
+                 {"insertionLossDb", b.insertionLossDb},
+                 {"returnLossDb", b.returnLossDb},
+                 {"worstReturnLossDb", b.worstReturnLossDb},
+                 {"powerSum",
+                  {{"worst", run.worstPowerSum},
+                   {"limit", kPowerSumLimit},
+                   {"passed", run.worstPowerSum <= kPowerSumLimit}}},
+                 {"convergedCentre", estimate(r.centre)},
+                 {"convergedWidth", estimate(r.width)}};
+    if (!r.tuning.empty()) {
+        Json steps = Json::array();
+        for (const TuningStep& t : r.tuning) steps.push_back({{"rodLengthMm", t.rodLength}, {"centreMHz", t.centreMHz}});
+        json["tuning"] = steps;
+        json["tunedRodLengthMm"] = r.tunedRodLength ? Json(*r.tunedRodLength) : Json(nullptr);
+    }
+    json["designRodLengthMm"] = static_cast<double>(design.rodLength);
+    return json;
+}
+
 }  // namespace
 
 std::variant<int, CheckResult> RunSolver(const poles::PoleDesign& design, CheckOptions options, std::ostream& err,
@@ -234,51 +326,10 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::
         return *code;
     const CheckResult& r = std::get<CheckResult>(solved);
 
-    const MeshRun& run = r.Finest();
-    const BandFigures& b = *run.band;
-    const response::ResponseFigures figures = response::FiguresOf(run.curve);
-    const std::string span = figures.returnLossSpan ? response::ReturnLossSpanName(*figures.returnLossSpan)
-                                                    : "in the band";
-    auto Fixed = [&o](double value, int decimals) { return FixedText(value, decimals, o.separator); };
-    const double shift = b.centreMHz - r.designCentreMHz;
-    out << "Field-solver check of the " << Fixed(r.designCentreMHz, 3) << " MHz design (openEMS, "
-        << MeshLevelName(o.level) << " mesh)\n";
-    if (o.correction)
-        out << *o.correction << ".\n";
-    for (const MeshRun& m : r.runs)
-        out << "  mesh " << Fixed(m.rodCell, 2) << " mm across the rods: " << m.cells << " cells, " << m.timesteps
-            << " timesteps, " << Duration(m.seconds) << ", centre " << Fixed(m.band->centreMHz, 2) << " MHz, width "
-            << Fixed(m.band->widthMHz, 2) << " MHz\n";
-    out << "Simulated -3 dB band:   " << Fixed(b.lowerMHz, 2) << " ... " << Fixed(b.upperMHz, 2) << " MHz\n"
-        << "Simulated centre:       " << Fixed(b.centreMHz, 2) << " MHz (" << (shift >= 0 ? "+" : "")
-        << Fixed(shift, 2) << " MHz, " << (shift >= 0 ? "+" : "") << Fixed(shift / r.designCentreMHz * 100, 2)
-        << " % from the design's " << Fixed(r.designCentreMHz, 3) << " MHz)\n"
-        << "Simulated bandwidth:    " << Fixed(b.widthMHz, 2) << " MHz (design " << Fixed(r.designWidthMHz, 2)
-        << " MHz)\n"
-        << "Insertion loss:         " << Fixed(b.insertionLossDb, 2) << " dB at the centre\n"
-        << "Return loss:            " << Fixed(b.returnLossDb, 1) << " dB at the centre, " << Fixed(b.worstReturnLossDb, 1)
-        << " dB worst " << span << "\n"
-        << "Energy balance:         |S11|^2 + |S21|^2 at most " << Fixed(run.worstPowerSum, 4) << " ("
-        << (run.worstPowerSum <= kPowerSumLimit ? "passed" : "not passed") << ": at most " << Fixed(kPowerSumLimit, 3)
-        << " for perfect conductors)\n";
-    if (r.centre && r.width)
-        out << "Converged estimate:     centre " << Fixed(r.centre->estimate, 2) << " MHz +/- "
-            << Fixed(r.centre->spread, 2) << ", bandwidth " << Fixed(r.width->estimate, 2) << " MHz +/- "
-            << Fixed(r.width->spread, 2) << " (spread over " << r.runs.size() << " meshes)\n";
+    if (o.json)
+        out << SummaryJson(r, design).dump() << "\n";
     else
-        out << "Converged estimate:     needs two meshes: run with --mesh normal or fine\n";
-    if (o.tune) {
-        for (std::size_t k = 0; k < r.tuning.size(); ++k)
-            out << "  tuning run " << k + 1 << ": rod " << Fixed(r.tuning[k].rodLength, 2) << " mm, centre "
-                << Fixed(r.tuning[k].centreMHz, 2) << " MHz\n";
-        if (r.tunedRodLength)
-            out << "Tuned rod length:       " << Fixed(*r.tunedRodLength, 2) << " mm (design "
-                << Fixed(static_cast<double>(design.rodLength), 2) << " mm); use farrowick-calc template --rod-length "
-                << FixedText(*r.tunedRodLength, 2) << "\n";
-        else
-            out << "Tuned rod length:       not found within 0.2 % in " << r.tuning.size() << " runs\n";
-    }
-    out << "Tuning screws are not modelled.\n";
+        PrintSummary(r, design, o, out);
 
     out.flush();
 
@@ -323,6 +374,7 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
                                             "perfect; the only one modelled)");
     command.add_flag("--tune", o->tune, "find the rod length that puts the simulated centre on the design "
                                         "frequency (up to four runs)");
+    command.add_flag("--json", o->json, "print the figures as one JSON object on one line in place of the summary");
     command.add_option("--keep", o->keep, "keep the solver's model, probes and log in this folder");
     command.add_option("--plot", o->plot,
                        "write the chart of S21 and S11, predicted and simulated (.png, .svg or .pdf)");

@@ -10,7 +10,10 @@
 namespace farrowick::fieldsolver {
 namespace {
 
-constexpr double kEndCriterion = 1e-3;  // -30 dB: the -3 dB edges have long settled
+// -40 dB. The -3 dB edges settle by -30 dB, but there the fitted ring-down
+// still left the power sum at 1.005 to 1.012 on the normal mesh; at -40 dB
+// it is within 1.001.
+constexpr double kEndCriterion = 1e-4;
 
 std::string CellText(double cell)
 {

@@ -133,6 +133,7 @@ TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap, double wireWidth
     lines.wallX = wall;
     lines.gapX = wall + inward * kPortGap;
     lines.midX = wall + inward * kPortGap / 2;
+    lines.y = static_cast<double>(t.y);
     lines.y0 = static_cast<double>(t.y) - wireWidth / 2;
     lines.y1 = static_cast<double>(t.y) + wireWidth / 2;
     lines.z0 = static_cast<double>(t.z) - wireDepth / 2;
@@ -179,7 +180,7 @@ Mesh BuildMesh(const geometry::FilterGeometry& g, const MeshSettings& s)
         const TapLines t = TapLinesOf(g, tap, kWireWidth, WireDepth(cell));
         xFixed.insert(xFixed.end(), {t.gapX, t.midX});
         xRegions.push_back({std::min(t.wallX, t.gapX), std::max(t.wallX, t.gapX), kPortGap / 2});
-        yFixed.insert(yFixed.end(), {t.y0, t.y1});
+        yFixed.insert(yFixed.end(), {t.y0, t.y, t.y1});
         yRegions.push_back({t.y0, t.y1, cell});
     }
     Mesh mesh;

@@ -41,6 +41,7 @@ constexpr double kKeepOff = 0.001;
 struct TapLines {
     double wallX = 0, gapX = 0, midX = 0;  // wall face, port end, middle of the port
     double y0 = 0, y1 = 0, z0 = 0, z1 = 0;  // the wire's square cross-section
+    double y = 0;                           // the wire's centre line along the rods, a mesh line
 };
 
 constexpr double kPortGap = 1.0;  // mm, the port's length from the end wall

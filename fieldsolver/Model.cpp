@@ -79,21 +79,32 @@ std::string WriteModel(const geometry::FilterGeometry& g, const Mesh& mesh, cons
     for (int port = 1; port <= 2; ++port) {
         const TapLines t = TapLinesOf(g, port - 1, mesh.wireWidth, mesh.wireDepth);
         const int direction = t.gapX > t.wallX ? 1 : -1;  // from the wall towards the rod
-        const std::string box = Box({t.wallX, t.y0, t.z0}, {t.gapX, t.y1, t.z1}, kPortPriority);
+        // The port is the one row of edges on the wire's centre line (both
+        // its faces through the depth, alike by symmetry), not the wire's
+        // whole face: the edges of a face differ in voltage, and no one of
+        // them measures the voltage that drives the port's current, so the
+        // power read at the ports came out up to 2 % above what went in.
+        const std::string box = Box({t.wallX, t.y, t.z0}, {t.gapX, t.y, t.z1}, kPortPriority);
         const std::string n = std::to_string(port);
         out << "<LumpedElement Name=\"port_resist_" << n << "\" Direction=\"0\" Caps=\"1\" R=\"50\"><Primitives>"
             << box << "</Primitives></LumpedElement>\n";
         if (port == 1)
             out << "<Excitation Name=\"port_excite_1\" Type=\"0\" Excite=\"" << -direction
                 << ",0,0\"><Primitives>" << box << "</Primitives></Excitation>\n";
-        // Voltage: rod side minus wall side, along an edge of the port.
+        // Voltage: rod side minus wall side, along one of the port's edges.
         out << "<ProbeBox Name=\"" << VoltageProbeName(port) << "\" Type=\"0\" Weight=\"" << -direction
-            << "\" NormDir=\"0\"><Primitives>" << Box({t.wallX, t.y0, t.z0}, {t.gapX, t.y0, t.z0}, 0)
+            << "\" NormDir=\"0\"><Primitives>" << Box({t.wallX, t.y, t.z0}, {t.gapX, t.y, t.z0}, 0)
             << "</Primitives></ProbeBox>\n";
-        // Current: through the port's middle, flowing from the wall into the rod.
+        // Current: flowing from the wall into the rod, round a loop of the
+        // magnetic field at the middle of the port's wall-side cell that
+        // takes in every edge of the port. Its corners lie a hair outside
+        // the port's lines, so that the loop's half-cell lines are not left
+        // to the solver's rounding.
+        const double x = t.wallX + direction * kPortGap / 4;
+        constexpr double kOut = 0.01;  // mm, well under half the smallest cell
         out << "<ProbeBox Name=\"" << CurrentProbeName(port) << "\" Type=\"1\" Weight=\"" << direction
-            << "\" NormDir=\"0\"><Primitives>" << Box({t.midX, t.y0, t.z0}, {t.midX, t.y1, t.z1}, 0)
-            << "</Primitives></ProbeBox>\n";
+            << "\" NormDir=\"0\"><Primitives>"
+            << Box({x, t.y - kOut, t.z0 - kOut}, {x, t.y + kOut, t.z1 + kOut}, 0) << "</Primitives></ProbeBox>\n";
     }
     out << "</Properties>\n<RectilinearGrid DeltaUnit=\"0.001\" CoordSystem=\"0\">\n"
         << "<XLines>" << Lines(mesh.x) << "</XLines>\n<YLines>" << Lines(mesh.y) << "</YLines>\n<ZLines>"

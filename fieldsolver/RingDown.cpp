@@ -108,20 +108,62 @@ std::optional<std::vector<Cx>> Solve(std::vector<std::vector<Cx>> m, std::vector
 }
 
 struct Fit {
-    std::vector<Cx> poles, amplitudes;  // amplitudes at the window's first sample
-    Real residual = 0;
+    std::vector<Cx> poles;
+    std::vector<std::vector<Cx>> amplitudes;  // per channel, at the window's first sample
+    Real residual = 0;                        // the worst channel's
 };
 
-// Prony's method with `modes` terms over the window x.
-std::optional<Fit> FitModes(const std::vector<Real>& x, std::size_t modes)
+// The amplitudes of x[k] = sum_i c_i pole_i^k by least squares (normal
+// equations), with the misfit relative to the window's rms.
+std::optional<std::vector<Cx>> Amplitudes(const std::vector<Real>& x, const std::vector<Cx>& poles, Real& residual)
 {
-    const std::size_t n = x.size();
-    // Linear prediction x[k] = sum_j a_j x[k - j], j = 1..modes.
-    const std::size_t rows = n - modes;
+    const std::size_t modes = poles.size();
+    std::vector<std::vector<Cx>> gram(modes, std::vector<Cx>(modes));
+    std::vector<Cx> rhs(modes);
+    std::vector<Cx> power(modes, Cx(1));
+    for (Real value : x) {
+        for (std::size_t i = 0; i < modes; ++i) {
+            rhs[i] += std::conj(power[i]) * value;
+            for (std::size_t j = 0; j < modes; ++j) gram[i][j] += std::conj(power[i]) * power[j];
+        }
+        for (std::size_t i = 0; i < modes; ++i) power[i] *= poles[i];
+    }
+    std::optional<std::vector<Cx>> amplitudes = Solve(std::move(gram), std::move(rhs));
+    if (!amplitudes) return std::nullopt;
+    Real error = 0, total = 0;
+    std::fill(power.begin(), power.end(), Cx(1));
+    for (Real value : x) {
+        Cx model = 0;
+        for (std::size_t i = 0; i < modes; ++i) {
+            model += (*amplitudes)[i] * power[i];
+            power[i] *= poles[i];
+        }
+        error += std::norm(model - value);
+        total += value * value;
+    }
+    residual = total > 0 ? std::sqrt(error / total) : 0;
+    return amplitudes;
+}
+
+// Prony's method with `modes` terms over windows of equal length, one per
+// channel: one linear prediction for all of them (their rows stacked, each
+// channel scaled to unit rms so that none dominates), so they share poles.
+std::optional<Fit> FitModes(const std::vector<std::vector<Real>>& channels, std::size_t modes)
+{
+    const std::size_t n = channels.front().size();
+    const std::size_t perChannel = n - modes;
+    const std::size_t rows = perChannel * channels.size();
     std::vector<Real> a(rows * modes), b(rows);
-    for (std::size_t r = 0; r < rows; ++r) {
-        for (std::size_t j = 0; j < modes; ++j) a[r * modes + j] = x[r + modes - 1 - j];
-        b[r] = x[r + modes];
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const std::vector<Real>& x = channels[c];
+        Real power = 0;
+        for (Real v : x) power += v * v;
+        const Real scale = power > 0 ? 1 / std::sqrt(power / static_cast<Real>(n)) : 1;
+        for (std::size_t r = 0; r < perChannel; ++r) {
+            const std::size_t row = c * perChannel + r;
+            for (std::size_t j = 0; j < modes; ++j) a[row * modes + j] = scale * x[r + modes - 1 - j];
+            b[row] = scale * x[r + modes];
+        }
     }
     const std::optional<std::vector<Real>> predict = LeastSquares(std::move(a), std::move(b), rows, modes);
     if (!predict) return std::nullopt;
@@ -129,34 +171,13 @@ std::optional<Fit> FitModes(const std::vector<Real>& x, std::size_t modes)
     for (Real v : *predict) polynomial.push_back(-v);
     Fit fit;
     fit.poles = Roots(polynomial);
-
-    // Amplitudes: the normal equations of x[k] = sum_i c_i pole_i^k.
-    std::vector<std::vector<Cx>> gram(modes, std::vector<Cx>(modes));
-    std::vector<Cx> rhs(modes);
-    std::vector<Cx> power(modes, Cx(1));
-    for (std::size_t k = 0; k < n; ++k) {
-        for (std::size_t i = 0; i < modes; ++i) {
-            rhs[i] += std::conj(power[i]) * x[k];
-            for (std::size_t j = 0; j < modes; ++j) gram[i][j] += std::conj(power[i]) * power[j];
-        }
-        for (std::size_t i = 0; i < modes; ++i) power[i] *= fit.poles[i];
+    for (const std::vector<Real>& x : channels) {
+        Real residual = 0;
+        std::optional<std::vector<Cx>> amplitudes = Amplitudes(x, fit.poles, residual);
+        if (!amplitudes) return std::nullopt;
+        fit.amplitudes.push_back(std::move(*amplitudes));
+        fit.residual = std::max(fit.residual, residual);
     }
-    const std::optional<std::vector<Cx>> amplitudes = Solve(std::move(gram), std::move(rhs));
-    if (!amplitudes) return std::nullopt;
-    fit.amplitudes = *amplitudes;
-
-    Real error = 0, total = 0;
-    std::fill(power.begin(), power.end(), Cx(1));
-    for (std::size_t k = 0; k < n; ++k) {
-        Cx model = 0;
-        for (std::size_t i = 0; i < modes; ++i) {
-            model += fit.amplitudes[i] * power[i];
-            power[i] *= fit.poles[i];
-        }
-        error += std::norm(model - x[k]);
-        total += x[k] * x[k];
-    }
-    fit.residual = total > 0 ? std::sqrt(error / total) : 0;
     return fit;
 }
 
@@ -168,17 +189,36 @@ bool EvenlySampled(const std::vector<double>& t, std::size_t from)
     return step > 0;
 }
 
+double Step(const std::vector<double>& t, std::size_t length)
+{
+    return (t.back() - t[t.size() - length]) / static_cast<double>(length - 1);
+}
+
 }  // namespace
 
 std::optional<RingDown> FitRingDown(const ProbeSeries& series)
 {
-    const std::size_t n = series.time.size();
+    std::optional<std::vector<RingDown>> rings = FitRingDowns({&series});
+    if (!rings) return std::nullopt;
+    return std::move(rings->front());
+}
+
+std::optional<std::vector<RingDown>> FitRingDowns(const std::vector<const ProbeSeries*>& series)
+{
+    if (series.empty()) return std::nullopt;
+    std::size_t shortest = std::numeric_limits<std::size_t>::max();
+    for (const ProbeSeries* s : series) shortest = std::min(shortest, s->time.size());
     // The last third: well after the excitation, the ringing alone.
-    const std::size_t length = std::min(n / 3, kMaxWindow);
+    const std::size_t length = std::min(shortest / 3, kMaxWindow);
     if (length < 8) return std::nullopt;
-    const std::size_t from = n - length;
-    if (!EvenlySampled(series.time, from)) return std::nullopt;
-    const std::vector<Real> window(series.value.begin() + static_cast<std::ptrdiff_t>(from), series.value.end());
+    const double step = Step(series.front()->time, length);
+    std::vector<std::vector<Real>> windows;
+    for (const ProbeSeries* s : series) {
+        const std::size_t from = s->time.size() - length;
+        if (!EvenlySampled(s->time, from) || std::fabs(Step(s->time, length) - step) > 1e-3 * step)
+            return std::nullopt;
+        windows.emplace_back(s->value.begin() + static_cast<std::ptrdiff_t>(from), s->value.end());
+    }
 
     // The fewest modes that match closely: more would make the prediction
     // singular. Failing that, the closest, for the rest is often content far
@@ -186,29 +226,32 @@ std::optional<RingDown> FitRingDown(const ProbeSeries& series)
     // The best residual is kept apart from the optional: GCC's sanitizer
     // builds otherwise take it for uninitialised.
     std::optional<Fit> chosen;
-    std::size_t chosenModes = 0;
     Real chosenResidual = std::numeric_limits<Real>::infinity();
     for (std::size_t modes = 2; modes <= kMaxModes && 3 * modes < length; modes += 2) {
-        std::optional<Fit> fit = FitModes(window, modes);
+        std::optional<Fit> fit = FitModes(windows, modes);
         if (!fit || std::any_of(fit->poles.begin(), fit->poles.end(), [](Cx z) { return !(std::abs(z) < 1); }))
             continue;
         if (fit->residual < chosenResidual) {
             chosenResidual = fit->residual;
             chosen = std::move(fit);
-            chosenModes = modes;
         }
         if (chosenResidual <= kRingDownCloseResidual) break;
     }
     if (!chosen || !(chosenResidual <= kRingDownMaxResidual)) return std::nullopt;
-    RingDown ring;
-    ring.lastTime = series.time.back();
-    ring.step = (series.time.back() - series.time[from]) / static_cast<double>(length - 1);
-    ring.residual = static_cast<double>(chosen->residual);
-    for (std::size_t i = 0; i < chosenModes; ++i) {
-        ring.poles.emplace_back(chosen->poles[i]);
-        ring.amplitudes.emplace_back(chosen->amplitudes[i] * std::pow(chosen->poles[i], static_cast<Real>(length - 1)));
+    std::vector<RingDown> rings;
+    for (std::size_t c = 0; c < series.size(); ++c) {
+        RingDown ring;
+        ring.lastTime = series[c]->time.back();
+        ring.step = step;
+        ring.residual = static_cast<double>(chosen->residual);
+        for (std::size_t i = 0; i < chosen->poles.size(); ++i) {
+            ring.poles.emplace_back(chosen->poles[i]);
+            ring.amplitudes.emplace_back(chosen->amplitudes[c][i] *
+                                         std::pow(chosen->poles[i], static_cast<Real>(length - 1)));
+        }
+        rings.push_back(std::move(ring));
     }
-    return ring;
+    return rings;
 }
 
 std::complex<double> TailSpectrum(const RingDown& ring, double frequencyHz)

@@ -32,6 +32,14 @@ constexpr double kRingDownMaxResidual = 0.05;
 // of up to 24 modes matches its window within kRingDownMaxResidual.
 std::optional<RingDown> FitRingDown(const ProbeSeries& series);
 
+// The ringing of several probes of one run, fitted together: after the
+// excitation every probe rings with the same natural frequencies, so one
+// linear prediction over all windows gives poles that the noise of one
+// signal cannot pull, and each signal gets its own amplitudes. The residual
+// is the worst signal's. Empty as above, or when the series' sample
+// spacings differ.
+std::optional<std::vector<RingDown>> FitRingDowns(const std::vector<const ProbeSeries*>& series);
+
 // The Fourier sum of the model over the samples after the last one, with the
 // same weights as Spectrum's (each sample times the step).
 std::complex<double> TailSpectrum(const RingDown& ring, double frequencyHz);

@@ -25,30 +25,39 @@ std::complex<double> Spectrum(const ProbeSeries& series, double frequencyHz)
 
 namespace {
 
-// One probe signal with its ring-down, if it is to be extended and one fits.
-class Signal {
-public:
-    Signal(const ProbeSeries& series, Ringing ringing)
-        : series_(series), ring_(ringing == Ringing::Extended ? FitRingDown(series) : std::nullopt)
-    {
-    }
+// One probe signal with its ring-down, if it has one.
+struct Signal {
+    const ProbeSeries& series;
+    std::optional<RingDown> ring;
     std::complex<double> At(double f) const
     {
-        return ring_ ? Spectrum(series_, f) + TailSpectrum(*ring_, f) : Spectrum(series_, f);
+        return ring ? Spectrum(series, f) + TailSpectrum(*ring, f) : Spectrum(series, f);
     }
-
-private:
-    const ProbeSeries& series_;
-    std::optional<RingDown> ring_;
 };
+
+// The four probes' ring-downs, fitted together (they share the filter's
+// poles); where no joint model fits, each signal's own.
+std::vector<Signal> Signals(const PortSignals& p1, const PortSignals& p2, Ringing ringing)
+{
+    const std::vector<const ProbeSeries*> all{&p1.voltage, &p1.current, &p2.voltage, &p2.current};
+    std::vector<Signal> signals;
+    for (const ProbeSeries* s : all) signals.push_back({*s, std::nullopt});
+    if (ringing == Ringing::Cut) return signals;
+    if (std::optional<std::vector<RingDown>> joint = FitRingDowns(all)) {
+        for (std::size_t k = 0; k < all.size(); ++k) signals[k].ring = std::move((*joint)[k]);
+    } else {
+        for (Signal& s : signals) s.ring = FitRingDown(s.series);
+    }
+    return signals;
+}
 
 }  // namespace
 
 response::SParameterCurve ComputeSParameters(const PortSignals& p1, const PortSignals& p2,
                                              const std::vector<double>& frequencies, Ringing ringing)
 {
-    const Signal su1(p1.voltage, ringing), si1(p1.current, ringing);
-    const Signal su2(p2.voltage, ringing), si2(p2.current, ringing);
+    const std::vector<Signal> signals = Signals(p1, p2, ringing);
+    const Signal &su1 = signals[0], &si1 = signals[1], &su2 = signals[2], &si2 = signals[3];
     response::SParameterCurve curve;
     curve.reserve(frequencies.size());
     for (double f : frequencies) {

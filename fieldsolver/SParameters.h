@@ -30,7 +30,8 @@ enum class Ringing {
 // S11 and S21 with port 1 driven and port 2 terminated in the reference:
 // a = (U + Z I) / 2 and b = (U - Z I) / 2 at each port, the wave that port 2's
 // load reflects (a2) taken out by the filter's symmetry (S22 = S11).
-// A signal whose ringing no model fits is taken as cut.
+// The four probes' ringing is fitted together (FitRingDowns), else each
+// alone; a signal whose ringing no model fits is taken as cut.
 response::SParameterCurve ComputeSParameters(const PortSignals& port1, const PortSignals& port2,
                                        const std::vector<double>& frequenciesHz,
                                        Ringing ringing = Ringing::Extended);

@@ -13,6 +13,8 @@
 #include <iostream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "response/SParameterCurve.h"
 #include "response/Touchstone.h"
 #include "support/ChildProcess.h"
@@ -63,12 +65,14 @@ TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
     EXPECT_EQ(curve.size(), 801u);
 
     // Energy: perfect conductors lose nothing. Before the cut-off ringing was
-    // extended the sum reached 1.10; the draft mesh's ports still leave a few
-    // per cent near the lower band edge.
+    // extended the sum reached 1.10, and before the port's probes measured its
+    // own edges and the probes' ringing was fitted together, 1.02 to 1.04.
     long double worst = 0;
     for (const response::SParameterSample& s : curve)
         worst = std::max(worst, std::norm(s.s11) + std::norm(s.s21));
-    EXPECT_LE(worst, 1.05L);
+    EXPECT_LE(worst, 1.005L);
+    EXPECT_NE(result.out.find("(passed: at most 1.005"), std::string::npos) << result.out;
+    EXPECT_GE(Figure(result.out, "Insertion loss:"), 0);
     EXPECT_NEAR(Figure(result.out, "|S11|^2 + |S21|^2 at most "), static_cast<double>(worst), 1e-4);
 
     // The low skirt falls steadily, with no ripple from a cut run, from the
@@ -83,6 +87,27 @@ TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
 
     EXPECT_TRUE(fs::exists(dir / "run" / "model.xml"));
     EXPECT_TRUE(fs::exists(dir / "run" / "port_ut_1"));
+
+    // The same figures as JSON, from the kept probes played back by a stand-in
+    // for the solver (no second run).
+    const fs::path replay = dir / "replay-openEMS";
+    {
+        std::ofstream script(replay);
+        script << "#!/bin/sh\ncp '" << (dir / "run").string() << "'/port_* .\n";
+    }
+    fs::permissions(replay, fs::perms::owner_all);
+    ProcessOptions options;
+    options.environment = {{"FARROWICK_OPENEMS", replay.string()}};
+    const ProcessResult json = RunProcess(FARROWICK_CALC_PATH, {"simulate", "--json"}, options);
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json figures = nlohmann::json::parse(json.out);
+    EXPECT_NEAR(figures["powerSum"]["worst"].get<double>(), static_cast<double>(worst), 1e-4);
+    EXPECT_EQ(figures["powerSum"]["limit"].get<double>(), 1.005);
+    EXPECT_TRUE(figures["powerSum"]["passed"].get<bool>());
+    EXPECT_NEAR(figures["centreMHz"].get<double>(), centre, 0.01);
+    // Unrounded, a loss this close to none may come out a hair below zero,
+    // within what the power check allows.
+    EXPECT_GE(figures["insertionLossDb"].get<double>(), -10 * std::log10(1.005));
 }
 
 }  // namespace

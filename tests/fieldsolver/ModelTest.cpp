@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -107,6 +108,57 @@ void ExpectPortSigns(const ReadBack& model, int towardsRodFromPort1, int towards
     }
 }
 
+bool OnLine(const std::vector<double>& lines, double v)
+{
+    return std::any_of(lines.begin(), lines.end(), [v](double line) { return std::fabs(line - v) < 1e-6; });
+}
+
+// Inside the cell that borders `edge` on the side of `outward` (-1 or +1),
+// not on a line: the solver then puts the loop's side on that cell's middle.
+void ExpectInCellBeyond(const std::vector<double>& lines, double edge, int outward, double v)
+{
+    const auto at = std::find_if(lines.begin(), lines.end(), [edge](double l) { return std::fabs(l - edge) < 1e-6; });
+    ASSERT_NE(at, lines.end()) << edge << " is not a mesh line";
+    ASSERT_TRUE(outward < 0 ? at != lines.begin() : at + 1 != lines.end());
+    const double next = outward < 0 ? *(at - 1) : *(at + 1);
+    EXPECT_GT(outward * (v - edge), 0) << v << " is not beyond " << edge;
+    EXPECT_LT(outward * (v - next), 0) << v << " is beyond the next line " << next;
+}
+
+// What the probes read must be the port's own voltage and current: the
+// port is one row of edges (a line across the depth, on mesh lines), the
+// voltage runs along one of those edges, and the current loop, at the middle
+// of a cell of the gap, takes in every edge of the port and no other. A port
+// across the wire's whole face, or a loop whose sides fall on mesh lines,
+// gave power sums up to 1.02.
+void ExpectProbesOnThePortsEdges(const ReadBack& model, const std::vector<double>& x, const std::vector<double>& y,
+                                 const std::vector<double>& z)
+{
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE("port " + std::to_string(n));
+        const std::string port = std::to_string(n);
+        const Box r = Corners(model.Primitives("port_resist_" + port)->FirstChildElement("Box"));
+        EXPECT_NEAR(r.y0, r.y1, 1e-6);
+        for (double v : {r.x0, r.x1}) EXPECT_TRUE(OnLine(x, v)) << v;
+        EXPECT_TRUE(OnLine(y, r.y0)) << r.y0;
+        for (double v : {r.z0, r.z1}) EXPECT_TRUE(OnLine(z, v)) << v;
+
+        const Box u = Corners(model.Primitives("port_ut_" + port)->FirstChildElement("Box"));
+        EXPECT_NEAR(u.y0, r.y0, 1e-6);
+        EXPECT_NEAR(u.y1, r.y0, 1e-6);
+        EXPECT_NEAR(u.z0, u.z1, 1e-6);
+        EXPECT_TRUE(std::fabs(u.z0 - r.z0) < 1e-6 || std::fabs(u.z0 - r.z1) < 1e-6) << u.z0;
+
+        const Box i = Corners(model.Primitives("port_it_" + port)->FirstChildElement("Box"));
+        const double wall = r.x0, gap = r.x1;
+        ExpectInCellBeyond(x, wall, gap > wall ? 1 : -1, i.x0);
+        ExpectInCellBeyond(y, r.y0, -1, std::min(i.y0, i.y1));
+        ExpectInCellBeyond(y, r.y0, 1, std::max(i.y0, i.y1));
+        ExpectInCellBeyond(z, std::min(r.z0, r.z1), -1, std::min(i.z0, i.z1));
+        ExpectInCellBeyond(z, std::max(r.z0, r.z1), 1, std::max(i.z0, i.z1));
+    }
+}
+
 class ModelReadBack : public ::testing::TestWithParam<std::vector<long double>> {};
 
 TEST_P(ModelReadBack, EveryRodTapAndPortSitsWhereTheDesignPutsIt)
@@ -186,6 +238,7 @@ TEST_P(ModelReadBack, EveryRodTapAndPortSitsWhereTheDesignPutsIt)
     EXPECT_EQ(model.properties.count("port_excite_1"), 1u);
     EXPECT_EQ(model.properties.count("port_excite_2"), 0u);
     ExpectPortSigns(model, centres[0] > 0 ? 1 : -1, centres[3] < width ? -1 : 1);
+    ExpectProbesOnThePortsEdges(model, x, y, z);
 
     // Tap wires run from the port to the centre of their end rod.
     const XMLElement* wire = model.Primitives("taps")->FirstChildElement("Box");

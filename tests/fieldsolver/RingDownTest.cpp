@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -105,6 +106,45 @@ TEST(RingDown, CutRingingBreaksTheEnergyBalanceUnlessExtended)
         const std::complex<double> got(static_cast<double>(p.s21.real()), static_cast<double>(p.s21.imag()));
         EXPECT_NEAR(std::abs(got - s21), 0, 2e-3) << static_cast<double>(p.frequencyMHz) << " MHz";
     }
+}
+
+// The four probes of one run ring with the filter's poles: fitted together
+// they share one set, each with its own amplitudes, and each probe's model
+// follows its own late samples. Probes sampled at different rates cannot
+// share a model.
+TEST(RingDown, ProbesOfOneRunShareTheirPoles)
+{
+    const SeriesResonator run(90e-9);
+    const std::vector<const ProbeSeries*> probes{&run.port1.voltage, &run.port1.current, &run.port2.voltage,
+                                                 &run.port2.current};
+    const std::optional<std::vector<RingDown>> rings = FitRingDowns(probes);
+    ASSERT_TRUE(rings);
+    ASSERT_EQ(rings->size(), 4u);
+    const double w0 = 2 * kPi * SeriesResonator::kF0, a = w0 / (2 * SeriesResonator::kQ);
+    const std::complex<double> expected =
+        std::exp(std::complex<double>(-a, std::sqrt(w0 * w0 - a * a)) * rings->front().step);
+    for (std::size_t k = 0; k < probes.size(); ++k) {
+        SCOPED_TRACE("probe " + std::to_string(k));
+        const RingDown& ring = (*rings)[k];
+        EXPECT_EQ(ring.poles, rings->front().poles);
+        EXPECT_EQ(ring.lastTime, probes[k]->time.back());
+        EXPECT_LT(ring.residual, 1e-3);
+        double nearest = 1;
+        for (std::complex<double> z : ring.poles) nearest = std::min(nearest, std::abs(z - expected));
+        EXPECT_LT(nearest, 1e-4);
+        // The model at the last sample is the last sample.
+        std::complex<double> last = 0;
+        for (std::complex<double> c : ring.amplitudes) last += c;
+        EXPECT_NEAR(last.real(), probes[k]->value.back(), 2e-3 * std::fabs(probes[k]->value.back()) + 1e-9);
+    }
+
+    ProbeSeries coarse;
+    for (std::size_t k = 0; k < run.port2.current.time.size(); k += 2) {
+        coarse.time.push_back(run.port2.current.time[k]);
+        coarse.value.push_back(run.port2.current.value[k]);
+    }
+    EXPECT_FALSE(FitRingDowns({&run.port1.voltage, &coarse}));
+    EXPECT_FALSE(FitRingDowns({}));
 }
 
 TEST(RingDown, FindsTheResonatorsPoleInTheLateSamples)
