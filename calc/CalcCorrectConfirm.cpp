@@ -75,7 +75,9 @@ std::string Fixed(long double value, int decimals, char separator)
 
 std::string Signed(long double value, int decimals, char separator)
 {
-    return (value > 0 ? "+" : "") + Fixed(value, decimals, separator);
+    std::string text = value > 0 ? "+" : "";  // appended: GCC 12 at -O3 warns of "+" + ... wrongly
+    text += Fixed(value, decimals, separator);
+    return text;
 }
 
 std::string Column(std::string text, std::size_t width)

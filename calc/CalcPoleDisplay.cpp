@@ -73,8 +73,13 @@ Rows DimensionRows(const poles::PoleDesign& pd, TableUnits units, char sep)
     rows.emplace_back("Tap height", Length(pd.tapHeight, units, sep));
     rows.emplace_back("Inside box width", Length(pd.boxWidth, units, sep));
     rows.emplace_back("Fractional bandwidth", FormatFixed(pd.fractionalBandwidth, 4, 4, sep));
-    for (const poles::BandEdge& edge : pd.band.edges)
-        rows.emplace_back("-" + std::to_string(static_cast<int>(edge.attenuationDb)) + " dB band", EdgesText(edge, sep));
+    for (const poles::BandEdge& edge : pd.band.edges) {
+        // Appended, not "-" + ..., which GCC 12 at -O3 warns of wrongly (-Wrestrict).
+        std::string name = "-";
+        name += std::to_string(static_cast<int>(edge.attenuationDb));
+        name += " dB band";
+        rows.emplace_back(std::move(name), EdgesText(edge, sep));
+    }
     return rows;
 }
 
