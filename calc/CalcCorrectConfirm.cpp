@@ -16,8 +16,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 using namespace farrowick::correction;
 
-constexpr long double kCentralBand = 0.8L;  // of the band's half-width, as the correction's worst return loss
-
 BandFiguresMHz ModelFigures(const poles::PoleDesign& design, const Dimensions& d, const asdrawn::Calibration& c)
 {
     const Assessment a = Assess(ModelOf(design, d, c), design);

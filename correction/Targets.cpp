@@ -149,7 +149,7 @@ Assessment Assess(const asdrawn::AsDrawnModel& model, const poles::PoleDesign& d
             deviation = off;
             deviationAt = f;
         }
-        if (std::abs(w) <= 0.8L)
+        if (std::abs(w) <= kCentralBand)
             result.worstCentralReturnLossDb = std::min(result.worstCentralReturnLossDb, -sample.s11Db);
     }
     FindEdges(model, grid, result);

@@ -26,6 +26,10 @@ struct Tolerances {
 
 // The prototype's |S11|^2 and its variable w' = (f/F - F/f) / FBW.
 long double NormalisedFrequency(const poles::PoleDesign& design, long double frequencyMHz);
+
+// Where the worst return loss is read, model and solver alike: the central
+// 80 % of the band, as a normalised frequency.
+inline constexpr long double kCentralBand = 0.8L;
 long double FrequencyAt(const poles::PoleDesign& design, long double normalised);
 long double PrototypeReflection(const poles::PoleDesign& design, long double frequencyMHz);
 
@@ -48,7 +52,8 @@ struct Assessment {
     std::optional<long double> lower3dBMHz;
     std::optional<long double> upper3dBMHz;
     std::vector<long double> reflectionZerosMHz;  // between the -3 dB edges
-    // The lowest return loss in the central 80 % of the pass band (F +- 0.8 B).
+    // The lowest return loss in the central band: |NormalisedFrequency| <=
+    // kCentralBand (F +- 0.8 B).
     long double worstCentralReturnLossDb = 0;
     std::vector<Figure> figures;
 
