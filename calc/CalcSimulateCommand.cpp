@@ -24,6 +24,7 @@
 #include "calc/CalcOutputs.h"
 #include "calc/CalcResponsePlot.h"
 #include "calc/CalcSubcommands.h"
+#include "asdrawn/AsDrawnModel.h"
 #include "fieldsolver/FieldCheck.h"
 #include "geometry/FilterGeometry.h"
 #include "numbers/FixedText.h"
@@ -83,7 +84,8 @@ bool WriteWhole(const std::string& path, const std::string& text, std::ostream& 
 }
 
 // The predicted curve of the design in a perfect conductor over the simulated
-// band, with the simulated one over it: the response's own chart.
+// band, the filter as drawn beside it and the simulated one over it: the
+// three answers side by side, on the response's own chart.
 ResponsePlot Chart(const CheckResult& r, const poles::PoleDesign& design, const std::string& path)
 {
     ResponsePlot plot;
@@ -93,6 +95,8 @@ ResponsePlot Chart(const CheckResult& r, const poles::PoleDesign& design, const 
     const response::FrequencyRange range{plot.overlay->front().frequencyMHz, plot.overlay->back().frequencyMHz,
                                          1001};
     plot.curve = response::SampleCurve(model, range);
+    plot.asDrawn = asdrawn::SampleCurve(
+        asdrawn::AsDrawnModel(geometry::BuildGeometry(design), std::numeric_limits<long double>::infinity()), range);
     const response::ResponseFigures figures = response::FiguresOf(model, plot.curve);
     plot.title = FixedText(r.designCentreMHz, 3) + " MHz design: predicted and simulated (openEMS)";
     plot.lower3dBMHz = design.inputs.centreFrequency - design.inputs.bandwidth;
@@ -377,7 +381,7 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
     command.add_flag("--json", o->json, "print the figures as one JSON object on one line in place of the summary");
     command.add_option("--keep", o->keep, "keep the solver's model, probes and log in this folder");
     command.add_option("--plot", o->plot,
-                       "write the chart of S21 and S11, predicted and simulated (.png, .svg or .pdf)");
+                       "write the chart of S21 and S11: predicted, as drawn and simulated (.png, .svg or .pdf)");
     command.add_option("-o,--output", o->touchstone, "write the curve as a Touchstone file (.s2p)");
     return {&command, [design, o](CalcStreams streams) {
                 if (std::optional<UsageError> error = OptionsProblem(*o, design->Corrected()))

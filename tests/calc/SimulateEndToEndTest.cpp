@@ -44,8 +44,9 @@ TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
     const TempDirectory temp;
     const fs::path& dir = temp.path();
     const std::string s2p = (dir / "filter.s2p").string();
-    const ProcessResult result =
-        RunProcess(FARROWICK_CALC_PATH, {"simulate", "--mesh", "draft", "--keep", (dir / "run").string(), "-o", s2p});
+    const std::string chart = (dir / "chart.svg").string();
+    const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, {"simulate", "--mesh", "draft", "--keep",
+                                                                  (dir / "run").string(), "-o", s2p, "--plot", chart});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::cout << result.out;  // the figures, for the test log
 
@@ -63,6 +64,13 @@ TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
     EXPECT_NE(text.find("\n# MHZ S DB R 50\n"), std::string::npos);
     const response::SParameterCurve curve = response::ParseTouchstone(text);
     EXPECT_EQ(curve.size(), 801u);
+
+    // The chart puts the three answers side by side: the ideal prediction,
+    // the filter as drawn and the solver's.
+    std::ifstream svg(chart);
+    const std::string drawing((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
+    for (const char* legend : {"predicted", "as drawn", "simulated"})
+        EXPECT_NE(drawing.find(legend), std::string::npos) << legend << " not in the chart's legend";
 
     // Energy: perfect conductors lose nothing. Before the cut-off ringing was
     // extended the sum reached 1.10, and before the port's probes measured its
