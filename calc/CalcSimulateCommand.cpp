@@ -98,7 +98,7 @@ ResponsePlot Chart(const CheckResult& r, const poles::PoleDesign& design, const 
     plot.asDrawn = asdrawn::SampleCurve(
         asdrawn::AsDrawnModel(geometry::BuildGeometry(design), std::numeric_limits<long double>::infinity()), range);
     const response::ResponseFigures figures = response::FiguresOf(model, plot.curve);
-    plot.title = FixedText(r.designCentreMHz, 3) + " MHz design: predicted and simulated (openEMS)";
+    plot.title = FixedText(r.designCentreMHz, 3) + " MHz design: predicted, as drawn and simulated (openEMS)";
     plot.lower3dBMHz = design.inputs.centreFrequency - design.inputs.bandwidth;
     plot.upper3dBMHz = design.inputs.centreFrequency + design.inputs.bandwidth;
     plot.lower40dBMHz = figures.lower40dBMHz;

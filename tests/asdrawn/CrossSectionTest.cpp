@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -49,6 +50,26 @@ TEST(CrossSectionTest, TwoRodsMatchAnIndependentSolve)
     for (std::size_t i = 0; i < 2; ++i) {
         for (std::size_t j = 0; j < 2; ++j)
             EXPECT_NEAR(c(i, j) * 1e12, reference[i][j], 1e-5 * reference[i][i]) << i << ", " << j;
+    }
+}
+
+// The default design's four rods (scripts/asdrawn-cross-section.py 109.278
+// 19.05 13.335,4.76 39.989,4.76 69.289,4.76 95.943,4.76; the last two
+// extrapolations agree to 2e-7), pF/m. The couplings are small beside the
+// self terms, so each is held to 0.1 % of itself, not of the diagonal.
+TEST(CrossSectionTest, FourRodsMatchAnIndependentSolve)
+{
+    const double reference[4][4] = {{61.45633, -1.489597, -2.493645e-5, -6.529068e-10},
+                                    {-1.489597, 59.93021, -0.9616214, -2.493645e-5},
+                                    {-2.493645e-5, -0.9616214, 59.93021, -1.489597},
+                                    {-6.529068e-10, -2.493645e-5, -1.489597, 61.45633}};
+    const Matrix<double> c = CapacitanceMatrix(
+        {109.278, 19.05, {{13.335, 4.76}, {39.989, 4.76}, {69.289, 4.76}, {95.943, 4.76}}});
+    for (std::size_t i = 0; i < 4; ++i) {
+        for (std::size_t j = 0; j < 4; ++j) {
+            const double tolerance = i == j ? 1e-5 * reference[i][i] : std::max(1e-3 * std::abs(reference[i][j]), 1e-7);
+            EXPECT_NEAR(c(i, j) * 1e12, reference[i][j], tolerance) << i << ", " << j;
+        }
     }
 }
 
