@@ -275,7 +275,9 @@ ResponsePlot PlotOf(const poles::PoleDesign& design, const Correction& c, const 
     const std::string band = FixedText(design.inputs.centreFrequency, 3) + " MHz \u00b1" +
                              FixedText(design.inputs.bandwidth, 3) + " MHz";
     if (confirmed) {
-        plot.title = "Corrected (" + confirmed->Last().name + "): as drawn and in the field solver, dashed: " + band;
+        // Short enough for the chart's width: the run's own name is long.
+        plot.title = band + (confirmed->runs.size() > 1 ? ", corrected again" : ", corrected") +
+                     ": as drawn and in the field solver (dashed)";
         plot.curve = ConfirmedModelCurve(design, *confirmed);
         plot.curveName = "as drawn";
         plot.overlay = confirmed->Last().check.Finest().curve;
