@@ -1,26 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "design/DesignComputation.h"
 
+#include "numbers/CheckedSteps.h"
 #include "numbers/FloatingPointError.h"
 
 namespace farrowick::inline FARROWICK_ARITHMETIC {
 namespace {
-
-inline Extended Checked(Extended x)
-{
-    Settle(x);
-    ThrowOnFloatingPointFault();
-    return x;
-}
-
-// ln 10 by the same instruction as every other logarithm; it cannot fault.
-const Extended kLn10 = Ln(10);
-
-// log10 as the quotient of two natural logarithms.
-inline Extended Log10(Extended x)
-{
-    return Ln(x) / kLn10;
-}
 
 // Rod spacing in mm for a coupling coefficient k.
 Extended Spacing(Extended k, Extended d, Extended h)

@@ -7,6 +7,7 @@
 
 #include "design/DesignComputation.h"
 #include "design/DesignInputs.h"
+#include "numbers/CheckedSteps.h"
 #include "numbers/FloatingPointError.h"
 #include "numbers/NumberText.h"
 #include "numbers/Extended.h"
@@ -17,23 +18,6 @@ namespace {
 constexpr long double kPi = std::numbers::pi_v<long double>;
 constexpr long double kHalfPowerDb = 3.0102999566398119521L;  // 10 log10 2
 constexpr std::array<long double, 4> kEdgeAttenuations = {3, 20, 40, 60};
-
-// The window's rules run in the design's arithmetic, so that their values
-// are the same bits on every machine; each step's faults are looked at when
-// it is done, as in the window's computation.
-inline Extended Checked(Extended x)
-{
-    Settle(x);
-    ThrowOnFloatingPointFault();
-    return x;
-}
-
-const Extended kLn10 = Ln(10);
-
-inline Extended Log10(Extended x)
-{
-    return Ln(x) / kLn10;
-}
 
 std::string Number(long double value, int decimals)
 {
@@ -142,7 +126,8 @@ void DesignAsTheWindow(PoleDesign& pd)
 }
 
 // Any other prototype: the window's rules step by step, with the prototype's
-// exact couplings and external Q.
+// exact couplings and external Q, in the design's arithmetic, so that their
+// values are the same bits on every machine.
 void DesignByTheRules(PoleDesign& pd)
 {
     ClearFloatingPointFaults();
