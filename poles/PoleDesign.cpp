@@ -149,7 +149,7 @@ void DesignByTheRules(PoleDesign& pd)
     for (std::size_t i = 1; i < n; ++i) {
         const Extended k = Checked(w / Sqrt(Extended(pd.g[i]) * pd.g[i + 1]));
         pd.couplings[i - 1] = k;
-        pd.spacings[i - 1] = Checked(((d / h) * 0.91L - Log10(k) - 0.048L) * (h / 1.37L));
+        pd.spacings[i - 1] = RodSpacing(k, d, h);
     }
     pd.externalQ = Checked(Extended(pd.g[0]) * pd.g[1] / w);
 
@@ -162,14 +162,8 @@ void DesignByTheRules(PoleDesign& pd)
     const Extended lambda = Checked(299.793L / F);
     pd.rodLength = Checked(lambda * 950 / 4);
     pd.quarterWave = Checked(lambda * 1000 / 4);
-    pd.rodImpedance = Checked(Log10((h * 1.25L) / d) * 138);
-
-    const Extended impedance = pd.rodImpedance;
-    const Extended externalQ = pd.externalQ;
-    const Extended I = Checked(Sqrt(157.07963267948966192L / (impedance * 4 * externalQ)));
-    const Extended root = Checked(Sqrt((-I) * I + 1));
-    const Extended tangent = Checked(I / root);
-    pd.tapAngle = Checked(ArcTan(tangent) / 0.017453292519943295769L);
+    pd.rodImpedance = RodImpedance(h, d);
+    pd.tapAngle = TapAngle(pd.rodImpedance, pd.externalQ);
     const Extended tapLine = Checked(lambda * 100 * 10 * 0.98L / 4);
     pd.tapLine = tapLine;
     pd.tapHeight = Checked(tapLine / 90 * Extended(pd.tapAngle));
