@@ -3,7 +3,6 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QObject>
@@ -14,6 +13,7 @@
 #include "app/FieldSolverCheck.h"
 #include "design/DesignComputation.h"
 #include "designer/DesignerWindow.h"
+#include "designer/TemplateFileDialog.h"
 #include "numbers/FloatingPointError.h"
 #include "numbers/NumberText.h"
 #include "responseview/ResponseWindow.h"
@@ -52,18 +52,11 @@ private:
 
 void AskAndSave(TForm1& form)
 {
-    const QString pdf = QObject::tr("PDF, pages to print (*.pdf)");
-    const QString svg = QObject::tr("SVG, one drawing in mm (*.svg)");
-    const QString dxf = QObject::tr("DXF for CAD and CAM, mm (*.dxf)");
-    QString chosen = pdf;
     const auto& d = form.design();
     const QString name = QStringLiteral("drilling-template-%1MHz.pdf").arg(static_cast<double>(d.CentreFrequency), 0, 'f', 3);
-    QString path = QFileDialog::getSaveFileName(&form, QObject::tr("Save Drilling Template"), name,
-                                                pdf + QStringLiteral(";;") + svg + QStringLiteral(";;") + dxf, &chosen);
+    const QString path = designer::AskTemplatePath(&form, name);
     if (path.isEmpty())
         return;
-    if (!templates::FormatFromPath(path.toStdString()))
-        path += chosen == svg ? QStringLiteral(".svg") : chosen == dxf ? QStringLiteral(".dxf") : QStringLiteral(".pdf");
     QStringList warnings;
     const QString error = SaveDrillingTemplate(form, path, &warnings);
     if (!error.isEmpty())

@@ -90,14 +90,6 @@ constexpr std::string_view kUsageTail =
     "tapHeight, boxWidth, fractionalBandwidth, bandwidth40dB, band40dB, verdict,\n"
     "verdictColour, noteColour, error; each a string or null.\n";
 
-std::string Quoted(std::string_view text)
-{
-    std::string quoted = "\"";
-    quoted += text;
-    quoted += '"';
-    return quoted;
-}
-
 using Json = nlohmann::ordered_json;
 
 Json TextOrNull(const std::optional<std::string_view>& text)

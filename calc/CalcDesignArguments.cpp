@@ -31,14 +31,6 @@ std::string Shortest(long double value)
     return std::string(text, end.ptr);
 }
 
-std::string Quoted(std::string_view text)
-{
-    std::string quoted = "\"";
-    quoted += text;
-    quoted += '"';
-    return quoted;
-}
-
 // A separator that could be read as part of a number would make the
 // write-back read differently from what it wrote.
 bool UsableSeparator(std::string_view value)
@@ -124,6 +116,14 @@ std::string OriginalSpelling(const std::string& text)
     if (std::string_view(text).starts_with(kNegativeMark))
         return "-" + text.substr(kNegativeMark.size());
     return text;
+}
+
+std::string Quoted(std::string_view text)
+{
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
 }
 
 int ReportUsageError(std::ostream& err, const UsageError& error)

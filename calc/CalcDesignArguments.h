@@ -27,6 +27,9 @@ struct UsageError {
     std::string message;
 };
 
+// What was given, as the messages name it: in double quotes.
+std::string Quoted(std::string_view text);
+
 // Writes "farrowick-calc: MESSAGE (see --help)" on one line and returns kExitUsage.
 int ReportUsageError(std::ostream& err, const UsageError& error);
 

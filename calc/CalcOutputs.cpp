@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calc/CalcOutputs.h"
 
+#include "calc/CalcDesignArguments.h"
 #include "calc/CalcResponsePlot.h"
 #include "system/OutputFile.h"
 
@@ -14,11 +15,6 @@ namespace farrowick::calc {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
 
 // Why nothing can be created in the folder, if nothing can.
 std::optional<std::string> FolderNotWritable(const fs::path& folder)

@@ -7,12 +7,13 @@
 
 #include "numbers/NumberText.h"
 #include "poles/PoleText.h"
+#include "response/ResponseWriters.h"
 
 namespace farrowick::calc {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using Rows = std::vector<std::pair<std::string, std::string>>;
+using Rows = response::LabelledRows;
 
 std::string Length(long double mm, TableUnits units, char sep)
 {
@@ -93,17 +94,7 @@ std::string RenderPoleTable(const poles::PoleDesign& pd, TableUnits units, char 
         rows.insert(rows.end(), dimensions.begin(), dimensions.end());
     }
     rows.emplace_back("Verdict", VerdictText(pd.validity));
-    std::size_t width = 0;
-    for (const auto& row : rows)
-        width = std::max(width, row.first.size());
-    std::string table;
-    for (const auto& [label, text] : rows) {
-        table += label;
-        table.append(width + 2 - label.size(), ' ');
-        table += text;
-        table += '\n';
-    }
-    return table;
+    return response::LabelledRowsText(rows);
 }
 
 std::string RenderPoleJson(const poles::PoleDesign& pd, char sep)

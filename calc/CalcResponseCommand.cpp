@@ -213,14 +213,9 @@ AsDrawnReport PredictAsDrawn(const CalcDesign& chosen, const Conductor& conducto
 // The rows the table adds for the filter as drawn.
 std::string AsDrawnRows(const AsDrawnReport& report, bool withCommonFigures, char separator)
 {
-    const auto number = [separator](long double value, int decimals) {
-        std::string text = FixedText(value, decimals);
-        if (const std::size_t point = text.find('.'); point != std::string::npos)
-            text[point] = separator;
-        return text;
-    };
+    const auto number = [separator](long double value, int decimals) { return FixedText(value, decimals, separator); };
     const ResponseFigures& f = report.figures.figures;
-    std::vector<std::pair<std::string, std::string>> rows;
+    LabelledRows rows;
     if (report.correction)
         rows.emplace_back("As drawn: dimensions", "corrected (farrowick-calc correct)");
     const auto optional = [&number](const std::optional<long double>& value, int decimals, const char* unit) {
@@ -242,13 +237,7 @@ std::string AsDrawnRows(const AsDrawnReport& report, bool withCommonFigures, cha
     for (const double z : report.model->RodImpedances())
         impedances += (impedances.empty() ? "" : ", ") + number(z, 2);
     rows.emplace_back("As drawn: rod impedances", impedances + " ohm");
-    std::size_t width = 0;
-    for (const auto& row : rows)
-        width = std::max(width, row.first.size());
-    std::string text;
-    for (const auto& [label, value] : rows)
-        text += label + std::string(width + 2 - label.size(), ' ') + value + '\n';
-    return text;
+    return LabelledRowsText(rows);
 }
 
 // The table with the as-drawn rows as a paragraph of their own after the figures.

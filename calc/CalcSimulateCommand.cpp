@@ -236,7 +236,7 @@ void PrintSummary(const CheckResult& r, const poles::PoleDesign& design, const S
 }
 
 // The same figures as one JSON object.
-nlohmann::ordered_json SummaryJson(const CheckResult& r, const poles::PoleDesign& design)
+nlohmann::ordered_json SummaryJson(const CheckResult& r, const poles::PoleDesign& design, const SimulateOptions& o)
 {
     using Json = nlohmann::ordered_json;
     const MeshRun& run = r.Finest();
@@ -272,6 +272,9 @@ nlohmann::ordered_json SummaryJson(const CheckResult& r, const poles::PoleDesign
         json["tunedRodLengthMm"] = r.tunedRodLength ? Json(*r.tunedRodLength) : Json(nullptr);
     }
     json["designRodLengthMm"] = static_cast<double>(design.rodLength);
+    // The summary's sentence on the corrected dimensions, word for word.
+    json["corrected"] = o.correction.has_value();
+    json["correctionTarget"] = o.correction ? Json(*o.correction) : Json(nullptr);
     return json;
 }
 
@@ -331,7 +334,7 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::
     const CheckResult& r = std::get<CheckResult>(solved);
 
     if (o.json)
-        out << SummaryJson(r, design).dump() << "\n";
+        out << SummaryJson(r, design, o).dump() << "\n";
     else
         PrintSummary(r, design, o, out);
 

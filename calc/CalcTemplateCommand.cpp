@@ -35,8 +35,6 @@ struct TemplateArguments {
     std::optional<std::string> rodLength;
 };
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 constexpr long double kHuge = std::numeric_limits<long double>::max();
 
 std::string Mm(long double value)

@@ -1,34 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "design/DesignComputation.h"
 
+#include "numbers/CheckedSteps.h"
 #include "numbers/FloatingPointError.h"
 
 namespace farrowick::inline FARROWICK_ARITHMETIC {
-namespace {
 
-inline Extended Checked(Extended x)
-{
-    Settle(x);
-    ThrowOnFloatingPointFault();
-    return x;
-}
-
-// ln 10 by the same instruction as every other logarithm; it cannot fault.
-const Extended kLn10 = Ln(10);
-
-// log10 as the quotient of two natural logarithms.
-inline Extended Log10(Extended x)
-{
-    return Ln(x) / kLn10;
-}
-
-// Rod spacing in mm for a coupling coefficient k.
-Extended Spacing(Extended k, Extended d, Extended h)
+Extended RodSpacing(Extended k, Extended d, Extended h)
 {
     return Checked(((d / h) * 0.91L - Log10(k) - 0.048L) * (h / 1.37L));
 }
 
-}  // namespace
+Extended RodImpedance(Extended h, Extended d)
+{
+    return Checked(Log10((h * 1.25L) / d) * 138);
+}
+
+// I is the sine of the tap angle; the arcsine goes through the arctangent,
+// so I of 1 or more faults (invalid root, or division by a zero root).
+Extended TapAngle(Extended rodImpedance, Extended externalQ)
+{
+    const Extended I = Checked(Sqrt(157.07963267948966192L / (rodImpedance * 4 * externalQ)));
+    const Extended root = Checked(Sqrt((-I) * I + 1));
+    const Extended tangent = Checked(I / root);
+    return Checked(ArcTan(tangent) / 0.017453292519943295769L);
+}
 
 bool PassesFrequencyGuard(const FilterDesign& design) noexcept
 {
@@ -59,8 +55,8 @@ void ComputeDesign(FilterDesign& fd)
     fd.Coupling23 = Checked(0.542L * w);
     fd.ExternalQ = Checked(0.766L / w);
 
-    fd.Spacing12 = Spacing(fd.Coupling12, d, h);
-    fd.Spacing23 = Spacing(fd.Coupling23, d, h);
+    fd.Spacing12 = RodSpacing(fd.Coupling12, d, h);
+    fd.Spacing23 = RodSpacing(fd.Coupling23, d, h);
     fd.Spacing34 = fd.Spacing12;
 
     fd.EndClearance = Checked(0.7L * h);
@@ -72,14 +68,8 @@ void ComputeDesign(FilterDesign& fd)
     fd.RodLength = Checked(lambda * 950 / 4);
     fd.QuarterWave = Checked(lambda * 1000 / 4);
 
-    fd.RodImpedance = Checked(Log10((h * 1.25L) / d) * 138);
-
-    // I is the sine of the tap angle; the arcsine goes through the arctangent,
-    // so I of 1 or more faults (invalid root, or division by a zero root).
-    const Extended I = Checked(Sqrt(157.07963267948966192L / (fd.RodImpedance * 4 * fd.ExternalQ)));
-    const Extended root = Checked(Sqrt((-I) * I + 1));
-    const Extended tangent = Checked(I / root);
-    fd.TapAngle = Checked(ArcTan(tangent) / 0.017453292519943295769L);
+    fd.RodImpedance = RodImpedance(h, d);
+    fd.TapAngle = TapAngle(fd.RodImpedance, fd.ExternalQ);
 
     fd.TapLine = Checked(lambda * 100 * 10 * 0.98L / 4);
     fd.TapHeight = Checked(fd.TapLine / 90 * fd.TapAngle);

@@ -17,4 +17,12 @@ bool PassesFrequencyGuard(const FilterDesign& design) noexcept;
 // step that faults; fields computed before it keep their new values.
 void ComputeDesign(FilterDesign& design);
 
+// The window's rules that hold for any number of rods, each checked as above:
+// the spacing in mm of two rods with coupling coefficient k, the rod's
+// impedance in ohm and the tap's angle in degrees (box depth h and rod
+// diameter d in mm).
+Extended RodSpacing(Extended k, Extended d, Extended h);
+Extended RodImpedance(Extended h, Extended d);
+Extended TapAngle(Extended rodImpedance, Extended externalQ);
+
 }  // namespace farrowick::inline FARROWICK_ARITHMETIC

@@ -32,6 +32,7 @@
 #include "geometry/FilterGeometry.h"
 #include "numbers/FixedText.h"
 #include "designer/NumberEntry.h"
+#include "designer/TemplateFileDialog.h"
 #include "designer/TopView.h"
 #include "numbers/NumberText.h"
 #include "platform/DecimalSeparator.h"
@@ -835,19 +836,12 @@ QString DesignerWindow::saveTouchstone(const QString& path)
 
 void DesignerWindow::askAndSaveTemplate()
 {
-    const QString pdf = tr("PDF, pages to print (*.pdf)");
-    const QString svg = tr("SVG, one drawing in mm (*.svg)");
-    const QString dxf = tr("DXF for CAD and CAM, mm (*.dxf)");
-    QString chosen = pdf;
     const QString name = QStringLiteral("drilling-template-%1MHz-%2-pole.pdf")
                              .arg(static_cast<double>(design_.inputs.centreFrequency), 0, 'f', 3)
                              .arg(design_.Poles());
-    QString path = QFileDialog::getSaveFileName(this, tr("Save Drilling Template"), name,
-                                                pdf + QStringLiteral(";;") + svg + QStringLiteral(";;") + dxf, &chosen);
+    const QString path = AskTemplatePath(this, name);
     if (path.isEmpty())
         return;
-    if (!templates::FormatFromPath(path.toStdString()))
-        path += chosen == svg ? QStringLiteral(".svg") : chosen == dxf ? QStringLiteral(".dxf") : QStringLiteral(".pdf");
     if (const QString error = saveDrillingTemplate(path); !error.isEmpty())
         QMessageBox::warning(this, tr("Save Drilling Template"), error);
 }

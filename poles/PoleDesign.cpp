@@ -7,6 +7,7 @@
 
 #include "design/DesignComputation.h"
 #include "design/DesignInputs.h"
+#include "numbers/CheckedSteps.h"
 #include "numbers/FloatingPointError.h"
 #include "numbers/NumberText.h"
 #include "numbers/Extended.h"
@@ -17,23 +18,6 @@ namespace {
 constexpr long double kPi = std::numbers::pi_v<long double>;
 constexpr long double kHalfPowerDb = 3.0102999566398119521L;  // 10 log10 2
 constexpr std::array<long double, 4> kEdgeAttenuations = {3, 20, 40, 60};
-
-// The window's rules run in the design's arithmetic, so that their values
-// are the same bits on every machine; each step's faults are looked at when
-// it is done, as in the window's computation.
-inline Extended Checked(Extended x)
-{
-    Settle(x);
-    ThrowOnFloatingPointFault();
-    return x;
-}
-
-const Extended kLn10 = Ln(10);
-
-inline Extended Log10(Extended x)
-{
-    return Ln(x) / kLn10;
-}
 
 std::string Number(long double value, int decimals)
 {
@@ -142,7 +126,8 @@ void DesignAsTheWindow(PoleDesign& pd)
 }
 
 // Any other prototype: the window's rules step by step, with the prototype's
-// exact couplings and external Q.
+// exact couplings and external Q, in the design's arithmetic, so that their
+// values are the same bits on every machine.
 void DesignByTheRules(PoleDesign& pd)
 {
     ClearFloatingPointFaults();
@@ -164,7 +149,7 @@ void DesignByTheRules(PoleDesign& pd)
     for (std::size_t i = 1; i < n; ++i) {
         const Extended k = Checked(w / Sqrt(Extended(pd.g[i]) * pd.g[i + 1]));
         pd.couplings[i - 1] = k;
-        pd.spacings[i - 1] = Checked(((d / h) * 0.91L - Log10(k) - 0.048L) * (h / 1.37L));
+        pd.spacings[i - 1] = RodSpacing(k, d, h);
     }
     pd.externalQ = Checked(Extended(pd.g[0]) * pd.g[1] / w);
 
@@ -177,14 +162,8 @@ void DesignByTheRules(PoleDesign& pd)
     const Extended lambda = Checked(299.793L / F);
     pd.rodLength = Checked(lambda * 950 / 4);
     pd.quarterWave = Checked(lambda * 1000 / 4);
-    pd.rodImpedance = Checked(Log10((h * 1.25L) / d) * 138);
-
-    const Extended impedance = pd.rodImpedance;
-    const Extended externalQ = pd.externalQ;
-    const Extended I = Checked(Sqrt(157.07963267948966192L / (impedance * 4 * externalQ)));
-    const Extended root = Checked(Sqrt((-I) * I + 1));
-    const Extended tangent = Checked(I / root);
-    pd.tapAngle = Checked(ArcTan(tangent) / 0.017453292519943295769L);
+    pd.rodImpedance = RodImpedance(h, d);
+    pd.tapAngle = TapAngle(pd.rodImpedance, pd.externalQ);
     const Extended tapLine = Checked(lambda * 100 * 10 * 0.98L / 4);
     pd.tapLine = tapLine;
     pd.tapHeight = Checked(tapLine / 90 * Extended(pd.tapAngle));

@@ -72,7 +72,7 @@ std::string TableText(const ResponseReport& report, char decimalSeparator)
     const ResponseFigures& f = report.figures;
     const char sep = decimalSeparator;
     auto number = [sep](long double value, int decimals) { return FixedText(value, decimals, sep); };
-    std::vector<std::pair<std::string, std::string>> rows;
+    LabelledRows rows;
     if (report.design) {
         const FilterDesign& d = *report.design;
         rows.emplace_back("Centre frequency", number(d.CentreFrequency, 3) + " MHz");
@@ -99,17 +99,7 @@ std::string TableText(const ResponseReport& report, char decimalSeparator)
         rows.emplace_back("Return loss span", EdgesText(f.returnLossFromMHz, f.returnLossToMHz, sep));
     rows.emplace_back("Group delay", Optional(f.groupDelayNs, 2, "ns", "-", sep));
 
-    std::size_t width = 0;
-    for (const auto& row : rows)
-        width = std::max(width, row.first.size());
-    std::string text;
-    for (const auto& [label, value] : rows) {
-        text += label;
-        text.append(width + 2 - label.size(), ' ');
-        text += value;
-        text += '\n';
-    }
-
+    std::string text = LabelledRowsText(rows);
     text += '\n';
     const char* headers[] = {"Frequency (MHz)", "S21 (dB)", "S21 (deg)", "S11 (dB)", "S11 (deg)"};
     std::vector<std::array<std::string, 5>> cells;
@@ -133,6 +123,21 @@ std::string TableText(const ResponseReport& report, char decimalSeparator)
             line += row[c];
         }
         text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+std::string LabelledRowsText(const LabelledRows& rows)
+{
+    std::size_t width = 0;
+    for (const auto& row : rows)
+        width = std::max(width, row.first.size());
+    std::string text;
+    for (const auto& [label, value] : rows) {
+        text += label;
+        text.append(width + 2 - label.size(), ' ');
+        text += value;
         text += '\n';
     }
     return text;

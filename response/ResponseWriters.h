@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "design/FilterDesign.h"
@@ -52,6 +53,11 @@ std::string TouchstoneText(const SParameterCurve& curve, const std::vector<std::
 
 // Comment lines naming the design and conductor, for the Touchstone header.
 std::vector<std::string> DescribeReport(const ResponseReport& report);
+
+// Labelled rows as the tables print them: each text two blanks past the
+// longest label, a row a line.
+using LabelledRows = std::vector<std::pair<std::string, std::string>>;
+std::string LabelledRowsText(const LabelledRows& rows);
 
 
 }  // namespace farrowick::response

@@ -116,6 +116,22 @@ TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
     // Unrounded, a loss this close to none may come out a hair below zero,
     // within what the power check allows.
     EXPECT_GE(figures["insertionLossDb"].get<double>(), -10 * std::log10(1.005));
+    EXPECT_FALSE(figures["corrected"].get<bool>());
+    EXPECT_TRUE(figures["correctionTarget"].is_null());
+
+    // On the corrected dimensions (the same probes played back), the JSON
+    // names the correction's target in the summary's own words.
+    const ProcessResult table = RunProcess(FARROWICK_CALC_PATH, {"simulate", "--corrected"}, options);
+    const ProcessResult corrected = RunProcess(FARROWICK_CALC_PATH, {"simulate", "--corrected", "--json"}, options);
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    ASSERT_EQ(corrected.exitCode, 0) << corrected.err;
+    const nlohmann::json target = nlohmann::json::parse(corrected.out);
+    EXPECT_TRUE(target["corrected"].get<bool>());
+    const std::string sentence = target["correctionTarget"].get<std::string>();
+    EXPECT_EQ(sentence,
+              "Dimensions corrected against the filter as drawn: centre within 0.1 % of 435.000 MHz, -3 dB edges "
+              "within 2 % of the width, |S11| within 2 dB of the 4-pole Butterworth's");
+    EXPECT_NE(table.out.find("\n" + sentence + ".\n"), std::string::npos) << table.out;
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 // clear of each other at the default size, and its store read back.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -19,12 +21,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <memory>
 
 #include "designer/DesignerStore.h"
 #include "designer/DesignerWindow.h"
 #include "designer/NumberEntry.h"
+#include "designer/TemplateFileDialog.h"
 #include "designer/TopView.h"
 #include "poles/PoleText.h"
 #include "responseview/ResponseWindow.h"
@@ -33,6 +37,7 @@
 using farrowick::designer::DesignerState;
 using farrowick::designer::DesignerStore;
 using farrowick::designer::DesignerWindow;
+using farrowick::designer::AskTemplatePath;
 using farrowick::designer::DrawnText;
 using farrowick::designer::NumberEntry;
 using farrowick::poles::PoleInputs;
@@ -449,6 +454,45 @@ private slots:
         QVERIFY(fiveFile.open(QIODevice::ReadOnly));
         QVERIFY(fiveFile.readAll().contains("5-pole Chebyshev 0.10 dB interdigital"));
         QVERIFY(window_->saveDrillingTemplate(QDir(config_.path()).filePath(QStringLiteral("x.txt"))).contains(".dxf"));
+    }
+
+    // The templates' save dialog, answered as a user would: a name without a
+    // template ending gets the chosen format's.
+    void templateDialogEndsTheNameByTheChosenFormat_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("format");  // the filter chosen: 0 PDF, 1 SVG, 2 DXF; -1 cancels
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no ending, SVG") << QStringLiteral("set") << 1 << QStringLiteral("set.svg");
+        QTest::newRow("no ending, DXF") << QStringLiteral("set") << 2 << QStringLiteral("set.dxf");
+        QTest::newRow("another ending, PDF") << QStringLiteral("set.txt") << 0 << QStringLiteral("set.txt.pdf");
+        QTest::newRow("a template ending kept") << QStringLiteral("set.dxf") << 0 << QStringLiteral("set.dxf");
+        QTest::newRow("cancelled") << QStringLiteral("set") << -1 << QString();
+    }
+
+    void templateDialogEndsTheNameByTheChosenFormat()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, format);
+        QFETCH(QString, expected);
+        const QDir folder(config_.path());
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            answer.stop();
+            if (format < 0) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectNameFilter(dialog->nameFilters().at(format));
+            dialog->selectFile(folder.filePath(typed));
+            static_cast<QDialog*>(dialog)->accept();  // public as a QDialog
+        });
+        answer.start(20);
+        const QString path = AskTemplatePath(window_.get(), QStringLiteral("drilling-template.pdf"));
+        QCOMPARE(path, expected.isEmpty() ? QString() : folder.filePath(expected));
     }
 
     void checkButtonAsksForTheDesignShown()
