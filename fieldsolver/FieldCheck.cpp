@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fieldsolver/FieldCheck.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "fieldsolver/Model.h"
 #include "geometry/FilterGeometry.h"
 #include "numbers/FixedText.h"
+#include "poles/PoleResponse.h"
 
 namespace farrowick::fieldsolver {
 namespace {
@@ -27,8 +29,10 @@ MeshRun RunOnce(const poles::PoleDesign& design, std::optional<double> rodLength
     geometry::GeometryOptions go;
     go.rodLength = rodLength;
     const geometry::FilterGeometry g = geometry::BuildGeometry(design, go);
+    const double conductivity = static_cast<double>(options.metal.conductivity);
     MeshSettings settings = SettingsFor(MeshLevel::Draft);
     settings.rodCell = rodCell;
+    settings.wallLayer = std::isfinite(conductivity) ? kWallLayer : 0;
     const Mesh mesh = BuildMesh(g, settings);
 
     const double f = static_cast<double>(design.inputs.centreFrequency);
@@ -36,6 +40,7 @@ MeshRun RunOnce(const poles::PoleDesign& design, std::optional<double> rodLength
     mo.centreMHz = f;
     mo.halfWidthMHz = f / 2;
     mo.endCriterion = kEndCriterion;
+    mo.conductivity = conductivity;
     RunOptions ro;
     ro.endCriterion = kEndCriterion;
     ro.keepDirectory = keep;
@@ -85,6 +90,22 @@ std::vector<double> CurveFrequencies(double centre, double halfWidth)
     return f;
 }
 
+MetalLoss LossOf(const poles::PoleDesign& design, const response::Conductor& metal,
+                 const response::SParameterCurve& curve, double centreMHz)
+{
+    const auto nearest = std::min_element(curve.begin(), curve.end(), [&](const auto& a, const auto& b) {
+        return std::fabs(static_cast<double>(a.frequencyMHz) - centreMHz) <
+               std::fabs(static_cast<double>(b.frequencyMHz) - centreMHz);
+    });
+    MetalLoss loss;
+    loss.dissipated = static_cast<double>(1 - std::norm(nearest->s11) - std::norm(nearest->s21));
+    if (const std::optional<long double> q = response::UnloadedQForLoss(poles::ResonatorsOf(design), loss.dissipated))
+        loss.unloadedQ = static_cast<double>(*q);
+    loss.modelUnloadedQ = static_cast<double>(poles::UnloadedQOf(design, metal));
+    loss.modelInsertionLossDb = static_cast<double>(poles::InsertionLossDb(design, metal));
+    return loss;
+}
+
 CheckResult CheckDesign(const FilterDesign& design, const CheckOptions& options)
 {
     return CheckDesign(poles::FromRecord(design), options);
@@ -117,6 +138,9 @@ CheckResult CheckDesign(const poles::PoleDesign& design, const CheckOptions& opt
         result.centre = Extrapolate(centres);
         result.width = Extrapolate(widths);
     }
+    result.metal = options.metal;
+    if (std::isfinite(options.metal.conductivity))
+        result.loss = LossOf(design, options.metal, result.Finest().curve, result.Finest().band->centreMHz);
 
     if (options.tune) {
         // Secant steps on the rod length, on the finest mesh; the first point

@@ -34,6 +34,9 @@ const struct FakeSolver {
     kFails{"fails", "echo 'Error: cannot read model' >&2\nexit 1\n"},
     // Writes probe files that are not numbers, as a damaged disk might.
     kGarbled{"garbled", "for p in ut_1 it_1 ut_2 it_2; do printf '%% header\\n0 1\\nxyz\\n' > port_$p; done\n"},
+    // Fails with the metal's sheets of the model it was given as its last words.
+    kShowsItsMetal{"shows its metal",
+                   "grep -o 'metal_surfaces\" Conductivity=\"[0-9.e+]*' \"$1\" >&2 || echo 'no sheets' >&2\nexit 1\n"},
     // Runs until asked to stop through its ABORT file, as the real one does.
     kStopsOnAbort{"stops on abort", std::string(kProgress) + "while [ ! -f ABORT ]; do sleep 0.05; done\nexit 0\n"};
 
@@ -105,9 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
         SimulateCase{"FrequencyBelowTheGuard", {"20"}, nullptr, -1, 1, "frequency too small"},
         SimulateCase{"DesignThatFaults", {"435", "234"}, nullptr, -1, 1, "Invalid floating point operation"},
         SimulateCase{"UnknownMeshLevel", {"--mesh", "coarse"}, nullptr, -1, 2, "draft, normal or fine"},
-        SimulateCase{"LossyMetalNotModelled", {"--metal", "copper"}, nullptr, -1, 2, "only pec"},
-        // The perfect conductor's other name is taken.
-        SimulateCase{"PerfectIsPec", {"--metal", "perfect"}, &kFails, -1, 4, "cannot read model"},
+        SimulateCase{"UnknownMetal", {"--metal", "gold"}, nullptr, -1, 2, "--metal gold is not modelled"},
+        SimulateCase{"ZeroConductivity", {"--metal", "0"}, nullptr, -1, 2, "--metal 0 is not modelled"},
+        // Every metal reaches the model, a quarter of its conductivity on the
+        // sheets; the perfect conductor (also called perfect) has none.
+        SimulateCase{"CopperReachesTheModel", {"--metal", "copper"}, &kShowsItsMetal, -1, 4, "Conductivity=\"14500000"},
+        SimulateCase{"ConductivityReachesTheModel", {"--metal", "2e7"}, &kShowsItsMetal, -1, 4, "Conductivity=\"5000000"},
+        SimulateCase{"PerfectHasNoSheets", {"--metal", "perfect"}, &kShowsItsMetal, -1, 4, "no sheets"},
+        SimulateCase{"PecByDefault", {}, &kShowsItsMetal, -1, 4, "no sheets"},
         // Outputs that cannot be written are refused before the solver starts.
         SimulateCase{"OutputFolderMissing", {"-o", "{dir}/missing/x.s2p"}, &kFails, -1, 1, "missing", false},
         SimulateCase{"OutputIsAFolder", {"-o", "{dir}"}, &kFails, -1, 1, ": it is a folder", false},
