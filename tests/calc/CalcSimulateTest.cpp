@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "CalcPath.h"
 #include "support/ChildProcess.h"
 #include "support/TempDirectory.h"
@@ -130,6 +132,45 @@ INSTANTIATE_TEST_SUITE_P(
         SimulateCase{"SeparatorRefusedBeforeTheSolver", {"--decimal-separator", "5"}, &kFails, -1, 2,
                      "--decimal-separator", false}),
     [](const auto& info) { return info.param.name; });
+
+// A solver that hands back the probes of a recorded copper run: the summary
+// and the JSON give its loss and Qu beside the model's for copper.
+TEST(SimulateSolver, LossyMetalsFiguresBesideTheModels)
+{
+    TempDirectory temp;
+    const std::string solver = (temp.path() / "fake-openEMS").string();
+    std::ofstream(solver) << "#!/bin/sh\ncp '" FARROWICK_FIELDSOLVER_DATA "/copper-draft/'port_* .\n";
+    ::chmod(solver.c_str(), 0755);
+    ProcessOptions options;
+    options.environment = {{"FARROWICK_OPENEMS", solver}};
+
+    const ProcessResult text = RunProcess(CalcPath(), {"simulate", "--metal", "copper"}, options);
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    for (const char* line : {"Metal:                  copper (5.8e+07 S/m)", "Unloaded Q:             1",
+                             "the model's 1874", "(passed: at most 1.005)\n"})
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << " not in\n" << text.out;
+
+    const ProcessResult json = RunProcess(CalcPath(), {"simulate", "--metal", "copper", "--json"}, options);
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json figures = nlohmann::json::parse(json.out);
+    EXPECT_EQ(figures["metal"]["name"], "copper");
+    EXPECT_EQ(figures["metal"]["conductivity"], 5.8e7);
+    EXPECT_LT(figures["powerSum"]["worst"].get<double>(), 1);
+    const double model = figures["modelUnloadedQ"].get<double>();
+    EXPECT_NEAR(model, 1874, 1);
+    EXPECT_GT(figures["unloadedQ"].get<double>(), model / 2);
+    EXPECT_LT(figures["unloadedQ"].get<double>(), model);
+    EXPECT_GT(figures["modelInsertionLossDb"].get<double>(), 0);
+    EXPECT_GT(figures["dissipated"].get<double>(), 0);
+
+    // The perfect conductor has no loss figures.
+    const ProcessResult perfect = RunProcess(CalcPath(), {"simulate", "--json"}, options);
+    ASSERT_EQ(perfect.exitCode, 0) << perfect.err;
+    const nlohmann::json none = nlohmann::json::parse(perfect.out);
+    EXPECT_EQ(none["metal"]["name"], "pec");
+    EXPECT_TRUE(none["metal"]["conductivity"].is_null());
+    EXPECT_FALSE(none.contains("unloadedQ"));
+}
 
 // Without the variable, the solver is looked for on PATH.
 TEST(SimulateSolver, MissingFromPathNamesThePackage)

@@ -4,8 +4,12 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <optional>
+#include <string>
 
 #include "fieldsolver/FieldCheck.h"
+#include "fieldsolver/Model.h"
+#include "fieldsolver/ProbeFile.h"
 #include "poles/PoleDesign.h"
 #include "poles/PoleResponse.h"
 #include "support/Designs.h"
@@ -41,6 +45,29 @@ TEST(MetalLoss, QuImpliedByTheSimulatedLossMeetsTheClassicEstimate)
         EXPECT_NEAR(loss.modelUnloadedQ, static_cast<double>(poles::UnloadedQOf(design, copper)), 1e-6);
         EXPECT_NEAR(loss.modelInsertionLossDb, static_cast<double>(poles::InsertionLossDb(design, copper)), 1e-9);
     }
+}
+
+// A recorded copper run of the default design: the metal takes power and the
+// fitted ringing gives none back, so the sum stays below 1 at every
+// frequency; and the box, with its end walls, joints and neighbouring rods,
+// loses more than the idealised rod of the model.
+TEST(MetalLoss, RecordedCopperRunStaysBelowOneAndLosesMoreThanTheIdealRod)
+{
+    const std::string folder = std::string(FARROWICK_FIELDSOLVER_DATA) + "/copper-draft/";
+    auto port = [&](int n) {
+        return PortSignals{ReadProbeFile(folder + VoltageProbeName(n)), ReadProbeFile(folder + CurrentProbeName(n))};
+    };
+    const response::SParameterCurve curve = ComputeSParameters(port(1), port(2), CurveFrequencies(435, 8));
+    EXPECT_LT(WorstPowerSum(curve), 1);
+    const std::optional<BandFigures> band = FindBand(curve);
+    ASSERT_TRUE(band);
+    EXPECT_NEAR(band->centreMHz, 435, 435 * 0.006);
+
+    const poles::PoleDesign design = poles::FromRecord(designs::DefaultComputed());
+    const MetalLoss loss = LossOf(design, *response::FindConductor("copper"), curve, band->centreMHz);
+    ASSERT_TRUE(loss.unloadedQ);
+    EXPECT_LT(*loss.unloadedQ, loss.modelUnloadedQ);
+    EXPECT_GT(*loss.unloadedQ, loss.modelUnloadedQ / 2);
 }
 
 }  // namespace
