@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -97,46 +98,68 @@ struct RodSheets {
     std::vector<Sheet> planes, columns, corners;
 };
 
-RodSheets SheetsOfRod(const geometry::Rod& rod, const Mesh& mesh)
+// A rod's cross-section and its run along y, as the sheets need them.
+struct RodSpan {
+    double xc, zc, r;
+    double y0, y1;  // the sheets' ends along the rod
+    bool Inside(double x, double z) const { return std::hypot(x - xc, z - zc) < r - 1e-7; }
+};
+
+// Each sheet reaches a little past its last edge point: the file's numbers
+// are rounded, and an edge on a sheet's border must not drop out.
+constexpr double kMargin = 0.01;  // mm, far below half the smallest cell
+
+std::optional<RodSpan> SpanOf(const geometry::Rod& rod, const Mesh& mesh)
 {
-    const double xc = static_cast<double>(rod.x), zc = static_cast<double>(rod.z);
-    const double r = static_cast<double>(rod.diameter) / 2;
     const double ground = static_cast<double>(rod.groundY), open = static_cast<double>(rod.openY);
-    auto inside = [&](double x, double z) { return std::hypot(x - xc, z - zc) < r - 1e-7; };
     // From the wall to the last edge point short of the open end; the edge
     // across the end face is left as the solver takes the rod.
     const std::vector<double> ys = EdgePoints(mesh.y, [&](double y) {
         return ground < open ? y >= ground && y < open - kKeepOff / 2 : y <= ground && y > open + kKeepOff / 2;
     });
-    RodSheets sheets;
-    if (ys.size() < 2) return sheets;
-    // Each sheet reaches a little past its last edge point: the file's
-    // numbers are rounded, and an edge on a sheet's border must not drop out.
-    constexpr double kMargin = 0.01;  // mm, far below half the smallest cell
-    const double y0 = ys.front() - kMargin, y1 = ys.back() + kMargin;
+    if (ys.size() < 2) return std::nullopt;
+    return RodSpan{static_cast<double>(rod.x), static_cast<double>(rod.z), static_cast<double>(rod.diameter) / 2,
+                   ys.front() - kMargin, ys.back() + kMargin};
+}
+
+void AddPlanes(const RodSpan& s, const Mesh& mesh, RodSheets& sheets)
+{
     for (double x : mesh.x) {
-        const std::vector<double> zs = EdgePoints(mesh.z, [&](double z) { return inside(x, z); });
-        if (zs.size() >= 2) sheets.planes.push_back({{x, y0, zs.front() - kMargin}, {x, y1, zs.back() + kMargin}});
+        const std::vector<double> zs = EdgePoints(mesh.z, [&](double z) { return s.Inside(x, z); });
+        if (zs.size() >= 2) sheets.planes.push_back({{x, s.y0, zs.front() - kMargin}, {x, s.y1, zs.back() + kMargin}});
     }
     for (double z : mesh.z) {
-        const std::vector<double> xs = EdgePoints(mesh.x, [&](double x) { return inside(x, z); });
-        if (xs.size() >= 2) sheets.planes.push_back({{xs.front() - kMargin, y0, z}, {xs.back() + kMargin, y1, z}});
+        const std::vector<double> xs = EdgePoints(mesh.x, [&](double x) { return s.Inside(x, z); });
+        if (xs.size() >= 2) sheets.planes.push_back({{xs.front() - kMargin, s.y0, z}, {xs.back() + kMargin, s.y1, z}});
     }
+}
+
+void AddColumns(const RodSpan& s, const Mesh& mesh, RodSheets& sheets)
+{
     const std::vector<double>&mx = mesh.x, &mz = mesh.z;
     for (std::size_t i = 1; i + 1 < mx.size(); ++i) {
         for (std::size_t j = 1; j + 1 < mz.size(); ++j) {
             const double x = mx[i], z = mz[j];
-            if (!inside(x, z)) continue;
-            const bool alongZ = inside(x, (z + mz[j - 1]) / 2) && inside(x, (z + mz[j + 1]) / 2);
-            const bool alongX = inside((x + mx[i - 1]) / 2, z) && inside((x + mx[i + 1]) / 2, z);
+            if (!s.Inside(x, z)) continue;
+            const bool alongZ = s.Inside(x, (z + mz[j - 1]) / 2) && s.Inside(x, (z + mz[j + 1]) / 2);
+            const bool alongX = s.Inside((x + mx[i - 1]) / 2, z) && s.Inside((x + mx[i + 1]) / 2, z);
             // A quarter cell either side: the column holds this edge alone.
             const double qz = std::min(z - mz[j - 1], mz[j + 1] - z) / 4;
             const double qx = std::min(x - mx[i - 1], mx[i + 1] - x) / 4;
             if (alongX && !alongZ)
-                sheets.columns.push_back({{x - qx, y0, z}, {x + qx, y1, z}});
+                sheets.columns.push_back({{x - qx, s.y0, z}, {x + qx, s.y1, z}});
             else
-                (alongZ ? sheets.columns : sheets.corners).push_back({{x, y0, z - qz}, {x, y1, z + qz}});
+                (alongZ ? sheets.columns : sheets.corners).push_back({{x, s.y0, z - qz}, {x, s.y1, z + qz}});
         }
+    }
+}
+
+RodSheets SheetsOfRod(const geometry::Rod& rod, const Mesh& mesh)
+{
+    RodSheets sheets;
+    if (const std::optional<RodSpan> span = SpanOf(rod, mesh)) {
+        AddPlanes(*span, mesh, sheets);
+        AddColumns(*span, mesh, sheets);
     }
     return sheets;
 }
