@@ -95,7 +95,8 @@ ResponsePlot Chart(const CheckResult& r, const poles::PoleDesign& design, const 
                                          1001};
     plot.curve = response::SampleCurve(model, range);
     const response::ResponseFigures figures = response::FiguresOf(model, plot.curve);
-    plot.title = FixedText(r.designCentreMHz, 3) + " MHz design: predicted and simulated (openEMS)";
+    const std::string metal = r.loss ? " in " + r.metal.name : std::string();
+    plot.title = FixedText(r.designCentreMHz, 3) + " MHz design" + metal + ": predicted and simulated (openEMS)";
     plot.lower3dBMHz = design.inputs.centreFrequency - design.inputs.bandwidth;
     plot.upper3dBMHz = design.inputs.centreFrequency + design.inputs.bandwidth;
     plot.lower40dBMHz = figures.lower40dBMHz;
