@@ -290,7 +290,7 @@ nlohmann::ordered_json SummaryJson(const CheckResult& r, const poles::PoleDesign
                                           ? Json(static_cast<double>(r.metal.conductivity)) : Json(nullptr)}};
     if (r.loss) {
         json["dissipated"] = r.loss->dissipated;
-        json["unloadedQ"] = r.loss->unloadedQ ? Json(*r.loss->unloadedQ) : Json(nullptr);
+        json["impliedUnloadedQ"] = r.loss->unloadedQ ? Json(*r.loss->unloadedQ) : Json(nullptr);
         json["modelUnloadedQ"] = r.loss->modelUnloadedQ;
         json["modelInsertionLossDb"] = r.loss->modelInsertionLossDb;
     }

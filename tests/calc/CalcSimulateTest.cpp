@@ -158,8 +158,8 @@ TEST(SimulateSolver, LossyMetalsFiguresBesideTheModels)
     EXPECT_LT(figures["powerSum"]["worst"].get<double>(), 1);
     const double model = figures["modelUnloadedQ"].get<double>();
     EXPECT_NEAR(model, 1874, 1);
-    EXPECT_GT(figures["unloadedQ"].get<double>(), model / 2);
-    EXPECT_LT(figures["unloadedQ"].get<double>(), model);
+    EXPECT_GT(figures["impliedUnloadedQ"].get<double>(), model / 2);
+    EXPECT_LT(figures["impliedUnloadedQ"].get<double>(), model);
     EXPECT_GT(figures["modelInsertionLossDb"].get<double>(), 0);
     EXPECT_GT(figures["dissipated"].get<double>(), 0);
 
@@ -169,7 +169,7 @@ TEST(SimulateSolver, LossyMetalsFiguresBesideTheModels)
     const nlohmann::json none = nlohmann::json::parse(perfect.out);
     EXPECT_EQ(none["metal"]["name"], "pec");
     EXPECT_TRUE(none["metal"]["conductivity"].is_null());
-    EXPECT_FALSE(none.contains("unloadedQ"));
+    EXPECT_FALSE(none.contains("impliedUnloadedQ"));
 }
 
 // Without the variable, the solver is looked for on PATH.
