@@ -16,6 +16,9 @@ namespace {
 // still left the power sum at 1.005 to 1.012 on the normal mesh; at -40 dB
 // it is within 1.001.
 constexpr double kEndCriterion = 1e-4;
+// -50 dB for a lossy metal: its loss at the centre, a tenth of the power for
+// copper, still moved by a tenth with the ringing left at -40 dB.
+constexpr double kLossyEndCriterion = 1e-5;
 
 std::string CellText(double cell)
 {
@@ -39,10 +42,11 @@ MeshRun RunOnce(const poles::PoleDesign& design, std::optional<double> rodLength
     ModelOptions mo;
     mo.centreMHz = f;
     mo.halfWidthMHz = f / 2;
-    mo.endCriterion = kEndCriterion;
+    const double endCriterion = std::isfinite(conductivity) ? kLossyEndCriterion : kEndCriterion;
+    mo.endCriterion = endCriterion;
     mo.conductivity = conductivity;
     RunOptions ro;
-    ro.endCriterion = kEndCriterion;
+    ro.endCriterion = endCriterion;
     ro.keepDirectory = keep;
     ro.cancel = options.cancel;
     if (options.progress) ro.progress = [&](const RunProgress& p) { options.progress(stage, p); };
