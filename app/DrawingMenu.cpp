@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/DrawingMenu.h"
 
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QMenu>
@@ -172,8 +173,10 @@ void ConnectFieldSolverCheck(designer::DesignerWindow& window)
 {
     QObject::connect(&window, &designer::DesignerWindow::fieldSolverCheckRequested, &window,
                      [&window](const poles::PoleInputs& inputs, bool corrected) {
-                         StartRun(window, inputs, corrected ? QStringList{QStringLiteral("--corrected")} : QStringList{},
-                                  FieldSolverRun::Check);
+                         // The solver's walls and rods of the window's metal, as its predicted curve.
+                         QStringList options{QStringLiteral("--metal"), window.metalChoice()->currentData().toString()};
+                         if (corrected) options << QStringLiteral("--corrected");
+                         StartRun(window, inputs, options, FieldSolverRun::Check);
                      });
     QObject::connect(&window, &designer::DesignerWindow::fieldSolverConfirmRequested, &window,
                      [&window](const poles::PoleInputs& inputs) {

@@ -47,6 +47,7 @@ extern "C" void OnStopSignal(int) { g_cancel.store(true); }
 struct SimulateOptions {
     std::string mesh = "draft";
     std::string metal = "pec";
+    response::Conductor conductor;  // the metal, once read
     MeshLevel level = MeshLevel::Draft;
     bool tune = false;
     bool json = false;
@@ -83,7 +84,7 @@ bool WriteWhole(const std::string& path, const std::string& text, std::ostream& 
     }
 }
 
-// The predicted curve of the design in a perfect conductor over the simulated
+// The predicted curve of the design in the same metal over the simulated
 // band, the filter as drawn beside it and the simulated one over it: the
 // three answers side by side, on the response's own chart.
 ResponsePlot Chart(const CheckResult& r, const poles::PoleDesign& design, const std::string& path)
@@ -91,14 +92,16 @@ ResponsePlot Chart(const CheckResult& r, const poles::PoleDesign& design, const 
     ResponsePlot plot;
     plot.path = path;
     plot.overlay = r.Finest().curve;
-    const response::ResponseModel model(poles::ResonatorsOf(design), std::numeric_limits<long double>::infinity());
+    const response::ResponseModel model = poles::ModelOf(design, r.metal);
     const response::FrequencyRange range{plot.overlay->front().frequencyMHz, plot.overlay->back().frequencyMHz,
                                          1001};
     plot.curve = response::SampleCurve(model, range);
-    plot.asDrawn = asdrawn::SampleCurve(
-        asdrawn::AsDrawnModel(geometry::BuildGeometry(design), std::numeric_limits<long double>::infinity()), range);
+    plot.asDrawn =
+        asdrawn::SampleCurve(asdrawn::AsDrawnModel(geometry::BuildGeometry(design), r.metal.conductivity), range);
     const response::ResponseFigures figures = response::FiguresOf(model, plot.curve);
-    plot.title = FixedText(r.designCentreMHz, 3) + " MHz design: predicted, as drawn and simulated (openEMS)";
+    const std::string metal = r.loss ? " in " + r.metal.name : std::string();
+    plot.title =
+        FixedText(r.designCentreMHz, 3) + " MHz design" + metal + ": predicted, as drawn and simulated (openEMS)";
     plot.lower3dBMHz = design.inputs.centreFrequency - design.inputs.bandwidth;
     plot.upper3dBMHz = design.inputs.centreFrequency + design.inputs.bandwidth;
     plot.lower40dBMHz = figures.lower40dBMHz;
@@ -158,8 +161,10 @@ std::optional<UsageError> OptionsProblem(SimulateOptions& o, bool corrected)
     if (!ParseMeshLevel(o.mesh, o.level))
         return UsageError{"--mesh takes draft, normal or fine, not \"" + o.mesh + "\""};
     const std::optional<response::Conductor> metal = response::FindConductor(o.metal);
-    if (!metal || std::isfinite(metal->conductivity))
-        return UsageError{"--metal " + o.metal + " is not modelled: only pec, the perfect conductor"};
+    if (!metal)
+        return UsageError{"--metal " + o.metal + " is not modelled: only copper, brass, aluminium, silver, pec "
+                          "(the perfect conductor) or a conductivity in S/m"};
+    o.conductor = *metal;
     if (o.touchstone && o.touchstone->empty())
         return UsageError{"-o needs a file name"};
     if (std::optional<std::string> problem = OutputAndPlotProblem(o.touchstone, o.plot))
@@ -183,6 +188,25 @@ std::optional<std::string> OutputsProblem(const SimulateOptions& o)
     if (o.keep)
         return OutputFolderProblem("--keep", *o.keep);
     return std::nullopt;
+}
+
+// A lossy metal's figures beside the response model's.
+void PrintLoss(const CheckResult& r, const SimulateOptions& o, std::ostream& out)
+{
+    const MetalLoss& loss = *r.loss;
+    auto Fixed = [&o](double value, int decimals) { return FixedText(value, decimals, o.separator); };
+    out << "Metal:                  " << r.metal.name << " ("
+        << SignificantText(r.metal.conductivity, 3)
+        << " S/m), box and rods; the tap wires perfect\n"
+        << "Dissipated:             " << Fixed(loss.dissipated * 100, 2) << " % of the power at the centre; the model "
+        << Fixed(loss.modelInsertionLossDb, 2) << " dB insertion loss for " << r.metal.name << "\n"
+        << "Unloaded Q:             "
+        << (loss.unloadedQ ? Fixed(*loss.unloadedQ, 0) + " implied by the simulated loss" : std::string("not found"))
+        << ", the model's " << Fixed(loss.modelUnloadedQ, 0);
+    if (loss.unloadedQ)
+        out << " (" << (*loss.unloadedQ >= loss.modelUnloadedQ ? "+" : "")
+            << Fixed((*loss.unloadedQ / loss.modelUnloadedQ - 1) * 100, 1) << " %)";
+    out << "\n";
 }
 
 // The summary a reader sees.
@@ -214,7 +238,8 @@ void PrintSummary(const CheckResult& r, const poles::PoleDesign& design, const S
         << " dB worst " << span << "\n"
         << "Energy balance:         |S11|^2 + |S21|^2 at most " << Fixed(run.worstPowerSum, 4) << " ("
         << (run.worstPowerSum <= kPowerSumLimit ? "passed" : "failed") << ": at most " << Fixed(kPowerSumLimit, 3)
-        << " for perfect conductors)\n";
+        << (r.loss ? ")\n" : " for perfect conductors)\n");
+    if (r.loss) PrintLoss(r, o, out);
     if (r.centre && r.width)
         out << "Converged estimate:     centre " << Fixed(r.centre->estimate, 2) << " MHz +/- "
             << Fixed(r.centre->spread, 2) << ", bandwidth " << Fixed(r.width->estimate, 2) << " MHz +/- "
@@ -265,6 +290,15 @@ nlohmann::ordered_json SummaryJson(const CheckResult& r, const poles::PoleDesign
                    {"passed", run.worstPowerSum <= kPowerSumLimit}}},
                  {"convergedCentre", estimate(r.centre)},
                  {"convergedWidth", estimate(r.width)}};
+    json["metal"] = {{"name", r.metal.name},
+                     {"conductivity", std::isfinite(r.metal.conductivity)
+                                          ? Json(static_cast<double>(r.metal.conductivity)) : Json(nullptr)}};
+    if (r.loss) {
+        json["dissipated"] = r.loss->dissipated;
+        json["impliedUnloadedQ"] = r.loss->unloadedQ ? Json(*r.loss->unloadedQ) : Json(nullptr);
+        json["modelUnloadedQ"] = r.loss->modelUnloadedQ;
+        json["modelInsertionLossDb"] = r.loss->modelInsertionLossDb;
+    }
     if (!r.tuning.empty()) {
         Json steps = Json::array();
         for (const TuningStep& t : r.tuning) steps.push_back({{"rodLengthMm", t.rodLength}, {"centreMHz", t.centreMHz}});
@@ -327,6 +361,7 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::
     CheckOptions co;
     co.level = o.level;
     co.tune = o.tune;
+    co.metal = o.conductor;
     co.keepDirectory = o.keep.value_or("");
     std::variant<int, CheckResult> solved = RunSolver(design, co, err, "");
     if (const int* code = std::get_if<int>(&solved))
@@ -377,8 +412,10 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
     command.add_option("--mesh", o->mesh,
                        "draft (one mesh, default), normal or fine (also the coarser meshes, and an extrapolated "
                        "estimate)");
-    command.add_option("--metal", o->metal, "conductor of box and rods: pec, the perfect conductor (also called "
-                                            "perfect; the only one modelled)");
+    command.add_option("--metal", o->metal,
+                       "conductor of box and rods: copper, brass, aluminium, silver, a conductivity in S/m, or pec, "
+                       "the perfect conductor (also called perfect; the default). A lossy metal adds the simulated "
+                       "loss and the unloaded Q it implies, beside the response model's");
     command.add_flag("--tune", o->tune, "find the rod length that puts the simulated centre on the design "
                                         "frequency (up to four runs)");
     command.add_flag("--json", o->json, "print the figures as one JSON object on one line in place of the summary");

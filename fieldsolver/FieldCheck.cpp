@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fieldsolver/FieldCheck.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "fieldsolver/Model.h"
 #include "geometry/FilterGeometry.h"
 #include "numbers/FixedText.h"
+#include "poles/PoleResponse.h"
 
 namespace farrowick::fieldsolver {
 namespace {
@@ -14,6 +16,9 @@ namespace {
 // still left the power sum at 1.005 to 1.012 on the normal mesh; at -40 dB
 // it is within 1.001.
 constexpr double kEndCriterion = 1e-4;
+// -50 dB for a lossy metal: its loss at the centre, a tenth of the power for
+// copper, still moved by a tenth with the ringing left at -40 dB.
+constexpr double kLossyEndCriterion = 1e-5;
 
 std::string CellText(double cell)
 {
@@ -27,17 +32,21 @@ MeshRun RunOnce(const poles::PoleDesign& design, std::optional<double> rodLength
     geometry::GeometryOptions go;
     go.rodLength = rodLength;
     const geometry::FilterGeometry g = geometry::BuildGeometry(design, go);
+    const double conductivity = static_cast<double>(options.metal.conductivity);
     MeshSettings settings = SettingsFor(MeshLevel::Draft);
     settings.rodCell = rodCell;
+    settings.wallLayer = std::isfinite(conductivity) ? kWallLayer : 0;
     const Mesh mesh = BuildMesh(g, settings);
 
     const double f = static_cast<double>(design.inputs.centreFrequency);
     ModelOptions mo;
     mo.centreMHz = f;
     mo.halfWidthMHz = f / 2;
-    mo.endCriterion = kEndCriterion;
+    const double endCriterion = std::isfinite(conductivity) ? kLossyEndCriterion : kEndCriterion;
+    mo.endCriterion = endCriterion;
+    mo.conductivity = conductivity;
     RunOptions ro;
-    ro.endCriterion = kEndCriterion;
+    ro.endCriterion = endCriterion;
     ro.keepDirectory = keep;
     ro.cancel = options.cancel;
     if (options.progress) ro.progress = [&](const RunProgress& p) { options.progress(stage, p); };
@@ -85,6 +94,22 @@ std::vector<double> CurveFrequencies(double centre, double halfWidth)
     return f;
 }
 
+MetalLoss LossOf(const poles::PoleDesign& design, const response::Conductor& metal,
+                 const response::SParameterCurve& curve, double centreMHz)
+{
+    const auto nearest = std::min_element(curve.begin(), curve.end(), [&](const auto& a, const auto& b) {
+        return std::fabs(static_cast<double>(a.frequencyMHz) - centreMHz) <
+               std::fabs(static_cast<double>(b.frequencyMHz) - centreMHz);
+    });
+    MetalLoss loss;
+    loss.dissipated = static_cast<double>(1 - std::norm(nearest->s11) - std::norm(nearest->s21));
+    if (const std::optional<long double> q = response::UnloadedQForLoss(poles::ResonatorsOf(design), loss.dissipated))
+        loss.unloadedQ = static_cast<double>(*q);
+    loss.modelUnloadedQ = static_cast<double>(poles::UnloadedQOf(design, metal));
+    loss.modelInsertionLossDb = static_cast<double>(poles::InsertionLossDb(design, metal));
+    return loss;
+}
+
 CheckResult CheckDesign(const FilterDesign& design, const CheckOptions& options)
 {
     return CheckDesign(poles::FromRecord(design), options);
@@ -117,6 +142,9 @@ CheckResult CheckDesign(const poles::PoleDesign& design, const CheckOptions& opt
         result.centre = Extrapolate(centres);
         result.width = Extrapolate(widths);
     }
+    result.metal = options.metal;
+    if (std::isfinite(options.metal.conductivity))
+        result.loss = LossOf(design, options.metal, result.Finest().curve, result.Finest().band->centreMHz);
 
     if (options.tune) {
         // Secant steps on the rod length, on the finest mesh; the first point

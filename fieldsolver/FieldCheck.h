@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,12 +14,15 @@
 #include "fieldsolver/SParameters.h"
 #include "fieldsolver/SolverRun.h"
 #include "poles/PoleDesign.h"
+#include "response/UnloadedQ.h"
 
 namespace farrowick::fieldsolver {
 
 struct CheckOptions {
     MeshLevel level = MeshLevel::Draft;
     bool tune = false;
+    // The metal of box and rods; the perfect conductor unless given.
+    response::Conductor metal{"pec", std::numeric_limits<long double>::infinity()};
     std::string keepDirectory;
     // Stage text ("mesh 1 of 2 (0.7 mm)") and the solver's progress.
     std::function<void(const std::string& stage, const RunProgress&)> progress;
@@ -42,12 +46,22 @@ struct TuningStep {
     double centreMHz = 0;    // simulated
 };
 
+// A lossy metal's loss, simulated beside the response model's.
+struct MetalLoss {
+    double dissipated = 0;                  // 1 - |S11|^2 - |S21|^2 at the simulated centre
+    std::optional<double> unloadedQ;        // the rods' Qu that gives the model that loss
+    double modelUnloadedQ = 0;              // the model's own, from the metal
+    double modelInsertionLossDb = 0;        // at the design's centre
+};
+
 struct CheckResult {
     double designCentreMHz = 0, designWidthMHz = 0;
     std::vector<MeshRun> runs;             // the mesh ladder, coarsest first; the last is the finest
     std::optional<Extrapolation> centre, width;
     std::vector<TuningStep> tuning;        // the solver runs of --tune, first one the design's rod
     std::optional<double> tunedRodLength;  // within the tolerance
+    response::Conductor metal;             // as CheckOptions'
+    std::optional<MetalLoss> loss;         // of the finest run, for a lossy metal
     const MeshRun& Finest() const { return runs.back(); }
 };
 
@@ -61,6 +75,10 @@ std::vector<double> CurveFrequencies(double centreMHz, double halfWidthMHz);
 // Tuning stops once the simulated centre is this close to the design's.
 constexpr double kTuneTolerance = 0.002;
 constexpr int kTuneRuns = 4;
+
+// The loss of a lossy metal read off a simulated curve.
+MetalLoss LossOf(const poles::PoleDesign& design, const response::Conductor& metal,
+                 const response::SParameterCurve& curve, double centreMHz);
 
 // Checks a computed design record with the solver. Throws GeometryError,
 // SolverMissingError, SolverError, SolverCancelled, ProbeFileError, and

@@ -143,7 +143,8 @@ TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap, double wireWidth
 
 Mesh BuildMesh(const geometry::FilterGeometry& g, const MeshSettings& s)
 {
-    if (!(s.rodCell > 0.01) || !(s.maxCell >= s.rodCell) || !(s.growth > 1.0 && s.growth <= 2.0))
+    if (!(s.rodCell > 0.01) || !(s.maxCell >= s.rodCell) || !(s.growth > 1.0 && s.growth <= 2.0) ||
+        !(s.wallLayer >= 0 && s.wallLayer <= s.maxCell))
         throw std::invalid_argument("mesh settings out of range");
     const double width = static_cast<double>(g.insideLength);
     const double height = static_cast<double>(g.insideHeight);
@@ -191,6 +192,13 @@ Mesh BuildMesh(const geometry::FilterGeometry& g, const MeshSettings& s)
     // Along the rods the field varies slowly: coarser cells cost little accuracy.
     mesh.y = GradeAxis(height, yFixed, yRegions, yKeep, s, 2 * s.maxCell);
     mesh.z = GradeAxis(depth, zFixed, zRegions, zKeep, s, s.maxCell);
+    if (s.wallLayer > 0) {
+        mesh.wallLayer = s.wallLayer;
+        for (std::vector<double>* axis : {&mesh.x, &mesh.y, &mesh.z}) {
+            axis->insert(axis->begin(), -s.wallLayer);
+            axis->push_back(axis->back() + s.wallLayer);
+        }
+    }
     return mesh;
 }
 

@@ -18,17 +18,25 @@ struct MeshSettings {
     double rodCell = 1.0;    // mm: cell size across the rods, the taps and the open ends
     double maxCell = 3.0;    // mm: largest cell anywhere
     double growth = 1.4;     // largest ratio of neighbouring cells
+    // mm of space behind every wall, for a lossy metal: the solver's boundary
+    // is a perfect wall, and a sheet on it would be held perfect too, so the
+    // lossy walls lie one cell inside it. 0: the walls are the boundary.
+    double wallLayer = 0;
 };
+
+constexpr double kWallLayer = 1.0;  // mm, the layer a lossy metal's walls need
 
 MeshSettings SettingsFor(MeshLevel level);
 
 // Lines of a rectilinear mesh in mm, each axis strictly increasing, from the
-// inside faces of the box (the solver's perfect walls) on both ends.
+// inside faces of the box (the solver's perfect walls) on both ends, or from
+// wallLayer behind them.
 struct Mesh {
     std::vector<double> x, y, z;
     double wireWidth = 0;  // mm, the tap wire's side along the rods
     double wireDepth = 0;  // mm, its side through the depth, on the rods' cell lines
     double rodCell = 0;    // mm, the cell size actually used across the rods
+    double wallLayer = 0;  // mm, as MeshSettings'
     long long Cells() const;
 };
 

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fieldsolver/Model.h"
 
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 
 #include "numbers/FixedText.h"
 
@@ -40,8 +45,156 @@ std::string Lines(const std::vector<double>& lines)
 
 constexpr int kMetalPriority = 10;
 constexpr int kPortPriority = 5;
+// Over the rods' metal, so that their edges lose; the columns over the
+// sheets, so that each edge along a rod is read in the sheet they choose.
+constexpr int kSheetPriority = 11;
+constexpr int kColumnPriority = 12;
+
+struct Sheet {
+    Point a, b;
+};
+
+std::string Sheets(const std::vector<Sheet>& sheets, int priority)
+{
+    std::string text;
+    for (const Sheet& s : sheets) text += Box(s.a, s.b, priority) + "\n";
+    return text;
+}
+
+// Where the solver samples the material of its edges along one axis: on
+// the lines (for the edges across the axis) and midway between them (for
+// the edges along it). Those the test keeps, ascending.
+std::vector<double> EdgePoints(const std::vector<double>& lines, const std::function<bool(double)>& keep)
+{
+    std::vector<double> points;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (keep(lines[k])) points.push_back(lines[k]);
+        if (k + 1 < lines.size() && keep((lines[k] + lines[k + 1]) / 2)) points.push_back((lines[k] + lines[k + 1]) / 2);
+    }
+    return points;
+}
+
+// The six inside faces of the box.
+std::vector<Sheet> WallSheets(const geometry::FilterGeometry& g)
+{
+    const double w = static_cast<double>(g.insideLength), h = static_cast<double>(g.insideHeight),
+                 d = static_cast<double>(g.depth);
+    return {{{0, 0, 0}, {0, h, d}}, {{w, 0, 0}, {w, h, d}}, {{0, 0, 0}, {w, 0, d}},
+            {{0, h, 0}, {w, h, d}}, {{0, 0, 0}, {w, h, 0}}, {{0, 0, d}, {w, h, d}}};
+}
+
+// One rod's staircase as the solver sees it (an edge is metal when its
+// middle lies inside the cylinder) covered by sheets. The plane sheets, one
+// per mesh plane through the rod, cover every metal edge across the rod;
+// inside the rod they carry no current, so only the surface loses. The
+// edges along the rod carry its current, and the solver gives a sheet's
+// edge the width of its cell unless it lies on the sheet's border, where
+// it gets half: so each one is read in a column sheet of the plane in
+// which its neighbours are metal too. Where neither plane has both (the
+// staircase's corners) the half width cannot be avoided, and the corners'
+// sheets get four times the conductivity, which halves their resistance
+// back.
+struct RodSheets {
+    std::vector<Sheet> planes, columns, corners;
+};
+
+// A rod's cross-section and its run along y, as the sheets need them.
+struct RodSpan {
+    double xc, zc, r;
+    double y0, y1;  // the sheets' ends along the rod
+    bool Inside(double x, double z) const { return std::hypot(x - xc, z - zc) < r - 1e-7; }
+};
+
+// Each sheet reaches a little past its last edge point: the file's numbers
+// are rounded, and an edge on a sheet's border must not drop out.
+constexpr double kMargin = 0.01;  // mm, far below half the smallest cell
+
+std::optional<RodSpan> SpanOf(const geometry::Rod& rod, const Mesh& mesh)
+{
+    const double ground = static_cast<double>(rod.groundY), open = static_cast<double>(rod.openY);
+    // From the wall to the last edge point short of the open end; the edge
+    // across the end face is left as the solver takes the rod.
+    const std::vector<double> ys = EdgePoints(mesh.y, [&](double y) {
+        return ground < open ? y >= ground && y < open - kKeepOff / 2 : y <= ground && y > open + kKeepOff / 2;
+    });
+    if (ys.size() < 2) return std::nullopt;
+    return RodSpan{static_cast<double>(rod.x), static_cast<double>(rod.z), static_cast<double>(rod.diameter) / 2,
+                   ys.front() - kMargin, ys.back() + kMargin};
+}
+
+void AddPlanes(const RodSpan& s, const Mesh& mesh, RodSheets& sheets)
+{
+    for (double x : mesh.x) {
+        const std::vector<double> zs = EdgePoints(mesh.z, [&](double z) { return s.Inside(x, z); });
+        if (zs.size() >= 2) sheets.planes.push_back({{x, s.y0, zs.front() - kMargin}, {x, s.y1, zs.back() + kMargin}});
+    }
+    for (double z : mesh.z) {
+        const std::vector<double> xs = EdgePoints(mesh.x, [&](double x) { return s.Inside(x, z); });
+        if (xs.size() >= 2) sheets.planes.push_back({{xs.front() - kMargin, s.y0, z}, {xs.back() + kMargin, s.y1, z}});
+    }
+}
+
+void AddColumns(const RodSpan& s, const Mesh& mesh, RodSheets& sheets)
+{
+    const std::vector<double>&mx = mesh.x, &mz = mesh.z;
+    for (std::size_t i = 1; i + 1 < mx.size(); ++i) {
+        for (std::size_t j = 1; j + 1 < mz.size(); ++j) {
+            const double x = mx[i], z = mz[j];
+            if (!s.Inside(x, z)) continue;
+            const bool alongZ = s.Inside(x, (z + mz[j - 1]) / 2) && s.Inside(x, (z + mz[j + 1]) / 2);
+            const bool alongX = s.Inside((x + mx[i - 1]) / 2, z) && s.Inside((x + mx[i + 1]) / 2, z);
+            // A quarter cell either side: the column holds this edge alone.
+            const double qz = std::min(z - mz[j - 1], mz[j + 1] - z) / 4;
+            const double qx = std::min(x - mx[i - 1], mx[i + 1] - x) / 4;
+            if (alongX && !alongZ)
+                sheets.columns.push_back({{x - qx, s.y0, z}, {x + qx, s.y1, z}});
+            else
+                (alongZ ? sheets.columns : sheets.corners).push_back({{x, s.y0, z - qz}, {x, s.y1, z + qz}});
+        }
+    }
+}
+
+RodSheets SheetsOfRod(const geometry::Rod& rod, const Mesh& mesh)
+{
+    RodSheets sheets;
+    if (const std::optional<RodSpan> span = SpanOf(rod, mesh)) {
+        AddPlanes(*span, mesh, sheets);
+        AddColumns(*span, mesh, sheets);
+    }
+    return sheets;
+}
+
+std::string SheetProperty(const std::string& name, double conductivity, double thickness, const std::string& primitives)
+{
+    return "<ConductingSheet Name=\"" + name + "\" Conductivity=\"" + Num(conductivity) + "\" Thickness=\"" +
+           Num(thickness) + "\"><Primitives>\n" + primitives + "</Primitives></ConductingSheet>\n";
+}
+
+// The lossy metal's properties: walls and rods, and the rods' corners.
+std::string MetalSheets(const geometry::FilterGeometry& g, const Mesh& mesh, const ModelOptions& o)
+{
+    if (!(mesh.wallLayer > 0))
+        throw std::invalid_argument("a lossy metal needs a mesh with a layer behind the walls");
+    const double sigma = o.conductivity * kSheetConductivityScale;
+    const double thickness = SheetThickness(sigma, o.centreMHz);
+    std::string surfaces = Sheets(WallSheets(g), kSheetPriority), corners;
+    for (const geometry::Rod& rod : g.rods) {
+        const RodSheets rs = SheetsOfRod(rod, mesh);
+        surfaces += Sheets(rs.planes, kSheetPriority) + Sheets(rs.columns, kColumnPriority);
+        corners += Sheets(rs.corners, kColumnPriority);
+    }
+    return SheetProperty("metal_surfaces", sigma, thickness, surfaces) +
+           (corners.empty() ? "" : SheetProperty("metal_corners", 4 * sigma, thickness, corners));
+}
 
 }  // namespace
+
+double SheetThickness(double sheetConductivity, double centreMHz)
+{
+    constexpr double kMu0 = 4e-7 * std::numbers::pi;
+    const double omega = 2 * std::numbers::pi * centreMHz * 1e6;
+    return 20 * std::sqrt(2 / (omega * kMu0 * sheetConductivity));
+}
 
 std::string VoltageProbeName(int port) { return "port_ut_" + std::to_string(port); }
 std::string CurrentProbeName(int port) { return "port_it_" + std::to_string(port); }
@@ -75,6 +228,7 @@ std::string WriteModel(const geometry::FilterGeometry& g, const Mesh& mesh, cons
         out << Box({t.gapX, t.y0, t.z0}, {rodX, t.y1, t.z1}, kMetalPriority) << "\n";
     }
     out << "</Primitives></Metal>\n";
+    if (std::isfinite(o.conductivity)) out << MetalSheets(g, mesh, o);
 
     for (int port = 1; port <= 2; ++port) {
         const TapLines t = TapLinesOf(g, port - 1, mesh.wireWidth, mesh.wireDepth);

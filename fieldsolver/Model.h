@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <limits>
 #include <string>
 
 #include "fieldsolver/Mesh.h"
@@ -13,7 +14,20 @@ struct ModelOptions {
     double halfWidthMHz = 0;   // its half-width to -20 dB
     double endCriterion = 1e-3;  // energy fall that ends the run (1e-3 = -30 dB)
     long long maxTimesteps = 5'000'000;
+    // The metal of box and rods, S/m; +infinity for the perfect conductor.
+    double conductivity = std::numeric_limits<double>::infinity();
 };
+
+// A conducting sheet of this solver is a thin slab with the field on both
+// faces, so its surface resistance at many skin depths is half that of the
+// metal's surface, which has the field on one face only. Rs goes as
+// 1/sqrt(sigma): a quarter of the conductivity doubles it back.
+constexpr double kSheetConductivityScale = 0.25;
+
+// The sheets' thickness in metres: twenty skin depths of the sheet's
+// conductivity at the centre, thick to the field yet well inside the range
+// of the solver's fitted sheet model up to its highest frequency.
+double SheetThickness(double sheetConductivity, double centreMHz);
 
 // Names the solver gives the probe files of port 1 and 2.
 std::string VoltageProbeName(int port);
@@ -22,6 +36,12 @@ std::string CurrentProbeName(int port);
 // The filter as the solver's model file: perfect walls as the domain's
 // boundary, the four rods, the two tap wires, a 50 ohm lumped port at each
 // end wall (port 1 driven) with its voltage and current probes, and the mesh.
+//
+// For a finite conductivity the walls and rods lose as the metal does: the
+// six walls are conducting sheets on the box's inside faces (the mesh must
+// then have its wall layer), each rod's staircase is covered by sheets in
+// the mesh planes through it, and the tap wires stay perfect. Throws
+// std::invalid_argument for a lossy metal on a mesh without the layer.
 std::string WriteModel(const geometry::FilterGeometry& g, const Mesh& mesh, const ModelOptions& options);
 
 }  // namespace farrowick::fieldsolver

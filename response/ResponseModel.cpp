@@ -252,4 +252,31 @@ SParameterCurve SampleCurve(const ResponseModel& model, const FrequencyRange& ra
     return SampleCurveOf(model, range);
 }
 
+
+long double DissipatedAtCentre(const CoupledResonators& resonators, long double unloadedQ)
+{
+    const SParameterSample at = ResponseModel(resonators, unloadedQ).Evaluate(resonators.centreMHz);
+    return 1 - std::norm(at.s11) - std::norm(at.s21);
+}
+
+std::optional<long double> UnloadedQForLoss(const CoupledResonators& resonators, long double dissipated)
+{
+    if (!(dissipated > 0))
+        return std::numeric_limits<long double>::infinity();
+    // Past the Qu of the most loss (near the external Q) the loss falls
+    // steadily as Qu grows: bisect on log Qu there; below it, lossier
+    // resonators reflect more and dissipate less.
+    long double low = 1, high = 1e12L;
+    for (long double q = 2; q < high; q *= 2) {
+        if (DissipatedAtCentre(resonators, q) >= DissipatedAtCentre(resonators, low)) low = q;
+    }
+    if (!(dissipated < DissipatedAtCentre(resonators, low)) || !(dissipated > DissipatedAtCentre(resonators, high)))
+        return std::nullopt;
+    while (high / low > 1.0001L) {
+        const long double mid = std::sqrt(low * high);
+        (DissipatedAtCentre(resonators, mid) > dissipated ? low : high) = mid;
+    }
+    return std::sqrt(low * high);
+}
+
 }  // namespace farrowick::response

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "design/FilterDesign.h"
@@ -17,6 +18,18 @@ struct CoupledResonators {
     std::vector<long double> couplings;  // k(i,i+1), one fewer than the resonators
     long double externalQ = 0;           // at both ends
 };
+
+// The fraction of the power fed in that the resonators dissipate at the
+// centre, 1 - |S11|^2 - |S21|^2: what a measured loss is matched on, since
+// it leaves out the mismatch of a filter slightly off tune.
+long double DissipatedAtCentre(const CoupledResonators& resonators, long double unloadedQ);
+
+// The unloaded Q at which the model dissipates this fraction at the centre,
+// to 0.01 %: the same relation of loss to Qu as the model's curve (for
+// high Qu the classic 4.343 sum(g) / (FBW Qu) dB), on the side above the Qu
+// that dissipates most. +infinity for no loss; empty for a fraction the
+// model cannot reach.
+std::optional<long double> UnloadedQForLoss(const CoupledResonators& resonators, long double dissipated);
 
 // A linear sweep; both ends included.
 struct FrequencyRange {

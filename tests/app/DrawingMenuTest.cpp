@@ -15,11 +15,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "app/DrawingMenu.h"
+#include "app/FieldSolverCheck.h"
 #include "designer/DesignerWindow.h"
 #include "platform/HandlerDispatch.h"
 #include "platform/TPBNumEdit.h"
@@ -314,6 +317,40 @@ private slots:
         designer->close();
         farrowick::OpenFilterDesigner(*form);
         QVERIFY(designer->design().inputs.bandwidth == form->design().Bandwidth);
+        designer->close();
+    }
+
+    // The designer's check runs the calculator in the designer's metal.
+    void designersCheckPassesItsMetal()
+    {
+        QTemporaryDir bin;
+        const QString calc = bin.filePath(QStringLiteral("farrowick-calc"));
+        QFile file(calc);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\necho \"$@\" > '" + bin.filePath(QStringLiteral("args")).toLocal8Bit() +
+                   "'\ntrap 'exit 130' TERM\nwhile :; do sleep 0.05; done\n");
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit());
+
+        farrowick::OpenFilterDesigner(*form);
+        auto* designer = form->findChild<DesignerWindow*>();
+        QVERIFY(designer != nullptr);
+        designer->metalChoice()->setCurrentIndex(designer->metalChoice()->findData(QStringLiteral("brass")));
+        emit designer->fieldSolverCheckRequested(designer->design().inputs, false);
+        QFile args(bin.filePath(QStringLiteral("args")));
+        QTRY_VERIFY(args.exists() && args.size() > 0);
+        qputenv("PATH", path);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        const QString line = QString::fromUtf8(args.readAll());
+        QVERIFY2(line.startsWith(QStringLiteral("simulate --metal brass ")), qPrintable(line));
+
+        auto* check = designer->findChild<farrowick::FieldSolverCheck*>();
+        QVERIFY(check != nullptr);
+        QPointer<farrowick::FieldSolverCheck> alive(check);
+        emit check->progressDialog()->canceled();  // the Cancel button
+        QTRY_VERIFY(!alive);
         designer->close();
     }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "CalcPath.h"
 #include "support/ChildProcess.h"
 #include "support/TempDirectory.h"
@@ -34,6 +36,9 @@ const struct FakeSolver {
     kFails{"fails", "echo 'Error: cannot read model' >&2\nexit 1\n"},
     // Writes probe files that are not numbers, as a damaged disk might.
     kGarbled{"garbled", "for p in ut_1 it_1 ut_2 it_2; do printf '%% header\\n0 1\\nxyz\\n' > port_$p; done\n"},
+    // Fails with the metal's sheets of the model it was given as its last words.
+    kShowsItsMetal{"shows its metal",
+                   "grep -o 'metal_surfaces\" Conductivity=\"[0-9.e+]*' \"$1\" >&2 || echo 'no sheets' >&2\nexit 1\n"},
     // Runs until asked to stop through its ABORT file, as the real one does.
     kStopsOnAbort{"stops on abort", std::string(kProgress) + "while [ ! -f ABORT ]; do sleep 0.05; done\nexit 0\n"};
 
@@ -105,9 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
         SimulateCase{"FrequencyBelowTheGuard", {"20"}, nullptr, -1, 1, "frequency too small"},
         SimulateCase{"DesignThatFaults", {"435", "234"}, nullptr, -1, 1, "Invalid floating point operation"},
         SimulateCase{"UnknownMeshLevel", {"--mesh", "coarse"}, nullptr, -1, 2, "draft, normal or fine"},
-        SimulateCase{"LossyMetalNotModelled", {"--metal", "copper"}, nullptr, -1, 2, "only pec"},
-        // The perfect conductor's other name is taken.
-        SimulateCase{"PerfectIsPec", {"--metal", "perfect"}, &kFails, -1, 4, "cannot read model"},
+        SimulateCase{"UnknownMetal", {"--metal", "gold"}, nullptr, -1, 2, "--metal gold is not modelled"},
+        SimulateCase{"ZeroConductivity", {"--metal", "0"}, nullptr, -1, 2, "--metal 0 is not modelled"},
+        // Every metal reaches the model, a quarter of its conductivity on the
+        // sheets; the perfect conductor (also called perfect) has none.
+        SimulateCase{"CopperReachesTheModel", {"--metal", "copper"}, &kShowsItsMetal, -1, 4, "Conductivity=\"14500000"},
+        SimulateCase{"ConductivityReachesTheModel", {"--metal", "2e7"}, &kShowsItsMetal, -1, 4, "Conductivity=\"5000000"},
+        SimulateCase{"PerfectHasNoSheets", {"--metal", "perfect"}, &kShowsItsMetal, -1, 4, "no sheets"},
+        SimulateCase{"PecByDefault", {}, &kShowsItsMetal, -1, 4, "no sheets"},
         // Outputs that cannot be written are refused before the solver starts.
         SimulateCase{"OutputFolderMissing", {"-o", "{dir}/missing/x.s2p"}, &kFails, -1, 1, "missing", false},
         SimulateCase{"OutputIsAFolder", {"-o", "{dir}"}, &kFails, -1, 1, ": it is a folder", false},
@@ -122,6 +132,45 @@ INSTANTIATE_TEST_SUITE_P(
         SimulateCase{"SeparatorRefusedBeforeTheSolver", {"--decimal-separator", "5"}, &kFails, -1, 2,
                      "--decimal-separator", false}),
     [](const auto& info) { return info.param.name; });
+
+// A solver that hands back the probes of a recorded copper run: the summary
+// and the JSON give its loss and Qu beside the model's for copper.
+TEST(SimulateSolver, LossyMetalsFiguresBesideTheModels)
+{
+    TempDirectory temp;
+    const std::string solver = (temp.path() / "fake-openEMS").string();
+    std::ofstream(solver) << "#!/bin/sh\ncp '" FARROWICK_FIELDSOLVER_DATA "/copper-draft/'port_* .\n";
+    ::chmod(solver.c_str(), 0755);
+    ProcessOptions options;
+    options.environment = {{"FARROWICK_OPENEMS", solver}};
+
+    const ProcessResult text = RunProcess(CalcPath(), {"simulate", "--metal", "copper"}, options);
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    for (const char* line : {"Metal:                  copper (5.8e+07 S/m)", "Unloaded Q:             1",
+                             "the model's 1874", "(passed: at most 1.005)\n"})
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << " not in\n" << text.out;
+
+    const ProcessResult json = RunProcess(CalcPath(), {"simulate", "--metal", "copper", "--json"}, options);
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json figures = nlohmann::json::parse(json.out);
+    EXPECT_EQ(figures["metal"]["name"], "copper");
+    EXPECT_EQ(figures["metal"]["conductivity"], 5.8e7);
+    EXPECT_LT(figures["powerSum"]["worst"].get<double>(), 1);
+    const double model = figures["modelUnloadedQ"].get<double>();
+    EXPECT_NEAR(model, 1874, 1);
+    EXPECT_GT(figures["impliedUnloadedQ"].get<double>(), model / 2);
+    EXPECT_LT(figures["impliedUnloadedQ"].get<double>(), model);
+    EXPECT_GT(figures["modelInsertionLossDb"].get<double>(), 0);
+    EXPECT_GT(figures["dissipated"].get<double>(), 0);
+
+    // The perfect conductor has no loss figures.
+    const ProcessResult perfect = RunProcess(CalcPath(), {"simulate", "--json"}, options);
+    ASSERT_EQ(perfect.exitCode, 0) << perfect.err;
+    const nlohmann::json none = nlohmann::json::parse(perfect.out);
+    EXPECT_EQ(none["metal"]["name"], "pec");
+    EXPECT_TRUE(none["metal"]["conductivity"].is_null());
+    EXPECT_FALSE(none.contains("impliedUnloadedQ"));
+}
 
 // Without the variable, the solver is looked for on PATH.
 TEST(SimulateSolver, MissingFromPathNamesThePackage)

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "fieldsolver/Mesh.h"
 #include "fieldsolver/Model.h"
 #include "geometry/FilterGeometry.h"
+#include "response/UnloadedQ.h"
 
 namespace farrowick::fieldsolver {
 namespace {
@@ -285,6 +288,160 @@ TEST(GradedMesh, KeepsOffRodFacesAndGradesSmoothly)
         }
     }
     EXPECT_LT(BuildMesh(g, SettingsFor(MeshLevel::Draft)).Cells(), BuildMesh(g, SettingsFor(MeshLevel::Fine)).Cells());
+}
+
+
+// The lossy metal's model: its sheets read back from the file.
+struct LossyModel {
+    geometry::FilterGeometry g;
+    Mesh mesh;
+    ReadBack model;
+    LossyModel(const FilterDesign& design, double conductivity)
+        : g(geometry::BuildGeometry(design)), mesh(BuildMesh(g, WithLayer())), model(Write(g, mesh, conductivity))
+    {
+    }
+    static MeshSettings WithLayer()
+    {
+        MeshSettings s = SettingsFor(MeshLevel::Draft);
+        s.wallLayer = kWallLayer;
+        return s;
+    }
+    static std::string Write(const geometry::FilterGeometry& g, const Mesh& mesh, double conductivity)
+    {
+        ModelOptions options;
+        options.centreMHz = 435;
+        options.halfWidthMHz = 217.5;
+        options.conductivity = conductivity;
+        return WriteModel(g, mesh, options);
+    }
+    std::vector<Box> Sheets(const std::string& name, int priority = -1) const
+    {
+        std::vector<Box> boxes;
+        if (!model.properties.count(name)) return boxes;
+        for (const XMLElement* b = model.Primitives(name)->FirstChildElement("Box"); b; b = b->NextSiblingElement("Box"))
+            if (priority < 0 || b->IntAttribute("Priority") == priority) boxes.push_back(Corners(b));
+        return boxes;
+    }
+};
+
+bool Holds(const Box& b, double x, double y, double z)
+{
+    constexpr double kTol = 1e-6;  // the file's rounding
+    auto in = [](double v, double a, double c) { return v >= std::min(a, c) - kTol && v <= std::max(a, c) + kTol; };
+    return in(x, b.x0, b.x1) && in(y, b.y0, b.y1) && in(z, b.z0, b.z1);
+}
+
+TEST(LossyModel, EveryMetalsConductivityIsInTheFileAndThePerfectOneHasNoSheets)
+{
+    const FilterDesign design = designs::DefaultComputed();
+    for (const response::Conductor& metal : response::NamedConductors()) {
+        SCOPED_TRACE(metal.name);
+        const double sigma = static_cast<double>(metal.conductivity);
+        const LossyModel lossy(design, sigma);
+        const auto& p = lossy.model.properties;
+        if (!std::isfinite(sigma)) {
+            for (const auto& [name, element] : p) EXPECT_STRNE(element->Name(), "ConductingSheet") << name;
+            continue;
+        }
+        ASSERT_EQ(p.count("metal_surfaces"), 1u);
+        ASSERT_EQ(p.count("metal_corners"), 1u);
+        // A quarter of the metal's conductivity on the sheets, the whole on the corners (see Model.h).
+        EXPECT_NEAR(p.at("metal_surfaces")->DoubleAttribute("Conductivity"), sigma * kSheetConductivityScale, sigma * 1e-8);
+        EXPECT_NEAR(p.at("metal_corners")->DoubleAttribute("Conductivity"), sigma, sigma * 1e-8);
+        // Many skin depths thick at the centre frequency.
+        const double thickness = p.at("metal_surfaces")->DoubleAttribute("Thickness");
+        const double skin = std::sqrt(1 / (std::numbers::pi * 435e6 * 4e-7 * std::numbers::pi * sigma / 4));
+        EXPECT_NEAR(thickness / skin, 20, 0.01);
+        // Every sheet is flat: the solver makes anything else perfect.
+        for (const char* name : {"metal_surfaces", "metal_corners"}) {
+            for (const Box& b : lossy.Sheets(name)) {
+                const int flat = (b.x0 == b.x1) + (b.y0 == b.y1) + (b.z0 == b.z1);
+                EXPECT_EQ(flat, 1) << name << " " << b.x0 << " " << b.y0 << " " << b.z0;
+            }
+        }
+        // The six walls, on the box's inside faces, with a cell behind each.
+        const double w = static_cast<double>(lossy.g.insideLength), h = static_cast<double>(lossy.g.insideHeight),
+                     d = static_cast<double>(lossy.g.depth);
+        int walls = 0;
+        for (const Box& b : lossy.Sheets("metal_surfaces")) {
+            auto spans = [](double a, double c, double extent) { return std::fabs(std::fabs(c - a) - extent) < 1e-6; };
+            const bool whole = (b.x0 == b.x1 && spans(b.y0, b.y1, h) && spans(b.z0, b.z1, d)) ||
+                               (b.y0 == b.y1 && spans(b.x0, b.x1, w) && spans(b.z0, b.z1, d)) ||
+                               (b.z0 == b.z1 && spans(b.x0, b.x1, w) && spans(b.y0, b.y1, h));
+            walls += whole;
+        }
+        EXPECT_EQ(walls, 6);
+        for (const std::vector<double>* axis : {&lossy.mesh.x, &lossy.mesh.y, &lossy.mesh.z}) {
+            EXPECT_NEAR(axis->front(), -kWallLayer, 1e-9);
+            EXPECT_TRUE(OnLine(*axis, 0));
+        }
+    }
+}
+
+// A sheet on an edge the solver leaves in the air would grow the rod; an
+// edge of the rod that no sheet covers would stay lossless. Every edge
+// near each rod, midway along it, is checked both ways; and each edge along
+// the rod is read in one column, at a corner only where neither plane has
+// metal on both sides.
+class LossyRodSheets : public ::testing::TestWithParam<std::vector<long double>> {};
+
+TEST_P(LossyRodSheets, CoverExactlyTheStaircaseTheSolverMakes)
+{
+    const std::vector<long double> in = GetParam();
+    const LossyModel lossy(Computed(in[0], in[1], in[2], in[3]), 5.8e7);
+    const std::vector<Box> sheets = lossy.Sheets("metal_surfaces"), corners = lossy.Sheets("metal_corners");
+    std::vector<Box> columns = lossy.Sheets("metal_surfaces", 12);
+    // The lines as the solver reads them.
+    const XMLElement* grid = lossy.model.doc.FirstChildElement("openEMS")
+                                 ->FirstChildElement("ContinuousStructure")
+                                 ->FirstChildElement("RectilinearGrid");
+    const std::vector<double> x = Lines(grid, "XLines"), y = Lines(grid, "YLines"), z = Lines(grid, "ZLines");
+    auto covered = [&](double px, double py, double pz) {
+        return std::any_of(sheets.begin(), sheets.end(), [&](const Box& b) { return Holds(b, px, py, pz); }) ||
+               std::any_of(corners.begin(), corners.end(), [&](const Box& b) { return Holds(b, px, py, pz); });
+    };
+    const std::size_t mid = y.size() / 2;
+    const double yLine = y[mid], yEdge = (y[mid] + y[mid + 1]) / 2;
+    int metalEdges = 0, cornerEdges = 0;
+    for (const geometry::Rod& rod : lossy.g.rods) {
+        const double xc = static_cast<double>(rod.x), zc = static_cast<double>(rod.z);
+        const double r = static_cast<double>(rod.diameter) / 2;
+        auto metal = [&](double px, double pz) { return std::hypot(px - xc, pz - zc) < r; };
+        for (std::size_t i = 1; i + 1 < x.size(); ++i) {
+            for (std::size_t j = 1; j + 1 < z.size(); ++j) {
+                if (std::fabs(x[i] - xc) > r + 2 || std::fabs(z[j] - zc) > r + 2) continue;
+                const double xm = (x[i] + x[i + 1]) / 2, zm = (z[j] + z[j + 1]) / 2;
+                // Along the rod, along x and along z.
+                EXPECT_EQ(covered(x[i], yEdge, z[j]), metal(x[i], z[j])) << x[i] << ", " << z[j];
+                EXPECT_EQ(covered(xm, yLine, z[j]), metal(xm, z[j])) << xm << ", " << z[j];
+                EXPECT_EQ(covered(x[i], yLine, zm), metal(x[i], zm)) << x[i] << ", " << zm;
+                if (!metal(x[i], z[j])) continue;
+                ++metalEdges;
+                const auto in = [&](const std::vector<Box>& boxes) {
+                    return std::count_if(boxes.begin(), boxes.end(),
+                                         [&](const Box& b) { return Holds(b, x[i], yEdge, z[j]); });
+                };
+                const bool both = (metal(x[i], (z[j] + z[j - 1]) / 2) && metal(x[i], zm)) ||
+                                  (metal((x[i] + x[i - 1]) / 2, z[j]) && metal(xm, z[j]));
+                EXPECT_EQ(in(columns) + in(corners), 1) << x[i] << ", " << z[j];
+                EXPECT_EQ(in(corners), both ? 0 : 1) << x[i] << ", " << z[j];
+                cornerEdges += !both;
+            }
+        }
+    }
+    EXPECT_GT(metalEdges, 4 * 20);
+    EXPECT_GT(cornerEdges, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, LossyRodSheets,
+                         ::testing::Values(std::vector<long double>{435, 8, 19.05L, 9.52L},
+                                           std::vector<long double>{144, 1, 25, 6}),
+                         [](const auto& info) { return info.index == 0 ? "Default435MHz" : "Design144MHz"; });
+
+TEST(LossyModel, NeedsTheLayerBehindTheWalls)
+{
+    const geometry::FilterGeometry g = geometry::BuildGeometry(designs::DefaultComputed());
+    EXPECT_THROW(LossyModel::Write(g, BuildMesh(g, SettingsFor(MeshLevel::Draft)), 5.8e7), std::invalid_argument);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -19,9 +20,10 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// A series L-C between two 50 ohm ports, loaded Q 30 at 435 MHz: lossless, so
-// |S11|^2 + |S21|^2 = 1 at every frequency. S21(s) = 2 a s / (s^2 + 2 a s + w0^2)
-// with a = w0 / 2Q, and S11 = 1 - S21. Port 1 is driven by a Gaussian pulse
+// A series L-C between two 50 ohm ports, Q 30 at 435 MHz from the ports:
+// lossless, so |S11|^2 + |S21|^2 = 1 at every frequency. S21(s) = 2 a s /
+// (s^2 + 2 a s + w0^2) with a = w0 / 2Q, and S11 = 1 - S21. A series
+// resistor for an unloaded Q adds w0 / 2Qu to the damping alone. Port 1 is driven by a Gaussian pulse
 // like the solver's; the ringing is integrated in fine steps and sampled as
 // the solver's probes are, currents half a timestep after voltages.
 class SeriesResonator {
@@ -29,14 +31,16 @@ public:
     static constexpr double kF0 = 435e6, kQ = 30, kZ = 50;
     static constexpr double kSample = 190e-12, kFine = 1e-12;
 
-    explicit SeriesResonator(double endSeconds)
+    explicit SeriesResonator(double endSeconds, double unloadedQ = std::numeric_limits<double>::infinity())
     {
-        const double w0 = 2 * kPi * kF0, a = w0 / (2 * kQ);
+        const double w0 = 2 * kPi * kF0, a = w0 / (2 * kQ), damping = a + w0 / (2 * unloadedQ);
         const auto steps = static_cast<std::size_t>(endSeconds / kFine) + 2;
         b2_.resize(steps);
         // y'' + 2a y' + w0^2 y = 2a x'(t), by fourth-order Runge-Kutta.
         double y = 0, v = 0;
-        auto slope = [&](double t, double yy, double vv) { return 2 * a * Drive(t) - 2 * a * vv - w0 * w0 * yy; };
+        auto slope = [&](double t, double yy, double vv) {
+            return 2 * a * Drive(t) - 2 * damping * vv - w0 * w0 * yy;
+        };
         for (std::size_t k = 0; k < steps; ++k) {
             b2_[k] = y;
             const double t = static_cast<double>(k) * kFine, h = kFine;
@@ -105,6 +109,26 @@ TEST(RingDown, CutRingingBreaksTheEnergyBalanceUnlessExtended)
         const std::complex<double> s21 = 2 * a * s / (s * s + 2 * a * s + w0 * w0);
         const std::complex<double> got(static_cast<double>(p.s21.real()), static_cast<double>(p.s21.imag()));
         EXPECT_NEAR(std::abs(got - s21), 0, 2e-3) << static_cast<double>(p.frequencyMHz) << " MHz";
+    }
+}
+
+// A lossy run rings down sooner, and the fitted ringing must not put back
+// power the metal took: the sum stays below 1 everywhere, and the loss at
+// the centre is the circuit's.
+TEST(RingDown, LossyRingingStaysBelowOneAndKeepsItsLoss)
+{
+    constexpr double kUnloadedQ = 300;
+    const SeriesResonator early(60e-9, kUnloadedQ);
+    const response::SParameterCurve curve = ComputeSParameters(early.port1, early.port2, Band(), Ringing::Extended);
+    EXPECT_LT(WorstPowerSum(curve), 1);
+    const double w0 = 2 * kPi * SeriesResonator::kF0, a = w0 / (2 * SeriesResonator::kQ);
+    const double damping = a + w0 / (2 * kUnloadedQ);
+    for (const response::SParameterSample& p : curve) {
+        const std::complex<double> s(0, 2 * kPi * static_cast<double>(p.frequencyMHz) * 1e6);
+        const std::complex<double> s21 = 2 * a * s / (s * s + 2 * damping * s + w0 * w0), s11 = 1.0 - s21;
+        const double exact = 1 - std::norm(s11) - std::norm(s21);
+        const double got = static_cast<double>(1 - std::norm(p.s11) - std::norm(p.s21));
+        EXPECT_NEAR(got, exact, 2e-3) << static_cast<double>(p.frequencyMHz) << " MHz";
     }
 }
 

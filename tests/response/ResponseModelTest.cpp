@@ -107,6 +107,27 @@ TEST(ResponseModel, PowerIsConservedWithoutLossAndLostWithIt)
     }
 }
 
+// The Qu a measured loss implies: the model's own loss inverted, which for a
+// high Qu is the classic estimate |S21|^2 = exp(-sum(g) / (FBW Qu)).
+TEST(ResponseModel, UnloadedQForALossInvertsTheModelAndMeetsTheClassicEstimate)
+{
+    const CoupledResonators resonators = ResonatorsOf(Design(435, 8, 19.05L, 9.52L));
+    for (long double qu : {150.0L, 1500.0L, 20000.0L}) {
+        const std::optional<long double> back = UnloadedQForLoss(resonators, DissipatedAtCentre(resonators, qu));
+        ASSERT_TRUE(back) << qu;
+        EXPECT_NEAR(*back / qu, 1, 1e-4L) << qu;
+    }
+    const long double sumG = 4 * (std::sin(std::numbers::pi_v<long double> / 8) +
+                                  std::sin(3 * std::numbers::pi_v<long double> / 8));  // four-pole Butterworth
+    const long double qu = 20000;
+    const long double classic = 1 - std::exp(-sumG / (resonators.fractionalBandwidth * qu));
+    EXPECT_NEAR(*UnloadedQForLoss(resonators, classic) / qu, 1, 0.005L);
+
+    EXPECT_EQ(UnloadedQForLoss(resonators, 0), kNoLoss);
+    EXPECT_EQ(UnloadedQForLoss(resonators, -1e-4L), kNoLoss);  // a solver's noise on a lossless run
+    EXPECT_FALSE(UnloadedQForLoss(resonators, 1));
+}
+
 TEST(ResponseModel, GroupDelayIsThePhaseSlopeAndMatchesThePrototypeAtTheCentre)
 {
     for (const NamedDesign& named : Designs()) {
