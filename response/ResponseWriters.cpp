@@ -73,6 +73,7 @@ std::string TableText(const ResponseReport& report, char decimalSeparator)
     const char sep = decimalSeparator;
     auto number = [sep](long double value, int decimals) { return FixedText(value, decimals, sep); };
     LabelledRows rows;
+    rows.reserve(16);  // also keeps GCC 12 at -O3 from a false array-bounds warning on the first insert
     if (report.design) {
         const FilterDesign& d = *report.design;
         rows.emplace_back("Centre frequency", number(d.CentreFrequency, 3) + " MHz");
