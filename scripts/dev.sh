@@ -151,7 +151,7 @@ arm64() {
   # under qemu-user spins before its exec. The solver runs are tested
   # natively, and openEMS has no arm64 build here.
   FARROWICK_CALC=$here/build-arm64/tests/calc/farrowick-calc build-sanitize/tests/calc/calc_tests \
-    --gtest_filter='-Solver/SimulateRun.*'
+    --gtest_filter='-Solver/SimulateRun.*:SimulateSolver.LossyMetalsFiguresBesideTheModels'
   tests/calc/same_output_test.sh build-sanitize/app/farrowick-calc build-arm64/app/farrowick-calc "${qemu[@]}"
   echo "arm64 stage: $((SECONDS - started)) s"
 }
