@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -20,12 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
-
-std::string Contents(const fs::path& path)
-{
-    std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // The corrected default design (435 MHz, +/- 8 MHz, Butterworth) through the
 // real solver on the draft mesh: the solver, not the model, must put the
@@ -54,8 +46,9 @@ TEST(CorrectConfirmEndToEnd, DraftMeshConfirmsTheCorrectedDefaultDesign)
     EXPECT_NEAR(centre, 435, 435 * 0.005);
 
     // The solver's own curve, written beside the model's.
-    const response::SParameterCurve solved = response::ParseTouchstone(Contents(temp.path() / "filter.solver.s2p"));
-    const response::SParameterCurve model = response::ParseTouchstone(Contents(s2p));
+    const response::SParameterCurve solved =
+        response::ParseTouchstone(ReadFile((temp.path() / "filter.solver.s2p").string()).value_or(""));
+    const response::SParameterCurve model = response::ParseTouchstone(ReadFile(s2p.string()).value_or(""));
     ASSERT_FALSE(model.empty());
     double worst = INFINITY;
     for (const response::SParameterSample& s : solved) {

@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <iterator>
 #include <filesystem>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -59,16 +57,14 @@ TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
     EXPECT_NE(result.out.find("Tuning screws are not modelled."), std::string::npos);
 
     // The Touchstone file is whole.
-    std::ifstream file(s2p);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text = ReadFile(s2p).value_or("");
     EXPECT_NE(text.find("\n# MHZ S DB R 50\n"), std::string::npos);
     const response::SParameterCurve curve = response::ParseTouchstone(text);
     EXPECT_EQ(curve.size(), 801u);
 
     // The chart puts the three answers side by side: the ideal prediction,
     // the filter as drawn and the solver's.
-    std::ifstream svg(chart);
-    const std::string drawing((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
+    const std::string drawing = ReadFile(chart).value_or("");
     for (const char* legend : {"predicted", "as drawn", "simulated"})
         EXPECT_NE(drawing.find(legend), std::string::npos) << legend << " not in the chart's legend";
 
