@@ -148,8 +148,9 @@ bool RaiseRunning(designer::DesignerWindow& window)
     return true;
 }
 
-void StartRun(designer::DesignerWindow& window, const poles::PoleInputs& inputs, QStringList options,
-              FieldSolverRun run)
+// `metal`: the metal the run's walls and rods are of, as the calculator takes it.
+void StartRun(designer::DesignerWindow& window, const poles::PoleInputs& inputs, const QString& metal,
+              QStringList options, FieldSolverRun run)
 {
     if (RaiseRunning(window))
         return;
@@ -160,8 +161,8 @@ void StartRun(designer::DesignerWindow& window, const poles::PoleInputs& inputs,
     record.RodDiameter = inputs.rodDiameter;
     new FieldSolverCheck(
         &window, record, DesignOptions(inputs) + options, FieldSolverCheck::DefaultCalculator(),
-        [&window, inputs](const FieldSolverResult& result) {
-            window.setSimulated(inputs, result.curve);
+        [&window, inputs, metal](const FieldSolverResult& result) {
+            window.setSimulated(inputs, result.curve, metal);
             ShowCheckSummary(&window, result);
         },
         run);
@@ -174,13 +175,15 @@ void ConnectFieldSolverCheck(designer::DesignerWindow& window)
     QObject::connect(&window, &designer::DesignerWindow::fieldSolverCheckRequested, &window,
                      [&window](const poles::PoleInputs& inputs, bool corrected) {
                          // The solver's walls and rods of the window's metal, as its predicted curve.
-                         QStringList options{QStringLiteral("--metal"), window.metalChoice()->currentData().toString()};
+                         const QString metal = window.metalChoice()->currentData().toString();
+                         QStringList options{QStringLiteral("--metal"), metal};
                          if (corrected) options << QStringLiteral("--corrected");
-                         StartRun(window, inputs, options, FieldSolverRun::Check);
+                         StartRun(window, inputs, metal, options, FieldSolverRun::Check);
                      });
     QObject::connect(&window, &designer::DesignerWindow::fieldSolverConfirmRequested, &window,
                      [&window](const poles::PoleInputs& inputs) {
-                         StartRun(window, inputs, {}, FieldSolverRun::Confirm);
+                         // The confirmation solves the corrected filter in perfect metal.
+                         StartRun(window, inputs, QStringLiteral("pec"), {}, FieldSolverRun::Confirm);
                      });
 }
 
@@ -208,11 +211,16 @@ void CheckWithFieldSolver(TForm1& form)
         return;
     }
     const FilterDesign design = form.design();
-    new FieldSolverCheck(&form, design, FieldSolverCheck::DefaultCalculator(),
-                         [&form, design](const FieldSolverResult& result) {
+    // In the metal the Predicted Response shows, so that its overlay compares like with like.
+    const auto* shown = form.findChild<responseview::ResponseWindow*>();
+    const QString metal = shown ? shown->metalChoice()->currentData().toString()
+                                : responseview::ResponseWindow::DefaultMetal();
+    new FieldSolverCheck(&form, design, QStringList{QStringLiteral("--metal"), metal},
+                         FieldSolverCheck::DefaultCalculator(),
+                         [&form, design, metal](const FieldSolverResult& result) {
                              OpenPredictedResponse(form);
                              if (auto* window = form.findChild<responseview::ResponseWindow*>())
-                                 window->setSimulated(design, result.curve);
+                                 window->setSimulated(design, result.curve, metal);
                              ShowCheckSummary(&form, result);
                          });
 }

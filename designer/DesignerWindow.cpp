@@ -649,7 +649,8 @@ void DesignerWindow::showChart()
         content.upper3dBMHz = design_.band.edges[0].highMHz;
         content.lower40dBMHz = design_.band.edges[2].lowMHz;
         content.upper40dBMHz = design_.band.edges[2].highMHz;
-        if (simulated_ && simulatedInputs_ && *simulatedInputs_ == design_.inputs)
+        if (simulated_ && simulatedInputs_ && *simulatedInputs_ == design_.inputs &&
+            metal_->currentData().toString() == simulatedMetal_)
             content.overlay = simulated_;
     }
     chart_->setContent(std::move(content));
@@ -763,10 +764,15 @@ NumberEntry* DesignerWindow::entry(const QString& objectName) const
     return findChild<NumberEntry*>(objectName);
 }
 
-void DesignerWindow::setSimulated(const poles::PoleInputs& inputs, response::SParameterCurve curve)
+void DesignerWindow::setSimulated(const poles::PoleInputs& inputs, response::SParameterCurve curve,
+                                  const QString& metal)
 {
     simulatedInputs_ = inputs;
     simulated_ = std::move(curve);
+    simulatedMetal_ = metal;
+    const int index = metal_->findData(metal);
+    if (index >= 0)
+        metal_->setCurrentIndex(index);
     showChart();
 }
 

@@ -52,9 +52,10 @@ public:
     // The inputs as the controls read now; nothing while an entry holds no number.
     std::optional<poles::PoleInputs> inputs() const;
 
-    // A simulated curve of a design with these inputs, drawn over the
-    // predicted one while the window shows that design.
-    void setSimulated(const poles::PoleInputs& inputs, response::SParameterCurve curve);
+    // A simulated curve of a design with these inputs in `metal` (a name
+    // FindConductor knows), drawn over the predicted one while the window
+    // shows that design in that metal; the window turns to that metal.
+    void setSimulated(const poles::PoleInputs& inputs, response::SParameterCurve curve, const QString& metal);
 
     // The writers behind the buttons: an empty text, or what went wrong.
     // With "Use corrected dimensions" checked they write the corrected
@@ -124,6 +125,7 @@ private:
     std::optional<response::SParameterCurve> curve_;
     std::optional<poles::PoleInputs> simulatedInputs_;
     std::optional<response::SParameterCurve> simulated_;
+    QString simulatedMetal_;
 
     NumberEntry* frequency_ = nullptr;
     NumberEntry* bandwidth_ = nullptr;

@@ -178,11 +178,26 @@ void ResponseWindow::setDecimalSeparator(char separator)
     recompute();
 }
 
-void ResponseWindow::setSimulated(const FilterDesign& design, response::SParameterCurve curve)
+void ResponseWindow::setSimulated(const FilterDesign& design, response::SParameterCurve curve, const QString& metal)
 {
     simulatedDesign_ = design;
     simulated_ = std::move(curve);
-    recompute();
+    simulatedMetal_ = metal;
+    const int index = metal_->findData(metal);
+    if (index >= 0 && index != metal_->currentIndex())
+        metal_->setCurrentIndex(index);  // recomputes
+    else
+        recompute();
+}
+
+QString ResponseWindow::statusText() const
+{
+    return status_->isVisibleTo(this) ? status_->text() : QString();
+}
+
+QString ResponseWindow::DefaultMetal()
+{
+    return QString::fromLatin1(kMetals[0].name);
 }
 
 void ResponseWindow::recomputeAsDrawn(const Conductor& conductor)
@@ -243,8 +258,15 @@ void ResponseWindow::recompute()
             return a.CentreFrequency == b.CentreFrequency && a.Bandwidth == b.Bandwidth && a.BoxDepth == b.BoxDepth &&
                    a.RodDiameter == b.RodDiameter;
         };
-        if (simulated_ && sameInputs(simulatedDesign_, design_))
-            content.overlay = simulated_;
+        if (simulated_ && sameInputs(simulatedDesign_, design_)) {
+            if (metal_->currentData().toString() == simulatedMetal_) {
+                content.overlay = simulated_;
+            } else {
+                const int index = metal_->findData(simulatedMetal_);
+                problem = tr("The field solver's curve is for %1: choose that metal to see it beside the prediction.")
+                              .arg(index >= 0 ? metal_->itemText(index) : simulatedMetal_);
+            }
+        }
     }
     chart_->setContent(std::move(content));
     status_->setText(problem);

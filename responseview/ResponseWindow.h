@@ -53,9 +53,13 @@ public:
     // ("." until set); the files keep ".".
     void setDecimalSeparator(char separator);
 
-    // A simulated curve of `design`, drawn over the predicted one while the
-    // window shows a design with the same four inputs.
-    void setSimulated(const FilterDesign& design, response::SParameterCurve curve);
+    // A simulated curve of `design` in `metal` (a name FindConductor knows),
+    // drawn over the predicted one while the window shows a design with the
+    // same four inputs in the same metal; the window turns to that metal.
+    void setSimulated(const FilterDesign& design, response::SParameterCurve curve, const QString& metal);
+
+    // The metal the window predicts in until the user chooses another.
+    static QString DefaultMetal();
 
     // What is on show (tests).
     const std::optional<response::ResponseReport>& report() const { return report_; }
@@ -64,6 +68,7 @@ public:
     const std::optional<response::SParameterCurve>& asDrawnCurve() const { return asDrawnCurve_; }
     QString figureText(const QString& name) const;
     ChartView* chart() const { return chart_; }
+    QString statusText() const;
 
     // Writers behind the save buttons; false after telling the user why.
     bool saveChart(const QString& path);
@@ -82,6 +87,7 @@ private:
     char separator_ = '.';
     FilterDesign simulatedDesign_;
     std::optional<response::SParameterCurve> simulated_;
+    QString simulatedMetal_;
     std::optional<response::ResponseReport> report_;
     std::optional<response::SParameterCurve> asDrawnCurve_;
     std::optional<asdrawn::AsDrawnFigures> asDrawnFigures_;

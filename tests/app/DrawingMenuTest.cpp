@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "app/DrawingMenu.h"
 #include "app/FieldSolverCheck.h"
@@ -79,6 +80,35 @@ private:
         rightClick(ui().Panel9);  // a rod
         QTest::qWait(300);
         return texts;
+    }
+
+    // The arguments a field-solver run started by `start` gives the
+    // calculator: a stand-in on PATH records them and runs until the check
+    // under `owner` is cancelled.
+    QString CalculatorArguments(QObject* owner, const std::function<void()>& start)
+    {
+        QTemporaryDir bin;
+        QFile file(bin.filePath(QStringLiteral("farrowick-calc")));
+        if (!file.open(QIODevice::WriteOnly))
+            return QStringLiteral("(no stand-in)");
+        file.write("#!/bin/sh\necho \"$@\" > '" + bin.filePath(QStringLiteral("args")).toLocal8Bit() +
+                   "'\ntrap 'exit 130' TERM\nwhile :; do sleep 0.05; done\n");
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit());
+        start();
+        QFile args(bin.filePath(QStringLiteral("args")));
+        for (int k = 0; k < 200 && !(args.exists() && args.size() > 0); ++k)
+            QTest::qWait(50);
+        qputenv("PATH", path);
+        if (auto* check = owner->findChild<farrowick::FieldSolverCheck*>()) {
+            QPointer<farrowick::FieldSolverCheck> alive(check);
+            emit check->progressDialog()->canceled();  // the Cancel button
+            for (int k = 0; k < 200 && alive; ++k)
+                QTest::qWait(50);
+        }
+        return args.open(QIODevice::ReadOnly) ? QString::fromUtf8(args.readAll()) : QStringLiteral("(not run)");
     }
 
 private slots:
@@ -249,15 +279,25 @@ private slots:
         QVERIFY(window->asDrawnCurve().has_value());
     }
 
-    void simulatedCurveIsDrawnOnlyOverItsOwnDesign()
+    void simulatedCurveIsDrawnOnlyOverItsOwnDesignAndMetal()
     {
         farrowick::OpenPredictedResponse(*form);
         ResponseWindow* window = responseWindow();
+        QComboBox* metal = window->metalChoice();
         // Any curve will do: the window draws what it is given.
         farrowick::response::SParameterCurve simulated = window->report()->curve;
-        window->setSimulated(form->design(), simulated);
+        window->setSimulated(form->design(), simulated, QStringLiteral("pec"));
+        QCOMPARE(metal->currentData().toString(), QStringLiteral("pec"));
         QVERIFY(window->chart()->content().overlay.has_value());
         QCOMPARE(window->chart()->content().overlay->size(), simulated.size());
+        QCOMPARE(window->statusText(), QString());
+
+        // In another metal the prediction stands alone, and the window says why.
+        metal->setCurrentIndex(metal->findData(QStringLiteral("copper")));
+        QVERIFY(!window->chart()->content().overlay.has_value());
+        QVERIFY2(window->statusText().contains(QStringLiteral("Perfect conductor")), qPrintable(window->statusText()));
+        metal->setCurrentIndex(metal->findData(QStringLiteral("pec")));
+        QVERIFY(window->chart()->content().overlay.has_value());
 
         // Another bandwidth is another filter: its prediction stands alone.
         farrowick::platform::RunHandler(ui().SpinButton6->onUpClick);
@@ -320,38 +360,30 @@ private slots:
         designer->close();
     }
 
-    // The designer's check runs the calculator in the designer's metal.
-    void designersCheckPassesItsMetal()
+    // Each check runs the calculator in the metal of the window that will
+    // show its curve: the designer's, the Predicted Response's, or that
+    // window's first metal while it is closed.
+    void checksRunInTheMetalTheirCurveIsShownIn()
     {
-        QTemporaryDir bin;
-        const QString calc = bin.filePath(QStringLiteral("farrowick-calc"));
-        QFile file(calc);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\necho \"$@\" > '" + bin.filePath(QStringLiteral("args")).toLocal8Bit() +
-                   "'\ntrap 'exit 130' TERM\nwhile :; do sleep 0.05; done\n");
-        file.close();
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", bin.path().toLocal8Bit());
-
         farrowick::OpenFilterDesigner(*form);
         auto* designer = form->findChild<DesignerWindow*>();
         QVERIFY(designer != nullptr);
         designer->metalChoice()->setCurrentIndex(designer->metalChoice()->findData(QStringLiteral("brass")));
-        emit designer->fieldSolverCheckRequested(designer->design().inputs, false);
-        QFile args(bin.filePath(QStringLiteral("args")));
-        QTRY_VERIFY(args.exists() && args.size() > 0);
-        qputenv("PATH", path);
-        QVERIFY(args.open(QIODevice::ReadOnly));
-        const QString line = QString::fromUtf8(args.readAll());
+        QString line = CalculatorArguments(designer, [designer] {
+            emit designer->fieldSolverCheckRequested(designer->design().inputs, false);
+        });
         QVERIFY2(line.startsWith(QStringLiteral("simulate --metal brass ")), qPrintable(line));
-
-        auto* check = designer->findChild<farrowick::FieldSolverCheck*>();
-        QVERIFY(check != nullptr);
-        QPointer<farrowick::FieldSolverCheck> alive(check);
-        emit check->progressDialog()->canceled();  // the Cancel button
-        QTRY_VERIFY(!alive);
         designer->close();
+
+        QVERIFY(responseWindow() == nullptr);
+        line = CalculatorArguments(form.get(), [this] { rightClickDrawing(QStringLiteral("Check with Field Solver…")); });
+        QVERIFY2(line.startsWith(QStringLiteral("simulate --metal copper -- 435 ")), qPrintable(line));
+
+        farrowick::OpenPredictedResponse(*form);
+        responseWindow()->metalChoice()->setCurrentIndex(
+            responseWindow()->metalChoice()->findData(QStringLiteral("aluminium")));
+        line = CalculatorArguments(form.get(), [this] { rightClickDrawing(QStringLiteral("Check with Field Solver…")); });
+        QVERIFY2(line.startsWith(QStringLiteral("simulate --metal aluminium -- 435 ")), qPrintable(line));
     }
 
     void leftClickAndMenuBarAreUnchanged()

@@ -511,8 +511,15 @@ private slots:
                 button->click();
         QCOMPARE(confirm.size(), 1);
         QVERIFY(confirm.first().first().value<PoleInputs>() == Chebyshev1296());
-        // Its curve goes over the predicted one while the design stays.
-        window_->setSimulated(Chebyshev1296(), *window_->curve());
+        // Its curve goes over the predicted one while the design and the metal stay.
+        QComboBox* metal = window_->metalChoice();
+        metal->setCurrentIndex(metal->findData(QStringLiteral("copper")));
+        window_->setSimulated(Chebyshev1296(), *window_->curve(), QStringLiteral("brass"));
+        QCOMPARE(metal->currentData().toString(), QStringLiteral("brass"));
+        QVERIFY(window_->chart()->content().overlay.has_value());
+        metal->setCurrentIndex(metal->findData(QStringLiteral("silver")));
+        QVERIFY(!window_->chart()->content().overlay.has_value());
+        metal->setCurrentIndex(metal->findData(QStringLiteral("brass")));
         QVERIFY(window_->chart()->content().overlay.has_value());
         retype("Bandwidth", QStringLiteral("11"));
         QVERIFY(!window_->chart()->content().overlay.has_value());
