@@ -176,7 +176,8 @@ void ConnectFieldSolverCheck(designer::DesignerWindow& window)
                      [&window](const poles::PoleInputs& inputs, bool corrected) {
                          // The solver's walls and rods of the window's metal, as its predicted curve.
                          const QString metal = window.metalChoice()->currentData().toString();
-                         QStringList options{QStringLiteral("--metal"), metal};
+                         QStringList options{QStringLiteral("--metal"), metal, QStringLiteral("--mesh"),
+                                             window.meshChoice()->currentData().toString()};
                          if (corrected) options << QStringLiteral("--corrected");
                          StartRun(window, inputs, metal, options, FieldSolverRun::Check);
                      });

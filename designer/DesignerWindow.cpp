@@ -261,9 +261,22 @@ void DesignerWindow::buildControls()
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 
+    mesh_ = new QComboBox(this);
+    mesh_->setObjectName(QStringLiteral("Mesh"));
+    mesh_->addItem(tr("Draft"), QStringLiteral("draft"));
+    mesh_->addItem(tr("Normal"), QStringLiteral("normal"));
+    mesh_->addItem(tr("Fine"), QStringLiteral("fine"));
+    mesh_->setAccessibleName(tr("Field-solver check's mesh"));
+    mesh_->setToolTip(tr("Draft solves one mesh; normal and fine solve the coarser meshes too, and give the "
+                         "centre and width the meshes converge to, with their spread (several times as long)"));
+    auto* meshLabel = new QLabel(tr("Mes&h:"), this);
+    meshLabel->setBuddy(mesh_);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(saveTemplate_);
     buttons->addWidget(saveTouchstone_);
+    buttons->addWidget(meshLabel);
+    buttons->addWidget(mesh_);
     buttons->addWidget(check_);
     buttons->addWidget(confirm_);
     buttons->addStretch(1);

@@ -72,6 +72,8 @@ public:
     QSpinBox* polesChoice() const { return poles_; }
     QComboBox* responseChoice() const { return response_; }
     QComboBox* metalChoice() const { return metal_; }
+    // The check's mesh level, as the calculator's --mesh takes it.
+    QComboBox* meshChoice() const { return mesh_; }
     QTableWidget* rodTable() const { return rods_; }
     QTableWidget* boxTable() const { return box_; }
     QCheckBox* correctedChoice() const { return useCorrected_; }
@@ -135,6 +137,7 @@ private:
     QSpinBox* poles_ = nullptr;
     QComboBox* response_ = nullptr;
     QComboBox* metal_ = nullptr;
+    QComboBox* mesh_ = nullptr;
     QLabel* verdict_ = nullptr;
     std::vector<std::pair<QString, QLabel*>> figures_;
     QTableWidget* rods_ = nullptr;

@@ -362,17 +362,18 @@ private slots:
 
     // Each check runs the calculator in the metal of the window that will
     // show its curve: the designer's, the Predicted Response's, or that
-    // window's first metal while it is closed.
+    // window's first metal while it is closed; the designer's on its mesh.
     void checksRunInTheMetalTheirCurveIsShownIn()
     {
         farrowick::OpenFilterDesigner(*form);
         auto* designer = form->findChild<DesignerWindow*>();
         QVERIFY(designer != nullptr);
         designer->metalChoice()->setCurrentIndex(designer->metalChoice()->findData(QStringLiteral("brass")));
+        designer->meshChoice()->setCurrentIndex(designer->meshChoice()->findData(QStringLiteral("normal")));
         QString line = CalculatorArguments(designer, [designer] {
             emit designer->fieldSolverCheckRequested(designer->design().inputs, false);
         });
-        QVERIFY2(line.startsWith(QStringLiteral("simulate --metal brass ")), qPrintable(line));
+        QVERIFY2(line.startsWith(QStringLiteral("simulate --metal brass --mesh normal -- ")), qPrintable(line));
         designer->close();
 
         QVERIFY(responseWindow() == nullptr);
