@@ -124,7 +124,7 @@ CheckResult CheckDesign(const poles::PoleDesign& design, const CheckOptions& opt
     result.designWidthMHz = 2 * static_cast<double>(design.inputs.bandwidth);
     const double designRod = static_cast<double>(design.rodLength);
 
-    const std::vector<double> ladder = MeshLadder(options.level);
+    const std::vector<double> ladder = options.cells.empty() ? MeshLadder(options.level) : options.cells;
     const int total = static_cast<int>(ladder.size());
     for (int k = 0; k < total; ++k) {
         const std::string stage = "mesh " + std::to_string(k + 1) + " of " + std::to_string(total) + " (" +

@@ -20,6 +20,9 @@ namespace farrowick::fieldsolver {
 
 struct CheckOptions {
     MeshLevel level = MeshLevel::Draft;
+    // The rod cell sizes to run in place of the level's ladder, coarsest
+    // first (a convergence study); empty: MeshLadder(level).
+    std::vector<double> cells;
     bool tune = false;
     // The metal of box and rods; the perfect conductor unless given.
     response::Conductor metal{"pec", std::numeric_limits<long double>::infinity()};

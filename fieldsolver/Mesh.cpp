@@ -116,14 +116,6 @@ double AlignedCell(double radius, double cell)
     return radius / std::ceil(radius / cell - 1e-9);
 }
 
-double WireDepth(double cell)
-{
-    // The half-cell line through the rods nearest to the wire's face; it
-    // tends to the wire's own width as the cells shrink.
-    const double k = std::max(0.0, std::round(kWireWidth / 2 / cell - 0.5));
-    return (2 * k + 1) * cell;
-}
-
 TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap, double wireWidth, double wireDepth)
 {
     const geometry::Tap& t = g.taps[static_cast<std::size_t>(tap)];
@@ -150,9 +142,11 @@ Mesh BuildMesh(const geometry::FilterGeometry& g, const MeshSettings& s)
     const double height = static_cast<double>(g.insideHeight);
     const double depth = static_cast<double>(g.depth);
     const double r = static_cast<double>(g.rods[0].diameter) / 2;
-    // Uniform cells across each rod, lines at half cells from its centre, so
-    // that the round surface always falls mid-cell: its staircase is then
-    // alike on every mesh and the answer moves smoothly with the cell size.
+    // Uniform cells across each rod, lines at half cells from its centre and
+    // the radius a whole number of cells: no edge's middle, where the solver
+    // samples the metal, then lies on the round surface, and the staircase
+    // is much alike from mesh to mesh (docs/performance.md: not enough alike
+    // through the depth for the answer to move steadily).
     const double cell = AlignedCell(r, s.rodCell);
     const int across = static_cast<int>(std::lround(r / cell));
 
@@ -170,15 +164,19 @@ Mesh BuildMesh(const geometry::FilterGeometry& g, const MeshSettings& s)
         xKeep.insert(xKeep.end(), {x - r, x + r});
         zRegions.push_back({z - r, z + r, cell});
         zKeep.insert(zKeep.end(), {z - r, z + r});
-        // The open end and its gap to the wall carry the end capacitance; the
-        // end face, too, lies mid-cell.
+        // The open end and its gap to the wall carry the end capacitance. The
+        // end face lies a tenth into a cell of 1.5 rod cells, not mid-cell:
+        // the solver makes an edge metal when its middle lies inside, and the
+        // middle of the edge across a face at mid-cell lies on the face,
+        // where rounding decides, and differently from mesh to mesh.
         const double wall = static_cast<double>(rod.groundY) == 0 ? height : 0;
+        const double out = wall > open ? 1 : -1;  // from the rod's end towards the wall
         yRegions.push_back({std::min(open, wall), std::max(open, wall), cell * 1.5});
-        yFixed.insert(yFixed.end(), {open - 0.75 * cell, open + 0.75 * cell});
+        yFixed.insert(yFixed.end(), {open - out * kEndInside * cell, open + out * (1.5 - kEndInside) * cell});
         yKeep.push_back(open);
     }
     for (int tap = 0; tap < 2; ++tap) {
-        const TapLines t = TapLinesOf(g, tap, kWireWidth, WireDepth(cell));
+        const TapLines t = TapLinesOf(g, tap, kWireWidth, cell);
         xFixed.insert(xFixed.end(), {t.gapX, t.midX});
         xRegions.push_back({std::min(t.wallX, t.gapX), std::max(t.wallX, t.gapX), kPortGap / 2});
         yFixed.insert(yFixed.end(), {t.y0, t.y, t.y1});
@@ -186,7 +184,7 @@ Mesh BuildMesh(const geometry::FilterGeometry& g, const MeshSettings& s)
     }
     Mesh mesh;
     mesh.wireWidth = kWireWidth;
-    mesh.wireDepth = WireDepth(cell);
+    mesh.wireDepth = cell;
     mesh.rodCell = cell;
     mesh.x = GradeAxis(width, xFixed, xRegions, xKeep, s, s.maxCell);
     // Along the rods the field varies slowly: coarser cells cost little accuracy.

@@ -44,6 +44,10 @@ struct Mesh {
 // such a face is snapped to either side, and the answer then jumps.
 constexpr double kKeepOff = 0.001;
 
+// The share of a rod cell by which the last mesh line through a rod lies
+// inside its open end face: the rod as solved ends that much short.
+constexpr double kEndInside = 0.1;
+
 // A rectilinear line on which a tap's port and wire are built: the port is a
 // short gap at the wall, the wire continues to the rod's centre.
 struct TapLines {
@@ -53,16 +57,16 @@ struct TapLines {
 };
 
 constexpr double kPortGap = 1.0;  // mm, the port's length from the end wall
-// The tap wire's side, about a connector's centre pin. Fixed, not taken from
-// the mesh: a wire that thins with the cells adds inductance at the tap and
-// moves the end resonators, so the meshes would not converge to one filter.
-constexpr double kWireWidth = 1.3;
+// The tap wire is a strip twice the connector's pin (1.3 mm) wide along the
+// rods and one cell of the rods' lattice thick through the depth. A thin
+// strip acts as a round wire of half its width, so on every mesh it stands
+// for the same pin, and its thickness shrinks with the cells as the rods'
+// staircase does. (Whole lattice cells nearest the pin's width made the wire
+// 0.95, 0.68 and 1.44 mm thick on the three levels.)
+constexpr double kPinDiameter = 1.3;
+constexpr double kWireWidth = 2 * kPinDiameter;
 
 TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap, double wireWidth, double wireDepth);
-
-// The tap wire's side through the depth on a mesh of this cell across the
-// rods: whole cells of the lattice through the rods, nearest kWireWidth.
-double WireDepth(double cell);
 
 // The cell size across a rod of this radius: at most cell, dividing the radius
 // into whole cells.

@@ -290,6 +290,40 @@ TEST(GradedMesh, KeepsOffRodFacesAndGradesSmoothly)
     EXPECT_LT(BuildMesh(g, SettingsFor(MeshLevel::Draft)).Cells(), BuildMesh(g, SettingsFor(MeshLevel::Fine)).Cells());
 }
 
+// The solver makes an edge metal when its middle lies inside a rod. A middle
+// on a rod's surface or end face leaves it to rounding, which then differs
+// from mesh to mesh and moved the fine mesh's centre by 1 %; no middle may
+// lie on a surface (where rounding could reach it) nor within a tenth of a
+// cell of an end face, at any cell size: the default design's rods, and
+// rods that the cell divides less evenly.
+TEST(GradedMesh, NoEdgeIsSampledOnARodsSurface)
+{
+    for (const FilterDesign& design : {Computed(435, 8, 19.05L, 9.52L), Computed(1296, 20, 19.05L, 7.1L)}) {
+        const geometry::FilterGeometry g = geometry::BuildGeometry(design);
+        for (double asked : {1.0, 0.7, 0.6, 0.5, 0.43, 0.34}) {
+            MeshSettings s = SettingsFor(MeshLevel::Draft);
+            s.rodCell = asked;
+            const Mesh mesh = BuildMesh(g, s);
+            const double margin = 0.1 * mesh.rodCell - 1e-9, rounding = 1e-6;
+            SCOPED_TRACE(testing::Message() << "rod cell " << mesh.rodCell);
+            auto middles = [](const std::vector<double>& lines) {
+                std::vector<double> m;
+                for (std::size_t k = 1; k < lines.size(); ++k) m.push_back((lines[k - 1] + lines[k]) / 2);
+                return m;
+            };
+            for (const geometry::Rod& rod : g.rods) {
+                const double xc = static_cast<double>(rod.x), zc = static_cast<double>(rod.z);
+                const double r = static_cast<double>(rod.diameter) / 2, open = static_cast<double>(rod.openY);
+                for (double x : middles(mesh.x))
+                    for (double z : mesh.z) ASSERT_GT(std::fabs(std::hypot(x - xc, z - zc) - r), rounding);
+                for (double z : middles(mesh.z))
+                    for (double x : mesh.x) ASSERT_GT(std::fabs(std::hypot(x - xc, z - zc) - r), rounding);
+                for (double y : middles(mesh.y)) ASSERT_GT(std::fabs(y - open), margin) << "open end at " << open;
+            }
+        }
+    }
+}
+
 
 // The lossy metal's model: its sheets read back from the file.
 struct LossyModel {

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The field solver's convergence study: the default design solved on each
+// rod cell size given, one run after another, each printed as it ends, then
+// the extrapolation from every three neighbouring levels. Run by hand (the
+// finest levels take hours); docs/performance.md records its answer. Each
+// run's curve is written to mesh-CELL.s2p in the working folder.
+//   mesh_study CELL_MM...    e.g. mesh_study 0.95 0.68 0.48 0.34 0.24
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+#include "fieldsolver/FieldCheck.h"
+#include "numbers/FixedText.h"
+#include "poles/PoleDesign.h"
+#include "response/ResponseWriters.h"
+#include "system/OutputFile.h"
+
+namespace {
+
+using namespace farrowick;
+
+void PrintEstimate(const char* what, const std::vector<fieldsolver::MeshSample>& samples)
+{
+    if (const auto e = fieldsolver::Extrapolate(samples))
+        std::printf("  %s %.3f MHz, order %.2f, spread %.3f MHz\n", what, e->estimate, e->order, e->spread);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<double> cells;
+    for (int k = 1; k < argc; ++k) {
+        char* end = nullptr;
+        const double cell = std::strtod(argv[k], &end);
+        if (*end != '\0' || !(cell > 0.05 && cell < 5)) {
+            std::fprintf(stderr, "mesh_study: not a cell size in mm: %s\n", argv[k]);
+            return 2;
+        }
+        cells.push_back(cell);
+    }
+    if (cells.empty()) {
+        std::fprintf(stderr, "usage: mesh_study CELL_MM...\n");
+        return 2;
+    }
+    const poles::PoleDesign design = poles::Design(poles::DefaultInputs());
+    std::vector<fieldsolver::MeshSample> centres, widths;
+    std::printf("cell mm  cells  timesteps  seconds  centre MHz  width MHz  worst |S11|^2+|S21|^2\n");
+    try {
+        for (double cell : cells) {
+            fieldsolver::CheckOptions options;
+            options.cells = {cell};
+            const fieldsolver::MeshRun run = fieldsolver::CheckDesign(design, options).Finest();
+            std::printf("%.3f  %lld  %lld  %.0f  %.3f  %.3f  %.4f\n", run.rodCell, run.cells, run.timesteps,
+                        run.seconds, run.band->centreMHz, run.band->widthMHz, run.worstPowerSum);
+            std::fflush(stdout);
+            platform::WriteOutputFile("mesh-" + FixedText(run.rodCell, 3) + ".s2p",
+                                    response::TouchstoneText(run.curve, {"rod cell " + FixedText(run.rodCell, 3) + " mm"}));
+            centres.push_back({run.rodCell, run.band->centreMHz});
+            widths.push_back({run.rodCell, run.band->widthMHz});
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mesh_study: %s\n", e.what());
+        return 1;
+    }
+    for (std::size_t k = 0; k + 1 < centres.size(); ++k) {
+        const std::size_t last = std::min(centres.size(), k + 3);
+        std::printf("levels %zu to %zu:\n", k + 1, last);
+        PrintEstimate("centre", {centres.begin() + static_cast<long>(k), centres.begin() + static_cast<long>(last)});
+        PrintEstimate("width ", {widths.begin() + static_cast<long>(k), widths.begin() + static_cast<long>(last)});
+    }
+    return 0;
+}
