@@ -245,7 +245,7 @@ void PrintSummary(const CheckResult& r, const poles::PoleDesign& design, const S
             << Fixed(r.centre->spread, 2) << ", bandwidth " << Fixed(r.width->estimate, 2) << " MHz +/- "
             << Fixed(r.width->spread, 2) << " (spread over " << r.runs.size() << " meshes)\n";
     else
-        out << "Converged estimate:     needs two meshes: run with --mesh normal or fine\n";
+        out << "Converged estimate:     needs two meshes: the normal or fine mesh gives it\n";
     if (o.tune) {
         for (std::size_t k = 0; k < r.tuning.size(); ++k)
             out << "  tuning run " << k + 1 << ": rod " << Fixed(r.tuning[k].rodLength, 2) << " mm, centre "
