@@ -74,6 +74,30 @@ std::vector<double> EdgePoints(const std::vector<double>& lines, const std::func
     return points;
 }
 
+// A rod's staircase carries its transverse field on the edges whose middle
+// lies outside the cylinder, and its field along the rod on the nodes that
+// lie outside. The two sets of metal differ by the surface nodes, and on a
+// staircased line that makes the wave along the rod travel at other than
+// the speed of light, by an amount that changes erratically with the cell:
+// the filter's centre jumped by up to 1.6 % from mesh to mesh. A wire of no
+// width along the rod at each surface node (SurfaceNodes) makes the two sets
+// one. It runs from the wall to the last line inside the open end.
+std::string SurfaceWires(const geometry::Rod& rod, const Mesh& mesh)
+{
+    const double ground = static_cast<double>(rod.groundY), open = static_cast<double>(rod.openY);
+    const double into = ground < open ? ground - 1 : ground + 1;
+    double last = open;
+    for (double y : mesh.y) {
+        if (ground < open ? y < open : y > open) {
+            last = y;
+            if (ground > open) break;
+        }
+    }
+    std::string text;
+    for (const auto& [x, z] : SurfaceNodes(rod, mesh)) text += Box({x, into, z}, {x, last, z}, kMetalPriority) + "\n";
+    return text;
+}
+
 // The six inside faces of the box.
 std::vector<Sheet> WallSheets(const geometry::FilterGeometry& g)
 {
@@ -196,6 +220,27 @@ double SheetThickness(double sheetConductivity, double centreMHz)
     return 20 * std::sqrt(2 / (omega * kMu0 * sheetConductivity));
 }
 
+std::vector<std::pair<double, double>> SurfaceNodes(const geometry::Rod& rod, const Mesh& mesh)
+{
+    const double xc = static_cast<double>(rod.x), zc = static_cast<double>(rod.z);
+    const double r = static_cast<double>(rod.diameter) / 2;
+    auto inside = [&](double x, double z) { return std::hypot(x - xc, z - zc) < r; };
+    const std::vector<double>&xs = mesh.x, &zs = mesh.z;
+    std::vector<std::pair<double, double>> nodes;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        if (std::fabs(xs[i] - xc) > r + 2 * mesh.rodCell) continue;
+        for (std::size_t j = 0; j < zs.size(); ++j) {
+            if (inside(xs[i], zs[j])) continue;
+            const bool touches = (i > 0 && inside((xs[i - 1] + xs[i]) / 2, zs[j])) ||
+                                 (i + 1 < xs.size() && inside((xs[i] + xs[i + 1]) / 2, zs[j])) ||
+                                 (j > 0 && inside(xs[i], (zs[j - 1] + zs[j]) / 2)) ||
+                                 (j + 1 < zs.size() && inside(xs[i], (zs[j] + zs[j + 1]) / 2));
+            if (touches) nodes.emplace_back(xs[i], zs[j]);
+        }
+    }
+    return nodes;
+}
+
 std::string VoltageProbeName(int port) { return "port_ut_" + std::to_string(port); }
 std::string CurrentProbeName(int port) { return "port_it_" + std::to_string(port); }
 
@@ -220,6 +265,7 @@ std::string WriteModel(const geometry::FilterGeometry& g, const Mesh& mesh, cons
         out << "<Cylinder Priority=\"" << kMetalPriority << "\" Radius=\""
             << Num(static_cast<double>(rod.diameter) / 2) << "\">" << Corners({x, into, z}, {x, open, z})
             << "</Cylinder>\n";
+        if (!std::isfinite(o.conductivity)) out << SurfaceWires(rod, mesh);
     }
     out << "</Primitives></Metal>\n<Metal Name=\"taps\"><Primitives>\n";
     for (int tap = 0; tap < 2; ++tap) {

@@ -325,6 +325,75 @@ TEST(GradedMesh, NoEdgeIsSampledOnARodsSurface)
 }
 
 
+// The solver makes an edge across a rod metal when its middle lies inside the
+// cylinder, and the edge along the rod at a node when the node does. Read
+// back from the file, with that rule: at mid-length every node that ends a
+// metal edge across a rod carries a metal edge along it, and no other node
+// does, on every level; each wire ends on the last line inside the open end;
+// a lossy model has none (its sheets do not cover them).
+TEST(ModelReadBack, AlongTheRodsTheFieldMeetsTheSameMetalAsAcross)
+{
+    const FilterDesign design = Computed(435, 8, 19.05L, 9.52L);
+    const geometry::FilterGeometry g = geometry::BuildGeometry(design);
+    for (MeshLevel level : {MeshLevel::Draft, MeshLevel::Normal, MeshLevel::Fine}) {
+        SCOPED_TRACE(MeshLevelName(level));
+        ModelOptions options;
+        options.centreMHz = 435;
+        options.halfWidthMHz = 217.5;
+        const ReadBack model(WriteModel(g, BuildMesh(g, SettingsFor(level)), options));
+        const XMLElement* grid = model.doc.FirstChildElement("openEMS")
+                                     ->FirstChildElement("ContinuousStructure")
+                                     ->FirstChildElement("RectilinearGrid");
+        const std::vector<double> x = Lines(grid, "XLines"), y = Lines(grid, "YLines"), z = Lines(grid, "ZLines");
+        std::vector<Box> wires;
+        for (const XMLElement* b = model.Primitives("rods")->FirstChildElement("Box"); b; b = b->NextSiblingElement("Box"))
+            wires.push_back(Corners(b));
+        for (const geometry::Rod& rod : g.rods) {
+            const double xc = static_cast<double>(rod.x), zc = static_cast<double>(rod.z);
+            const double r = static_cast<double>(rod.diameter) / 2, open = static_cast<double>(rod.openY);
+            const double mid = (static_cast<double>(rod.groundY) + open) / 2;
+            auto inside = [&](double px, double pz) { return std::hypot(px - xc, pz - zc) < r; };
+            auto wireAt = [&](double px, double pz) -> const Box* {
+                for (const Box& w : wires)
+                    if (std::fabs(w.x0 - px) < 1e-9 && std::fabs(w.x1 - px) < 1e-9 && std::fabs(w.z0 - pz) < 1e-9 &&
+                        std::fabs(w.z1 - pz) < 1e-9 && std::min(w.y0, w.y1) < mid && std::max(w.y0, w.y1) > mid)
+                        return &w;
+                return nullptr;
+            };
+            int surface = 0;
+            for (std::size_t i = 1; i + 1 < x.size(); ++i) {
+                if (std::fabs(x[i] - xc) > 2 * r) continue;  // another rod's
+                for (std::size_t j = 1; j + 1 < z.size(); ++j) {
+                    const bool across = inside((x[i - 1] + x[i]) / 2, z[j]) || inside((x[i] + x[i + 1]) / 2, z[j]) ||
+                                        inside(x[i], (z[j - 1] + z[j]) / 2) || inside(x[i], (z[j] + z[j + 1]) / 2);
+                    const Box* wire = wireAt(x[i], z[j]);
+                    ASSERT_EQ(across, inside(x[i], z[j]) || wire != nullptr) << "node " << x[i] << ", " << z[j];
+                    if (!wire) continue;
+                    ++surface;
+                    // The wire stops on the rod's last line short of its open end.
+                    const double end = rod.groundY < rod.openY ? std::max(wire->y0, wire->y1) : std::min(wire->y0, wire->y1);
+                    double last = 0;
+                    for (double line : y)
+                        if (rod.groundY < rod.openY ? line < open : line > open) {
+                            last = line;
+                            if (rod.groundY > rod.openY) break;
+                        }
+                    EXPECT_NEAR(end, last, 1e-6);
+                }
+            }
+            EXPECT_GT(surface, 0);
+        }
+    }
+    ModelOptions lossy;
+    lossy.centreMHz = 435;
+    lossy.halfWidthMHz = 217.5;
+    lossy.conductivity = 5.8e7;
+    MeshSettings layered = SettingsFor(MeshLevel::Draft);
+    layered.wallLayer = kWallLayer;
+    const ReadBack copper(WriteModel(g, BuildMesh(g, layered), lossy));
+    EXPECT_EQ(copper.Primitives("rods")->FirstChildElement("Box"), nullptr);
+}
+
 // The lossy metal's model: its sheets read back from the file.
 struct LossyModel {
     geometry::FilterGeometry g;
