@@ -55,11 +55,10 @@ TEST(CorrectConfirmEndToEnd, DraftMeshConfirmsTheCorrectedDefaultDesign)
         if (std::abs(static_cast<double>(s.frequencyMHz) - 435) <= 4)
             worst = std::min(worst, static_cast<double>(-response::MagnitudeDb(s.s11)));
     }
-    // The aim is 15 dB. Two calibration constants place the band but cannot
-    // reshape it: the draft mesh's second run reached 12.7 dB (see the
-    // performance notes), so this holds that gain over the uncorrected 6 dB
-    // with room for the solver's run-to-run spread.
-    EXPECT_GE(worst, 11) << "worst return loss over 431 ... 439 MHz";
+    // The ideal Butterworth has 24 dB there and the design as drawn none (its
+    // band lies 10 MHz high); the draft mesh's second run reaches 23.7 dB
+    // (see the performance notes).
+    EXPECT_GE(worst, 15) << "worst return loss over 431 ... 439 MHz";
 }
 
 }  // namespace
