@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "fieldsolver/FieldCheck.h"
@@ -56,8 +57,9 @@ int main(int argc, char** argv)
             std::printf("%.3f  %lld  %lld  %.0f  %.3f  %.3f  %.4f\n", run.rodCell, run.cells, run.timesteps,
                         run.seconds, run.band->centreMHz, run.band->widthMHz, run.worstPowerSum);
             std::fflush(stdout);
-            platform::WriteOutputFile("mesh-" + FixedText(run.rodCell, 3) + ".s2p",
-                                    response::TouchstoneText(run.curve, {"rod cell " + FixedText(run.rodCell, 3) + " mm"}));
+            const std::string cellText = FixedText(run.rodCell, 3);
+            platform::WriteOutputFile("mesh-" + cellText + ".s2p",
+                                      response::TouchstoneText(run.curve, {"rod cell " + cellText + " mm"}));
             centres.push_back({run.rodCell, run.band->centreMHz});
             widths.push_back({run.rodCell, run.band->widthMHz});
         }

@@ -784,9 +784,10 @@ void DesignerWindow::setSimulated(const poles::PoleInputs& inputs, response::SPa
     simulated_ = std::move(curve);
     simulatedMetal_ = metal;
     const int index = metal_->findData(metal);
-    if (index >= 0)
-        metal_->setCurrentIndex(index);
-    showChart();
+    if (index >= 0 && index != metal_->currentIndex())
+        metal_->setCurrentIndex(index);  // recomputes, chart and all
+    else
+        showChart();
 }
 
 QString DesignerWindow::saveDrillingTemplate(const QString& path)

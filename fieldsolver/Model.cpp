@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fieldsolver/Model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <numbers>
 #include <optional>
 #include <sstream>
@@ -74,6 +76,17 @@ std::vector<double> EdgePoints(const std::vector<double>& lines, const std::func
     return points;
 }
 
+// A rod's cross-section with the solver's rule for metal: a point is inside
+// when it lies within the radius.
+struct RodCircle {
+    double xc, zc, r;
+    static RodCircle Of(const geometry::Rod& rod)
+    {
+        return {static_cast<double>(rod.x), static_cast<double>(rod.z), static_cast<double>(rod.diameter) / 2};
+    }
+    bool Inside(double x, double z) const { return std::hypot(x - xc, z - zc) < r - 1e-7; }
+};
+
 // A rod's staircase carries its transverse field on the edges whose middle
 // lies outside the cylinder, and its field along the rod on the nodes that
 // lie outside. The two sets of metal differ by the surface nodes, and on a
@@ -86,13 +99,9 @@ std::string SurfaceWires(const geometry::Rod& rod, const Mesh& mesh)
 {
     const double ground = static_cast<double>(rod.groundY), open = static_cast<double>(rod.openY);
     const double into = ground < open ? ground - 1 : ground + 1;
-    double last = open;
-    for (double y : mesh.y) {
-        if (ground < open ? y < open : y > open) {
-            last = y;
-            if (ground > open) break;
-        }
-    }
+    // No line lies on the face (kKeepOff), and the rod has lines on both sides.
+    const double last = ground < open ? *std::prev(std::lower_bound(mesh.y.begin(), mesh.y.end(), open))
+                                      : *std::upper_bound(mesh.y.begin(), mesh.y.end(), open);
     std::string text;
     for (const auto& [x, z] : SurfaceNodes(rod, mesh)) text += Box({x, into, z}, {x, last, z}, kMetalPriority) + "\n";
     return text;
@@ -123,10 +132,8 @@ struct RodSheets {
 };
 
 // A rod's cross-section and its run along y, as the sheets need them.
-struct RodSpan {
-    double xc, zc, r;
+struct RodSpan : RodCircle {
     double y0, y1;  // the sheets' ends along the rod
-    bool Inside(double x, double z) const { return std::hypot(x - xc, z - zc) < r - 1e-7; }
 };
 
 // Each sheet reaches a little past its last edge point: the file's numbers
@@ -142,8 +149,7 @@ std::optional<RodSpan> SpanOf(const geometry::Rod& rod, const Mesh& mesh)
         return ground < open ? y >= ground && y < open - kKeepOff / 2 : y <= ground && y > open + kKeepOff / 2;
     });
     if (ys.size() < 2) return std::nullopt;
-    return RodSpan{static_cast<double>(rod.x), static_cast<double>(rod.z), static_cast<double>(rod.diameter) / 2,
-                   ys.front() - kMargin, ys.back() + kMargin};
+    return RodSpan{RodCircle::Of(rod), ys.front() - kMargin, ys.back() + kMargin};
 }
 
 void AddPlanes(const RodSpan& s, const Mesh& mesh, RodSheets& sheets)
@@ -222,13 +228,12 @@ double SheetThickness(double sheetConductivity, double centreMHz)
 
 std::vector<std::pair<double, double>> SurfaceNodes(const geometry::Rod& rod, const Mesh& mesh)
 {
-    const double xc = static_cast<double>(rod.x), zc = static_cast<double>(rod.z);
-    const double r = static_cast<double>(rod.diameter) / 2;
-    auto inside = [&](double x, double z) { return std::hypot(x - xc, z - zc) < r; };
+    const RodCircle c = RodCircle::Of(rod);
+    auto inside = [&](double x, double z) { return c.Inside(x, z); };
     const std::vector<double>&xs = mesh.x, &zs = mesh.z;
     std::vector<std::pair<double, double>> nodes;
     for (std::size_t i = 0; i < xs.size(); ++i) {
-        if (std::fabs(xs[i] - xc) > r + 2 * mesh.rodCell) continue;
+        if (std::fabs(xs[i] - c.xc) > c.r + 2 * mesh.rodCell) continue;
         for (std::size_t j = 0; j < zs.size(); ++j) {
             if (inside(xs[i], zs[j])) continue;
             const bool touches = (i > 0 && inside((xs[i - 1] + xs[i]) / 2, zs[j])) ||
