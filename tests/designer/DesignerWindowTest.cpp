@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -487,7 +488,11 @@ private slots:
                 return;
             }
             dialog->selectNameFilter(dialog->nameFilters().at(format));
-            dialog->selectFile(folder.filePath(typed));
+            // Typed, as a user does: the dialog's selectFile can be undone by
+            // its own selection of the suggested name once the folder loads.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name != nullptr);
+            name->setText(folder.filePath(typed));
             static_cast<QDialog*>(dialog)->accept();  // public as a QDialog
         });
         answer.start(20);
