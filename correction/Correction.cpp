@@ -3,19 +3,18 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
 
-#include "asdrawn/DenseSolve.h"
+#include "correction/Extraction.h"
+#include "correction/LeastSquares.h"
 
 namespace farrowick::correction {
 namespace {
-
-using Vector = std::vector<double>;
 
 // Below about -33 dB the fit stops caring how deep a reflection goes.
 constexpr double kReflectionFloor = 5.0e-4;
@@ -24,6 +23,16 @@ constexpr double kReflectionFloor = 5.0e-4;
 constexpr long double kFitSpan = 1.7L;
 constexpr int kFitPointsPerPole = 12;
 constexpr double kDifferenceStepMm = 0.02;
+// A matrix that fits the model's magnitudes worse than this on average
+// describes another filter: the step goes elsewhere.
+constexpr double kTrustedExtraction = 2e-3;
+constexpr double kExactExtraction = 2e-4;
+constexpr int kExtractionSteps = 20;
+// A worst figure at a fifth of its limit leaves room for the builder's grid.
+constexpr double kGoodScore = 0.2;
+// Where every figure of the matrix is this near its target, the response
+// is within a small part of the tolerances.
+constexpr double kMatrixGoal = 2e-4;
 
 std::size_t LengthCount(std::size_t rods) { return (rods + 1) / 2; }
 std::size_t SpacingCount(std::size_t rods) { return rods / 2; }
@@ -117,6 +126,12 @@ public:
         return r;
     }
 
+    // Residuals as the least-squares fit takes them.
+    correction::Residuals Fit()
+    {
+        return [this](Vector& x) { return Residuals(x); };
+    }
+
     const poles::PoleDesign& Design() const noexcept { return design_; }
     int Builds() const noexcept { return builds_; }
 
@@ -130,14 +145,6 @@ private:
     Vector target_;
     int builds_ = 0;
 };
-
-double SumOfSquares(const Vector& r)
-{
-    double sum = 0;
-    for (const double v : r)
-        sum += v * v;
-    return sum;
-}
 
 // The phase of S11 unwrapped across one small step.
 double PhaseStep(response::Complex a, response::Complex b)
@@ -208,6 +215,30 @@ Dimensions TuneAll(Problem& problem, Dimensions d)
     return d;
 }
 
+// Each rod alone on F, its neighbours grounded: a shorted line of the rod's
+// own impedance Z, loaded at its open end by its capacitance C to the
+// facing wall, resonates where omega C Z tan(omega l / c) = 1. The end
+// capacitance follows the gap, so a few rounds. The taps' pull on the end
+// rods is TuneEnds' to mend.
+Dimensions TuneRods(Problem& problem, Dimensions d)
+{
+    constexpr double kLight = 299792458.0;
+    const double omega = 2 * std::numbers::pi * static_cast<double>(problem.Design().inputs.centreFrequency) * 1e6;
+    for (int round = 0; round < 3; ++round) {
+        const std::optional<asdrawn::AsDrawnModel> model = problem.Model(d);
+        if (!model)
+            break;
+        const std::vector<double>& z = model->RodImpedances();
+        const std::vector<double>& c = model->EndCapacitances();
+        for (std::size_t i = 0; i < d.rodLengths.size() && i < z.size() && i < c.size(); ++i) {
+            const double length = kLight / omega * std::atan(1 / (omega * c[i] * z[i])) * 1e3;  // mm
+            if (std::isfinite(length) && length > 0)
+                d.rodLengths[i] = length;
+        }
+    }
+    return d;
+}
+
 // Newton on the end rods' length and the tap height: the input resonator on
 // the design frequency with the design's Qe.
 Dimensions TuneEnds(Problem& problem, Dimensions d)
@@ -264,165 +295,8 @@ Dimensions TuneEnds(Problem& problem, Dimensions d)
     return d;
 }
 
-// The inner rods' common length by the filter's centre (a secant on the
-// centre against the length).
-Dimensions TuneCentre(Problem& problem, Dimensions d)
-{
-    const std::size_t rods = d.rodLengths.size();
-    if (rods < 3)
-        return d;
-    const long double F = problem.Design().inputs.centreFrequency;
-    for (int step = 0; step < 4; ++step) {
-        const std::optional<asdrawn::AsDrawnModel> model = problem.Model(d);
-        if (!model)
-            break;
-        const Assessment now = Assess(*model, problem.Design());
-        if (!now.centreMHz)
-            break;
-        const long double error = std::log(*now.centreMHz / F);
-        const long double shift = error * problem.Design().quarterWave;
-        if (!std::isfinite(shift))
-            break;
-        for (std::size_t i = 1; i + 1 < rods; ++i)
-            d.rodLengths[i] += shift;
-        if (std::abs(shift) < 1e-3L)
-            break;
-    }
-    return d;
-}
-
-using Columns = std::vector<Vector>;  // the Jacobian, one column per unknown
-
-// The Jacobian by forward differences (backward where forward leaves the
-// buildable layouts). False when neither can be built.
-bool Differences(Problem& problem, const Vector& x, const Vector& r, Columns& columns)
-{
-    columns.assign(x.size(), Vector(r.size(), 0.0));
-    for (std::size_t j = 0; j < x.size(); ++j) {
-        Vector probe = x;
-        probe[j] += kDifferenceStepMm;
-        std::optional<Vector> rj = problem.Residuals(probe);
-        if (!rj) {
-            probe = x;
-            probe[j] -= kDifferenceStepMm;
-            rj = problem.Residuals(probe);
-            if (!rj)
-                return false;
-        }
-        const double h = probe[j] - x[j];
-        if (h == 0)
-            continue;  // held at a limit: no say in the step
-        for (std::size_t k = 0; k < r.size(); ++k)
-            columns[j][k] = ((*rj)[k] - r[k]) / h;
-    }
-    return true;
-}
-
-// Broyden's rank-one update after a step dx that changed the residuals to rt.
-void Update(Columns& columns, const Vector& dx, const Vector& r, const Vector& rt)
-{
-    double norm = 0;
-    for (const double v : dx)
-        norm += v * v;
-    if (!(norm > 0))
-        return;
-    for (std::size_t k = 0; k < r.size(); ++k) {
-        double predicted = 0;
-        for (std::size_t j = 0; j < dx.size(); ++j)
-            predicted += columns[j][k] * dx[j];
-        const double miss = (rt[k] - r[k] - predicted) / norm;
-        for (std::size_t j = 0; j < dx.size(); ++j)
-            columns[j][k] += miss * dx[j];
-    }
-}
-
-// The damped Gauss-Newton step: (J'J + lambda diag J'J) dx = -J'r.
-std::optional<Vector> DampedStep(const Columns& columns, const Vector& r, double lambda)
-{
-    const std::size_t n = columns.size();
-    asdrawn::Matrix<double> normal(n);
-    Vector step(n, 0.0);
-    for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = 0; j < n; ++j)
-            for (std::size_t k = 0; k < r.size(); ++k)
-                normal(i, j) += columns[i][k] * columns[j][k];
-        for (std::size_t k = 0; k < r.size(); ++k)
-            step[i] -= columns[i][k] * r[k];
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        normal(i, i) += lambda * normal(i, i) + 1e-12;
-    try {
-        asdrawn::SolveInPlace(normal, step, 1);
-    } catch (const std::domain_error&) {
-        return std::nullopt;
-    }
-    return step;
-}
-
-// Levenberg-Marquardt on the return loss against the prototype's, the
-// Jacobian kept up to date by Broyden's updates and taken afresh by
-// differences only when a step fails on it.
-Vector Polish(Problem& problem, Vector x, int maxIterations)
-{
-    std::optional<Vector> r = problem.Residuals(x);
-    Columns columns;
-    if (!r || !Differences(problem, x, *r, columns))
-        return x;
-    double cost = SumOfSquares(*r);
-    double lambda = 1e-3;
-    bool fresh = true;
-    for (int iteration = 0; iteration < maxIterations; ++iteration) {
-        const std::optional<Vector> step = DampedStep(columns, *r, lambda);
-        std::optional<Vector> rt;
-        Vector trial = x;
-        if (step && std::all_of(step->begin(), step->end(), [](double v) { return std::isfinite(v); })) {
-            for (std::size_t i = 0; i < x.size(); ++i)
-                trial[i] += (*step)[i];
-            rt = problem.Residuals(trial);
-        }
-        if (rt && SumOfSquares(*rt) < cost) {
-            const double gain = cost - SumOfSquares(*rt);
-            Vector dx(x.size());
-            for (std::size_t i = 0; i < x.size(); ++i)
-                dx[i] = trial[i] - x[i];
-            Update(columns, dx, *r, *rt);
-            x = trial;
-            r = rt;
-            cost = SumOfSquares(*rt);
-            lambda = std::max(lambda / 3, 1e-7);
-            if (gain < 1e-4 * cost) {
-                // Stalled: on a fresh Jacobian that is the end, else take one.
-                if (fresh || !Differences(problem, x, *r, columns))
-                    break;
-                lambda = 1e-3;
-                continue;
-            }
-            fresh = false;
-            continue;
-        }
-        if (rt && step) {
-            Vector dx(x.size());
-            for (std::size_t i = 0; i < x.size(); ++i)
-                dx[i] = trial[i] - x[i];
-            Update(columns, dx, *r, *rt);
-        }
-        lambda *= 4;
-        if (!fresh && lambda > 1) {
-            // The updated Jacobian has gone stale: take it afresh once.
-            if (!Differences(problem, x, *r, columns))
-                break;
-            fresh = true;
-            lambda = 1e-3;
-        } else if (lambda > 1e6) {
-            break;
-        }
-    }
-    return x;
-}
-
-double Hundredths(double mm) { return std::round(mm * 100) / 100; }
-
-// How far the worst figure is off, as a share of its limit (1 just meets it).
+// How far the worst figure is off, as a share of its limit (1 just meets
+// it); a count that must be exact, one more for each missing.
 double Score(Problem& problem, Vector x, const Tolerances& tolerances)
 {
     const Dimensions d = problem.DimensionsOf(x);
@@ -431,9 +305,129 @@ double Score(Problem& problem, Vector x, const Tolerances& tolerances)
         return std::numeric_limits<double>::infinity();
     double worst = 0;
     for (const Figure& f : Assess(*model, problem.Design(), tolerances).figures)
-        worst = std::max(worst, static_cast<double>(f.limit > 0 ? f.error / f.limit : (f.error > 0 ? 1e9 : 0)));
+        worst = std::max(worst, static_cast<double>(f.limit > 0 ? f.error / f.limit : (f.error > 0 ? 1 + f.error : 0)));
     return worst;
 }
+
+// The prototype's matrix moved and scaled onto the band the model shows:
+// every offset by its centre, the couplings and load by its width, which
+// scales the response in w'. Where the model's band is several widths off,
+// the fit needs that start to find it.
+CouplingMatrix Aligned(CouplingMatrix m, const poles::PoleDesign& design, const Assessment& band)
+{
+    if (!band.centreMHz || !band.lower3dBMHz || !band.upper3dBMHz)
+        return m;
+    const double edge = static_cast<double>(NormalisedFrequency(design, design.band.edges[0].highMHz));
+    const double scale = static_cast<double>(NormalisedFrequency(design, *band.upper3dBMHz) -
+                                             NormalisedFrequency(design, *band.lower3dBMHz)) / (2 * edge);
+    const double centre = static_cast<double>(NormalisedFrequency(design, *band.centreMHz));
+    if (!(scale > 0.1 && scale < 10) || !std::isfinite(centre))
+        return m;
+    for (double& v : m.offsets)
+        v = -centre;
+    for (double& v : m.couplings)
+        v *= scale;
+    m.load *= scale;
+    return m;
+}
+
+// The first fit, far from the prototype, has many false minima: after the
+// rods are tuned alike the end rods, loaded by the taps, lie away from the
+// inner ones. So from the aligned start, the prototype's, then the aligned
+// with the ends and the inner rods moved apart by steps, until one fits.
+Extraction FirstFit(const poles::PoleDesign& design, const asdrawn::AsDrawnModel& model, const CouplingMatrix& prototype,
+                    const CouplingMatrix& aligned)
+{
+    Extraction best = ExtractMatrix(design, model, aligned);
+    if (!(best.rms < kExactExtraction)) {
+        const Extraction e = ExtractMatrix(design, model, prototype);
+        if (e.rms < best.rms)
+            best = e;
+    }
+    for (const double apart : {0.5, -0.5, 1.0, -1.0, 1.5, -1.5, 2.0, -2.0, 3.0, -3.0}) {
+        if (best.rms < kExactExtraction)
+            break;
+        CouplingMatrix start = aligned;
+        start.offsets.front() += apart / 2;
+        start.offsets.back() += apart / 2;
+        for (std::size_t i = 1; i + 1 < start.Size(); ++i)
+            start.offsets[i] -= apart / 2;
+        const Extraction e = ExtractMatrix(design, model, start);
+        if (e.rms < best.rms)
+            best = e;
+    }
+    return best;
+}
+
+// Space mapping on the coupling matrix: the symmetric unknowns moved until
+// the matrix extracted from the model has the prototype's offsets (none),
+// couplings and load. Lengths, spacings and the tap each mostly set one of
+// those, so the square system is nearly diagonal and damped Newton on it
+// (least squares with as many residuals as unknowns) converges in a few
+// steps from where rod 1 alone is tuned. The crossings stay as the array
+// makes them: the finish on the response takes them in.
+std::optional<Dimensions> TuneByExtraction(Problem& problem, const Dimensions& start, const Tolerances& tolerances)
+{
+    const poles::PoleDesign& design = problem.Design();
+    const CouplingMatrix prototype = PrototypeMatrix(design);
+    const auto figures = [](const CouplingMatrix& m) {
+        Vector f(m.offsets.begin(), m.offsets.begin() + static_cast<std::ptrdiff_t>(LengthCount(m.Size())));
+        f.insert(f.end(), m.couplings.begin(), m.couplings.begin() + static_cast<std::ptrdiff_t>(SpacingCount(m.Size())));
+        f.push_back(m.load);
+        return f;
+    };
+    CouplingMatrix goal = prototype;
+    Vector target = figures(goal);
+    CouplingMatrix near = prototype;  // each fit starts from the last good one
+    const std::optional<asdrawn::AsDrawnModel> first = problem.Model(start);
+    if (!first)
+        return std::nullopt;
+    const Extraction found = FirstFit(design, *first, prototype, Aligned(prototype, design, Assess(*first, design)));
+    if (!(found.rms < kTrustedExtraction))
+        return std::nullopt;
+    near = found.matrix;
+    const Residuals misfit = [&](Vector& x) -> std::optional<Vector> {
+        const std::optional<asdrawn::AsDrawnModel> model = problem.Model(problem.DimensionsOf(x));
+        if (!model)
+            return std::nullopt;
+        // From the last good fit, and from the matrix the steps approach: a
+        // long step can leave the last fit's basin.
+        Extraction e = ExtractMatrix(design, *model, near);
+        if (!(e.rms < kExactExtraction)) {
+            const Extraction again = ExtractMatrix(design, *model, goal);
+            if (again.rms < e.rms)
+                e = again;
+        }
+        if (!(e.rms < kTrustedExtraction))
+            return std::nullopt;
+        near = e.matrix;
+        Vector r = figures(e.matrix);
+        for (std::size_t i = 0; i < r.size(); ++i)
+            r[i] -= target[i];
+        return r;
+    };
+    // To the prototype's matrix, then to the one that gives its response
+    // with the crossings found there.
+    FitOptions space;
+    space.maxIterations = kExtractionSteps;
+    space.difference = kDifferenceStepMm;
+    space.goal = kMatrixGoal * kMatrixGoal;
+    Vector x = Unknowns(start);
+    x = LevenbergMarquardt(misfit, x, space);
+    if (!near.crossings.empty()) {
+        // The crossings of a symmetric matrix are not always unique in its
+        // magnitudes, and the target moves with them: kept where better.
+        goal = CompensatedMatrix(design, near.crossings);
+        target = figures(goal);
+        const Vector compensated = LevenbergMarquardt(misfit, x, space);
+        if (Score(problem, compensated, tolerances) < Score(problem, x, tolerances))
+            x = compensated;
+    }
+    return problem.DimensionsOf(x);
+}
+
+double Hundredths(double mm) { return std::round(mm * 100) / 100; }
+
 
 // The grid points near x that the linearised misfit |r + J dx|^2 ranks best,
 // best first: two hundredths either side of each unknown where they are few
@@ -487,7 +481,7 @@ Vector OnGrid(Problem& problem, Vector x, const Tolerances& tolerances)
     const std::optional<Vector> r = problem.Residuals(x);
     Columns columns;
     std::vector<Vector> candidates;
-    if (r && x.size() <= 17 && Differences(problem, x, *r, columns))
+    if (r && x.size() <= 17 && Differences(problem.Fit(), x, *r, kDifferenceStepMm, columns))
         candidates = NearestOnGrid(x, *r, columns, kCandidates);
     Vector rounded = x;
     for (double& v : rounded)
@@ -545,10 +539,34 @@ Correction Correct(const poles::PoleDesign& design, const CorrectionOptions& opt
         result.measured.inputResonatorMHz = input->first;
         result.measured.externalQ = input->second;
     }
-    Dimensions d = TuneAll(problem, start);
-    d = TuneEnds(problem, d);
-    d = TuneCentre(problem, d);
-    Vector x = Polish(problem, Unknowns(d), options.maxIterations);
+    // Two starts for the space mapping: every rod tuned as the input rod is,
+    // and each rod on F by its own line and end, the end rods then by the
+    // input rod. The first fit of a matrix finds one or the other, seldom
+    // neither; the better is kept.
+    const Dimensions tuned = TuneAll(problem, start);
+    Vector x = Unknowns(tuned);
+    double score = Score(problem, x, options.tolerances);
+    for (const bool eachRod : {false, true}) {
+        if (score <= kGoodScore)
+            break;
+        const std::optional<Dimensions> mapped =
+            TuneByExtraction(problem, eachRod ? TuneEnds(problem, TuneRods(problem, tuned)) : tuned, options.tolerances);
+        if (!mapped)
+            continue;
+        const Vector mx = Unknowns(*mapped);
+        if (const double s = Score(problem, mx, options.tolerances); s < score) {
+            score = s;
+            x = mx;
+        }
+    }
+    // Levenberg-Marquardt on the return loss against the prototype's, kept
+    // only where it does better on the figures themselves.
+    FitOptions polish;
+    polish.maxIterations = options.maxIterations;
+    polish.difference = kDifferenceStepMm;
+    const Vector polished = LevenbergMarquardt(problem.Fit(), x, polish);
+    if (Score(problem, polished, options.tolerances) < score)
+        x = polished;
     x = OnGrid(problem, FreeLengths(problem.DimensionsOf(x)), options.tolerances);
     result.corrected = Rounded(problem.DimensionsOf(x));
     result.after = Assess(ModelOf(design, result.corrected, options.calibration), design, options.tolerances);

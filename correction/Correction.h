@@ -8,17 +8,19 @@
 // The correction: the dimensions with which the filter as drawn (the
 // as-drawn model, lossless) gives the design's prototype response.
 //
-// First Newton steps on what the model measures, each nearly alone in its
-// own dimension: the input resonator's frequency and external Q with its
-// neighbour detuned (the peak group delay of S11 is 4 Qe / omega0, S. Ness,
-// "A unified approach to the design, measurement and tuning of
-// coupled-resonator filters", IEEE Trans. MTT-46, 1998) moved by the end
-// rods' length and the tap height, then the inner rods' common length by
-// the filter's centre. Then a Levenberg-Marquardt finish on the return loss
-// against the prototype's across the band and its skirts, over every rod
-// length, spacing and the tap height, the layout kept symmetric. The end
-// clearance stays the design's: the tap height already sets the external Q,
-// and the two together have no second figure to match.
+// First every rod tuned as the input rod is, whose frequency and external Q
+// the model measures with its neighbour detuned (the peak group delay of
+// S11 is 4 Qe / omega0, S. Ness, "A unified approach to the design,
+// measurement and tuning of coupled-resonator filters", IEEE Trans. MTT-46,
+// 1998). Then space mapping on the coupling matrix (Extraction.h): the
+// matrix fitted to the model's response, and Newton steps on the rod
+// lengths, spacings and tap height until its offsets, couplings and load
+// are the prototype's, then those that give the prototype's response with
+// the crossings the array adds. Then a Levenberg-Marquardt finish on the
+// return loss against the prototype's across the band and its skirts, kept
+// where it does better, the layout symmetric throughout. The end clearance
+// stays the design's: the tap height already sets the external Q, and the
+// two together have no second figure to match.
 namespace farrowick::correction {
 
 // What the builder can make.

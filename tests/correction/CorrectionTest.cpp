@@ -71,7 +71,18 @@ INSTANTIATE_TEST_SUITE_P(
     Designs, CorrectionMeetsTargets,
     testing::Values(TargetCase{"DefaultButterworth", poles::DefaultInputs()},
                     TargetCase{"Chebyshev4Poles0p04dB435MHz",
-                               Inputs(435, 8, 19.05L, 9.52L, 4, poles::Response::Chebyshev, 0.04L)}),
+                               Inputs(435, 8, 19.05L, 9.52L, 4, poles::Response::Chebyshev, 0.04L)},
+                    TargetCase{"Chebyshev5Poles0p1dB1296MHz",
+                               Inputs(1296, 20, 12.7L, 6.35L, 5, poles::Response::Chebyshev, 0.1L)},
+                    // Narrow ripples: 26 dB of return loss to hold within 2 dB.
+                    TargetCase{"Chebyshev5Poles0p01dB435MHz",
+                               Inputs(435, 8, 19.05L, 9.52L, 5, poles::Response::Chebyshev, 0.01L)},
+                    TargetCase{"Chebyshev7Poles0p01dB435MHz",
+                               Inputs(435, 8, 19.05L, 9.52L, 7, poles::Response::Chebyshev, 0.01L)},
+                    TargetCase{"Chebyshev5Poles0p04dB144MHz",
+                               Inputs(144, 4, 38.1L, 12.7L, 5, poles::Response::Chebyshev, 0.04L)},
+                    TargetCase{"Chebyshev9Poles0p04dB1296MHz",
+                               Inputs(1296, 40, 12.7L, 6.35L, 9, poles::Response::Chebyshev, 0.04L)}),
     [](const testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
 
 // At 1296 MHz and +-10 MHz a hundredth of a millimetre on a rod moves its
