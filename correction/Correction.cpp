@@ -364,8 +364,8 @@ Extraction FirstFit(const poles::PoleDesign& design, const asdrawn::AsDrawnModel
 // couplings and load. Lengths, spacings and the tap each mostly set one of
 // those, so the square system is nearly diagonal and damped Newton on it
 // (least squares with as many residuals as unknowns) converges in a few
-// steps from where rod 1 alone is tuned. The crossings stay as the array
-// makes them: the finish on the response takes them in.
+// steps. The crossings no dimension here sets: the second target takes them
+// in. Nothing where the first fit finds no matrix near the model.
 std::optional<Dimensions> TuneByExtraction(Problem& problem, const Dimensions& start, const Tolerances& tolerances)
 {
     const poles::PoleDesign& design = problem.Design();
@@ -378,14 +378,13 @@ std::optional<Dimensions> TuneByExtraction(Problem& problem, const Dimensions& s
     };
     CouplingMatrix goal = prototype;
     Vector target = figures(goal);
-    CouplingMatrix near = prototype;  // each fit starts from the last good one
     const std::optional<asdrawn::AsDrawnModel> first = problem.Model(start);
     if (!first)
         return std::nullopt;
     const Extraction found = FirstFit(design, *first, prototype, Aligned(prototype, design, Assess(*first, design)));
     if (!(found.rms < kTrustedExtraction))
         return std::nullopt;
-    near = found.matrix;
+    CouplingMatrix near = found.matrix;  // each fit starts from the last good one
     const Residuals misfit = [&](Vector& x) -> std::optional<Vector> {
         const std::optional<asdrawn::AsDrawnModel> model = problem.Model(problem.DimensionsOf(x));
         if (!model)
