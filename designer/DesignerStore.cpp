@@ -60,6 +60,7 @@ std::optional<DesignerState> DesignerStore::Load() const
         *ripple > poles::kMaxRippleDb)
         return std::nullopt;
     state.inputs = {*frequency, *bandwidth, *depth, *rod, poles, *response, *ripple};
+    state.useCorrected = settings.value(QStringLiteral("Design/UseCorrected"), false).toBool();
     state.metal = settings.value(QStringLiteral("Chart/Metal"), state.metal).toString();
     state.windowGeometry = settings.value(QStringLiteral("Window/Geometry")).toByteArray();
     return state;
@@ -76,6 +77,7 @@ bool DesignerStore::Save(const DesignerState& state) const
     settings.setValue(QStringLiteral("Design/Poles"), state.inputs.poles);
     settings.setValue(QStringLiteral("Design/Response"), QString::fromStdString(poles::ResponseName(state.inputs.response)));
     settings.setValue(QStringLiteral("Design/RippleDb"), Exact(state.inputs.rippleDb));
+    settings.setValue(QStringLiteral("Design/UseCorrected"), state.useCorrected);
     settings.setValue(QStringLiteral("Chart/Metal"), state.metal);
     settings.setValue(QStringLiteral("Window/Geometry"), state.windowGeometry);
     settings.sync();

@@ -9,10 +9,12 @@
 
 namespace farrowick::designer {
 
-// What the Filter Designer keeps between runs: its last design, the metal of
-// its chart and its window's size and place.
+// What the Filter Designer keeps between runs: its last design, whether it
+// works on the corrected dimensions, the metal of its chart and its window's
+// size and place.
 struct DesignerState {
     poles::PoleInputs inputs = poles::DefaultInputs();
+    bool useCorrected = false;                 // absent from older files: off
     QString metal = QStringLiteral("copper");  // as response::FindConductor knows it
     QByteArray windowGeometry;                 // QWidget::saveGeometry, empty for none
 };

@@ -156,6 +156,7 @@ DesignerWindow::DesignerWindow(DesignerStore store, QWidget* parent)
     if (!start.windowGeometry.isEmpty())
         restoreGeometry(start.windowGeometry);
     setInputs(start.inputs);
+    useCorrected_->setChecked(start.useCorrected);
 }
 
 DesignerWindow::~DesignerWindow()
@@ -886,6 +887,7 @@ bool DesignerWindow::saveState() const
     state.inputs = inputs().value_or(design_.inputs);
     if (!design_.validity.HasDimensions() && !inputs())
         state.inputs = poles::DefaultInputs();  // nothing typed that reads: keep a design that does
+    state.useCorrected = useCorrected_->isChecked();
     state.metal = metal_->currentData().toString();
     state.windowGeometry = saveGeometry();
     return store_.Save(state);

@@ -373,12 +373,14 @@ private slots:
     }
 
     // Closed and opened again, the designer shows the same design to the
-    // last bit, the same metal and the same size.
+    // last bit, on the corrected dimensions if they were chosen, the same
+    // metal and the same size.
     void keepsItsLastDesignBetweenRuns()
     {
         PoleInputs in = Chebyshev1296();
         in.bandwidth = 10.0L + 0.1L;  // a value no decimal text gives
         window_->setInputs(in);
+        window_->correctedChoice()->setChecked(true);
         window_->metalChoice()->setCurrentIndex(window_->metalChoice()->findData(QStringLiteral("silver")));
         window_->resize(1000, 760);
         window_->close();
@@ -387,6 +389,7 @@ private slots:
 
         window_ = std::make_unique<DesignerWindow>(DesignerStore(storePath()));
         QVERIFY(window_->design().inputs == in);
+        QVERIFY(window_->correctedChoice()->isChecked());
         QCOMPARE(window_->metalChoice()->currentData().toString(), QStringLiteral("silver"));
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
