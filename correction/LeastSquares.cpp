@@ -10,24 +10,6 @@
 namespace farrowick::correction {
 namespace {
 
-// Broyden's rank-one update after a step dx that changed the residuals to rt.
-void Update(Columns& columns, const Vector& dx, const Vector& r, const Vector& rt)
-{
-    double norm = 0;
-    for (const double v : dx)
-        norm += v * v;
-    if (!(norm > 0))
-        return;
-    for (std::size_t k = 0; k < r.size(); ++k) {
-        double predicted = 0;
-        for (std::size_t j = 0; j < dx.size(); ++j)
-            predicted += columns[j][k] * dx[j];
-        const double miss = (rt[k] - r[k] - predicted) / norm;
-        for (std::size_t j = 0; j < dx.size(); ++j)
-            columns[j][k] += miss * dx[j];
-    }
-}
-
 // r + J dx: the residuals the linear model predicts after a step.
 Vector Predicted(const Columns& columns, const Vector& r, const Vector& dx)
 {
@@ -36,6 +18,22 @@ Vector Predicted(const Columns& columns, const Vector& r, const Vector& dx)
         for (std::size_t k = 0; k < r.size(); ++k)
             p[k] += columns[j][k] * dx[j];
     return p;
+}
+
+// Broyden's rank-one update after a step dx that changed the residuals to rt.
+void Update(Columns& columns, const Vector& dx, const Vector& r, const Vector& rt)
+{
+    double norm = 0;
+    for (const double v : dx)
+        norm += v * v;
+    if (!(norm > 0))
+        return;
+    const Vector predicted = Predicted(columns, r, dx);
+    for (std::size_t k = 0; k < r.size(); ++k) {
+        const double miss = (rt[k] - predicted[k]) / norm;
+        for (std::size_t j = 0; j < dx.size(); ++j)
+            columns[j][k] += miss * dx[j];
+    }
 }
 
 // The damped Gauss-Newton step: (J'J + lambda diag J'J) dx = -J'r.
