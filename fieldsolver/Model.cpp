@@ -7,6 +7,7 @@
 #include <iterator>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -164,13 +165,17 @@ void AddPlanes(const RodSpan& s, const Mesh& mesh, RodSheets& sheets)
     }
 }
 
-void AddColumns(const RodSpan& s, const Mesh& mesh, RodSheets& sheets)
+// Every node whose edge along the rod is metal: inside the rod, or on its
+// surface, where a wire makes it metal (SurfaceNodes). A surface node has
+// metal on one side only, so it is read as a corner.
+void AddColumns(const RodSpan& s, const Mesh& mesh, const std::set<std::pair<double, double>>& surface,
+                RodSheets& sheets)
 {
     const std::vector<double>&mx = mesh.x, &mz = mesh.z;
     for (std::size_t i = 1; i + 1 < mx.size(); ++i) {
         for (std::size_t j = 1; j + 1 < mz.size(); ++j) {
             const double x = mx[i], z = mz[j];
-            if (!s.Inside(x, z)) continue;
+            if (!s.Inside(x, z) && !surface.contains({x, z})) continue;
             const bool alongZ = s.Inside(x, (z + mz[j - 1]) / 2) && s.Inside(x, (z + mz[j + 1]) / 2);
             const bool alongX = s.Inside((x + mx[i - 1]) / 2, z) && s.Inside((x + mx[i + 1]) / 2, z);
             // A quarter cell either side: the column holds this edge alone.
@@ -189,7 +194,8 @@ RodSheets SheetsOfRod(const geometry::Rod& rod, const Mesh& mesh)
     RodSheets sheets;
     if (const std::optional<RodSpan> span = SpanOf(rod, mesh)) {
         AddPlanes(*span, mesh, sheets);
-        AddColumns(*span, mesh, sheets);
+        const std::vector<std::pair<double, double>> nodes = SurfaceNodes(rod, mesh);
+        AddColumns(*span, mesh, {nodes.begin(), nodes.end()}, sheets);
     }
     return sheets;
 }
@@ -270,7 +276,7 @@ std::string WriteModel(const geometry::FilterGeometry& g, const Mesh& mesh, cons
         out << "<Cylinder Priority=\"" << kMetalPriority << "\" Radius=\""
             << Num(static_cast<double>(rod.diameter) / 2) << "\">" << Corners({x, into, z}, {x, open, z})
             << "</Cylinder>\n";
-        if (!std::isfinite(o.conductivity)) out << SurfaceWires(rod, mesh);
+        out << SurfaceWires(rod, mesh);
     }
     out << "</Primitives></Metal>\n<Metal Name=\"taps\"><Primitives>\n";
     for (int tap = 0; tap < 2; ++tap) {

@@ -43,17 +43,15 @@ std::vector<std::pair<double, double>> SurfaceNodes(const geometry::Rod& rod, co
 // The filter as the solver's model file: perfect walls as the domain's
 // boundary, the four rods, the two tap wires, a 50 ohm lumped port at each
 // end wall (port 1 driven) with its voltage and current probes, and the mesh.
-// In the perfect metal, along each rod a wire of no width at every surface
-// node (SurfaceNodes), so that the field along the rod meets the same metal
-// as the field across it.
+// Along each rod a wire of no width at every surface node (SurfaceNodes), so
+// that the field along the rod meets the same metal as the field across it.
 //
 // For a finite conductivity the walls and rods lose as the metal does: the
 // six walls are conducting sheets on the box's inside faces (the mesh must
-// then have its wall layer), each rod's staircase is covered by sheets in
-// the mesh planes through it, and the tap wires stay perfect. The lossy rods
-// have no surface wires (the sheets do not cover them yet), so their
-// centre comes out about 2.5 % low. Throws
-// std::invalid_argument for a lossy metal on a mesh without the layer.
+// then have its wall layer), each rod's staircase and surface wires are
+// covered by sheets in the mesh planes through it, and the tap wires stay
+// perfect. Throws std::invalid_argument for a lossy metal on a mesh without
+// the layer.
 std::string WriteModel(const geometry::FilterGeometry& g, const Mesh& mesh, const ModelOptions& options);
 
 }  // namespace farrowick::fieldsolver

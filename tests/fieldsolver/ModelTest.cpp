@@ -390,8 +390,9 @@ TEST(ModelReadBack, AlongTheRodsTheFieldMeetsTheSameMetalAsAcross)
     lossy.conductivity = 5.8e7;
     MeshSettings layered = SettingsFor(MeshLevel::Draft);
     layered.wallLayer = kWallLayer;
+    // The lossy metal has them too, under its sheets (LossyRodSheets).
     const ReadBack copper(WriteModel(g, BuildMesh(g, layered), lossy));
-    EXPECT_EQ(copper.Primitives("rods")->FirstChildElement("Box"), nullptr);
+    EXPECT_NE(copper.Primitives("rods")->FirstChildElement("Box"), nullptr);
 }
 
 // The lossy metal's model: its sheets read back from the file.
@@ -510,15 +511,22 @@ TEST_P(LossyRodSheets, CoverExactlyTheStaircaseTheSolverMakes)
         const double xc = static_cast<double>(rod.x), zc = static_cast<double>(rod.z);
         const double r = static_cast<double>(rod.diameter) / 2;
         auto metal = [&](double px, double pz) { return std::hypot(px - xc, pz - zc) < r; };
+        // Along the rod, the surface wires are metal too.
+        const std::vector<std::pair<double, double>> wires = SurfaceNodes(rod, lossy.mesh);
+        auto along = [&](double px, double pz) {
+            return metal(px, pz) || std::any_of(wires.begin(), wires.end(), [&](const auto& w) {
+                       return std::fabs(w.first - px) < 1e-6 && std::fabs(w.second - pz) < 1e-6;
+                   });
+        };
         for (std::size_t i = 1; i + 1 < x.size(); ++i) {
             for (std::size_t j = 1; j + 1 < z.size(); ++j) {
                 if (std::fabs(x[i] - xc) > r + 2 || std::fabs(z[j] - zc) > r + 2) continue;
                 const double xm = (x[i] + x[i + 1]) / 2, zm = (z[j] + z[j + 1]) / 2;
                 // Along the rod, along x and along z.
-                EXPECT_EQ(covered(x[i], yEdge, z[j]), metal(x[i], z[j])) << x[i] << ", " << z[j];
+                EXPECT_EQ(covered(x[i], yEdge, z[j]), along(x[i], z[j])) << x[i] << ", " << z[j];
                 EXPECT_EQ(covered(xm, yLine, z[j]), metal(xm, z[j])) << xm << ", " << z[j];
                 EXPECT_EQ(covered(x[i], yLine, zm), metal(x[i], zm)) << x[i] << ", " << zm;
-                if (!metal(x[i], z[j])) continue;
+                if (!along(x[i], z[j])) continue;
                 ++metalEdges;
                 const auto in = [&](const std::vector<Box>& boxes) {
                     return std::count_if(boxes.begin(), boxes.end(),
