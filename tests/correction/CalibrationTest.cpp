@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "correction/Correction.h"
 
 namespace farrowick::correction {
@@ -79,6 +82,45 @@ TEST_F(CalibrationFitTest, UnreachableFiguresAreNotConverged)
     EXPECT_FALSE(fit.converged);
     EXPECT_LE(fit.calibration.openEndScale, kMaxOpenEndScale);
     EXPECT_LT(fit.model.centreMHz, 435);
+}
+
+// The model with the recorded fit against the field solver's figures for
+// corrected designs, stored here from the runs (`simulate --corrected --mesh fine`,
+// perfect metal; the converged estimate where the meshes converge, else the
+// finest mesh's figure). The runs were of dimensions corrected by the
+// uncalibrated model, so the test corrects the same way, then reads the
+// fitted model's centre and -3 dB width against the solver's: within
+// 0.3 % and 5 % on the designs of the fit and on those held out of it.
+// Uncalibrated, the model misses the centre on one of them.
+TEST(CalibrationAgainstTheSolver, CentreAndWidthOfCorrectedDesigns)
+{
+    const struct {
+        const char* name;
+        poles::PoleInputs inputs;
+        SolvedBand solver;
+        bool fitted;
+    } runs[] = {
+        {"2400 60 12.7 4.23", {2400, 60, 12.7L, 4.23L}, {2391.553L, 121.206L}, true},
+        {"1296 20 12.7 6.35", {1296, 20, 12.7L, 6.35L}, {1294.446L, 41.923L}, true},
+        {"1296 30 19.05 6.35", {1296, 30, 19.05L, 6.35L}, {1292.990L, 61.190L}, true},
+        {"902 18 25.4 9.52", {902, 18, 25.4L, 9.52L}, {900.913L, 35.983L}, false},
+        {"435 8 19.05 9.52", poles::DefaultInputs(), {434.879L, 16.240L}, false},
+    };
+    constexpr asdrawn::Calibration kUncalibrated{1, 0};
+    double worstUncalibratedCentre = 0;
+    for (const auto& run : runs) {
+        const poles::PoleDesign design = poles::Design(run.inputs);
+        CorrectionOptions asRun;
+        asRun.calibration = kUncalibrated;
+        const Dimensions corrected = Correct(design, asRun).corrected;
+        const SolvedBand model = ModelBand(design, corrected, asdrawn::kSolverFit);
+        const auto off = [](long double a, long double b) { return static_cast<double>(std::abs(a / b - 1)); };
+        EXPECT_LT(off(model.centreMHz, run.solver.centreMHz), 0.003) << run.name << (run.fitted ? "" : " (held out)");
+        EXPECT_LT(off(model.widthMHz, run.solver.widthMHz), 0.05) << run.name << (run.fitted ? "" : " (held out)");
+        worstUncalibratedCentre = std::max(
+            worstUncalibratedCentre, off(ModelBand(design, corrected, kUncalibrated).centreMHz, run.solver.centreMHz));
+    }
+    EXPECT_GT(worstUncalibratedCentre, 0.003);
 }
 
 }  // namespace
