@@ -102,8 +102,16 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ -n "$box" ] || fail "no About box appeared"
-sleep 1
-read -r box_left box_top box_width box_height < <(outer_bounds "$box")
+# On a loaded machine the box and its frame settle late: read until the
+# bounds hold still, for up to five seconds, and judge where they settle.
+last=
+for _ in $(seq 25); do
+  sleep 0.2
+  bounds=$(outer_bounds "$box")
+  [ "$bounds" == "$last" ] && break
+  last=$bounds
+done
+read -r box_left box_top box_width box_height <<<"$bounds"
 dx=$((2 * box_left + box_width - screen_width))
 dy=$((2 * box_top + box_height - screen_height))
 [ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ] ||
