@@ -26,10 +26,10 @@ struct Calibration {
 
 // The pair fitted once to the field solver's converged figures of three
 // corrected designs (2400 MHz, and 1296 MHz in two depths) and checked on
-// two held out of the fit (902 and 435 MHz); docs/performance.md, "Calibration of the
-// as-drawn model", gives the runs and the residuals. Not yet the model's
-// default: with it the correction's first fit of the coupling matrix misses
-// on three of its test designs.
+// two held out of the fit (902 and 435 MHz); docs/performance.md,
+// "Calibration of the as-drawn model", gives the runs and the residuals.
+// Not yet the model's default: with it the correction's first fit of the
+// coupling matrix misses on three of its test designs.
 inline constexpr Calibration kSolverFit{1.0294, 0.905};
 
 // The filter as drawn: the rods, open ends and taps of the layout as coupled

@@ -10,8 +10,8 @@
 // What the filter as drawn is, in the prototype's terms: the coupling matrix
 // of N synchronously coupled resonators (R. J. Cameron, "General coupling
 // matrix synthesis methods for Chebyshev filtering functions", IEEE Trans.
-// MTT-47, 1999) whose |S11| and |S21| best fit the model's over the band and
-// its skirts. Normalised to the design's band: w' = (f/F - F/f) / FBW, and
+// MTT-47, 1999) whose |S11| best fits the model's over the band and its
+// skirts (both lossless, so |S21| follows). Normalised to the design's band: w' = (f/F - F/f) / FBW, and
 //   A = w' I + M - j R,  S11 = 1 + 2 j R [A^-1](1,1),  S21 = -2 j R [A^-1](N,1)
 // with R on the two end resonators. The prototype's own matrix has no
 // offsets, couplings 1 / sqrt(g_i g_(i+1)) and R = 1 / (g0 g1).
@@ -39,7 +39,7 @@ MatrixSample MatrixResponse(const CouplingMatrix& matrix, double normalised);
 
 struct Extraction {
     CouplingMatrix matrix;
-    double rms = 0;  // of the magnitudes' misfit
+    double rms = 0;  // of the misfit in |S11|^2
 };
 
 // The normalised frequencies the fit reads: the prototype's band and
@@ -47,8 +47,9 @@ struct Extraction {
 std::vector<double> ExtractionGrid(const poles::PoleDesign& design);
 
 // The symmetric matrix whose |S11| fits the measured one best at the grid's
-// normalised frequencies (the phases, which the taps' lines shift, unused), by least squares from `start`. Throws
-// std::invalid_argument for fewer than two resonators or unmatched samples.
+// normalised frequencies (the phases, which the taps' lines shift, unused),
+// by least squares from `start`. Throws std::invalid_argument for fewer than
+// two resonators or unmatched samples.
 Extraction FitMatrix(const std::vector<double>& grid, const std::vector<MatrixSample>& measured,
                      const CouplingMatrix& start);
 

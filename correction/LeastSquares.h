@@ -6,8 +6,9 @@
 #include <vector>
 
 // Levenberg-Marquardt for the correction's small problems (a dozen unknowns,
-// a few hundred residuals): the Jacobian by differences, kept up to date by
-// Broyden's rank-one updates and taken afresh only when a step fails on it.
+// a few hundred residuals): the Jacobian in closed form or by differences,
+// taken afresh at every step or kept up to date by Broyden's rank-one
+// updates between fresh ones (FitOptions).
 namespace farrowick::correction {
 
 using Vector = std::vector<double>;
