@@ -94,13 +94,19 @@ bool Differences(const Residuals& residuals, const Vector& x, const Vector& r, d
 
 namespace {
 
+// A fresh Jacobian: in closed form where the options give one.
+bool Jacobian(const Residuals& residuals, const Vector& x, const Vector& r, const FitOptions& options,
+              Columns& columns)
+{
+    return options.jacobian ? options.jacobian(x, columns) : Differences(residuals, x, r, options.difference, columns);
+}
+
 // With Broyden's updates: the Jacobian afresh only when a step fails on it.
 Vector WithUpdates(const Residuals& residuals, Vector x, const FitOptions& options)
 {
-    const double difference = options.difference;
     std::optional<Vector> r = residuals(x);
     Columns columns;
-    if (!r || !Differences(residuals, x, *r, difference, columns))
+    if (!r || !Jacobian(residuals, x, *r, options, columns))
         return x;
     double cost = SumOfSquares(*r);
     double lambda = 1e-3;
@@ -114,11 +120,12 @@ Vector WithUpdates(const Residuals& residuals, Vector x, const FitOptions& optio
                 trial[i] += (*move)[i];
             rt = residuals(trial);
         }
+        // What the step moved, as the residuals took it (they may move it).
+        Vector dx(x.size());
+        for (std::size_t i = 0; i < x.size(); ++i)
+            dx[i] = trial[i] - x[i];
         if (rt && SumOfSquares(*rt) < cost) {
             const double gain = cost - SumOfSquares(*rt);
-            Vector dx(x.size());
-            for (std::size_t i = 0; i < x.size(); ++i)
-                dx[i] = trial[i] - x[i];
             Update(columns, dx, *r, *rt);
             x = trial;
             r = rt;
@@ -126,7 +133,7 @@ Vector WithUpdates(const Residuals& residuals, Vector x, const FitOptions& optio
             lambda = std::max(lambda / 3, 1e-7);
             if (gain < 1e-4 * cost) {
                 // Stalled: on a fresh Jacobian that is the end, else take one.
-                if (fresh || !Differences(residuals, x, *r, difference, columns))
+                if (fresh || !Jacobian(residuals, x, *r, options, columns))
                     break;
                 lambda = 1e-3;
                 continue;
@@ -134,16 +141,12 @@ Vector WithUpdates(const Residuals& residuals, Vector x, const FitOptions& optio
             fresh = false;
             continue;
         }
-        if (rt && move) {
-            Vector dx(x.size());
-            for (std::size_t i = 0; i < x.size(); ++i)
-                dx[i] = trial[i] - x[i];
+        if (rt)
             Update(columns, dx, *r, *rt);
-        }
         lambda *= 4;
         if (!fresh && lambda > 1) {
             // The updated Jacobian has gone stale: take it afresh once.
-            if (!Differences(residuals, x, *r, difference, columns))
+            if (!Jacobian(residuals, x, *r, options, columns))
                 break;
             fresh = true;
             lambda = 1e-3;
@@ -153,7 +156,6 @@ Vector WithUpdates(const Residuals& residuals, Vector x, const FitOptions& optio
     }
     return x;
 }
-
 
 // The Jacobian afresh at every step taken.
 Vector Afresh(const Residuals& residuals, Vector x, const FitOptions& options)
@@ -168,8 +170,7 @@ Vector Afresh(const Residuals& residuals, Vector x, const FitOptions& options)
     double lambda = 1e-3, growth = 2;
     bool stale = true;
     for (int iteration = 0; iteration < options.maxIterations && cost > options.goal; ++iteration) {
-        if (stale && !(options.jacobian ? options.jacobian(x, columns)
-                                        : Differences(residuals, x, *r, options.difference, columns)))
+        if (stale && !Jacobian(residuals, x, *r, options, columns))
             break;
         stale = false;
         const std::optional<Vector> move = DampedStep(columns, *r, lambda);
@@ -190,7 +191,7 @@ Vector Afresh(const Residuals& residuals, Vector x, const FitOptions& options)
             growth = 2;
             stale = true;
             if (actual < 1e-3 * cost)
-                break;  // what is left, the matrix cannot fit
+                break;  // what is left, the residuals' model cannot fit
         } else {
             lambda *= growth;
             growth *= 2;
