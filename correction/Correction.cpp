@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "asdrawn/CrossSection.h"
 #include "correction/Extraction.h"
 #include "correction/LeastSquares.h"
 
@@ -66,7 +67,7 @@ public:
     Problem(const poles::PoleDesign& design, const Dimensions& start, const asdrawn::Calibration& calibration)
         : design_(design), start_(start), calibration_(calibration)
     {
-        const long double edge = NormalisedFrequency(design, design.band.edges[0].highMHz);
+        const long double edge = PrototypeEdge(design);
         const int points = kFitPointsPerPole * design.Poles() + 31;
         for (int i = 0; i < points; ++i) {
             const long double w = kFitSpan * edge * (-1 + 2.0L * i / (points - 1));
@@ -221,7 +222,6 @@ Dimensions TuneAll(Problem& problem, Dimensions d)
 // rods is TuneEnds' to mend.
 Dimensions TuneRods(Problem& problem, Dimensions d)
 {
-    constexpr double kLight = 299792458.0;
     const double omega = 2 * std::numbers::pi * static_cast<double>(problem.Design().inputs.centreFrequency) * 1e6;
     for (int round = 0; round < 3; ++round) {
         const std::optional<asdrawn::AsDrawnModel> model = problem.Model(d);
@@ -230,7 +230,7 @@ Dimensions TuneRods(Problem& problem, Dimensions d)
         const std::vector<double>& z = model->RodImpedances();
         const std::vector<double>& c = model->EndCapacitances();
         for (std::size_t i = 0; i < d.rodLengths.size() && i < z.size() && i < c.size(); ++i) {
-            const double length = kLight / omega * std::atan(1 / (omega * c[i] * z[i])) * 1e3;  // mm
+            const double length = asdrawn::kSpeedOfLight / omega * std::atan(1 / (omega * c[i] * z[i])) * 1e3;  // mm
             if (std::isfinite(length) && length > 0)
                 d.rodLengths[i] = length;
         }
@@ -316,7 +316,7 @@ CouplingMatrix Aligned(CouplingMatrix m, const poles::PoleDesign& design, const 
 {
     if (!band.centreMHz || !band.lower3dBMHz || !band.upper3dBMHz)
         return m;
-    const double edge = static_cast<double>(NormalisedFrequency(design, design.band.edges[0].highMHz));
+    const double edge = static_cast<double>(PrototypeEdge(design));
     const double scale = static_cast<double>(NormalisedFrequency(design, *band.upper3dBMHz) -
                                              NormalisedFrequency(design, *band.lower3dBMHz)) / (2 * edge);
     const double centre = static_cast<double>(NormalisedFrequency(design, *band.centreMHz));
@@ -337,25 +337,16 @@ CouplingMatrix Aligned(CouplingMatrix m, const poles::PoleDesign& design, const 
 Extraction FirstFit(const poles::PoleDesign& design, const asdrawn::AsDrawnModel& model, const CouplingMatrix& prototype,
                     const CouplingMatrix& aligned)
 {
-    Extraction best = ExtractMatrix(design, model, aligned);
-    if (!(best.rms < kExactExtraction)) {
-        const Extraction e = ExtractMatrix(design, model, prototype);
-        if (e.rms < best.rms)
-            best = e;
-    }
+    std::vector<CouplingMatrix> starts{aligned, prototype};
     for (const double apart : {0.5, -0.5, 1.0, -1.0, 1.5, -1.5, 2.0, -2.0, 3.0, -3.0}) {
-        if (best.rms < kExactExtraction)
-            break;
         CouplingMatrix start = aligned;
         start.offsets.front() += apart / 2;
         start.offsets.back() += apart / 2;
         for (std::size_t i = 1; i + 1 < start.Size(); ++i)
             start.offsets[i] -= apart / 2;
-        const Extraction e = ExtractMatrix(design, model, start);
-        if (e.rms < best.rms)
-            best = e;
+        starts.push_back(std::move(start));
     }
-    return best;
+    return ExtractMatrix(design, model, starts, kExactExtraction);
 }
 
 // Space mapping on the coupling matrix: the symmetric unknowns moved until
@@ -365,7 +356,12 @@ Extraction FirstFit(const poles::PoleDesign& design, const asdrawn::AsDrawnModel
 // (least squares with as many residuals as unknowns) converges in a few
 // steps. The crossings no dimension here sets: the second target takes them
 // in. Nothing where the first fit finds no matrix near the model.
-std::optional<Dimensions> TuneByExtraction(Problem& problem, const Dimensions& start, const Tolerances& tolerances)
+struct Mapped {
+    Vector x;      // the symmetric unknowns
+    double score;  // Score of them
+};
+
+std::optional<Mapped> TuneByExtraction(Problem& problem, const Dimensions& start, const Tolerances& tolerances)
 {
     const poles::PoleDesign& design = problem.Design();
     const CouplingMatrix prototype = PrototypeMatrix(design);
@@ -390,12 +386,7 @@ std::optional<Dimensions> TuneByExtraction(Problem& problem, const Dimensions& s
             return std::nullopt;
         // From the last good fit, and from the matrix the steps approach: a
         // long step can leave the last fit's basin.
-        Extraction e = ExtractMatrix(design, *model, near);
-        if (!(e.rms < kExactExtraction)) {
-            const Extraction again = ExtractMatrix(design, *model, goal);
-            if (again.rms < e.rms)
-                e = again;
-        }
+        const Extraction e = ExtractMatrix(design, *model, {near, goal}, kExactExtraction);
         if (!(e.rms < kTrustedExtraction))
             return std::nullopt;
         near = e.matrix;
@@ -410,22 +401,21 @@ std::optional<Dimensions> TuneByExtraction(Problem& problem, const Dimensions& s
     space.maxIterations = kExtractionSteps;
     space.difference = kDifferenceStepMm;
     space.goal = kMatrixGoal * kMatrixGoal;
-    Vector x = Unknowns(start);
-    x = LevenbergMarquardt(misfit, x, space);
+    Mapped mapped{LevenbergMarquardt(misfit, Unknowns(start), space), 0};
+    mapped.score = Score(problem, mapped.x, tolerances);
     if (!near.crossings.empty()) {
         // The crossings of a symmetric matrix are not always unique in its
         // magnitudes, and the target moves with them: kept where better.
         goal = CompensatedMatrix(design, near.crossings);
         target = figures(goal);
-        const Vector compensated = LevenbergMarquardt(misfit, x, space);
-        if (Score(problem, compensated, tolerances) < Score(problem, x, tolerances))
-            x = compensated;
+        Vector compensated = LevenbergMarquardt(misfit, mapped.x, space);
+        if (const double score = Score(problem, compensated, tolerances); score < mapped.score)
+            mapped = {std::move(compensated), score};
     }
-    return problem.DimensionsOf(x);
+    return mapped;
 }
 
 double Hundredths(double mm) { return std::round(mm * 100) / 100; }
-
 
 // The grid points near x that the linearised misfit |r + J dx|^2 ranks best,
 // best first: two hundredths either side of each unknown where they are few
@@ -547,14 +537,11 @@ Correction Correct(const poles::PoleDesign& design, const CorrectionOptions& opt
     for (const bool eachRod : {false, true}) {
         if (score <= kGoodScore)
             break;
-        const std::optional<Dimensions> mapped =
+        const std::optional<Mapped> mapped =
             TuneByExtraction(problem, eachRod ? TuneEnds(problem, TuneRods(problem, tuned)) : tuned, options.tolerances);
-        if (!mapped)
-            continue;
-        const Vector mx = Unknowns(*mapped);
-        if (const double s = Score(problem, mx, options.tolerances); s < score) {
-            score = s;
-            x = mx;
+        if (mapped && mapped->score < score) {
+            score = mapped->score;
+            x = mapped->x;
         }
     }
     // Levenberg-Marquardt on the return loss against the prototype's, kept

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "asdrawn/DenseSolve.h"
@@ -118,8 +119,9 @@ struct Parameter {
     bool load = false;
 };
 
-// In the order Packed lays them out: the first half of the offsets,
-// couplings and (where free) crossings, then the load.
+// The first half of the offsets, couplings and (where free) crossings, then
+// the load: the one description of the symmetric layout, which Packed and
+// Unpacked and the Jacobian all follow.
 std::vector<Parameter> Parameters(std::size_t n, bool crossingsFree)
 {
     std::vector<Parameter> parameters;
@@ -167,30 +169,33 @@ MatrixSample Derivative(const Parameter& p, const CouplingMatrix& m, const Solut
     return {2.0 * j * m.load * dx0, -2.0 * j * m.load * dxN};
 }
 
+// The entry (a, b), a <= b <= a + 2, of the matrix's bands.
+template <typename Matrix>
+auto& Entry(Matrix& m, std::pair<std::size_t, std::size_t> at)
+{
+    const auto [a, b] = at;
+    return b == a ? m.offsets[a] : b == a + 1 ? m.couplings[a] : m.crossings[a];
+}
+
 // The symmetric matrix's free values, in Parameters' order.
-Vector Packed(const CouplingMatrix& m, bool crossingsFree)
+Vector Packed(const CouplingMatrix& m, const std::vector<Parameter>& parameters)
 {
     Vector x;
-    for (const std::vector<double>* v : {&m.offsets, &m.couplings, &m.crossings}) {
-        if (v != &m.crossings || crossingsFree)
-            x.insert(x.end(), v->begin(), v->begin() + static_cast<std::ptrdiff_t>(Half(v->size())));
-    }
-    x.push_back(m.load);
+    for (const Parameter& p : parameters)
+        x.push_back(p.load ? m.load : Entry(m, p.entries[0]));
     return x;
 }
 
-// The inverse, with the size and any held crossings of `like`.
-CouplingMatrix Unpacked(const Vector& x, const CouplingMatrix& like, bool crossingsFree)
+// The inverse, with the size and any held values of `like`.
+CouplingMatrix Unpacked(const Vector& x, const CouplingMatrix& like, const std::vector<Parameter>& parameters)
 {
     CouplingMatrix m = like;
-    std::size_t k = 0;
-    for (std::vector<double>* v : {&m.offsets, &m.couplings, &m.crossings}) {
-        if (v == &m.crossings && !crossingsFree)
-            continue;
-        for (std::size_t i = 0; i < Half(v->size()); ++i, ++k)
-            (*v)[i] = (*v)[v->size() - 1 - i] = x[k];
+    for (std::size_t k = 0; k < parameters.size(); ++k) {
+        if (parameters[k].load)
+            m.load = x[k];
+        for (std::size_t e = 0; e < parameters[k].count; ++e)
+            Entry(m, parameters[k].entries[e]) = x[k];
     }
-    m.load = x[k];
     return m;
 }
 
@@ -235,7 +240,7 @@ Extraction Fit(const std::vector<double>& grid, const Target& target, const Coup
 {
     const std::vector<Parameter> parameters = Parameters(start.Size(), crossingsFree);
     const Residuals misfit = [&](Vector& x) -> std::optional<Vector> {
-        const CouplingMatrix m = Unpacked(x, start, crossingsFree);
+        const CouplingMatrix m = Unpacked(x, start, parameters);
         Vector r;
         r.reserve(target.PerPoint() * grid.size());
         for (std::size_t i = 0; i < grid.size(); ++i)
@@ -247,7 +252,7 @@ Extraction Fit(const std::vector<double>& grid, const Target& target, const Coup
     options.goal = kGoodFit * kGoodFit * static_cast<double>(target.PerPoint() * grid.size());
     options.broyden = false;
     options.jacobian = [&](const Vector& x, Columns& columns) {
-        const CouplingMatrix m = Unpacked(x, start, crossingsFree);
+        const CouplingMatrix m = Unpacked(x, start, parameters);
         columns.assign(parameters.size(), {});
         for (Vector& c : columns)
             c.reserve(target.PerPoint() * grid.size());
@@ -260,9 +265,9 @@ Extraction Fit(const std::vector<double>& grid, const Target& target, const Coup
         }
         return true;
     };
-    Vector x = LevenbergMarquardt(misfit, Packed(start, crossingsFree), options);
+    Vector x = LevenbergMarquardt(misfit, Packed(start, parameters), options);
     const std::optional<Vector> r = misfit(x);
-    return {Unpacked(x, start, crossingsFree), r ? std::sqrt(SumOfSquares(*r) / static_cast<double>(r->size())) : 0.0};
+    return {Unpacked(x, start, parameters), r ? std::sqrt(SumOfSquares(*r) / static_cast<double>(r->size())) : 0.0};
 }
 
 }  // namespace
@@ -284,7 +289,7 @@ std::vector<double> ExtractionGrid(const poles::PoleDesign& design)
 {
     // The prototype's -3 dB edge in w', so that Butterworth and Chebyshev
     // alike are read over their skirts.
-    const double edge = static_cast<double>(NormalisedFrequency(design, design.band.edges[0].highMHz));
+    const double edge = static_cast<double>(PrototypeEdge(design));
     const int points = kGridPointsPerPole * design.Poles() + 41;
     std::vector<double> grid;
     for (int i = 0; i < points; ++i)
@@ -318,17 +323,28 @@ CouplingMatrix CompensatedMatrix(const poles::PoleDesign& design, const std::vec
 }
 
 Extraction ExtractMatrix(const poles::PoleDesign& design, const asdrawn::AsDrawnModel& model,
-                         const CouplingMatrix& start)
+                         const std::vector<CouplingMatrix>& starts, double enough)
 {
-    if (static_cast<int>(start.Size()) != design.Poles())
-        throw std::invalid_argument("the coupling matrix does not match the design");
+    if (starts.empty())
+        throw std::invalid_argument("no coupling matrix to start from");
+    for (const CouplingMatrix& start : starts)
+        if (static_cast<int>(start.Size()) != design.Poles())
+            throw std::invalid_argument("the coupling matrix does not match the design");
     const std::vector<double> grid = ExtractionGrid(design);
     std::vector<MatrixSample> measured;
     for (const double w : grid) {
         const response::SParameterSample s = model.Evaluate(FrequencyAt(design, w));
         measured.push_back({Complex(s.s11), Complex(s.s21)});
     }
-    return FitMatrix(grid, measured, start);
+    std::optional<Extraction> best;
+    for (const CouplingMatrix& start : starts) {
+        if (best && best->rms < enough)
+            break;
+        Extraction e = FitMatrix(grid, measured, start);
+        if (!best || e.rms < best->rms)
+            best = std::move(e);
+    }
+    return *best;
 }
 
 }  // namespace farrowick::correction

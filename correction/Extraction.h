@@ -61,8 +61,10 @@ Extraction FitMatrix(const std::vector<double>& grid, const std::vector<MatrixSa
 CouplingMatrix CompensatedMatrix(const poles::PoleDesign& design, const std::vector<double>& crossings);
 
 // The symmetric matrix that fits the model best, by least squares from
-// `start` (a nearby extraction, or the prototype's).
+// each start in turn (nearby extractions, the prototype's): the best of
+// them, stopping at the first whose rms is under `enough`. The model is
+// sampled once for them all.
 Extraction ExtractMatrix(const poles::PoleDesign& design, const asdrawn::AsDrawnModel& model,
-                         const CouplingMatrix& start);
+                         const std::vector<CouplingMatrix>& starts, double enough = 0);
 
 }  // namespace farrowick::correction

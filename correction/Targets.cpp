@@ -96,6 +96,11 @@ long double NormalisedFrequency(const poles::PoleDesign& design, long double fre
     return (frequencyMHz / F - F / frequencyMHz) / design.fractionalBandwidth;
 }
 
+long double PrototypeEdge(const poles::PoleDesign& design)
+{
+    return NormalisedFrequency(design, design.band.edges[0].highMHz);
+}
+
 long double FrequencyAt(const poles::PoleDesign& design, long double normalised)
 {
     const long double half = normalised * design.fractionalBandwidth / 2;

@@ -26,6 +26,9 @@ struct Tolerances {
 
 // The prototype's |S11|^2 and its variable w' = (f/F - F/f) / FBW.
 long double NormalisedFrequency(const poles::PoleDesign& design, long double frequencyMHz);
+// The prototype's upper -3 dB edge in w' (1 for Butterworth, above 1 for
+// Chebyshev, whose w' = 1 is the ripple's edge).
+long double PrototypeEdge(const poles::PoleDesign& design);
 
 // Where the worst return loss is read, model and solver alike: the central
 // 80 % of the band, as a normalised frequency.
