@@ -47,12 +47,14 @@ constexpr const char* kFooter =
     "deeper than 30 dB counts as 30 dB); for Chebyshev, N reflection zeros and\n"
     "each ripple peak's return loss within 1 dB of the prototype's.\n"
     "\n"
-    "Method: the input rod's resonance and external Q are measured in the model\n"
-    "with its neighbour detuned (the peak group delay of S11 is 4 Qe / omega0)\n"
-    "and set by Newton steps on the end rods' length and the tap height; the\n"
-    "inner rods' length sets the centre; a least-squares finish on the return\n"
-    "loss across the band and its skirts moves every rod, spacing and the tap\n"
-    "height together. The result is cut to 0.01 mm, rods at least 1 mm apart,\n"
+    "Method: every rod is lengthened alike until the input rod, with the rods\n"
+    "beyond it detuned, resonates on the design frequency (its external Q is\n"
+    "read there: the peak group delay of S11 is 4 Qe / omega0); a coupling\n"
+    "matrix is fitted to the model's |S11|, and the rod lengths, spacings and\n"
+    "tap height move by Newton steps until its offsets, couplings and load are\n"
+    "the prototype's; a least-squares finish on the return loss across the band\n"
+    "and its skirts moves every rod, spacing and the tap height together.\n"
+    "The result is cut to 0.01 mm, rods at least 1 mm apart,\n"
     "the box's inside length following the spacings; the end clearance, the box\n"
     "height and depth and the rod diameter stay the design's.\n"
     "\n"
@@ -119,7 +121,35 @@ std::string FigureText(const Figure& f, char separator)
     return Fixed(f.error, f.unit == "zeros" ? 0 : 3, separator) + " " + f.unit;
 }
 
-std::string TableText(const poles::PoleDesign& design, const Correction& c, const SensitivityTable& sensitivity,
+// The table, or why there is none: a correction that found no pass band
+// still has its dimensions and figures to show.
+using SensitivityOrProblem = std::variant<SensitivityTable, std::string>;
+
+std::string SensitivityText(const SensitivityOrProblem& result, const Units& units, char sep)
+{
+    if (const std::string* problem = std::get_if<std::string>(&result))
+        return "\nNo sensitivity of the corrected filter: " + *problem + ".\n";
+    const SensitivityTable& sensitivity = std::get<SensitivityTable>(result);
+    std::ostringstream out;
+    out << "\nSensitivity of the corrected filter, each dimension alone cut "
+        << Fixed(sensitivity.stepMm * units.perMm, units.decimals + 1, sep) << " " << units.name
+        << " long / short (centre " << Fixed(sensitivity.centreMHz, 3, sep) << " MHz, worst return loss "
+        << Fixed(sensitivity.worstReturnLossDb, 2, sep) << " dB in F \u00b1 0.8 B):\n";
+    out << Padded("Dimension", 22, false) << Padded("centre MHz", 20) << Padded("worst RL dB", 20) << '\n';
+    for (const Sensitivity& row : sensitivity.rows) {
+        const auto signedText = [sep](long double v, int decimals) {
+            const std::string text = Fixed(std::abs(v), decimals, sep);
+            return text == Fixed(0, decimals, sep) ? text : (v > 0 ? "+" : "-") + text;
+        };
+        out << Padded(row.dimension, 22, false)
+            << Padded(signedText(row.centreShiftPlusMHz, 3) + " / " + signedText(row.centreShiftMinusMHz, 3), 20)
+            << Padded(Fixed(row.worstReturnLossPlusDb, 1, sep) + " / " + Fixed(row.worstReturnLossMinusDb, 1, sep), 20)
+            << '\n';
+    }
+    return out.str();
+}
+
+std::string TableText(const poles::PoleDesign& design, const Correction& c, const SensitivityOrProblem& sensitivity,
                       const Units& units, char sep)
 {
     std::ostringstream out;
@@ -150,21 +180,7 @@ std::string TableText(const poles::PoleDesign& design, const Correction& c, cons
             << Padded(FigureText(a, sep), 22) << Padded(Fixed(a.limit, a.unit == "zeros" ? 0 : 3, sep), 10)
             << (a.Met() ? "" : "  short") << '\n';
     }
-    out << "\nSensitivity of the corrected filter, each dimension alone cut "
-        << Fixed(sensitivity.stepMm * units.perMm, units.decimals + 1, sep) << " " << units.name
-        << " long / short (centre " << Fixed(sensitivity.centreMHz, 3, sep) << " MHz, worst return loss "
-        << Fixed(sensitivity.worstReturnLossDb, 2, sep) << " dB in F \u00b1 0.8 B):\n";
-    out << Padded("Dimension", 22, false) << Padded("centre MHz", 20) << Padded("worst RL dB", 20) << '\n';
-    for (const Sensitivity& row : sensitivity.rows) {
-        const auto signedText = [sep](long double v, int decimals) {
-            const std::string text = Fixed(std::abs(v), decimals, sep);
-            return text == Fixed(0, decimals, sep) ? text : (v > 0 ? "+" : "-") + text;
-        };
-        out << Padded(row.dimension, 22, false)
-            << Padded(signedText(row.centreShiftPlusMHz, 3) + " / " + signedText(row.centreShiftMinusMHz, 3), 20)
-            << Padded(Fixed(row.worstReturnLossPlusDb, 1, sep) + " / " + Fixed(row.worstReturnLossMinusDb, 1, sep), 20)
-            << '\n';
-    }
+    out << SensitivityText(sensitivity, units, sep);
     out << '\n' << (c.Met() ? "The corrected dimensions meet every target." : "No correction meets the target.") << '\n';
     return out.str();
 }
@@ -197,7 +213,22 @@ Json FiguresJson(const Assessment& a)
     return figures;
 }
 
-std::string JsonText(const Correction& c, const SensitivityTable& sensitivity, const Units& units,
+Json SensitivityJson(const SensitivityTable& sensitivity)
+{
+    Json rows = Json::array();
+    for (const Sensitivity& row : sensitivity.rows)
+        rows.push_back({{"dimension", row.dimension},
+                        {"centre_shift_plus_mhz", static_cast<double>(row.centreShiftPlusMHz)},
+                        {"centre_shift_minus_mhz", static_cast<double>(row.centreShiftMinusMHz)},
+                        {"worst_return_loss_plus_db", static_cast<double>(row.worstReturnLossPlusDb)},
+                        {"worst_return_loss_minus_db", static_cast<double>(row.worstReturnLossMinusDb)}});
+    return {{"step_mm", static_cast<double>(sensitivity.stepMm)},
+            {"centre_mhz", static_cast<double>(sensitivity.centreMHz)},
+            {"worst_return_loss_db", static_cast<double>(sensitivity.worstReturnLossDb)},
+            {"rows", rows}};
+}
+
+std::string JsonText(const Correction& c, const SensitivityOrProblem& sensitivity, const Units& units,
                      const std::optional<Confirmation>& confirmation)
 {
     Json out;
@@ -210,17 +241,12 @@ std::string JsonText(const Correction& c, const SensitivityTable& sensitivity, c
     out["figures_design"] = FiguresJson(c.before);
     out["figures_corrected"] = FiguresJson(c.after);
     out["met"] = c.Met();
-    Json rows = Json::array();
-    for (const Sensitivity& row : sensitivity.rows)
-        rows.push_back({{"dimension", row.dimension},
-                        {"centre_shift_plus_mhz", static_cast<double>(row.centreShiftPlusMHz)},
-                        {"centre_shift_minus_mhz", static_cast<double>(row.centreShiftMinusMHz)},
-                        {"worst_return_loss_plus_db", static_cast<double>(row.worstReturnLossPlusDb)},
-                        {"worst_return_loss_minus_db", static_cast<double>(row.worstReturnLossMinusDb)}});
-    out["sensitivity"] = {{"step_mm", static_cast<double>(sensitivity.stepMm)},
-                          {"centre_mhz", static_cast<double>(sensitivity.centreMHz)},
-                          {"worst_return_loss_db", static_cast<double>(sensitivity.worstReturnLossDb)},
-                          {"rows", rows}};
+    if (const std::string* problem = std::get_if<std::string>(&sensitivity)) {
+        out["sensitivity"] = nullptr;
+        out["sensitivity_problem"] = *problem;
+    } else {
+        out["sensitivity"] = SensitivityJson(std::get<SensitivityTable>(sensitivity));
+    }
     if (confirmation)
         out["confirmation"] = ConfirmationJson(*confirmation, units.perMm);
     return out.dump(2) + '\n';
@@ -340,13 +366,17 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
         return *code;
     const poles::PoleDesign& design = std::get<CalcDesign>(run).design;
     Correction correction;
-    SensitivityTable sensitivity;
     try {
         correction = Correct(design);
-        sensitivity = SensitivityOf(design, correction.corrected);
     } catch (const std::exception& error) {
         streams.err << "farrowick-calc: the design cannot be corrected: " << error.what() << '\n';
         return kExitFault;
+    }
+    SensitivityOrProblem sensitivity;
+    try {
+        sensitivity = SensitivityOf(design, correction.corrected);
+    } catch (const std::exception& error) {
+        sensitivity = std::string(error.what());
     }
     const Units units = UnitsOf(options.units);
     const char separator = arguments.Separator();

@@ -152,13 +152,15 @@ double PhaseStep(response::Complex a, response::Complex b)
     return static_cast<double>(std::arg(b / a));
 }
 
-// Rod 1 with the tap, rod 2 (and its mirror) detuned far up: the frequency
-// where S11's group delay peaks, and Qe = omega0 tau / 4 there.
+// Rod 1 with the tap, every other rod but the output's detuned far up (of a
+// pair, the far rod): the frequency where S11's group delay peaks, and
+// Qe = omega0 tau / 4 there. Detuning only rod 2 is not enough: a resonance
+// of the rods beyond it then crosses the input's and S11's phase leaps.
 std::optional<std::pair<double, double>> MeasureInput(Problem& problem, Dimensions d)
 {
     const std::size_t rods = d.rodLengths.size();
-    d.rodLengths[1] /= 2;
-    d.rodLengths[rods - 2] /= 2;
+    for (std::size_t i = 1; i < std::max<std::size_t>(rods - 1, 2); ++i)
+        d.rodLengths[i] /= 2;
     const std::optional<asdrawn::AsDrawnModel> model = problem.Model(d);
     if (!model)
         return std::nullopt;
@@ -199,17 +201,34 @@ std::optional<std::pair<double, double>> MeasureInput(Problem& problem, Dimensio
 Dimensions TuneAll(Problem& problem, Dimensions d)
 {
     const double F = static_cast<double>(problem.Design().inputs.centreFrequency);
-    for (int step = 0; step < 6; ++step) {
+    // Secant on log(f0 / F) against the total shift. The first slope takes
+    // f0 as 1 / l; the end capacitance makes the true one steeper, so a low
+    // filter (long rods, short box) would overshoot into the lid without the
+    // measured slope and the clamp.
+    const double quarterWave = static_cast<double>(problem.Design().quarterWave);
+    double slope = -1 / quarterWave;
+    double previousMisfit = 0;
+    double previousShift = 0;
+    double total = 0;
+    for (int step = 0; step < 8; ++step) {
         const auto m = MeasureInput(problem, d);
         if (!m)
             break;
-        // f0 falls as 1 / (l + dl): the length that moves it to F.
-        const long double shift = std::log(m->first / F) * problem.Design().quarterWave;
+        const double misfit = std::log(m->first / F);
+        if (step > 0 && total != previousShift) {
+            const double measured = (misfit - previousMisfit) / (total - previousShift);
+            if (measured < 0 && std::isfinite(measured))
+                slope = measured;
+        }
+        const double shift = std::clamp(-misfit / slope, -quarterWave / 20, quarterWave / 20);
         if (!std::isfinite(shift))
             break;
+        previousMisfit = misfit;
+        previousShift = total;
+        total += shift;
         for (long double& length : d.rodLengths)
             length += shift;
-        if (std::abs(shift) < 0.01L)
+        if (std::abs(shift) < 0.01)
             break;
     }
     return d;

@@ -9,7 +9,7 @@
 // as-drawn model, lossless) gives the design's prototype response.
 //
 // First every rod tuned as the input rod is, whose frequency and external Q
-// the model measures with its neighbour detuned (the peak group delay of
+// the model measures with the rods beyond it detuned (the peak group delay of
 // S11 is 4 Qe / omega0, S. Ness, "A unified approach to the design,
 // measurement and tuning of coupled-resonator filters", IEEE Trans. MTT-46,
 // 1998). Then space mapping on the coupling matrix (Extraction.h): the
@@ -36,7 +36,7 @@ struct CorrectionOptions {
 
 // What the model measured of the design's own dimensions.
 struct Measured {
-    long double inputResonatorMHz = 0;  // rod 1 alone with the tap, its neighbour detuned
+    long double inputResonatorMHz = 0;  // rod 1 with the tap, the rods beyond it detuned
     long double externalQ = 0;
     long double targetExternalQ = 0;   // the design's g0 g1 / FBW
 };

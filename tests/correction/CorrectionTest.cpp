@@ -59,9 +59,12 @@ TEST_P(CorrectionMeetsTargets, InTheAsDrawnModelWhereTheDesignDoesNot)
         EXPECT_EQ(c.after.reflectionZerosMHz.size(), static_cast<std::size_t>(design.Poles()));
     }
     ExpectBuildable(design, c.corrected);
-    // What the model measured of the design: the tap loads the input rod
-    // more lightly than meant.
+    // What the model measured of the design: the input rod several per cent
+    // off, and the tap loading it more lightly than meant (a resonance of
+    // the rods beyond it, crossing the input's, once read as a Qe of -357785).
+    EXPECT_NEAR(c.measured.inputResonatorMHz / design.inputs.centreFrequency, 1, 0.08);
     EXPECT_GT(c.measured.externalQ, c.measured.targetExternalQ);
+    EXPECT_LT(c.measured.externalQ, 2 * c.measured.targetExternalQ);
     // The taps and the end rods move.
     EXPECT_NE(c.corrected.tapHeight, Rounded(c.design).tapHeight);
     EXPECT_NE(c.corrected.rodLengths.front(), Rounded(c.design).rodLengths.front());
@@ -82,7 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
                     TargetCase{"Chebyshev5Poles0p04dB144MHz",
                                Inputs(144, 4, 38.1L, 12.7L, 5, poles::Response::Chebyshev, 0.04L)},
                     TargetCase{"Chebyshev9Poles0p04dB1296MHz",
-                               Inputs(1296, 40, 12.7L, 6.35L, 9, poles::Response::Chebyshev, 0.04L)}),
+                               Inputs(1296, 40, 12.7L, 6.35L, 9, poles::Response::Chebyshev, 0.04L)},
+                    // A pair: the input rod measured with the other detuned.
+                    TargetCase{"Butterworth2Poles435MHz", Inputs(435, 8, 19.05L, 9.52L, 2, poles::Response::Butterworth, 0)},
+                    // 6 % wide: the first fit of the matrix needs each rod's
+                    // neighbours out of the way when the input is measured.
+                    TargetCase{"Butterworth6Poles1296MHz40",
+                               Inputs(1296, 40, 12.7L, 6.35L, 6, poles::Response::Butterworth, 0)},
+                    // Long rods in a shallow box: lengthening every rod by
+                    // 1 / f alone ran them into the lid.
+                    TargetCase{"Butterworth4Poles144MHzWideRods",
+                               Inputs(144, 6, 50.8L, 25.4L, 4, poles::Response::Butterworth, 0)}),
     [](const testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
 
 // At 1296 MHz and +-10 MHz a hundredth of a millimetre on a rod moves its
