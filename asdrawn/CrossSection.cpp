@@ -120,15 +120,52 @@ int PointsPerRod(const CrossSection& section, const MomentOptions& options)
     return gap >= 0.15 ? 24 : gap >= 0.05 ? 32 : gap >= 0.02 ? 64 : 96;
 }
 
-}  // namespace
+Matrix<double> Solved(const CrossSection& section, int points, const MomentOptions& options);
 
-Matrix<double> CapacitanceMatrix(const CrossSection& section, const MomentOptions& options)
+// The sections solved last on this thread. A search over the dimensions
+// (the correction, its sensitivity) changes the rods' lengths and the taps
+// far more often than their places, and every section of such a model is
+// then one solved before: the same inputs give the same matrix, bit for bit.
+class RecentSections {
+public:
+    Matrix<double> Get(const CrossSection& section, const MomentOptions& options)
+    {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (Same(entries_[i].section, section) && entries_[i].options.pointsPerRod == options.pointsPerRod &&
+                entries_[i].options.chargeRadius == options.chargeRadius) {
+                std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i),
+                            entries_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                return entries_.front().matrix;
+            }
+        }
+        Matrix<double> matrix = Solved(section, PointsPerRod(section, options), options);
+        if (entries_.size() == kKept)
+            entries_.pop_back();
+        entries_.insert(entries_.begin(), {section, options, matrix});
+        return matrix;
+    }
+
+private:
+    static constexpr std::size_t kKept = 24;
+
+    struct Entry {
+        CrossSection section;
+        MomentOptions options;
+        Matrix<double> matrix;
+    };
+
+    static bool Same(const CrossSection& a, const CrossSection& b)
+    {
+        return a.width == b.width && a.depth == b.depth &&
+               std::equal(a.rods.begin(), a.rods.end(), b.rods.begin(), b.rods.end(),
+                          [](const SectionRod& p, const SectionRod& q) { return p.x == q.x && p.radius == q.radius; });
+    }
+
+    std::vector<Entry> entries_;
+};
+
+Matrix<double> Solved(const CrossSection& section, int points, const MomentOptions& options)
 {
-    CheckSection(section);
-    const int points = PointsPerRod(section, options);
-    if (points < 4 || points % 2 != 0 || !(options.chargeRadius > 0) || !(options.chargeRadius < 1))
-        throw std::invalid_argument("the moment method needs an even number of points per rod, 4 or more");
-
     const std::size_t rods = section.rods.size();
     const std::size_t half = static_cast<std::size_t>(points / 2);
     const std::size_t unknowns = rods * half;
@@ -177,6 +214,18 @@ Matrix<double> CapacitanceMatrix(const CrossSection& section, const MomentOption
         }
     }
     return result;
+}
+
+}  // namespace
+
+Matrix<double> CapacitanceMatrix(const CrossSection& section, const MomentOptions& options)
+{
+    CheckSection(section);
+    const int points = PointsPerRod(section, options);
+    if (points < 4 || points % 2 != 0 || !(options.chargeRadius > 0) || !(options.chargeRadius < 1))
+        throw std::invalid_argument("the moment method needs an even number of points per rod, 4 or more");
+    thread_local RecentSections recent;
+    return recent.Get(section, options);
 }
 
 Matrix<double> RecededCapacitanceMatrix(const CrossSection& section, double recession, const MomentOptions& options)

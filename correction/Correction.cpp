@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -28,6 +30,8 @@ constexpr double kDifferenceStepMm = 0.02;
 constexpr double kTrustedExtraction = 2e-3;
 constexpr double kExactExtraction = 2e-4;
 constexpr int kExtractionSteps = 20;
+// Roundings of the unknowns from which the builder's grid is searched.
+constexpr int kGridStarts = 8;
 // A worst figure at a fifth of its limit leaves room for the builder's grid.
 constexpr double kGoodScore = 0.2;
 // Where every figure of the matrix is this near its target, the response
@@ -51,14 +55,13 @@ Vector Unknowns(const Dimensions& d)
     return x;
 }
 
-// The same with every rod's length free: for the builder's grid, where the
-// rods of a symmetric pair may round apart.
-Vector FreeLengths(const Dimensions& d)
+// The same with every rod's length and spacing its own: for the builder's
+// grid, where the two of a symmetric pair may round apart.
+Vector FreeLayout(const Dimensions& d)
 {
     Vector x(d.rodLengths.begin(), d.rodLengths.end());
-    const Vector symmetric = Unknowns(d);
-    x.insert(x.end(), symmetric.begin() + static_cast<std::ptrdiff_t>(LengthCount(d.rodLengths.size())),
-             symmetric.end());
+    x.insert(x.end(), d.spacings.begin(), d.spacings.end());
+    x.push_back(static_cast<double>(d.tapHeight));
     return x;
 }
 
@@ -79,11 +82,11 @@ public:
 
     // The buildable dimensions nearest to the unknowns.
     // The buildable dimensions nearest to the unknowns: the symmetric ones
-    // (Unknowns), or with every rod's length its own (FreeLengths).
+    // (Unknowns), or with every length and spacing its own (FreeLayout).
     Dimensions DimensionsOf(Vector& x) const
     {
         const std::size_t rods = start_.rodLengths.size();
-        const bool free = x.size() == rods + SpacingCount(rods) + 1;
+        const bool free = x.size() == 2 * rods;
         const double longest = static_cast<double>(design_.quarterWave - kMinOpenGapMm);
         const double closest = static_cast<double>(design_.rodDiameter + kMinRodGapMm);
         Dimensions d = start_;
@@ -94,9 +97,11 @@ public:
             if (!free)
                 d.rodLengths[rods - 1 - i] = x[k];
         }
-        for (std::size_t i = 0; i < SpacingCount(rods); ++i, ++k) {
+        for (std::size_t i = 0; i < (free ? rods - 1 : SpacingCount(rods)); ++i, ++k) {
             x[k] = std::max(x[k], closest);
-            d.spacings[i] = d.spacings[rods - 2 - i] = x[k];
+            d.spacings[i] = x[k];
+            if (!free)
+                d.spacings[rods - 2 - i] = x[k];
         }
         const long double shorter = std::min(d.rodLengths.front(), d.rodLengths.back());
         x[k] = std::clamp(x[k], static_cast<double>(kMinTapMm), static_cast<double>(shorter - kMinTapMm));
@@ -204,7 +209,7 @@ Dimensions TuneAll(Problem& problem, Dimensions d)
     // Secant on log(f0 / F) against the total shift. The first slope takes
     // f0 as 1 / l; the end capacitance makes the true one steeper, so a low
     // filter (long rods, short box) would overshoot into the lid without the
-    // measured slope and the clamp.
+    // measured slope and the clamps.
     const double quarterWave = static_cast<double>(problem.Design().quarterWave);
     double slope = -1 / quarterWave;
     double previousMisfit = 0;
@@ -220,7 +225,11 @@ Dimensions TuneAll(Problem& problem, Dimensions d)
             if (measured < 0 && std::isfinite(measured))
                 slope = measured;
         }
-        const double shift = std::clamp(-misfit / slope, -quarterWave / 20, quarterWave / 20);
+        // Never more than half the way to the lid: the end capacitance
+        // grows without bound as the gap closes.
+        const double room = static_cast<double>(problem.Design().quarterWave - kMinOpenGapMm -
+                                                *std::max_element(d.rodLengths.begin(), d.rodLengths.end()));
+        const double shift = std::clamp(-misfit / slope, -quarterWave / 20, std::min(quarterWave / 20, room / 2));
         if (!std::isfinite(shift))
             break;
         previousMisfit = misfit;
@@ -374,7 +383,10 @@ Extraction FirstFit(const poles::PoleDesign& design, const asdrawn::AsDrawnModel
 // those, so the square system is nearly diagonal and damped Newton on it
 // (least squares with as many residuals as unknowns) converges in a few
 // steps. The crossings no dimension here sets: the second target takes them
-// in. Nothing where the first fit finds no matrix near the model.
+// in, the matrix that gives the prototype's response with the crossings of
+// each fit, for they move with the spacings (with eight rods a target held
+// at the first crossings is off by 0.05 of them by the time it is reached).
+// Nothing where the first fit finds no matrix near the model.
 struct Mapped {
     Vector x;      // the symmetric unknowns
     double score;  // Score of them
@@ -399,6 +411,7 @@ std::optional<Mapped> TuneByExtraction(Problem& problem, const Dimensions& start
     if (!(found.rms < kTrustedExtraction))
         return std::nullopt;
     CouplingMatrix near = found.matrix;  // each fit starts from the last good one
+    bool compensating = false;  // the target follows each fit's crossings
     const Residuals misfit = [&](Vector& x) -> std::optional<Vector> {
         const std::optional<asdrawn::AsDrawnModel> model = problem.Model(problem.DimensionsOf(x));
         if (!model)
@@ -409,24 +422,27 @@ std::optional<Mapped> TuneByExtraction(Problem& problem, const Dimensions& start
         if (!(e.rms < kTrustedExtraction))
             return std::nullopt;
         near = e.matrix;
+        if (compensating) {
+            goal = CompensatedMatrix(design, e.matrix.crossings);
+            target = figures(goal);
+        }
         Vector r = figures(e.matrix);
         for (std::size_t i = 0; i < r.size(); ++i)
             r[i] -= target[i];
         return r;
     };
     // To the prototype's matrix, then to the one that gives its response
-    // with the crossings found there.
+    // with the crossings.
     FitOptions space;
     space.maxIterations = kExtractionSteps;
     space.difference = kDifferenceStepMm;
     space.goal = kMatrixGoal * kMatrixGoal;
     Mapped mapped{LevenbergMarquardt(misfit, Unknowns(start), space), 0};
     mapped.score = Score(problem, mapped.x, tolerances);
-    if (!near.crossings.empty()) {
-        // The crossings of a symmetric matrix are not always unique in its
-        // magnitudes, and the target moves with them: kept where better.
-        goal = CompensatedMatrix(design, near.crossings);
-        target = figures(goal);
+    // The crossings of a symmetric matrix are not always unique in its
+    // magnitudes: kept where better.
+    if (!near.crossings.empty() && mapped.score > kGoodScore) {
+        compensating = true;
         Vector compensated = LevenbergMarquardt(misfit, mapped.x, space);
         if (const double score = Score(problem, compensated, tolerances); score < mapped.score)
             mapped = {std::move(compensated), score};
@@ -436,64 +452,172 @@ std::optional<Mapped> TuneByExtraction(Problem& problem, const Dimensions& start
 
 double Hundredths(double mm) { return std::round(mm * 100) / 100; }
 
-// The grid points near x that the linearised misfit |r + J dx|^2 ranks best,
-// best first: two hundredths either side of each unknown where they are few
-// enough, the grid cell's corners otherwise.
-std::vector<Vector> NearestOnGrid(const Vector& x, const Vector& r, const Columns& columns, std::size_t keep)
+// |S11| near x, linear in the moves: at the check's frequencies where the
+// prototype's return loss is under the floor, exact at x, with a forward
+// difference of a hundredth for each unknown. Complex S11 is smooth where
+// its level in dB is not (5 um on a rod can move a reflection zero's flank
+// by decibels), so the grid is searched by the |S11| figure without a model
+// built for each point.
+class LinearReflection {
+public:
+    using Complex = std::complex<double>;
+
+    static std::optional<LinearReflection> Around(Problem& problem, const Vector& x)
+    {
+        const poles::PoleDesign& design = problem.Design();
+        LinearReflection linear;
+        for (const long double f : CheckFrequencies(design)) {
+            const double prototype = static_cast<double>(PrototypeReflection(design, f));
+            if (prototype > linear.floor_) {
+                linear.frequencies_.push_back(f);
+                linear.prototype_.push_back(prototype);
+            }
+        }
+        const std::optional<std::vector<Complex>> base = linear.Sampled(problem, x);
+        if (!base || base->empty())
+            return std::nullopt;
+        linear.base_ = *base;
+        for (std::size_t j = 0; j < x.size(); ++j) {
+            Vector moved = x;
+            moved[j] += kDifferenceStepMm / 2;
+            const std::optional<std::vector<Complex>> column = linear.Sampled(problem, moved);
+            if (!column)
+                return std::nullopt;
+            const double step = moved[j] - x[j];  // as the problem took it: a clamp may hold it
+            std::vector<Complex> slope(column->size());
+            for (std::size_t k = 0; k < slope.size() && step != 0; ++k)
+                slope[k] = ((*column)[k] - linear.base_[k]) / step;
+            linear.slopes_.push_back(std::move(slope));
+        }
+        return linear;
+    }
+
+    // S11 of x + dx at each frequency.
+    std::vector<Complex> At(const Vector& dx) const
+    {
+        std::vector<Complex> s = base_;
+        for (std::size_t j = 0; j < dx.size(); ++j)
+            Move(s, j, dx[j]);
+        return s;
+    }
+
+    void Move(std::vector<Complex>& s, std::size_t j, double step) const
+    {
+        for (std::size_t k = 0; k < s.size(); ++k)
+            s[k] += slopes_[j][k] * step;
+    }
+
+    // Assess's |S11| figure, dB, of s with unknowns i and j moved too (one
+    // unknown: j = i, dj = 0).
+    double OffDb(const std::vector<Complex>& s, std::size_t i, double di, std::size_t j, double dj) const
+    {
+        double high = 0;
+        double low = std::numeric_limits<double>::infinity();
+        for (std::size_t k = 0; k < s.size(); ++k) {
+            const Complex moved = s[k] + slopes_[i][k] * di + slopes_[j][k] * dj;
+            const double ratio = std::max(std::norm(moved), floor_) / prototype_[k];
+            high = std::max(high, ratio);
+            low = std::min(low, ratio);
+        }
+        return 10 * std::log10(std::max(high, 1 / low));
+    }
+
+private:
+    std::optional<std::vector<Complex>> Sampled(Problem& problem, Vector x) const
+    {
+        const std::optional<asdrawn::AsDrawnModel> model = problem.Model(problem.DimensionsOf(x));
+        if (!model)
+            return std::nullopt;
+        std::vector<Complex> samples;
+        samples.reserve(frequencies_.size());
+        for (const long double f : frequencies_)
+            samples.emplace_back(model->Evaluate(f).s11);
+        return samples;
+    }
+
+    double floor_ = std::pow(10.0, -static_cast<double>(kReflectionFloorDb) / 10);
+    std::vector<long double> frequencies_;
+    std::vector<double> prototype_;  // |S11|^2
+    std::vector<Complex> base_;
+    std::vector<std::vector<Complex>> slopes_;  // per unknown, per frequency, per mm
+};
+
+// From a rounding of x (each unknown up or down), single and paired flips
+// to the other rounding while the predicted figure falls: rounding errors
+// that cancel between two rods. Both of a symmetric pair stay roundings of
+// one value, so within a hundredth of each other.
+Vector Descend(const LinearReflection& linear, const Vector& x, Vector at)
 {
     const std::size_t n = x.size();
-    const unsigned choices = n <= 7 ? 4 : 2;
-    unsigned combinations = 1;
-    for (std::size_t j = 0; j < n; ++j)
-        combinations *= choices;
-    std::vector<std::pair<double, Vector>> ranked;
-    for (unsigned corner = 0; corner < combinations; ++corner) {
-        Vector dx(n);
-        unsigned rest = corner;
-        for (std::size_t j = 0; j < n; ++j, rest /= choices) {
-            const double offset = static_cast<double>(rest % choices) - (choices == 4 ? 1.0 : 0.0);
-            dx[j] = (std::floor(x[j] * 100) + offset) / 100 - x[j];
-        }
-        double misfit = 0;
-        for (std::size_t k = 0; k < r.size(); ++k) {
-            double v = r[k];
-            for (std::size_t j = 0; j < n; ++j)
-                v += columns[j][k] * dx[j];
-            misfit += v * v;
-        }
-        if (ranked.size() == keep && misfit >= ranked.back().first)
-            continue;
-        Vector point(n);
-        for (std::size_t j = 0; j < n; ++j)
-            point[j] = Hundredths(x[j] + dx[j]);
-        ranked.emplace_back(misfit, std::move(point));
-        std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        if (ranked.size() > keep)
-            ranked.pop_back();
+    Vector flip(n);
+    Vector dx(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        const double other = at[j] > x[j] ? std::floor(x[j] * 100) / 100 : std::ceil(x[j] * 100) / 100;
+        flip[j] = other - at[j];
+        dx[j] = at[j] - x[j];
     }
-    std::vector<Vector> points;
-    for (auto& [misfit, point] : ranked)
-        points.push_back(std::move(point));
-    return points;
+    std::vector<LinearReflection::Complex> s = linear.At(dx);
+    double best = linear.OffDb(s, 0, 0, 0, 0);
+    for (int sweep = 0; sweep < 8; ++sweep) {
+        bool moved = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = i; j < n; ++j) {
+                const double dj = j == i ? 0 : flip[j];
+                const double p = linear.OffDb(s, i, flip[i], j, dj);
+                if (!(p < best))
+                    continue;
+                best = p;
+                linear.Move(s, i, flip[i]);
+                at[i] += flip[i];
+                flip[i] = -flip[i];
+                if (j != i) {
+                    linear.Move(s, j, dj);
+                    at[j] += dj;
+                    flip[j] = -dj;
+                }
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
+    }
+    for (double& v : at)
+        v = Hundredths(v);
+    return at;
 }
 
 // The builder's 0.01 mm grid. A hundredth of a millimetre on a rod is a
 // tenth of a megahertz at 1.3 GHz, so rounding each dimension alone can spoil
-// a narrow filter: of the grid points the linearised misfit ranks best, the
-// one whose worst figure is least off, then single hundredths while they
-// improve it.
+// a narrow filter: from several roundings of the unknowns up or down, each
+// moved while the linear |S11| improves, the one whose worst figure is least
+// off, then single hundredths while they improve it.
 Vector OnGrid(Problem& problem, Vector x, const Tolerances& tolerances)
 {
-    constexpr std::size_t kCandidates = 6;
-    const std::optional<Vector> r = problem.Residuals(x);
-    Columns columns;
-    std::vector<Vector> candidates;
-    if (r && x.size() <= 17 && Differences(problem.Fit(), x, *r, kDifferenceStepMm, columns))
-        candidates = NearestOnGrid(x, *r, columns, kCandidates);
+    const Vector unrounded = x;
     Vector rounded = x;
     for (double& v : rounded)
         v = Hundredths(v);
-    candidates.push_back(rounded);
+    std::vector<Vector> candidates{rounded};
+    if (const std::optional<LinearReflection> linear = LinearReflection::Around(problem, x)) {
+        // The worst |S11| has many local minima on the grid: several
+        // roundings up or down (the same ones every run), each descended.
+        std::uint32_t state = 1;
+        std::vector<Vector> starts{rounded};
+        for (int start = 0; start < kGridStarts; ++start) {
+            Vector point = x;
+            for (double& v : point) {
+                state = state * 1664525u + 1013904223u;
+                v = (state >> 31) ? std::ceil(v * 100) / 100 : std::floor(v * 100) / 100;
+            }
+            starts.push_back(std::move(point));
+        }
+        candidates.clear();
+        for (const Vector& start : starts) {
+            Vector point = Descend(*linear, x, start);
+            if (std::find(candidates.begin(), candidates.end(), point) == candidates.end())
+                candidates.push_back(std::move(point));
+        }
+    }
     double best = std::numeric_limits<double>::infinity();
     for (const Vector& candidate : candidates) {
         const double score = Score(problem, candidate, tolerances);
@@ -508,6 +632,8 @@ Vector OnGrid(Problem& problem, Vector x, const Tolerances& tolerances)
             for (const double delta : {0.01, -0.01}) {
                 Vector trial = x;
                 trial[j] = Hundredths(trial[j] + delta);
+                if (std::abs(trial[j] - unrounded[j]) >= 0.01)
+                    continue;  // a rounding still
                 const double score = Score(problem, trial, tolerances);
                 if (score < best) {
                     x = trial;
@@ -571,7 +697,7 @@ Correction Correct(const poles::PoleDesign& design, const CorrectionOptions& opt
     const Vector polished = LevenbergMarquardt(problem.Fit(), x, polish);
     if (Score(problem, polished, options.tolerances) < score)
         x = polished;
-    x = OnGrid(problem, FreeLengths(problem.DimensionsOf(x)), options.tolerances);
+    x = OnGrid(problem, FreeLayout(problem.DimensionsOf(x)), options.tolerances);
     result.corrected = Rounded(problem.DimensionsOf(x));
     result.after = Assess(ModelOf(design, result.corrected, options.calibration), design, options.tolerances);
     result.modelBuilds = problem.Builds() + 2;

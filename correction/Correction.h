@@ -18,7 +18,9 @@
 // are the prototype's, then those that give the prototype's response with
 // the crossings the array adds. Then a Levenberg-Marquardt finish on the
 // return loss against the prototype's across the band and its skirts, kept
-// where it does better, the layout symmetric throughout. The end clearance
+// where it does better, the layout symmetric throughout. Last the builder's
+// 0.01 mm grid, searched with S11 linearised about the unrounded layout: each
+// dimension rounded up or down, a pair's two free to round apart. The end clearance
 // stays the design's: the tap height already sets the external Q, and the
 // two together have no second figure to match.
 namespace farrowick::correction {

@@ -11,7 +11,8 @@ namespace farrowick::correction {
 
 // The dimensions a correction may move, mm, as the builder cuts them. The
 // layout stays symmetric end for end (rod i and rod N + 1 - i alike), as the
-// prototype is; the box's inside length follows the spacings and the end
+// prototype is, but for a hundredth where the two of a pair round apart on
+// the builder's grid; the box's inside length follows the spacings and the end
 // clearance, its inside height (the design's quarter wave), the depth and
 // the one rod diameter stay the design's.
 struct Dimensions {

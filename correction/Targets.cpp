@@ -17,6 +17,8 @@ constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
 constexpr long double kSpan = 3;
 constexpr int kGridPoints = 1201;
 
+long double CheckPoint(int i) { return -kSpan + 2 * kSpan * i / (kGridPoints - 1); }
+
 long double PowerDb(long double power) { return 10 * std::log10(std::max(power, 1e-40L)); }
 
 // |S21|^2 = 1/2 between a and b, where |S21|^2 - 1/2 changes sign.
@@ -132,6 +134,15 @@ std::vector<Figure> Assessment::Shortfalls() const
     return shortfalls;
 }
 
+std::vector<long double> CheckFrequencies(const poles::PoleDesign& design)
+{
+    std::vector<long double> frequencies;
+    frequencies.reserve(kGridPoints);
+    for (int i = 0; i < kGridPoints; ++i)
+        frequencies.push_back(FrequencyAt(design, CheckPoint(i)));
+    return frequencies;
+}
+
 Assessment Assess(const asdrawn::AsDrawnModel& model, const poles::PoleDesign& design, const Tolerances& tolerances)
 {
     Assessment result;
@@ -140,9 +151,10 @@ Assessment Assess(const asdrawn::AsDrawnModel& model, const poles::PoleDesign& d
     long double deviation = 0;
     long double deviationAt = design.inputs.centreFrequency;
     result.worstCentralReturnLossDb = kInfinity;
+    const std::vector<long double> frequencies = CheckFrequencies(design);
     for (int i = 0; i < kGridPoints; ++i) {
-        const long double w = -kSpan + 2 * kSpan * i / (kGridPoints - 1);
-        const long double f = FrequencyAt(design, w);
+        const long double w = CheckPoint(i);
+        const long double f = frequencies[static_cast<std::size_t>(i)];
         const response::SParameterSample s = model.Evaluate(f);
         const Sample sample{f, PowerDb(std::norm(s.s11)), std::norm(s.s21)};
         grid.push_back(sample);

@@ -74,6 +74,10 @@ std::string TargetText(const poles::PoleDesign& design, const Tolerances& tolera
 // off (limit 0.100); reflection zeros 2 zeros off (limit 0)"; "" when all are met.
 std::string ShortfallText(const Assessment& assessment);
 
+// Where Assess reads the curve, low to high (between them it reads only
+// where it bisects for a -3 dB edge).
+std::vector<long double> CheckFrequencies(const poles::PoleDesign& design);
+
 // The lossless model against the design's prototype.
 Assessment Assess(const asdrawn::AsDrawnModel& model, const poles::PoleDesign& design,
                   const Tolerances& tolerances = {});

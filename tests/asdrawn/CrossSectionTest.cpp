@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace farrowick::asdrawn {
 namespace {
@@ -128,6 +130,34 @@ TEST(CrossSectionTest, CouplingFallsAsTheGapGrows)
             EXPECT_LT(coupling, previous) << "spacing " << spacing;
         }
         previous = coupling;
+    }
+}
+
+// A search asks for the same sections again and again, and for ones a
+// micrometre apart: each answer is the one a first solve gives, bit for bit.
+TEST(CrossSectionTest, SameSectionSameMatrixAndNoOther)
+{
+    const CrossSection a{70, 19.05, {{10, 4.76}, {25, 4.76}, {42, 4.76}}};
+    CrossSection b = a;
+    b.rods[1].x += 1e-3;
+    const MomentOptions finer{48, 0.5};
+    const auto solvedAfresh = [](const CrossSection& section, const MomentOptions& options) {
+        Matrix<double> c;
+        std::thread([&] { c = CapacitanceMatrix(section, options); }).join();  // a thread remembers nothing yet
+        return c.a;
+    };
+    const std::vector<double> aAlone = solvedAfresh(a, {});
+    const std::vector<double> bAlone = solvedAfresh(b, {});
+    const std::vector<double> aFiner = solvedAfresh(a, finer);
+    ASSERT_NE(aAlone, bAlone);
+    ASSERT_NE(aAlone, aFiner);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(CapacitanceMatrix(a).a, aAlone);
+        EXPECT_EQ(CapacitanceMatrix(b).a, bAlone);
+        EXPECT_EQ(CapacitanceMatrix(a, finer).a, aFiner);
+        // More sections than are kept in between.
+        for (int i = 0; i < 40; ++i)
+            CapacitanceMatrix({70, 19.05, {{10 + 0.1 * i, 4.76}}});
     }
 }
 

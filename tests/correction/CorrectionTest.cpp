@@ -27,14 +27,15 @@ std::string Describe(const Assessment& a)
 }
 
 // The layout a builder can make: a 0.01 mm grid, rods at least 1 mm apart,
-// symmetric spacings, the box following them.
+// spacings symmetric but for a hundredth, the box following them.
 void ExpectBuildable(const poles::PoleDesign& design, const Dimensions& d)
 {
     for (const NamedDimension& named : Named(d))
         EXPECT_TRUE(OnHundredths(named.value)) << named.name << " " << static_cast<double>(named.value);
     for (std::size_t i = 0; i < d.spacings.size(); ++i) {
         EXPECT_GE(d.spacings[i] - design.rodDiameter, kMinRodGapMm - 1e-9L) << "spacing " << i + 1;
-        EXPECT_EQ(d.spacings[i], d.spacings[d.spacings.size() - 1 - i]);
+        EXPECT_NEAR(static_cast<double>(d.spacings[i]), static_cast<double>(d.spacings[d.spacings.size() - 1 - i]),
+                    0.01 + 1e-9);
     }
     const geometry::FilterGeometry g = GeometryOf(design, d);
     EXPECT_NEAR(static_cast<double>(g.insideLength), static_cast<double>(d.BoxWidth()), 1e-9);
@@ -60,11 +61,12 @@ TEST_P(CorrectionMeetsTargets, InTheAsDrawnModelWhereTheDesignDoesNot)
     }
     ExpectBuildable(design, c.corrected);
     // What the model measured of the design: the input rod several per cent
-    // off, and the tap loading it more lightly than meant (a resonance of
-    // the rods beyond it, crossing the input's, once read as a Qe of -357785).
+    // off, and the tap loading it more lightly than meant, up to 2.6 times
+    // (thin rods at 2.4 GHz); a resonance of the rods beyond it, crossing
+    // the input's, once read as a Qe of -357785.
     EXPECT_NEAR(c.measured.inputResonatorMHz / design.inputs.centreFrequency, 1, 0.08);
     EXPECT_GT(c.measured.externalQ, c.measured.targetExternalQ);
-    EXPECT_LT(c.measured.externalQ, 2 * c.measured.targetExternalQ);
+    EXPECT_LT(c.measured.externalQ, 4 * c.measured.targetExternalQ);
     // The taps and the end rods move.
     EXPECT_NE(c.corrected.tapHeight, Rounded(c.design).tapHeight);
     EXPECT_NE(c.corrected.rodLengths.front(), Rounded(c.design).rodLengths.front());
@@ -93,9 +95,21 @@ INSTANTIATE_TEST_SUITE_P(
                     TargetCase{"Butterworth6Poles1296MHz40",
                                Inputs(1296, 40, 12.7L, 6.35L, 6, poles::Response::Butterworth, 0)},
                     // Long rods in a shallow box: lengthening every rod by
-                    // 1 / f alone ran them into the lid.
+                    // 1 / f alone ran them into the lid, and so did a step
+                    // of a twentieth of a wavelength where the rods as
+                    // designed stand within 26 mm of it.
                     TargetCase{"Butterworth4Poles144MHzWideRods",
-                               Inputs(144, 6, 50.8L, 25.4L, 4, poles::Response::Butterworth, 0)}),
+                               Inputs(144, 6, 50.8L, 25.4L, 4, poles::Response::Butterworth, 0)},
+                    TargetCase{"Butterworth4Poles144MHzNearTheLid",
+                               Inputs(144, 4, 38.1L, 12.7L, 4, poles::Response::Butterworth, 0)},
+                    // Crossings that move with the spacings: a target held
+                    // at the first ones is missed by decibels.
+                    TargetCase{"Chebyshev8Poles0p04dB435MHz",
+                               Inputs(435, 8, 19.05L, 9.52L, 8, poles::Response::Chebyshev, 0.04L)},
+                    // A hundredth on a 29 mm rod is a sixtieth of the band:
+                    // only roundings that cancel hold |S11| on the grid.
+                    TargetCase{"Chebyshev4Poles0p1dB2400MHz",
+                               Inputs(2400, 50, 12.7L, 4.23L, 4, poles::Response::Chebyshev, 0.1L)}),
     [](const testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
 
 // At 1296 MHz and +-10 MHz a hundredth of a millimetre on a rod moves its

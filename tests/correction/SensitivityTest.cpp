@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "correction/Sensitivity.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "correction/Correction.h"
@@ -37,6 +39,12 @@ TEST(Sensitivity, SignsAgreeWithFiniteDifferences)
     for (const auto& probe : probes) {
         const Sensitivity& row = table.rows[probe.row];
         const long double difference = CentreOf(design, probe.moved) - base;
+        // Where the table shows no shift (under a kilohertz), the sign is
+        // second order: the difference must be as small.
+        if (std::abs(row.centreShiftPlusMHz) < 1e-3L) {
+            EXPECT_LT(std::abs(difference), 1e-3L) << row.dimension;
+            continue;
+        }
         EXPECT_EQ(row.centreShiftPlusMHz > 0, difference > 0) << row.dimension;
         EXPECT_EQ(row.centreShiftMinusMHz > 0, difference < 0) << row.dimension;
     }
