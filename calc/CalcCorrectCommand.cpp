@@ -182,6 +182,8 @@ std::string TableText(const poles::PoleDesign& design, const Correction& c, cons
     }
     out << SensitivityText(sensitivity, units, sep);
     out << '\n' << (c.Met() ? "The corrected dimensions meet every target." : "No correction meets the target.") << '\n';
+    if (!c.Met() && c.corrected == Rounded(c.design))
+        out << "None comes nearer than the design's own dimensions, which are kept.\n";
     return out.str();
 }
 

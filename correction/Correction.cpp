@@ -322,18 +322,14 @@ Dimensions TuneEnds(Problem& problem, Dimensions d)
     return d;
 }
 
-// How far the worst figure is off, as a share of its limit (1 just meets
-// it); a count that must be exact, one more for each missing.
+// The worst figure of the unknowns' model (Assessment::Worst).
 double Score(Problem& problem, Vector x, const Tolerances& tolerances)
 {
     const Dimensions d = problem.DimensionsOf(x);
     const std::optional<asdrawn::AsDrawnModel> model = problem.Model(d);
     if (!model)
         return std::numeric_limits<double>::infinity();
-    double worst = 0;
-    for (const Figure& f : Assess(*model, problem.Design(), tolerances).figures)
-        worst = std::max(worst, static_cast<double>(f.limit > 0 ? f.error / f.limit : (f.error > 0 ? 1 + f.error : 0)));
-    return worst;
+    return Assess(*model, problem.Design(), tolerances).Worst();
 }
 
 // The prototype's matrix moved and scaled onto the band the model shows:
@@ -701,6 +697,18 @@ Correction Correct(const poles::PoleDesign& design, const CorrectionOptions& opt
     result.corrected = Rounded(problem.DimensionsOf(x));
     result.after = Assess(ModelOf(design, result.corrected, options.calibration), design, options.tolerances);
     result.modelBuilds = problem.Builds() + 2;
+    // Where the search ends further off than it began (a band far wider
+    // than the rods can couple), the builder is better served by the
+    // design's own dimensions.
+    if (!result.Met()) {
+        const Dimensions own = Rounded(result.design);
+        Assessment kept = Assess(ModelOf(design, own, options.calibration), design, options.tolerances);
+        ++result.modelBuilds;
+        if (kept.Worst() < result.after.Worst()) {
+            result.corrected = own;
+            result.after = std::move(kept);
+        }
+    }
     return result;
 }
 

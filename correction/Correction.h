@@ -54,6 +54,8 @@ struct Correction {
     bool Met() const noexcept { return after.Met(); }
 };
 
+// Where no correction meets the targets and the best found is further off
+// than the design's own dimensions, corrected is those, to 0.01 mm.
 // Throws std::invalid_argument for a design without dimensions and
 // geometry::GeometryError where its own dimensions cannot be laid out.
 Correction Correct(const poles::PoleDesign& design, const CorrectionOptions& options = {});

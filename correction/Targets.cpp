@@ -125,6 +125,14 @@ bool Assessment::Met() const noexcept
     return std::all_of(figures.begin(), figures.end(), [](const Figure& f) { return f.Met(); });
 }
 
+double Assessment::Worst() const noexcept
+{
+    double worst = 0;
+    for (const Figure& f : figures)
+        worst = std::max(worst, static_cast<double>(f.limit > 0 ? f.error / f.limit : (f.error > 0 ? 1 + f.error : 0)));
+    return worst;
+}
+
 std::vector<Figure> Assessment::Shortfalls() const
 {
     std::vector<Figure> shortfalls;

@@ -62,6 +62,9 @@ struct Assessment {
 
     bool Met() const noexcept;
     std::vector<Figure> Shortfalls() const;
+    // How far the worst figure is off, as a share of its limit (1 just
+    // meets it); a count that must be exact, one more for each missing.
+    double Worst() const noexcept;
 };
 
 // What the correction aims at, as every output of its dimensions says it:

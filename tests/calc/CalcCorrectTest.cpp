@@ -71,6 +71,16 @@ TEST(CalcCorrect, UncorrectableDesignNamesTheShortfallWithExitOne)
     EXPECT_NE(result.err.find("(limit 0.100)"), std::string::npos) << result.err;
 }
 
+// 40 % wide at 50 MHz: every search ends further off than the design began.
+TEST(CalcCorrect, KeepsTheDesignsOwnDimensionsWhereNoneComeNearer)
+{
+    const ProcessResult result = RunCalc({"correct", "50", "10"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("None comes nearer than the design's own dimensions, which are kept."), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("rod 1 length             1424.017    1424.02          -"), std::string::npos) << result.out;
+}
+
 // Usage errors, before anything is corrected or solved.
 TEST(CalcCorrect, RefusesBadOptions)
 {

@@ -144,6 +144,18 @@ TEST(Correction, SaysWhichFigureFallsShortWhenTheRodsCannotRealiseTheBand)
     ExpectBuildable(design, c.corrected);
 }
 
+TEST(Correction, NeverEndsFurtherOffThanTheDesign)
+{
+    for (const poles::PoleInputs& inputs : {Inputs(50, 10, 19.05L, 9.52L, 4, poles::Response::Butterworth, 0),
+                                            Inputs(435, 80, 19.05L, 9.52L, 4, poles::Response::Butterworth, 0)}) {
+        const poles::PoleDesign design = poles::Design(inputs);
+        const Correction c = Correct(design);
+        const Assessment own = Assess(ModelOf(design, Rounded(c.design)), design);
+        EXPECT_LE(c.after.Worst(), own.Worst()) << static_cast<double>(inputs.bandwidth);
+        ExpectBuildable(design, c.corrected);
+    }
+}
+
 TEST(Correction, RefusesADesignWithoutDimensions)
 {
     poles::PoleInputs inputs = poles::DefaultInputs();
