@@ -28,8 +28,8 @@ struct Calibration {
 // corrected designs (2400 MHz, and 1296 MHz in two depths) and checked on
 // two held out of the fit (902 and 435 MHz); docs/performance.md,
 // "Calibration of the as-drawn model", gives the runs and the residuals.
-// Not yet the model's default: with it the correction's first fit of the
-// coupling matrix misses on three of its test designs.
+// Not yet the model's default: with it three of the correction's test
+// designs miss |S11| on the 0.01 mm grid, though more designs are met.
 inline constexpr Calibration kSolverFit{1.0294, 0.905};
 
 // The filter as drawn: the rods, open ends and taps of the layout as coupled
