@@ -80,7 +80,6 @@ public:
         }
     }
 
-    // The buildable dimensions nearest to the unknowns.
     // The buildable dimensions nearest to the unknowns: the symmetric ones
     // (Unknowns), or with every length and spacing its own (FreeLayout).
     Dimensions DimensionsOf(Vector& x) const
@@ -448,6 +447,9 @@ std::optional<Mapped> TuneByExtraction(Problem& problem, const Dimensions& start
 
 double Hundredths(double mm) { return std::round(mm * 100) / 100; }
 
+// The grid point at or below (or at or above) mm.
+double HundredthsBy(double mm, bool up) { return (up ? std::ceil(mm * 100) : std::floor(mm * 100)) / 100; }
+
 // |S11| near x, linear in the moves: at the check's frequencies where the
 // prototype's return loss is under the floor, exact at x, with a forward
 // difference of a hundredth for each unknown. Complex S11 is smooth where
@@ -548,7 +550,7 @@ Vector Descend(const LinearReflection& linear, const Vector& x, Vector at)
     Vector flip(n);
     Vector dx(n);
     for (std::size_t j = 0; j < n; ++j) {
-        const double other = at[j] > x[j] ? std::floor(x[j] * 100) / 100 : std::ceil(x[j] * 100) / 100;
+        const double other = HundredthsBy(x[j], !(at[j] > x[j]));
         flip[j] = other - at[j];
         dx[j] = at[j] - x[j];
     }
@@ -603,7 +605,7 @@ Vector OnGrid(Problem& problem, Vector x, const Tolerances& tolerances)
             Vector point = x;
             for (double& v : point) {
                 state = state * 1664525u + 1013904223u;
-                v = (state >> 31) ? std::ceil(v * 100) / 100 : std::floor(v * 100) / 100;
+                v = HundredthsBy(v, (state >> 31) != 0);
             }
             starts.push_back(std::move(point));
         }
