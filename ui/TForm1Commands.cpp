@@ -49,7 +49,9 @@ QString FromAnsi(const std::string& text)
 // A message box sized to its text, its frame centred on a given screen
 // rather than on its parent. It is placed once its size is known, before it
 // is mapped, with the frame of the parent standing in for its own; once the
-// window manager has framed it, it is placed again by the frame it got.
+// window manager has framed it, it is placed again by the frame it got, and
+// again while that frame still changes size (on a loaded desktop the first
+// frame reported can be a passing one).
 class ScreenCentredBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -65,20 +67,28 @@ protected:
         if (const QWidget* owner = parentWidget(); owner && owner->window()->isVisible())
             frame = FrameMargins(*owner->window());
         centre(size().grownBy(frame));
-        // The frame comes some time after mapping, announced by no event.
+        // The frame comes some time after mapping, announced by no event. A
+        // move by the user keeps the size, so it is never undone.
         auto* poll = new QTimer(this);
         poll->setInterval(20);
-        connect(poll, &QTimer::timeout, this, [this, poll, tries = 0]() mutable {
-            if (framed() || ++tries >= 100) {
-                poll->deleteLater();
-                if (framed())
+        connect(poll, &QTimer::timeout, this, [this, poll, tries = 0, steady = 0]() mutable {
+            if (framed()) {
+                if (frameGeometry().size() != centredFor) {
                     centre(frameGeometry().size());
+                    steady = 0;
+                } else {
+                    ++steady;
+                }
             }
+            if (steady >= 10 || ++tries >= 250)
+                poll->deleteLater();
         });
         poll->start();
     }
 
 private:
+    QSize centredFor;  // the frame size the box was last centred for
+
     // Qt reports a frame of 1 x 1 at the origin for a moment while the
     // window manager reparents the box; only a frame around it counts.
     bool framed() const
@@ -97,6 +107,7 @@ private:
     // Moves the frame, `frameSize` large, so that its centre is the screen's.
     void centre(QSize frameSize)
     {
+        centredFor = frameSize;
         const QRect area = centreOn->availableGeometry();
         // Halves rounded down, as on the screen's side: an odd difference leaves the extra pixel below.
         const QPoint topLeft(area.left() + (area.width() - frameSize.width()) / 2,

@@ -103,12 +103,19 @@ for _ in $(seq 50); do
 done
 [ -n "$box" ] || fail "no About box appeared"
 # On a loaded machine the box and its frame settle late: read until the
-# bounds hold still, for up to five seconds, and judge where they settle.
+# bounds have held still for a second, for up to ten seconds, and judge
+# where they settle.
 last=
-for _ in $(seq 25); do
+still=0
+for _ in $(seq 50); do
   sleep 0.2
   bounds=$(outer_bounds "$box")
-  [ "$bounds" == "$last" ] && break
+  if [ "$bounds" == "$last" ]; then
+    still=$((still + 1))
+    [ "$still" -ge 5 ] && break
+  else
+    still=0
+  fi
   last=$bounds
 done
 read -r box_left box_top box_width box_height <<<"$bounds"
