@@ -4,9 +4,10 @@
 // the one fitted to the model's, and the prototype's. A return loss that
 // differs tells little by itself; the matrices say whether it is a
 // resonator's tuning, a coupling or the load. Run by hand on the Touchstone
-// file of `farrowick-calc simulate --corrected -o RUN.s2p`;
-// docs/performance.md records its answer.
-//   coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE RUN.s2p
+// file of `farrowick-calc simulate --corrected -o RUN.s2p` with the
+// dimensions it was run on, from `farrowick-calc correct --json` (today's
+// correction may cut them otherwise); docs/performance.md records its answer.
+//   coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE CORRECT.json RUN.s2p
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -17,6 +18,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "correction/Correction.h"
 #include "correction/Extraction.h"
@@ -41,6 +44,22 @@ correction::MatrixSample At(const response::SParameterCurve& run, long double f)
     return {mix(below->s11, above->s11), mix(below->s21, above->s21)};
 }
 
+// The corrected dimensions of `farrowick-calc correct --json --units mm`.
+correction::Dimensions DimensionsIn(const char* path)
+{
+    std::ifstream file(path);
+    const nlohmann::json run = nlohmann::json::parse(file);
+    if (run.at("units") != "mm")
+        throw std::runtime_error("the dimensions are not in mm");
+    const nlohmann::json& c = run.at("corrected");
+    correction::Dimensions d;
+    d.rodLengths = c.at("rod_lengths").get<std::vector<long double>>();
+    d.spacings = c.at("spacings").get<std::vector<long double>>();
+    d.endClearance = c.at("end_clearance").get<long double>();
+    d.tapHeight = c.at("tap_height").get<long double>();
+    return d;
+}
+
 void Print(const char* what, const correction::CouplingMatrix& m, double rms)
 {
     std::printf("%-22s R %.4f  offsets", what, m.load);
@@ -59,8 +78,9 @@ void Print(const char* what, const correction::CouplingMatrix& m, double rms)
 
 int main(int argc, char** argv)
 {
-    if (argc != 9) {
-        std::fprintf(stderr, "usage: coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE RUN.s2p\n");
+    if (argc != 10) {
+        std::fprintf(stderr,
+                     "usage: coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE CORRECT.json RUN.s2p\n");
         return 2;
     }
     try {
@@ -72,12 +92,12 @@ int main(int argc, char** argv)
         inputs.poles = std::atoi(argv[5]);
         inputs.response = poles::ParseResponse(argv[6]).value_or(poles::Response::Butterworth);
         inputs.rippleDb = std::strtold(argv[7], nullptr);
-        std::ifstream file(argv[8]);
+        std::ifstream file(argv[9]);
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         const response::SParameterCurve run = response::ParseTouchstone(text);
 
         const poles::PoleDesign design = poles::Design(inputs);
-        const correction::Dimensions corrected = correction::Correct(design).corrected;
+        const correction::Dimensions corrected = DimensionsIn(argv[8]);
         const correction::CouplingMatrix prototype = correction::PrototypeMatrix(design);
         const std::vector<double> grid = correction::ExtractionGrid(design);
         std::vector<correction::MatrixSample> solved;
