@@ -295,7 +295,7 @@ void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, cons
                                                             fieldsolver::MeshLevelName(confirmed->level) + " mesh), " +
                                                             last.name + " dimensions",
                                                         BandText(design),
-                                                        "port 1 driven; S12 = S21 and S22 = S11 (symmetric)"}));
+                                                        "only port 1 driven"}));
 }
 
 ResponsePlot PlotOf(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,

@@ -67,7 +67,7 @@ std::string Touchstone(const CheckResult& r, const SimulateOptions& o)
 {
     std::vector<std::string> comments = {
         "Farrowick field-solver check (openEMS), " + FixedText(r.designCentreMHz, 3) + " MHz design",
-        "port 1 driven; S12 = S21 (reciprocal) and S22 = S11 (the filter is symmetric)"};
+        "only port 1 driven"};
     if (o.correction)
         comments.push_back(*o.correction);
     return response::TouchstoneText(r.Finest().curve, comments);
