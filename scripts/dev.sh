@@ -15,7 +15,7 @@ mode=${1:-run}
 packages=(
   cmake ninja-build g++ pkgconf
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxcb1-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils poppler-utils imagemagick
   libdxflib-dev python3-ezdxf librsvg2-bin

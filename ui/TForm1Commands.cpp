@@ -8,12 +8,14 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+#include <optional>
 #include <stdexcept>
 
 #include "design/DesignInputs.h"
 #include "info/ReadVersionInfo.h"
 #include "info/VersionLabel.h"
 #include "platform/TResizeKit.h"
+#include "platform/WindowFrame.h"
 #include "settings/WindowPositionFile.h"
 #include "ui/TForm1.h"
 #include "ui/WindowPrinter.h"
@@ -50,8 +52,9 @@ QString FromAnsi(const std::string& text)
 // rather than on its parent. It is placed once its size is known, before it
 // is mapped, with the frame of the parent standing in for its own; once the
 // window manager has framed it, it is placed again by the frame it got, and
-// again while that frame still changes size (on a loaded desktop the first
-// frame reported can be a passing one).
+// again while that frame still changes size. The frame is the window
+// manager's own word where it gives one: Qt's can be caught half made on a
+// loaded desktop, and is then kept.
 class ScreenCentredBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -63,18 +66,18 @@ protected:
         QMessageBox::showEvent(event);
         if (!centreOn)
             return;
-        QMargins frame;
+        QMargins guess;
         if (const QWidget* owner = parentWidget(); owner && owner->window()->isVisible())
-            frame = FrameMargins(*owner->window());
-        centre(size().grownBy(frame));
+            guess = FrameOf(*owner->window()).value_or(QMargins());
+        move(FrameTopLeft(size().grownBy(guess)));
         // The frame comes some time after mapping, announced by no event. A
         // move by the user keeps the size, so it is never undone.
         auto* poll = new QTimer(this);
         poll->setInterval(20);
         connect(poll, &QTimer::timeout, this, [this, poll, tries = 0, steady = 0]() mutable {
-            if (framed()) {
-                if (frameGeometry().size() != centredFor) {
-                    centre(frameGeometry().size());
+            if (const std::optional<QMargins> frame = FrameOf(*this)) {
+                if (size().grownBy(*frame) != centredFor) {
+                    centre(*frame);
                     steady = 0;
                 } else {
                     ++steady;
@@ -89,31 +92,36 @@ protected:
 private:
     QSize centredFor;  // the frame size the box was last centred for
 
-    // Qt reports a frame of 1 x 1 at the origin for a moment while the
-    // window manager reparents the box; only a frame around it counts.
-    bool framed() const
+    static std::optional<QMargins> FrameOf(const QWidget& window)
     {
-        return frameGeometry() != geometry() && frameGeometry().contains(geometry());
-    }
-
-    static QMargins FrameMargins(const QWidget& window)
-    {
+        if (std::optional<QMargins> announced = platform::WindowManagerFrame(window))
+            return announced;
+        // Qt reports a frame of 1 x 1 at the origin for a moment while the
+        // window manager reparents the box; only a frame around it counts.
         const QRect frame = window.frameGeometry();
         const QRect client = window.geometry();
-        return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                frame.bottom() - client.bottom()};
+        if (frame == client || !frame.contains(client))
+            return std::nullopt;
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                        frame.bottom() - client.bottom());
     }
 
-    // Moves the frame, `frameSize` large, so that its centre is the screen's.
-    void centre(QSize frameSize)
+    // Where a frame `frameSize` large has its centre on the screen's.
+    QPoint FrameTopLeft(QSize frameSize) const
     {
-        centredFor = frameSize;
         const QRect area = centreOn->availableGeometry();
         // Halves rounded down, as on the screen's side: an odd difference leaves the extra pixel below.
-        const QPoint topLeft(area.left() + (area.width() - frameSize.width()) / 2,
-                             area.top() + (area.height() - frameSize.height()) / 2);
-        if (topLeft != frameGeometry().topLeft())
-            move(topLeft);
+        return {area.left() + (area.width() - frameSize.width()) / 2,
+                area.top() + (area.height() - frameSize.height()) / 2};
+    }
+
+    // Places the box by its client area, which needs no frame of Qt's.
+    void centre(const QMargins& frame)
+    {
+        centredFor = size().grownBy(frame);
+        const QPoint client = FrameTopLeft(centredFor) + QPoint(frame.left(), frame.top());
+        if (client != geometry().topLeft())
+            setGeometry(QRect(client, size()));
     }
 };
 
