@@ -128,7 +128,8 @@ Matrix<double> Solved(const CrossSection& section, int points, const MomentOptio
 // then one solved before: the same inputs give the same matrix, bit for bit.
 class RecentSections {
 public:
-    Matrix<double> Get(const CrossSection& section, const MomentOptions& options)
+    // points: PointsPerRod of the two, checked.
+    Matrix<double> Get(const CrossSection& section, int points, const MomentOptions& options)
     {
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             if (Same(entries_[i].section, section) && entries_[i].options.pointsPerRod == options.pointsPerRod &&
@@ -138,7 +139,7 @@ public:
                 return entries_.front().matrix;
             }
         }
-        Matrix<double> matrix = Solved(section, PointsPerRod(section, options), options);
+        Matrix<double> matrix = Solved(section, points, options);
         if (entries_.size() == kKept)
             entries_.pop_back();
         entries_.insert(entries_.begin(), {section, options, matrix});
@@ -225,7 +226,7 @@ Matrix<double> CapacitanceMatrix(const CrossSection& section, const MomentOption
     if (points < 4 || points % 2 != 0 || !(options.chargeRadius > 0) || !(options.chargeRadius < 1))
         throw std::invalid_argument("the moment method needs an even number of points per rod, 4 or more");
     thread_local RecentSections recent;
-    return recent.Get(section, options);
+    return recent.Get(section, points, options);
 }
 
 Matrix<double> RecededCapacitanceMatrix(const CrossSection& section, double recession, const MomentOptions& options)
