@@ -31,7 +31,7 @@ xcb_atom_t FrameExtentsAtom(xcb_connection_t* connection)
 {
     static constexpr char kName[] = "_NET_FRAME_EXTENTS";
     const std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, sizeof kName - 1, kName), nullptr));
+        connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr));
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
@@ -45,7 +45,10 @@ std::optional<QMargins> WindowManagerFrame(const QWidget& window)
     if (!x11 || !window.isWindow() || !window.windowHandle())
         return std::nullopt;
     xcb_connection_t* connection = x11->connection();
-    const xcb_atom_t atom = FrameExtentsAtom(connection);
+    // The application's one connection: the atom is asked for once, not at
+    // every poll of a window that is being framed (and made if no window
+    // manager has yet, so that the answer kept is never "none").
+    static const xcb_atom_t atom = FrameExtentsAtom(connection);
     if (atom == XCB_ATOM_NONE)
         return std::nullopt;
     const auto id = static_cast<xcb_window_t>(window.windowHandle()->winId());
