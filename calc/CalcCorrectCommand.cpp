@@ -66,6 +66,9 @@ constexpr const char* kFooter =
     "clearance and the tap barely move the centre (0.000 MHz is no fault):\n"
     "they set the match, which the return loss shows.\n"
     "\n"
+    "A design that is NOT VALID, or a rod too thick for the box (corrected as\n"
+    "drawn, fitted), is corrected with a warning on standard error.\n"
+    "\n"
     "-o writes the as-drawn model's curve of the corrected dimensions as a\n"
     "Touchstone file (with the design's range), --plot draws it beside the\n"
     "design's own as-drawn curve (.png, .svg or .pdf).\n"
@@ -372,6 +375,10 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     if (const int* code = std::get_if<int>(&run))
         return *code;
     const poles::PoleDesign& design = std::get<CalcDesign>(run).design;
+    // Before minutes of solving, and where a table without the rod's
+    // diameter would not show that the rod was fitted.
+    for (const std::string& warning : DesignWarnings(std::get<CalcDesign>(run)))
+        streams.err << "farrowick-calc: warning: " << warning << ".\n";
     Correction correction;
     try {
         correction = Correct(design);

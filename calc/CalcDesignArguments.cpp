@@ -8,8 +8,10 @@
 #include <ostream>
 
 #include "design/DesignInputs.h"
+#include "design/DesignVerdict.h"
 #include "poles/PoleText.h"
 #include "numbers/FloatingPointError.h"
+#include "numbers/FixedText.h"
 #include "numbers/NumberText.h"
 
 namespace farrowick::calc {
@@ -276,6 +278,27 @@ std::variant<UsageError, poles::PoleDesign> DesignArguments::RunPoles() const
     }
     inputs.centreFrequency = entry.CentreFrequency;
     return poles::Design(inputs);
+}
+
+std::vector<std::string> DesignWarnings(const CalcDesign& chosen)
+{
+    const poles::PoleDesign& design = chosen.design;
+    std::vector<std::string> warnings;
+    // The four-pole design in the window's own words, as its templates say it.
+    std::optional<std::string> reason;
+    if (!chosen.nPole) {
+        if (const std::string_view verdict = JudgeDesign(chosen.record).text; verdict.starts_with("Design is NOT VALID"))
+            reason = verdict;
+    } else if (design.validity.standing == poles::Standing::NotValid) {
+        reason = design.validity.reasons.empty() ? "not valid" : design.validity.reasons.front();
+    }
+    if (reason)
+        warnings.push_back("the design is NOT VALID (" + Quoted(*reason) + "); check it before drilling");
+    if (design.validity.HasDimensions() && chosen.rodDiameterGiven && *chosen.rodDiameterGiven != design.rodDiameter)
+        warnings.push_back("the rod diameter of " + FixedText(*chosen.rodDiameterGiven, 2) + " mm does not fit the box " +
+                           FixedText(design.inputs.boxDepth, 2) + " mm deep: drawn as " +
+                           FixedText(design.rodDiameter, 2) + " mm");
+    return warnings;
 }
 
 std::variant<int, CalcDesign> DesignArguments::RunForDesign(std::ostream& err) const

@@ -176,14 +176,8 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 streams.out << "Drilling templates written to " << arguments->output
                             << (chosen.correction ? " (corrected dimensions)\n" : "\n");
                 // Written all the same: the builder may want them, and every sheet says it too.
-                std::vector<std::string> warnings;
-                if (!chosen.nPole)
-                    warnings = templates::DesignWarnings(chosen.record, options);
-                else if (chosen.design.validity.standing == poles::Standing::NotValid)
-                    warnings.push_back("the design is NOT VALID (\"" +
-                                       (chosen.design.validity.reasons.empty() ? std::string("not valid")
-                                                                               : chosen.design.validity.reasons.front()) +
-                                       "\"); check it before drilling");
+                const std::vector<std::string> warnings =
+                    chosen.nPole ? DesignWarnings(chosen) : templates::DesignWarnings(chosen.record, options);
                 for (const std::string& warning : warnings)
                     streams.err << "farrowick-calc: warning: " << warning << ".\n";
                 return kExitOk;

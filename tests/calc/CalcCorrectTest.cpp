@@ -81,6 +81,33 @@ TEST(CalcCorrect, KeepsTheDesignsOwnDimensionsWhereNoneComeNearer)
     EXPECT_NE(result.out.find("rod 1 length             1424.017    1424.02          -"), std::string::npos) << result.out;
 }
 
+// The table names no rod diameter: a rod fitted into too shallow a box, and
+// the verdict that says so, must reach the builder before anything is cut.
+TEST(CalcCorrect, WarnsOfADesignThatIsNotValid)
+{
+    const std::string fitted = "farrowick-calc: warning: the rod diameter of 9.52 mm does not fit the box 5.00 mm "
+                               "deep: drawn as 4.00 mm.\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string warnings;
+    };
+    const Case cases[] = {
+        {{"correct", "435", "8"}, ""},
+        {{"correct", "435", "8", "5", "9.52"},
+         "farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... Rod size is too large for box "
+         "depth\"); check it before drilling.\n" + fitted},
+        {{"correct", "435", "8", "5", "9.52", "--poles", "4"},
+         "farrowick-calc: warning: the design is NOT VALID (\"the rod (4.00 mm) is too large for the box depth (5.00 "
+         "mm)\"); check it before drilling.\n" + fitted},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult result = RunCalc(c.arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, c.warnings);
+        EXPECT_NE(result.out.find("Dimension (mm)"), std::string::npos);
+    }
+}
+
 // Usage errors, before anything is corrected or solved.
 TEST(CalcCorrect, RefusesBadOptions)
 {

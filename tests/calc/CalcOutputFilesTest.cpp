@@ -206,6 +206,13 @@ TEST(CalcTemplateWarnings, NotValidAndFittedRodAreSaid)
           "farrowick-calc: warning: the rod diameter of 30.00 mm does not fit the box 19.05 mm deep: drawn as "
           "18.05 mm.\n"},
          "The rod diameter of 30.00 mm does not fit the box 19.05 mm deep: drawn as 18.05 mm."},
+        // Any number of rods: the same two warnings, the verdict in the N-pole design's words.
+        {{"435", "8", "19.05", "30", "--poles", "5"},
+         {"farrowick-calc: warning: the design is NOT VALID (\"the rod (18.05 mm) is too large for the box depth "
+          "(19.05 mm)\"); check it before drilling.\n",
+          "farrowick-calc: warning: the rod diameter of 30.00 mm does not fit the box 19.05 mm deep: drawn as "
+          "18.05 mm.\n"},
+         "The rod diameter of 30.00 mm does not fit the box 19.05 mm deep: drawn as 18.05 mm."},
         // A box too deep for any paper still gets its DXF.
         {{"435", "8", "170"}, {}, "box depth 170.00 mm"},
     };
