@@ -319,6 +319,8 @@ QWidget* DesignerWindow::buildCorrectionRow()
             scheduleCorrection();
         else
             correctionDelay_->stop();
+        recomputeAsDrawn();
+        showChart();
         showCorrection();
     });
     return row;
@@ -528,6 +530,7 @@ void DesignerWindow::recompute()
     }
     if (useCorrected_->isChecked())
         scheduleCorrection();
+    recomputeAsDrawn();
     showVerdict();
     showTables();
     showChart();
@@ -649,6 +652,28 @@ void DesignerWindow::showTables()
     }
 }
 
+void DesignerWindow::recomputeAsDrawn()
+{
+    asDrawn_.reset();
+    asDrawnCorrected_ = false;
+    if (!curve_)
+        return;
+    asDrawnCorrected_ = useCorrected_->isChecked() && correctionInputs_ && *correctionInputs_ == design_.inputs &&
+                        correction_ && correction_->Met();
+    try {
+        const geometry::FilterGeometry layout = asDrawnCorrected_
+                                                    ? correction::GeometryOf(design_, correction_->corrected)
+                                                    : geometry::BuildGeometry(design_);
+        const std::optional<response::Conductor> metal =
+            response::FindConductor(metal_->currentData().toString().toStdString());
+        const asdrawn::AsDrawnModel model(layout, metal->conductivity);
+        asDrawn_ = asdrawn::SampleCurve(model, poles::DefaultRange(design_));
+    } catch (const std::exception&) {
+        asDrawn_.reset();  // a layout the model cannot take: the ideal curve alone
+        asDrawnCorrected_ = false;
+    }
+}
+
 void DesignerWindow::showChart()
 {
     responseview::ChartContent content;
@@ -663,6 +688,8 @@ void DesignerWindow::showChart()
         content.upper3dBMHz = design_.band.edges[0].highMHz;
         content.lower40dBMHz = design_.band.edges[2].lowMHz;
         content.upper40dBMHz = design_.band.edges[2].highMHz;
+        content.asDrawn = asDrawn_;
+        content.asDrawnName = asDrawnCorrected_ ? tr("as drawn, corrected") : tr("as drawn");
         if (simulated_ && simulatedInputs_ && *simulatedInputs_ == design_.inputs &&
             metal_->currentData().toString() == simulatedMetal_)
             content.overlay = simulated_;
@@ -722,7 +749,9 @@ void DesignerWindow::finishCorrection(int generation, const poles::PoleInputs& i
     correctionInputs_ = inputs;
     correction_ = std::move(result);
     correctionProblem_ = problem;
+    recomputeAsDrawn();
     showTables();
+    showChart();
     showCorrection();
 }
 

@@ -84,6 +84,10 @@ public:
     responseview::ChartView* chart() const { return chart_; }
     QString verdictText() const;
     const std::optional<response::SParameterCurve>& curve() const { return curve_; }
+    // The filter as drawn beside it: of the corrected dimensions where they
+    // are asked for and meet their targets, else of those as computed.
+    const std::optional<response::SParameterCurve>& asDrawnCurve() const { return asDrawn_; }
+    bool asDrawnIsCorrected() const { return asDrawnCorrected_; }
 
 signals:
     // "Check with Field Solver…": the design's inputs, and whether on the
@@ -107,6 +111,7 @@ private:
     void recompute();
     void showVerdict();
     void showTables();
+    void recomputeAsDrawn();
     void showChart();
     void askAndSaveTemplate();
     void askAndSaveTouchstone();
@@ -125,6 +130,8 @@ private:
     char separator_ = '.';
     poles::PoleDesign design_;
     std::optional<response::SParameterCurve> curve_;
+    std::optional<response::SParameterCurve> asDrawn_;
+    bool asDrawnCorrected_ = false;
     std::optional<poles::PoleInputs> simulatedInputs_;
     std::optional<response::SParameterCurve> simulated_;
     QString simulatedMetal_;

@@ -202,40 +202,76 @@ void DrawMarks(QPainter& painter, const ChartLayout& layout, const ChartContent&
     }
 }
 
-void DrawLegend(QPainter& painter, const QRectF& area, const ChartContent& content)
+struct LegendEntry {
+    QString text;
+    QPen pen;
+    QPointF end;  // where the text ends, on the height of its sample line
+};
+
+struct Legend {
+    std::vector<LegendEntry> entries;
+    int rows = 1;
+    double rowHeight = 0;
+};
+
+// Under the title, a row more wherever the last is full; the plot starts
+// below the last row.
+Legend PlaceLegend(const QRectF& area, const ChartContent& content)
 {
-    struct Entry {
-        QString text;
-        QPen pen;
-    };
-    std::vector<Entry> entries = {
-        {QStringLiteral("|S21| ") + content.curveName, QPen(kS21Colour, 2)},
-        {QStringLiteral("|S11| ") + content.curveName, QPen(kS11Colour, 2)},
+    Legend legend;
+    std::vector<LegendEntry>& entries = legend.entries;
+    entries = {
+        {QStringLiteral("|S21| ") + content.curveName, QPen(kS21Colour, 2), {}},
+        {QStringLiteral("|S11| ") + content.curveName, QPen(kS11Colour, 2), {}},
     };
     if (content.asDrawn) {
-        entries.push_back({QStringLiteral("|S21| ") + content.asDrawnName, QPen(kS21AsDrawnColour, 2, Qt::DashDotLine)});
-        entries.push_back({QStringLiteral("|S11| ") + content.asDrawnName, QPen(kS11AsDrawnColour, 2, Qt::DashDotLine)});
+        entries.push_back({QStringLiteral("|S21| ") + content.asDrawnName, QPen(kS21AsDrawnColour, 2, Qt::DashDotLine), {}});
+        entries.push_back({QStringLiteral("|S11| ") + content.asDrawnName, QPen(kS11AsDrawnColour, 2, Qt::DashDotLine), {}});
     }
     if (content.overlay) {
-        entries.push_back({QStringLiteral("|S21| ") + content.overlayName, QPen(kS21OverlayColour, 2, Qt::DashLine)});
-        entries.push_back({QStringLiteral("|S11| ") + content.overlayName, QPen(kS11OverlayColour, 2, Qt::DashLine)});
+        entries.push_back({QStringLiteral("|S21| ") + content.overlayName, QPen(kS21OverlayColour, 2, Qt::DashLine), {}});
+        entries.push_back({QStringLiteral("|S11| ") + content.overlayName, QPen(kS11OverlayColour, 2, Qt::DashLine), {}});
     }
+    const QFontMetricsF metrics(ChartFont(11));
+    legend.rowHeight = metrics.height();
+    // Each entry is its sample line (26), its text and a gap (16). Rows
+    // are filled in reading order, each set against the right margin.
+    const double available = area.width() - kLeftMargin - kRightMargin;
+    std::vector<std::vector<LegendEntry*>> rows(1);
+    double used = 0;
+    for (LegendEntry& entry : entries) {
+        const double width = metrics.horizontalAdvance(entry.text);
+        if (!rows.back().empty() && used + width + 26 > available) {
+            rows.emplace_back();
+            used = 0;
+        }
+        rows.back().push_back(&entry);
+        used += width + 42;
+    }
+    legend.rows = static_cast<int>(rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        double right = area.right() - kRightMargin;
+        const double y = area.top() + kTopMargin - 12 + static_cast<double>(row) * legend.rowHeight;
+        for (auto entry = rows[row].rbegin(); entry != rows[row].rend(); ++entry) {
+            (*entry)->end = QPointF(right, y);
+            right -= metrics.horizontalAdvance((*entry)->text) + 42;
+        }
+    }
+    return legend;
+}
+
+void DrawLegend(QPainter& painter, const Legend& legend)
+{
     const QFont font = ChartFont(11);
     const QFontMetricsF metrics(font);
     painter.setFont(font);
-    double right = area.right() - kRightMargin;
-    double y = area.top() + kTopMargin - 12;
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        const double width = metrics.horizontalAdvance(entry->text);
-        if (right - width - 26 < area.left() + kLeftMargin) {  // a second row when the first is full
-            right = area.right() - kRightMargin;
-            y += metrics.height();
-        }
+    for (const LegendEntry& entry : legend.entries) {
+        const double width = metrics.horizontalAdvance(entry.text);
+        const double right = entry.end.x(), y = entry.end.y();
         painter.setPen(kTextColour);
-        painter.drawText(QPointF(right - width, y + metrics.ascent() / 2 - 1), entry->text);
-        painter.setPen(entry->pen);
+        painter.drawText(QPointF(right - width, y + metrics.ascent() / 2 - 1), entry.text);
+        painter.setPen(entry.pen);
         painter.drawLine(QLineF(right - width - 26, y, right - width - 4, y));
-        right -= width + 42;
     }
 }
 
@@ -259,7 +295,9 @@ int ChartLayout::ColumnOf(long double frequencyMHz) const
 ChartLayout LayoutChart(const QRectF& area, const ChartContent& content)
 {
     ChartLayout layout;
-    layout.plot = area.adjusted(kLeftMargin, kTopMargin, -kRightMargin, -kBottomMargin);
+    const Legend legend = PlaceLegend(area, content);
+    layout.plot = area.adjusted(kLeftMargin, kTopMargin + (legend.rows - 1) * legend.rowHeight, -kRightMargin,
+                                -kBottomMargin);
     if (content.curve.empty())
         return layout;
     layout.fromMHz = content.curve.front().frequencyMHz;
@@ -344,7 +382,7 @@ void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    DrawLegend(painter, area, content);
+    DrawLegend(painter, PlaceLegend(area, content));
     painter.restore();
 }
 

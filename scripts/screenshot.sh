@@ -5,9 +5,9 @@
 #   screenshot.sh [PROGRAM [OUTPUT]]             the main window, sized so that
 #     its drawing shows at the design size (docs/screenshot.png);
 #   screenshot.sh --designer [PROGRAM [OUTPUT]]  `Farrowick --designer` on the
-#     README's design (5 poles, Chebyshev 0.1 dB, 1296 MHz +-10 MHz, 19.05 mm
-#     box, 9.52 mm rods) at its default size (docs/designer.png), with a
-#     temporary configuration folder.
+#     README's design (5 poles, Chebyshev 0.04 dB, 435 MHz +-8 MHz, 19.05 mm
+#     box, 9.52 mm rods, its corrected dimensions used) at its default size
+#     (docs/designer.png), with a temporary configuration folder.
 set -euo pipefail
 source "$(dirname "$0")/window-bounds.sh"
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,7 +36,7 @@ if [ ${#mode[@]} -eq 0 ]; then
   "$program" & pid=$!
 else
   mkdir -p Farrowick
-  printf '[Design]\nCentreFrequency=1296\nBandwidth=10\nBoxDepth=19.05\nRodDiameter=9.52\nPoles=5\nResponse=chebyshev\nRippleDb=0.1\n[Chart]\nMetal=copper\n' \
+  printf '[Design]\nCentreFrequency=435\nBandwidth=8\nBoxDepth=19.05\nRodDiameter=9.52\nPoles=5\nResponse=chebyshev\nRippleDb=0.04\nUseCorrected=true\n[Chart]\nMetal=copper\n' \
     > Farrowick/designer.ini
   XDG_CONFIG_HOME="$work" "$program" --designer & pid=$!
 fi
@@ -56,7 +56,8 @@ fi
 if [ ${#mode[@]} -ne 0 ]; then
   xdotool windowmove "$window" 20 20
 fi
-sleep 1.5
+# The designer's correction comes from its worker a moment after the window.
+sleep 4
 # The window with its frame.
 read -r left top width height < <(outer_bounds "$window")
 import -window root -crop "${width}x${height}+${left}+${top}" +repage "$output"

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -531,6 +532,42 @@ private slots:
         QVERIFY(window_->chart()->content().overlay.has_value());
         retype("Bandwidth", QStringLiteral("11"));
         QVERIFY(!window_->chart()->content().overlay.has_value());
+    }
+
+    // The filter as drawn stands beside the prediction and follows every
+    // change: as computed, the default design's lies about 2 % high (the
+    // rules of thumb); with "Use corrected dimensions" it is the corrected
+    // filter's and lies on the prediction; unchecked, the design's own again.
+    void asDrawnCurveFollowsTheDesignAndTheCorrection()
+    {
+        // Midway between the first and the last sample at -3 dB or above.
+        const auto centre = [](const farrowick::response::SParameterCurve& curve) {
+            const auto passes = [](const farrowick::response::SParameterSample& s) { return std::norm(s.s21) >= 0.5L; };
+            const auto first = std::find_if(curve.begin(), curve.end(), passes);
+            const auto last = std::find_if(curve.rbegin(), curve.rend(), passes);
+            return double(first->frequencyMHz + last->frequencyMHz) / 2;
+        };
+        const auto shown = [this] { return window_->chart()->content().asDrawn; };
+        QVERIFY(shown().has_value());
+        QCOMPARE(window_->chart()->content().asDrawnName, QStringLiteral("as drawn"));
+        QVERIFY(std::abs(centre(*shown()) / 435 - 1) > 0.015);
+
+        retype("CentreFrequency", QStringLiteral("440"));
+        QVERIFY(shown().has_value());
+        QVERIFY(std::abs(centre(*shown()) / 440 - 1) > 0.015);
+        retype("CentreFrequency", QStringLiteral("435"));
+
+        window_->correctedChoice()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(window_->asDrawnIsCorrected(), 20000);
+        QCOMPARE(window_->chart()->content().asDrawnName, QStringLiteral("as drawn, corrected"));
+        QVERIFY2(std::abs(centre(*shown()) - centre(*window_->curve())) < 0.5, qPrintable(QString::number(centre(*shown()))));
+
+        window_->correctedChoice()->click();
+        QVERIFY(!window_->asDrawnIsCorrected());
+        QVERIFY(std::abs(centre(*shown()) / 435 - 1) > 0.015);
+        // No design, no curves.
+        retype("Bandwidth", QStringLiteral("1e"));
+        QVERIFY(!shown().has_value());
     }
 
     // Checking "Use corrected dimensions" corrects in the background: the

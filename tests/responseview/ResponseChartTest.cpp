@@ -137,6 +137,37 @@ TEST(ResponseChart, OverlayWidensTheAxisAndIsDrawnInItsOwnColour)
     EXPECT_GT(tealPixels(overlaid), 500);
 }
 
+// With the as-drawn and simulated curves the legend takes a second or third
+// row on a narrow chart; the plot then starts below it, so no legend text
+// (the only near-black ink besides the frame) lies inside the frame.
+TEST(ResponseChart, LegendRowsStayAboveThePlot)
+{
+    ChartContent content = DefaultContent();
+    content.asDrawn = content.curve;
+    content.overlay = content.curve;
+    content.asDrawnName = QStringLiteral("as drawn, corrected");
+    for (const int width : {1200, 640, 420}) {
+        const QRectF area(0, 0, width, 480);
+        QImage image(width, 480, QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            DrawResponseChart(painter, area, content);
+        }
+        const QRect inside = LayoutChart(area, content).plot.toAlignedRect().adjusted(3, 3, -3, -3);
+        int ink = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                ink += c.red() < 110 && c.green() < 110 && c.blue() < 110 && std::abs(c.red() - c.blue()) < 25;
+            }
+        }
+        EXPECT_EQ(ink, 0) << width << " px wide";
+    }
+    // The widest chart keeps the plot where it always was.
+    EXPECT_EQ(LayoutChart(QRectF(0, 0, 1200, 480), content).plot.top(), LayoutChart(QRectF(0, 0, 1200, 480), DefaultContent()).plot.top());
+    EXPECT_GT(LayoutChart(QRectF(0, 0, 420, 480), content).plot.top(), LayoutChart(QRectF(0, 0, 1200, 480), content).plot.top());
+}
+
 // On screen the curves go through fewer points; the picture must not show
 // it. A null or a peak lost to the simplification would leave whole runs of
 // pixels wrong by most of their range, so the bound is on every pixel.
