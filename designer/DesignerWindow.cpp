@@ -690,6 +690,12 @@ void DesignerWindow::showChart()
         content.upper40dBMHz = design_.band.edges[2].highMHz;
         content.asDrawn = asDrawn_;
         content.asDrawnName = asDrawnCorrected_ ? tr("as drawn, corrected") : tr("as drawn");
+        // Far enough off, the drawn filter's band lies beyond the span: a
+        // flat line at 0 dB that would otherwise read as a fault of the chart.
+        if (asDrawn_ && std::none_of(asDrawn_->begin(), asDrawn_->end(), [](const response::SParameterSample& s) {
+                return std::norm(s.s21) >= 0.5L;
+            }))
+            content.asDrawnName += tr(" (its band off the chart)");
         if (simulated_ && simulatedInputs_ && *simulatedInputs_ == design_.inputs &&
             metal_->currentData().toString() == simulatedMetal_)
             content.overlay = simulated_;

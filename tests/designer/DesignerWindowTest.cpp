@@ -565,6 +565,10 @@ private slots:
         window_->correctedChoice()->click();
         QVERIFY(!window_->asDrawnIsCorrected());
         QVERIFY(std::abs(centre(*shown()) / 435 - 1) > 0.015);
+        // Narrow and high, the rules of thumb put the drawn band off the chart, which says so.
+        window_->setInputs(Chebyshev1296());
+        QVERIFY(shown().has_value());
+        QCOMPARE(window_->chart()->content().asDrawnName, QStringLiteral("as drawn (its band off the chart)"));
         // No design, no curves.
         retype("Bandwidth", QStringLiteral("1e"));
         QVERIFY(!shown().has_value());
