@@ -84,9 +84,8 @@ public:
     responseview::ChartView* chart() const { return chart_; }
     QString verdictText() const;
     const std::optional<response::SParameterCurve>& curve() const { return curve_; }
-    // The filter as drawn beside it: of the corrected dimensions where they
-    // are asked for and meet their targets, else of those as computed.
-    const std::optional<response::SParameterCurve>& asDrawnCurve() const { return asDrawn_; }
+    // Whether the filter as drawn beside it is of the corrected dimensions
+    // (asked for, and meeting their targets) rather than of those as computed.
     bool asDrawnIsCorrected() const { return asDrawnCorrected_; }
 
 signals:
