@@ -11,7 +11,6 @@
 #include "design/DesignVerdict.h"
 #include "poles/PoleText.h"
 #include "numbers/FloatingPointError.h"
-#include "numbers/FixedText.h"
 #include "numbers/NumberText.h"
 
 namespace farrowick::calc {
@@ -280,7 +279,7 @@ std::variant<UsageError, poles::PoleDesign> DesignArguments::RunPoles() const
     return poles::Design(inputs);
 }
 
-std::vector<std::string> DesignWarnings(const CalcDesign& chosen)
+std::vector<std::string> DesignWarnings(const CalcDesign& chosen, char separator)
 {
     const poles::PoleDesign& design = chosen.design;
     std::vector<std::string> warnings;
@@ -293,11 +292,12 @@ std::vector<std::string> DesignWarnings(const CalcDesign& chosen)
         reason = design.validity.reasons.empty() ? "not valid" : design.validity.reasons.front();
     }
     if (reason)
-        warnings.push_back("the design is NOT VALID (" + Quoted(*reason) + "); check it before drilling");
-    if (design.validity.HasDimensions() && chosen.rodDiameterGiven && *chosen.rodDiameterGiven != design.rodDiameter)
-        warnings.push_back("the rod diameter of " + FixedText(*chosen.rodDiameterGiven, 2) + " mm does not fit the box " +
-                           FixedText(design.inputs.boxDepth, 2) + " mm deep: drawn as " +
-                           FixedText(design.rodDiameter, 2) + " mm");
+        warnings.push_back(poles::NotValidWarning(*reason));
+    if (design.validity.HasDimensions()) {
+        if (std::optional<std::string> fitted = poles::FittedRodWarning(chosen.rodDiameterGiven, design.rodDiameter,
+                                                                        design.inputs.boxDepth, separator))
+            warnings.push_back(std::move(*fitted));
+    }
     return warnings;
 }
 

@@ -55,7 +55,7 @@ struct CalcDesign {
 // What a builder must hear before cutting to a design's numbers, each without
 // the program's name or a full stop: a verdict of NOT VALID, and a rod drawn
 // thinner than asked because the asked one does not fit the box.
-std::vector<std::string> DesignWarnings(const CalcDesign& chosen);
+std::vector<std::string> DesignWarnings(const CalcDesign& chosen, char decimalSeparator);
 
 // Whether a subcommand offers --corrected: its design's dimensions replaced
 // by the correction's against the filter as drawn.

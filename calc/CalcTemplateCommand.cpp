@@ -176,8 +176,9 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 streams.out << "Drilling templates written to " << arguments->output
                             << (chosen.correction ? " (corrected dimensions)\n" : "\n");
                 // Written all the same: the builder may want them, and every sheet says it too.
-                const std::vector<std::string> warnings =
-                    chosen.nPole ? DesignWarnings(chosen) : templates::DesignWarnings(chosen.record, options);
+                const std::vector<std::string> warnings = chosen.nPole
+                                                              ? DesignWarnings(chosen, options.decimalSeparator)
+                                                              : templates::DesignWarnings(chosen.record, options);
                 for (const std::string& warning : warnings)
                     streams.err << "farrowick-calc: warning: " << warning << ".\n";
                 return kExitOk;

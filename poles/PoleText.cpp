@@ -10,6 +10,20 @@ std::string MillimetreText(long double mm, char sep)
     return FormatFixed(mm, 4, 2, sep) + " mm";
 }
 
+std::string NotValidWarning(std::string_view reason)
+{
+    return "the design is NOT VALID (\"" + std::string(reason) + "\"); check it before drilling";
+}
+
+std::optional<std::string> FittedRodWarning(std::optional<long double> given, long double drawn, long double depth,
+                                            char sep)
+{
+    if (!given || *given == drawn)
+        return std::nullopt;
+    const auto mm = [sep](long double value) { return FormatFixed(value, 18, 2, sep) + " mm"; };
+    return "the rod diameter of " + mm(*given) + " does not fit the box " + mm(depth) + " deep: drawn as " + mm(drawn);
+}
+
 DimensionTexts TextsOf(const PoleDesign& pd, char sep)
 {
     DimensionTexts t;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "poles/PoleDesign.h"
@@ -30,6 +32,15 @@ DimensionTexts TextsOf(const PoleDesign& design, char decimalSeparator);
 
 // "26.65 mm": the window's millimetre rule.
 std::string MillimetreText(long double mm, char decimalSeparator);
+
+// What a builder must hear before cutting to a design's numbers, each
+// without the program's name or a full stop:
+// "the design is NOT VALID ("REASON"); check it before drilling";
+std::string NotValidWarning(std::string_view reason);
+// "the rod diameter of 30.00 mm does not fit the box 19.05 mm deep: drawn as
+// 18.05 mm" where the rod asked for was fitted, nothing where it was not.
+std::optional<std::string> FittedRodWarning(std::optional<long double> givenMm, long double drawnMm,
+                                            long double boxDepthMm, char decimalSeparator);
 
 // "Butterworth", "Chebyshev 0.1 dB".
 std::string ResponseText(const PoleInputs& inputs, char decimalSeparator);

@@ -155,12 +155,8 @@ bool NotValid(const FilterDesign& design)
 
 std::optional<std::string> FittedRod(const FilterDesign& design, const TemplateOptions& options)
 {
-    if (!options.rodDiameterGiven || *options.rodDiameterGiven == design.RodDiameter)
-        return std::nullopt;
-    TemplateOptions mm = options;
-    mm.units = Units::Millimetres;
-    return "the rod diameter of " + LengthWithUnit(*options.rodDiameterGiven, mm) + " does not fit the box " +
-           LengthWithUnit(design.BoxDepth, mm) + " deep: drawn as " + LengthWithUnit(design.RodDiameter, mm);
+    return poles::FittedRodWarning(options.rodDiameterGiven, design.RodDiameter, design.BoxDepth,
+                                   options.decimalSeparator);
 }
 
 }  // namespace
@@ -169,8 +165,7 @@ std::vector<std::string> DesignWarnings(const FilterDesign& design, const Templa
 {
     std::vector<std::string> warnings;
     if (NotValid(design))
-        warnings.push_back("the design is NOT VALID (\"" + std::string(JudgeDesign(design).text) +
-                           "\"); check it before drilling");
+        warnings.push_back(poles::NotValidWarning(JudgeDesign(design).text));
     if (std::optional<std::string> fitted = FittedRod(design, options))
         warnings.push_back(std::move(*fitted));
     return warnings;

@@ -99,6 +99,11 @@ TEST(CalcCorrect, WarnsOfADesignThatIsNotValid)
         {{"correct", "435", "8", "5", "9.52", "--poles", "4"},
          "farrowick-calc: warning: the design is NOT VALID (\"the rod (4.00 mm) is too large for the box depth (5.00 "
          "mm)\"); check it before drilling.\n" + fitted},
+        // The lengths as every other text of the run writes them.
+        {{"correct", "435", "8", "5", "9.52", "--decimal-separator", ","},
+         "farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... Rod size is too large for box "
+         "depth\"); check it before drilling.\nfarrowick-calc: warning: the rod diameter of 9,52 mm does not fit the "
+         "box 5,00 mm deep: drawn as 4,00 mm.\n"},
     };
     for (const Case& c : cases) {
         const ProcessResult result = RunCalc(c.arguments);
