@@ -205,7 +205,8 @@ void DrawMarks(QPainter& painter, const ChartLayout& layout, const ChartContent&
 struct LegendEntry {
     QString text;
     QPen pen;
-    QPointF end;  // where the text ends, on the height of its sample line
+    double width = 0;  // of the text
+    QPointF end;       // where the text ends, on the height of its sample line
 };
 
 struct Legend {
@@ -220,18 +221,16 @@ Legend PlaceLegend(const QRectF& area, const ChartContent& content)
 {
     Legend legend;
     std::vector<LegendEntry>& entries = legend.entries;
-    entries = {
-        {QStringLiteral("|S21| ") + content.curveName, QPen(kS21Colour, 2), {}},
-        {QStringLiteral("|S11| ") + content.curveName, QPen(kS11Colour, 2), {}},
+    // |S21| and |S11| of each curve on show, in the order they are drawn.
+    const auto add = [&entries](const QString& name, QColor s21, QColor s11, Qt::PenStyle style) {
+        entries.push_back({QStringLiteral("|S21| ") + name, QPen(s21, 2, style), 0, {}});
+        entries.push_back({QStringLiteral("|S11| ") + name, QPen(s11, 2, style), 0, {}});
     };
-    if (content.asDrawn) {
-        entries.push_back({QStringLiteral("|S21| ") + content.asDrawnName, QPen(kS21AsDrawnColour, 2, Qt::DashDotLine), {}});
-        entries.push_back({QStringLiteral("|S11| ") + content.asDrawnName, QPen(kS11AsDrawnColour, 2, Qt::DashDotLine), {}});
-    }
-    if (content.overlay) {
-        entries.push_back({QStringLiteral("|S21| ") + content.overlayName, QPen(kS21OverlayColour, 2, Qt::DashLine), {}});
-        entries.push_back({QStringLiteral("|S11| ") + content.overlayName, QPen(kS11OverlayColour, 2, Qt::DashLine), {}});
-    }
+    add(content.curveName, kS21Colour, kS11Colour, Qt::SolidLine);
+    if (content.asDrawn)
+        add(content.asDrawnName, kS21AsDrawnColour, kS11AsDrawnColour, Qt::DashDotLine);
+    if (content.overlay)
+        add(content.overlayName, kS21OverlayColour, kS11OverlayColour, Qt::DashLine);
     const QFontMetricsF metrics(ChartFont(11));
     legend.rowHeight = metrics.height();
     // Each entry is its sample line (26), its text and a gap (16). Rows
@@ -240,13 +239,13 @@ Legend PlaceLegend(const QRectF& area, const ChartContent& content)
     std::vector<std::vector<LegendEntry*>> rows(1);
     double used = 0;
     for (LegendEntry& entry : entries) {
-        const double width = metrics.horizontalAdvance(entry.text);
-        if (!rows.back().empty() && used + width + 26 > available) {
+        entry.width = metrics.horizontalAdvance(entry.text);
+        if (!rows.back().empty() && used + entry.width + 26 > available) {
             rows.emplace_back();
             used = 0;
         }
         rows.back().push_back(&entry);
-        used += width + 42;
+        used += entry.width + 42;
     }
     legend.rows = static_cast<int>(rows.size());
     for (std::size_t row = 0; row < rows.size(); ++row) {
@@ -254,7 +253,7 @@ Legend PlaceLegend(const QRectF& area, const ChartContent& content)
         const double y = area.top() + kTopMargin - 12 + static_cast<double>(row) * legend.rowHeight;
         for (auto entry = rows[row].rbegin(); entry != rows[row].rend(); ++entry) {
             (*entry)->end = QPointF(right, y);
-            right -= metrics.horizontalAdvance((*entry)->text) + 42;
+            right -= (*entry)->width + 42;
         }
     }
     return legend;
@@ -266,7 +265,7 @@ void DrawLegend(QPainter& painter, const Legend& legend)
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     for (const LegendEntry& entry : legend.entries) {
-        const double width = metrics.horizontalAdvance(entry.text);
+        const double width = entry.width;
         const double right = entry.end.x(), y = entry.end.y();
         painter.setPen(kTextColour);
         painter.drawText(QPointF(right - width, y + metrics.ascent() / 2 - 1), entry.text);
@@ -292,10 +291,11 @@ int ChartLayout::ColumnOf(long double frequencyMHz) const
     return static_cast<int>(std::lround(XOf(frequencyMHz)));
 }
 
-ChartLayout LayoutChart(const QRectF& area, const ChartContent& content)
+namespace {
+
+ChartLayout LayoutBelow(const Legend& legend, const QRectF& area, const ChartContent& content)
 {
     ChartLayout layout;
-    const Legend legend = PlaceLegend(area, content);
     layout.plot = area.adjusted(kLeftMargin, kTopMargin + (legend.rows - 1) * legend.rowHeight, -kRightMargin,
                                 -kBottomMargin);
     if (content.curve.empty())
@@ -313,11 +313,19 @@ ChartLayout LayoutChart(const QRectF& area, const ChartContent& content)
     return layout;
 }
 
+}  // namespace
+
+ChartLayout LayoutChart(const QRectF& area, const ChartContent& content)
+{
+    return LayoutBelow(PlaceLegend(area, content), area, content);
+}
+
 void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent& content, CurveDetail detail)
 {
     painter.save();
     painter.fillRect(area, Qt::white);
-    const ChartLayout layout = LayoutChart(area, content);
+    const Legend legend = PlaceLegend(area, content);
+    const ChartLayout layout = LayoutBelow(legend, area, content);
     const QRectF& plot = layout.plot;
     if (content.curve.size() < 2 || plot.width() < 20 || plot.height() < 20) {
         painter.restore();
@@ -382,7 +390,7 @@ void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    DrawLegend(painter, PlaceLegend(area, content));
+    DrawLegend(painter, legend);
     painter.restore();
 }
 
