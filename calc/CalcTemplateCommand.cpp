@@ -176,10 +176,7 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 streams.out << "Drilling templates written to " << arguments->output
                             << (chosen.correction ? " (corrected dimensions)\n" : "\n");
                 // Written all the same: the builder may want them, and every sheet says it too.
-                const std::vector<std::string> warnings = chosen.nPole
-                                                              ? DesignWarnings(chosen, options.decimalSeparator)
-                                                              : templates::DesignWarnings(chosen.record, options);
-                for (const std::string& warning : warnings)
+                for (const std::string& warning : DesignWarnings(chosen, options.decimalSeparator))
                     streams.err << "farrowick-calc: warning: " << warning << ".\n";
                 return kExitOk;
             }};
