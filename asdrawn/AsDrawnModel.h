@@ -13,24 +13,30 @@
 
 namespace farrowick::asdrawn {
 
-// The model's two constants that a field-solver run of the same layout can
-// set where the formulas fall short: a scale on every open end's fringing
-// capacitance (it alone moves the centre) and a length of tap wire added at
-// the connector's launch (it moves the external Q, and so the width).
+// The model's constants that field-solver runs of the same layout can set
+// where the formulas fall short: a scale on every open end's fringing
+// capacitance (it alone moves the centre), a length of tap wire added at
+// the connector's launch (it moves the external Q, and so the width), and
+// the share of an open end's fringe that ends on each rod beside it rather
+// than on the wall (EndToNeighbour: it couples the pair, and lowers an
+// inner rod, which has two such neighbours, against an end rod).
 struct Calibration {
     double openEndScale = 1;
     double tapLaunchMm = 0;
+    double neighbourShare = 0;
 
     friend bool operator==(const Calibration&, const Calibration&) = default;
 };
 
-// The pair fitted once to the field solver's converged figures of three
-// corrected designs (2400 MHz, and 1296 MHz in two depths) and checked on
-// two held out of the fit (902 and 435 MHz); docs/performance.md,
-// "Calibration of the as-drawn model", gives the runs and the residuals.
-// Not yet the model's default: with it three of the correction's test
-// designs miss |S11| on the 0.01 mm grid, though more designs are met.
-inline constexpr Calibration kSolverFit{1.0294, 0.905};
+// The constants fitted to the field solver: the neighbours' share to the
+// coupling matrices extracted from its runs, then the other two to the
+// converged centre and width of three corrected designs (2400 MHz, and
+// 1296 MHz in two depths), checked on two held out of the fit (902 and
+// 435 MHz); docs/performance.md, "Calibration of the as-drawn model", gives
+// the runs and the residuals. Not yet the model's default: with it three of
+// the correction's test designs miss |S11| on the 0.01 mm grid, though more
+// designs are met.
+inline constexpr Calibration kSolverFit{1.0294, 0.905, 0};
 
 // The filter as drawn: the rods, open ends and taps of the layout as coupled
 // lines (CoupledLineNetwork), not the design's coupling coefficients.

@@ -45,6 +45,24 @@ void CheckLayout(const LineNetworkLayout& layout)
             !std::isfinite(tap.lineLength))
             throw std::invalid_argument("a tap's line needs a positive impedance and a length of 0 or more");
     }
+    for (const EndToNeighbour& e : layout.endCouplings) {
+        if (e.rod >= layout.rods.size() || e.neighbour >= layout.rods.size() || e.rod == e.neighbour)
+            throw std::invalid_argument("an open end's fringe names a rod that is not there");
+        const LineRod& rod = layout.rods[e.rod];
+        if ((e.top ? rod.topEnd : rod.bottomEnd) != RodEnd::Open)
+            throw std::invalid_argument("rod " + std::to_string(e.rod + 1) + " has no open end there");
+        const double y = e.top ? rod.top : rod.bottom;
+        const LineRod& beside = layout.rods[e.neighbour];
+        // Past the plane, or grounded in it (then it draws on the wall).
+        const bool passes = beside.bottom < y && beside.top > y;
+        const bool grounded = (beside.bottom == y && beside.bottomEnd == RodEnd::Grounded) ||
+                              (beside.top == y && beside.topEnd == RodEnd::Grounded);
+        if (!passes && !grounded)
+            throw std::invalid_argument("rod " + std::to_string(e.neighbour + 1) + " does not reach the open end of rod " +
+                                        std::to_string(e.rod + 1));
+        if (!std::isfinite(e.capacitance) || e.capacitance < 0)
+            throw std::invalid_argument("rod " + std::to_string(e.rod + 1) + " has a negative end capacitance");
+    }
     if (!(layout.referenceImpedance > 0) || !std::isfinite(layout.referenceImpedance))
         throw std::invalid_argument("the ports need a positive reference impedance");
 }
@@ -174,6 +192,13 @@ response::SParameterSample CoupledLineNetwork::Evaluate(long double frequencyMHz
                 for (std::size_t c = 0; c < columns; ++c)
                     system(row, c) = rod.topEnd == RodEnd::Grounded ? v[r * columns + c]
                                                                      : current[r * columns + c] - load * v[r * columns + c];
+                for (const EndToNeighbour& e : layout_.endCouplings) {
+                    if (e.rod != r || !e.top)
+                        continue;
+                    const Complex load = kJ * omega * e.capacitance;
+                    for (std::size_t c = 0; c < columns; ++c)
+                        system(row, c) -= load * (v[r * columns + c] - v[e.neighbour * columns + c]);
+                }
                 ++row;
             }
             if (rod.bottom == y) {
@@ -183,8 +208,24 @@ response::SParameterSample CoupledLineNetwork::Evaluate(long double frequencyMHz
                 } else {
                     v[r * columns + r] = 1;
                     current[r * columns + r] = -kJ * omega * rod.bottomCapacitance;
+                    for (const EndToNeighbour& e : layout_.endCouplings) {
+                        if (e.rod != r || e.top)
+                            continue;
+                        const Complex load = kJ * omega * e.capacitance;
+                        for (std::size_t c = 0; c < columns; ++c)
+                            current[r * columns + c] -= load * (v[r * columns + c] - v[e.neighbour * columns + c]);
+                    }
                 }
             }
+        }
+        // The neighbours give up the current those ends draw from them.
+        for (const EndToNeighbour& e : layout_.endCouplings) {
+            const LineRod& rod = layout_.rods[e.rod];
+            if ((e.top ? rod.top : rod.bottom) != y)
+                continue;
+            const Complex load = kJ * omega * e.capacitance;
+            for (std::size_t c = 0; c < columns; ++c)
+                current[e.neighbour * columns + c] -= load * (v[e.neighbour * columns + c] - v[e.rod * columns + c]);
         }
         if (p + 1 == planes_.size())
             break;

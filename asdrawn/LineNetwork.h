@@ -34,10 +34,21 @@ struct LineTap {
     double lineLength = 0;         // mm, 0 for a tap straight onto the rod
 };
 
+// The fringe of a rod's open end that reaches a neighbour passing beside it
+// (towards the neighbour's grounded base) rather than the wall: a
+// capacitance between the end and the neighbour at the end's plane.
+struct EndToNeighbour {
+    std::size_t rod = 0;        // the rod whose open end it is
+    bool top = true;            // which end
+    std::size_t neighbour = 0;  // a rod present at that plane
+    double capacitance = 0;     // F
+};
+
 struct LineNetworkLayout {
     double width = 0;  // mm: the box's inside length across the rods
     double depth = 0;  // mm: between the covers
     std::vector<LineRod> rods;
+    std::vector<EndToNeighbour> endCouplings;
     std::array<LineTap, 2> taps{};   // port 1, port 2
     double referenceImpedance = 50;  // ohm, both ports
     double conductivity = 0;         // S/m of every metal; +infinity or 0 for none lost
@@ -64,7 +75,9 @@ struct LineSection {
 // grounded, its voltage when open, the end capacitance drawing
 // I = -j omega C V), the state is carried plane by plane through the
 // sections (a tap adds its current at its plane), and each top end gives one
-// condition (V = 0, or I = j omega C V). The two taps' lines and the matched
+// condition (V = 0, or I = j omega C V). An open end's fringe to a
+// neighbour (EndToNeighbour) draws j omega C (V_end - V_neighbour) from the
+// end and gives it to the neighbour at that plane. The two taps' lines and the matched
 // ports add two unknowns and two conditions; one solve of N + 2 unknowns
 // gives the waves at both ports. This is the nodal analysis of the sections
 // with the inner nodes eliminated in the order of the planes.

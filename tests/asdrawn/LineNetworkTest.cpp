@@ -156,9 +156,51 @@ TEST(LineNetworkTest, ComblinePairDoesNotCoupleAtTheQuarterWave)
     }
 }
 
+// Where the neighbour is grounded in the open end's plane, the fringe to it
+// is fringe to the wall: the same network as the end capacitance raised.
+TEST(LineNetworkTest, FringeToAGroundedNeighbourIsEndCapacitance)
+{
+    constexpr double kFringe = 0.3e-12;
+    for (const bool top : {true, false}) {
+        LineNetworkLayout withFringe = Pair(true, 16);
+        const std::size_t rod = top ? 0 : 1;
+        withFringe.endCouplings = {{rod, top, 1 - rod, kFringe}};
+        LineNetworkLayout raised = Pair(true, 16);
+        (top ? raised.rods[0].topCapacitance : raised.rods[1].bottomCapacitance) = kFringe;
+        const CoupledLineNetwork a(withFringe);
+        const CoupledLineNetwork b(raised);
+        for (const double f : {0.9 * kQuarterWaveMHz, kQuarterWaveMHz, 1.03 * kQuarterWaveMHz}) {
+            EXPECT_NEAR(std::abs(a.Evaluate(f).s11 - b.Evaluate(f).s11), 0, 1e-12) << (top ? "top" : "bottom") << f;
+            EXPECT_NEAR(std::abs(a.Evaluate(f).s21 - b.Evaluate(f).s21), 0, 1e-12) << (top ? "top" : "bottom") << f;
+        }
+    }
+}
+
+// Rods ending short of the walls, so that each passes the other's open
+// end: fringe from an end to the rod beside it, where that rod's voltage is
+// in phase, adds electric coupling to the interdigital pair's (which adds
+// magnetic and electric alike): the split widens, and the added charge
+// lowers both modes.
+TEST(LineNetworkTest, FringeToAPassingNeighbourCouplesThePairMore)
+{
+    const auto split = [](double fringe) {
+        LineNetworkLayout layout = Pair(true, 16);
+        layout.rods[0].top = kLength - 10;
+        layout.rods[1].bottom = 10;
+        layout.endCouplings = {{0, true, 1, fringe}, {1, false, 0, fringe}};
+        return TransmissionPeaks(CoupledLineNetwork(layout), 0.8 * kQuarterWaveMHz, 1.3 * kQuarterWaveMHz);
+    };
+    const std::vector<double> bare = split(0);
+    const std::vector<double> fringed = split(0.1e-12);
+    ASSERT_EQ(bare.size(), 2u);
+    ASSERT_EQ(fringed.size(), 2u);
+    EXPECT_GT(fringed[1] - fringed[0], 1.01 * (bare[1] - bare[0]));
+    EXPECT_LT(fringed[0] + fringed[1], bare[0] + bare[1]);
+}
+
 // Four interdigital rods with open ends, end capacitance and tap lines, as
 // a filter has them.
-LineNetworkLayout FourRods(double conductivity)
+LineNetworkLayout FourRods(double conductivity, double fringeToNeighbours = 0)
 {
     LineNetworkLayout layout;
     layout.width = 110;
@@ -174,15 +216,23 @@ LineNetworkLayout FourRods(double conductivity)
         layout.rods.push_back(rod);
     }
     layout.taps = {LineTap{0, 20, 175, 8.6}, LineTap{3, 172.3 - 20, 175, 8.6}};
+    for (std::size_t i = 0; fringeToNeighbours > 0 && i < 4; ++i) {
+        for (const std::size_t j : {i - 1, i + 1}) {
+            if (j < 4)
+                layout.endCouplings.push_back({i, i % 2 == 0, j, fringeToNeighbours});
+        }
+    }
     return layout;
 }
 
 TEST(LineNetworkTest, LosslessNetworkConservesPower)
 {
-    const CoupledLineNetwork network(FourRods(std::numeric_limits<double>::infinity()));
-    for (double f = 300; f <= 600; f += 0.37) {
-        const response::SParameterSample s = network.Evaluate(f);
-        EXPECT_NEAR(std::norm(s.s11) + std::norm(s.s21), 1, 1e-9) << f << " MHz";
+    for (const double fringe : {0.0, 0.02e-12}) {
+        const CoupledLineNetwork network(FourRods(std::numeric_limits<double>::infinity(), fringe));
+        for (double f = 300; f <= 600; f += 0.37) {
+            const response::SParameterSample s = network.Evaluate(f);
+            EXPECT_NEAR(std::norm(s.s11) + std::norm(s.s21), 1, 1e-9) << f << " MHz, fringe " << fringe;
+        }
     }
 }
 
@@ -206,14 +256,26 @@ TEST(LineNetworkTest, MetalLosesPowerAndGivesTheRodItsQ)
     EXPECT_NEAR(rod.UnloadedQ(2000) / rod.UnloadedQ(500), 2, 1e-12);
 }
 
-TEST(LineNetworkTest, RefusesATapOffItsRod)
+TEST(LineNetworkTest, RefusesALayoutItCannotSolve)
 {
-    LineNetworkLayout layout = FourRods(0);
-    layout.taps[0].y = 170;
-    EXPECT_THROW(CoupledLineNetwork{layout}, std::invalid_argument);
-    layout = FourRods(0);
-    layout.taps[1].rod = 7;
-    EXPECT_THROW(CoupledLineNetwork{layout}, std::invalid_argument);
+    const struct {
+        const char* what;
+        std::function<void(LineNetworkLayout&)> spoil;
+    } cases[] = {
+        {"a tap off its rod", [](LineNetworkLayout& l) { l.taps[0].y = 170; }},
+        {"a tap on no rod", [](LineNetworkLayout& l) { l.taps[1].rod = 7; }},
+        {"fringe to no rod", [](LineNetworkLayout& l) { l.endCouplings[0].neighbour = 9; }},
+        {"fringe from a grounded end", [](LineNetworkLayout& l) { l.endCouplings[0].top = false; }},
+        // Rod 3 ends in the same plane as rod 1, open: it is not beside that end.
+        {"fringe to a rod that stops there", [](LineNetworkLayout& l) { l.endCouplings[0].neighbour = 2; }},
+        {"negative fringe", [](LineNetworkLayout& l) { l.endCouplings[0].capacitance = -1e-15; }},
+    };
+    for (const auto& c : cases) {
+        LineNetworkLayout layout = FourRods(0, 0.02e-12);
+        ASSERT_NO_THROW(CoupledLineNetwork{layout});
+        c.spoil(layout);
+        EXPECT_THROW(CoupledLineNetwork{layout}, std::invalid_argument) << c.what;
+    }
 }
 
 }  // namespace
