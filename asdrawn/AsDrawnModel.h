@@ -36,7 +36,7 @@ struct Calibration {
 // the runs and the residuals. Not yet the model's default: with it three of
 // the correction's test designs miss |S11| on the 0.01 mm grid, though more
 // designs are met.
-inline constexpr Calibration kSolverFit{1.0294, 0.905, 0};
+inline constexpr Calibration kSolverFit{0.9375, -1.526, 0.048};
 
 // The filter as drawn: the rods, open ends and taps of the layout as coupled
 // lines (CoupledLineNetwork), not the design's coupling coefficients.

@@ -7,7 +7,9 @@
 // file of `farrowick-calc simulate --corrected -o RUN.s2p` with the
 // dimensions it was run on, from `farrowick-calc correct --json` (today's
 // correction may cut them otherwise); docs/performance.md records its answer.
-//   coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE CORRECT.json RUN.s2p
+// With three more numbers, the curves of the model with those constants
+// (calibration_study fits the open ends and the launch for a share) too.
+//   coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE CORRECT.json RUN.s2p [SCALE LAUNCH SHARE]
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -16,6 +18,7 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,33 @@ correction::Dimensions DimensionsIn(const char* path)
     return d;
 }
 
+// The return loss of the model beside the run's, at the run's samples: the
+// largest difference in |S11| inside the run's -3 dB band where both
+// return losses are under 20 dB (deeper, a dip's depth is noise), and each
+// one's worst return loss over the design's F +- 0.8 B.
+void CompareCurves(const char* what, const asdrawn::AsDrawnModel& model, const response::SParameterCurve& run,
+                   const poles::PoleDesign& design)
+{
+    const response::ResponseFigures band = response::FiguresOf(run);
+    if (!band.lower3dBMHz || !band.upper3dBMHz)
+        return;
+    const long double f0 = design.inputs.centreFrequency;
+    const long double b = design.inputs.bandwidth;
+    double largest = 0, worstRun = 1e9, worstModel = 1e9;
+    for (const response::SParameterSample& s : run) {
+        const double rlRun = -static_cast<double>(response::MagnitudeDb(s.s11));
+        const double rlModel = -static_cast<double>(response::MagnitudeDb(model.Evaluate(s.frequencyMHz).s11));
+        if (s.frequencyMHz >= *band.lower3dBMHz && s.frequencyMHz <= *band.upper3dBMHz && rlRun < 20 && rlModel < 20)
+            largest = std::max(largest, std::abs(rlRun - rlModel));
+        if (std::abs(s.frequencyMHz - f0) <= 0.8L * b) {
+            worstRun = std::min(worstRun, rlRun);
+            worstModel = std::min(worstModel, rlModel);
+        }
+    }
+    std::printf("%-22s |S11| within %.2f dB of the solver's in its band; worst RL in F +- 0.8 B %.2f dB (solver %.2f dB)\n",
+                what, largest, worstModel, worstRun);
+}
+
 void Print(const char* what, const correction::CouplingMatrix& m, double rms)
 {
     std::printf("%-22s R %.4f  offsets", what, m.load);
@@ -78,9 +108,9 @@ void Print(const char* what, const correction::CouplingMatrix& m, double rms)
 
 int main(int argc, char** argv)
 {
-    if (argc != 10) {
-        std::fprintf(stderr,
-                     "usage: coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE CORRECT.json RUN.s2p\n");
+    if (argc != 10 && argc != 13) {
+        std::fprintf(stderr, "usage: coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE CORRECT.json RUN.s2p "
+                             "[SCALE LAUNCH SHARE]\n");
         return 2;
     }
     try {
@@ -113,6 +143,49 @@ int main(int argc, char** argv)
         }
         const correction::Extraction e = correction::FitMatrix(grid, solved, prototype);
         Print("solver", e.matrix, e.rms);
+
+        // The neighbours' share that gives the solver's couplings and the
+        // resonators' offsets from their mean (the mean is the open ends'
+        // scale's to set): 1 % in a coupling weighs as 0.02 in an offset.
+        const auto misfit = [&](double share) {
+            asdrawn::Calibration k;
+            k.neighbourShare = share;
+            const correction::CouplingMatrix m =
+                correction::ExtractMatrix(design, correction::ModelOf(design, corrected, k), {prototype}).matrix;
+            double sum = 0;
+            for (std::size_t i = 0; i < m.couplings.size(); ++i)
+                sum += std::pow(std::log(m.couplings[i] / e.matrix.couplings[i]) / 0.01, 2);
+            const auto mean = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / v.size(); };
+            const double model = mean(m.offsets);
+            const double solver = mean(e.matrix.offsets);
+            for (std::size_t i = 0; i < m.offsets.size(); ++i)
+                sum += std::pow((m.offsets[i] - model - (e.matrix.offsets[i] - solver)) / 0.02, 2);
+            return sum;
+        };
+        double a = 0, b = 0.1;
+        for (int i = 0; i < 40; ++i) {
+            const double x1 = a + (b - a) * 0.381966, x2 = b - (b - a) * 0.381966;
+            (misfit(x1) < misfit(x2) ? b : a) = misfit(x1) < misfit(x2) ? x2 : x1;
+        }
+        asdrawn::Calibration best;
+        best.neighbourShare = (a + b) / 2;
+        const correction::Extraction m =
+            correction::ExtractMatrix(design, correction::ModelOf(design, corrected, best), {prototype});
+        char what[40];
+        std::snprintf(what, sizeof what, "model, share %.4f", best.neighbourShare);
+        Print(what, m.matrix, m.rms);
+
+        for (const auto& [name, k] : {std::pair{"model", asdrawn::Calibration{}},
+                                      std::pair{"model, solver's fit", asdrawn::kSolverFit}, std::pair<const char*, asdrawn::Calibration>{what, best}})
+            CompareCurves(name, correction::ModelOf(design, corrected, k), run, design);
+        if (argc == 13) {
+            const asdrawn::Calibration k{std::strtod(argv[10], nullptr), std::strtod(argv[11], nullptr),
+                                         std::strtod(argv[12], nullptr)};
+            const correction::Extraction c =
+                correction::ExtractMatrix(design, correction::ModelOf(design, corrected, k), {prototype});
+            Print("model, given constants", c.matrix, c.rms);
+            CompareCurves("model, given constants", correction::ModelOf(design, corrected, k), run, design);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "coupling_study: %s\n", e.what());
         return 1;

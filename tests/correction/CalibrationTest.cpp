@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "correction/Correction.h"
+#include "correction/Extraction.h"
 
 namespace farrowick::correction {
 namespace {
@@ -121,6 +122,51 @@ TEST(CalibrationAgainstTheSolver, CentreAndWidthOfCorrectedDesigns)
             worstUncalibratedCentre, off(ModelBand(design, corrected, kUncalibrated).centreMHz, run.solver.centreMHz));
     }
     EXPECT_GT(worstUncalibratedCentre, 0.003);
+}
+
+// The coupling matrices fitted to the field solver's |S11| of four
+// corrected designs (`simulate --corrected --mesh fine`, perfect metal, the
+// finest mesh; benchmarks/CouplingStudy.cpp), stored here: its filters
+// couple 4 to 7 % more tightly than the model without the open ends'
+// fringe to their neighbours, and its end resonators sit higher against the
+// inner ones. With the recorded share the model's couplings come within 4 %
+// and the end rods' offset closer on every design.
+TEST(CalibrationAgainstTheSolver, CouplingsOfCorrectedDesigns)
+{
+    const struct {
+        const char* name;
+        poles::PoleInputs inputs;
+        double k12, k23;
+        double endLessInner;  // offset of resonator 1 less resonator 2's, in the prototype's w'
+    } runs[] = {
+        {"902 18 25.4 9.52", {902, 18, 25.4L, 9.52L}, 0.8773, 0.5681, -0.1341},
+        {"1296 20 12.7 6.35", {1296, 20, 12.7L, 6.35L}, 0.8762, 0.5712, -0.1819},
+        {"1296 30 19.05 6.35", {1296, 30, 19.05L, 6.35L}, 0.8895, 0.5774, -0.1526},
+        {"2400 60 12.7 4.23", {2400, 60, 12.7L, 4.23L}, 0.8886, 0.5806, -0.3402},
+    };
+    struct Misfit {
+        double coupling = 0;  // the larger relative error of k12 and k23
+        double offset = 0;
+    };
+    for (const auto& run : runs) {
+        const poles::PoleDesign design = poles::Design(run.inputs);
+        CorrectionOptions asRun;
+        asRun.calibration = {1, 0, 0};
+        const Dimensions corrected = Correct(design, asRun).corrected;
+        const auto misfit = [&](double share) {
+            const Extraction e =
+                ExtractMatrix(design, ModelOf(design, corrected, {1, 0, share}), {PrototypeMatrix(design)});
+            EXPECT_LT(e.rms, 1e-3) << run.name;
+            const CouplingMatrix& m = e.matrix;
+            return Misfit{std::max(std::abs(m.couplings[0] / run.k12 - 1), std::abs(m.couplings[1] / run.k23 - 1)),
+                          std::abs(m.offsets[0] - m.offsets[1] - run.endLessInner)};
+        };
+        const Misfit without = misfit(0);
+        const Misfit with = misfit(asdrawn::kSolverFit.neighbourShare);
+        EXPECT_GT(without.coupling, 0.04) << run.name;
+        EXPECT_LT(with.coupling, 0.04) << run.name;
+        EXPECT_LT(with.offset, 0.6 * without.offset) << run.name;
+    }
 }
 
 }  // namespace
