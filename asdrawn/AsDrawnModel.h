@@ -29,13 +29,13 @@ struct Calibration {
 };
 
 // The constants fitted to the field solver: the neighbours' share to the
-// coupling matrices extracted from its runs, then the other two to the
-// converged centre and width of three corrected designs (2400 MHz, and
+// coupling matrices extracted from seven of its runs, then the other two to
+// the converged centre and width of three corrected designs (2400 MHz, and
 // 1296 MHz in two depths), checked on two held out of the fit (902 and
-// 435 MHz); docs/performance.md, "Calibration of the as-drawn model", gives
-// the runs and the residuals. Not yet the model's default: with it three of
-// the correction's test designs miss |S11| on the 0.01 mm grid, though more
-// designs are met.
+// 435 MHz); docs/performance.md ("Calibration of the as-drawn model", "The
+// open ends' fringe to their neighbours") gives the runs and the residuals.
+// Not the model's default: the tap's load still parts from the solver's,
+// and the correction's test designs are met without it.
 inline constexpr Calibration kSolverFit{0.9375, -1.526, 0.048};
 
 // The filter as drawn: the rods, open ends and taps of the layout as coupled
