@@ -106,6 +106,8 @@ TEST(CalibrationAgainstTheSolver, CentreAndWidthOfCorrectedDesigns)
         {"1296 30 19.05 6.35", {1296, 30, 19.05L, 6.35L}, {1292.990L, 61.190L}, true},
         {"902 18 25.4 9.52", {902, 18, 25.4L, 9.52L}, {900.913L, 35.983L}, false},
         {"435 8 19.05 9.52", poles::DefaultInputs(), {434.879L, 16.240L}, false},
+        // Two meshes only (--mesh normal; the finer would take hours here).
+        {"144 4 19.05 9.52", {144, 4, 19.05L, 9.52L}, {143.972L, 8.239L}, false},
     };
     constexpr asdrawn::Calibration kUncalibrated{1, 0};
     double worstUncalibratedCentre = 0;
