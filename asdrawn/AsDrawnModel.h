@@ -36,7 +36,7 @@ struct Calibration {
 // open ends' fringe to their neighbours") gives the runs and the residuals.
 // Not the model's default: the tap's load still parts from the solver's,
 // and the correction's test designs are met without it.
-inline constexpr Calibration kSolverFit{0.9375, -1.526, 0.048};
+inline constexpr Calibration kSolverFit{0.9357, -1.561, 0.049};
 
 // The filter as drawn: the rods, open ends and taps of the layout as coupled
 // lines (CoupledLineNetwork), not the design's coupling coefficients.

@@ -134,14 +134,17 @@ int main(int argc, char** argv)
         for (const double w : grid)
             solved.push_back(At(run, correction::FrequencyAt(design, w)));
 
+        // The solver's matrix is a second start for the model's: from the
+        // prototype's alone a model far off tune can stop in a false fit.
+        const correction::Extraction e = correction::FitMatrix(grid, solved, prototype);
+        const std::vector<correction::CouplingMatrix> starts{prototype, e.matrix};
         Print("prototype", prototype, 0);
         for (const auto& [what, k] : {std::pair{"model", asdrawn::Calibration{}},
                                       std::pair{"model, solver's fit", asdrawn::kSolverFit}}) {
             const correction::Extraction e =
-                correction::ExtractMatrix(design, correction::ModelOf(design, corrected, k), {prototype});
+                correction::ExtractMatrix(design, correction::ModelOf(design, corrected, k), starts);
             Print(what, e.matrix, e.rms);
         }
-        const correction::Extraction e = correction::FitMatrix(grid, solved, prototype);
         Print("solver", e.matrix, e.rms);
 
         // The neighbours' share that gives the solver's couplings and the
@@ -151,7 +154,7 @@ int main(int argc, char** argv)
             asdrawn::Calibration k;
             k.neighbourShare = share;
             const correction::CouplingMatrix m =
-                correction::ExtractMatrix(design, correction::ModelOf(design, corrected, k), {prototype}).matrix;
+                correction::ExtractMatrix(design, correction::ModelOf(design, corrected, k), starts).matrix;
             double sum = 0;
             for (std::size_t i = 0; i < m.couplings.size(); ++i)
                 sum += std::pow(std::log(m.couplings[i] / e.matrix.couplings[i]) / 0.01, 2);
@@ -170,7 +173,7 @@ int main(int argc, char** argv)
         asdrawn::Calibration best;
         best.neighbourShare = (a + b) / 2;
         const correction::Extraction m =
-            correction::ExtractMatrix(design, correction::ModelOf(design, corrected, best), {prototype});
+            correction::ExtractMatrix(design, correction::ModelOf(design, corrected, best), starts);
         char what[40];
         std::snprintf(what, sizeof what, "model, share %.4f", best.neighbourShare);
         Print(what, m.matrix, m.rms);
@@ -182,7 +185,7 @@ int main(int argc, char** argv)
             const asdrawn::Calibration k{std::strtod(argv[10], nullptr), std::strtod(argv[11], nullptr),
                                          std::strtod(argv[12], nullptr)};
             const correction::Extraction c =
-                correction::ExtractMatrix(design, correction::ModelOf(design, corrected, k), {prototype});
+                correction::ExtractMatrix(design, correction::ModelOf(design, corrected, k), starts);
             Print("model, given constants", c.matrix, c.rms);
             CompareCurves("model, given constants", correction::ModelOf(design, corrected, k), run, design);
         }
