@@ -53,25 +53,27 @@ double TapWireImpedance(double depth)
     return ImpedanceOf(c(0, 0));
 }
 
-// Each open end's share of fringe to the rods beside it, which pass its
-// plane on their way to the wall it faces.
+// Each open end's fringe to the rods beside it, which pass its plane on
+// their way to the wall it faces.
 std::vector<EndToNeighbour> EndCouplingsOf(const std::vector<LineRod>& rods, const std::vector<double>& endCapacitances,
-                                           double share)
+                                           double depth, double scale)
 {
     std::vector<EndToNeighbour> couplings;
     for (std::size_t r = 0; r < rods.size(); ++r) {
         const bool top = rods[r].topEnd == RodEnd::Open;
         const double y = top ? rods[r].top : rods[r].bottom;
         for (const std::size_t j : {r - 1, r + 1}) {
-            if (j < rods.size() && rods[j].bottom < y && rods[j].top > y)
-                couplings.push_back({r, top, j, share * endCapacitances[r]});
+            if (j >= rods.size() || !(rods[j].bottom < y && rods[j].top > y))
+                continue;
+            const double gap = std::abs(rods[j].x - rods[r].x) - rods[j].radius - rods[r].radius;
+            couplings.push_back({r, top, j, scale * NeighbourFringe(endCapacitances[r], gap, depth)});
         }
     }
     return couplings;
 }
 
 LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, const std::vector<double>& endCapacitances,
-                           double tapLaunchMm, double neighbourShare)
+                           double tapLaunchMm, double neighbourFringeScale)
 {
     LineNetworkLayout layout;
     layout.width = static_cast<double>(g.insideLength);
@@ -90,8 +92,8 @@ LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, co
         (groundedBelow ? line.topCapacitance : line.bottomCapacitance) = endCapacitances[i++];
         layout.rods.push_back(line);
     }
-    if (neighbourShare > 0)
-        layout.endCouplings = EndCouplingsOf(layout.rods, endCapacitances, neighbourShare);
+    if (neighbourFringeScale > 0)
+        layout.endCouplings = EndCouplingsOf(layout.rods, endCapacitances, layout.depth, neighbourFringeScale);
     const double wire = TapWireImpedance(layout.depth);
     std::size_t port = 0;
     for (const geometry::Tap& tap : g.taps) {
@@ -193,7 +195,7 @@ AsDrawnModel::AsDrawnModel(const FilterGeometry& geometry, long double conductiv
     : capacitance_(CapacitanceMatrix(FullSection(geometry))),
       rodImpedances_(OwnImpedances(capacitance_)),
       endCapacitances_(EndCapacitancesOf(geometry, rodImpedances_, calibration.openEndScale)),
-      network_(LayoutOf(geometry, conductivity, endCapacitances_, calibration.tapLaunchMm, calibration.neighbourShare))
+      network_(LayoutOf(geometry, conductivity, endCapacitances_, calibration.tapLaunchMm, calibration.neighbourFringeScale))
 {
 }
 

@@ -15,28 +15,27 @@ namespace farrowick::asdrawn {
 
 // The model's constants that field-solver runs of the same layout can set
 // where the formulas fall short: a scale on every open end's fringing
-// capacitance (it alone moves the centre), a length of tap wire added at
-// the connector's launch (it moves the external Q, and so the width), and
-// the share of an open end's fringe that ends on each rod beside it rather
-// than on the wall (EndToNeighbour: it couples the pair, and lowers an
-// inner rod, which has two such neighbours, against an end rod).
+// capacitance to its wall (it alone moves the centre), a length of tap wire
+// added at the connector's launch (it moves the external Q, and so the
+// width), and a scale on each open end's fringe to the rods beside it
+// (NeighbourFringe, EndToNeighbour: it couples the pair, and lowers an inner
+// rod, which has two such neighbours, against an end rod), 0 for none.
 struct Calibration {
     double openEndScale = 1;
     double tapLaunchMm = 0;
-    double neighbourShare = 0;
+    double neighbourFringeScale = 0;
 
     friend bool operator==(const Calibration&, const Calibration&) = default;
 };
 
-// The constants fitted to the field solver: the neighbours' share to the
-// coupling matrices extracted from seven of its runs, then the other two to
-// the converged centre and width of three corrected designs (2400 MHz, and
-// 1296 MHz in two depths), checked on two held out of the fit (902 and
-// 435 MHz); docs/performance.md ("Calibration of the as-drawn model", "The
-// open ends' fringe to their neighbours") gives the runs and the residuals.
-// Not the model's default: the tap's load still parts from the solver's,
-// and the correction's test designs are met without it.
-inline constexpr Calibration kSolverFit{0.9357, -1.561, 0.049};
+// Fitted to the field solver: with the neighbours' fringe as its formula
+// gives it, the other two fitted to the converged centre and width of three
+// corrected designs (2400 MHz, and 1296 MHz in two depths) and checked on
+// three held out of the fit (902, 435 and 144 MHz); docs/performance.md
+// ("Calibration of the as-drawn model", "The open ends' fringe to their
+// neighbours") gives the runs and the residuals. Not the model's default:
+// the tap's load still parts from the solver's.
+inline constexpr Calibration kSolverFit{0.9331, -1.547, 1};
 
 // The filter as drawn: the rods, open ends and taps of the layout as coupled
 // lines (CoupledLineNetwork), not the design's coupling coefficients.

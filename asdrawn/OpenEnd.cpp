@@ -26,4 +26,12 @@ double OpenEndCapacitance(double radiusMm, double gapMm, double rodImpedance)
     return kVacuumPermittivity * (r / 1000) * (near + far);
 }
 
+double NeighbourFringe(double endCapacitance, double gapMm, double depthMm)
+{
+    if (!(endCapacitance >= 0) || !(gapMm > 0) || !(depthMm > 0) || !std::isfinite(endCapacitance) ||
+        !std::isfinite(gapMm) || !std::isfinite(depthMm))
+        throw std::invalid_argument("the fringe to a neighbour needs a capacitance, a gap and a depth");
+    return endCapacitance * std::exp(-std::numbers::pi * gapMm / depthMm);
+}
+
 }  // namespace farrowick::asdrawn

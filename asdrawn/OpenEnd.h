@@ -22,6 +22,18 @@ double OpenEndCapacitance(double radiusMm, double gapMm, double rodImpedance);
 inline constexpr double kOpenEndFarFringe = 0.7970;       // a
 inline constexpr double kOpenEndFarFringePerLog = 0.1207;  // b
 
+// The part of an open end's fringe (endCapacitance, F) that ends on a rod
+// beside it, which passes the end on its way to the wall the end faces,
+// rather than on that wall: between the covers a field spreading sideways
+// falls as the lowest evanescent mode, exp(-pi x / b), so over the gap
+// between the two rods' surfaces
+//     C = C_end exp(-pi gap / depth).
+// No constant is fitted to it: fitted alone, the coupling matrices of six
+// field-solver runs want 0.66 to 1.43 times it, and as it is their
+// couplings come within 2.3 % on all eight runs (docs/performance.md, "The
+// open ends' fringe to their neighbours").
+double NeighbourFringe(double endCapacitance, double gapMm, double depthMm);
+
 // The tap conductor: a round wire of this diameter (the field-solver model's
 // 1.3 mm) from the connector's pin at the end wall to the rod's surface,
 // taken as a line between the covers over that length; the connector's

@@ -8,7 +8,8 @@
 // dimensions it was run on, from `farrowick-calc correct --json` (today's
 // correction may cut them otherwise); docs/performance.md records its answer.
 // With three more numbers, the curves of the model with those constants
-// (calibration_study fits the open ends and the launch for a share) too.
+// (calibration_study fits the open ends and the launch beside a scale on
+// the neighbours' fringe) too.
 //   coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE CORRECT.json RUN.s2p [SCALE LAUNCH SHARE]
 #include <algorithm>
 #include <cmath>
@@ -147,12 +148,13 @@ int main(int argc, char** argv)
         }
         Print("solver", e.matrix, e.rms);
 
-        // The neighbours' share that gives the solver's couplings and the
-        // resonators' offsets from their mean (the mean is the open ends'
-        // scale's to set): 1 % in a coupling weighs as 0.02 in an offset.
-        const auto misfit = [&](double share) {
+        // The scale on the neighbours' fringe that gives the solver's
+        // couplings and the resonators' offsets from their mean (the mean is
+        // the open ends' scale's to set): 1 % in a coupling weighs as 0.02
+        // in an offset.
+        const auto misfit = [&](double scale) {
             asdrawn::Calibration k;
-            k.neighbourShare = share;
+            k.neighbourFringeScale = scale;
             const correction::CouplingMatrix m =
                 correction::ExtractMatrix(design, correction::ModelOf(design, corrected, k), starts).matrix;
             double sum = 0;
@@ -165,17 +167,17 @@ int main(int argc, char** argv)
                 sum += std::pow((m.offsets[i] - model - (e.matrix.offsets[i] - solver)) / 0.02, 2);
             return sum;
         };
-        double a = 0, b = 0.1;
+        double a = 0, b = 4;
         for (int i = 0; i < 40; ++i) {
             const double x1 = a + (b - a) * 0.381966, x2 = b - (b - a) * 0.381966;
             (misfit(x1) < misfit(x2) ? b : a) = misfit(x1) < misfit(x2) ? x2 : x1;
         }
         asdrawn::Calibration best;
-        best.neighbourShare = (a + b) / 2;
+        best.neighbourFringeScale = (a + b) / 2;
         const correction::Extraction m =
             correction::ExtractMatrix(design, correction::ModelOf(design, corrected, best), starts);
         char what[40];
-        std::snprintf(what, sizeof what, "model, share %.4f", best.neighbourShare);
+        std::snprintf(what, sizeof what, "model, neighbours x %.3f", best.neighbourFringeScale);
         Print(what, m.matrix, m.rms);
 
         for (const auto& [name, k] : {std::pair{"model", asdrawn::Calibration{}},

@@ -131,8 +131,9 @@ TEST(CalibrationAgainstTheSolver, CentreAndWidthOfCorrectedDesigns)
 // finest mesh; benchmarks/CouplingStudy.cpp), stored here: its filters
 // couple 4 to 7 % more tightly than the model without the open ends'
 // fringe to their neighbours, and its end resonators sit higher against the
-// inner ones. With the recorded share the model's couplings come within 4 %
-// and the end rods' offset closer on every design.
+// inner ones. With that fringe as its formula gives it, nothing fitted, the
+// model's couplings come within 2.5 % and the end rods' offset at least a
+// third closer on every design.
 TEST(CalibrationAgainstTheSolver, CouplingsOfCorrectedDesigns)
 {
     const struct {
@@ -155,19 +156,19 @@ TEST(CalibrationAgainstTheSolver, CouplingsOfCorrectedDesigns)
         CorrectionOptions asRun;
         asRun.calibration = {1, 0, 0};
         const Dimensions corrected = Correct(design, asRun).corrected;
-        const auto misfit = [&](double share) {
+        const auto misfit = [&](double neighbours) {
             const Extraction e =
-                ExtractMatrix(design, ModelOf(design, corrected, {1, 0, share}), {PrototypeMatrix(design)});
+                ExtractMatrix(design, ModelOf(design, corrected, {1, 0, neighbours}), {PrototypeMatrix(design)});
             EXPECT_LT(e.rms, 1e-3) << run.name;
             const CouplingMatrix& m = e.matrix;
             return Misfit{std::max(std::abs(m.couplings[0] / run.k12 - 1), std::abs(m.couplings[1] / run.k23 - 1)),
                           std::abs(m.offsets[0] - m.offsets[1] - run.endLessInner)};
         };
         const Misfit without = misfit(0);
-        const Misfit with = misfit(asdrawn::kSolverFit.neighbourShare);
+        const Misfit with = misfit(1);
         EXPECT_GT(without.coupling, 0.04) << run.name;
-        EXPECT_LT(with.coupling, 0.04) << run.name;
-        EXPECT_LT(with.offset, 0.6 * without.offset) << run.name;
+        EXPECT_LT(with.coupling, 0.025) << run.name;
+        EXPECT_LT(with.offset, 0.67 * without.offset) << run.name;
     }
 }
 
