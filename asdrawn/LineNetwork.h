@@ -77,10 +77,10 @@ struct LineSection {
 // sections (a tap adds its current at its plane), and each top end gives one
 // condition (V = 0, or I = j omega C V). An open end's fringe to a
 // neighbour (EndToNeighbour) draws j omega C (V_end - V_neighbour) from the
-// end and gives it to the neighbour at that plane. The two taps' lines and the matched
-// ports add two unknowns and two conditions; one solve of N + 2 unknowns
-// gives the waves at both ports. This is the nodal analysis of the sections
-// with the inner nodes eliminated in the order of the planes.
+// end and gives it to the neighbour at that plane. The two taps' lines and
+// the matched ports add two unknowns and two conditions; one solve of N + 2
+// unknowns gives the waves at both ports. This is the nodal analysis of the
+// sections with the inner nodes eliminated in the order of the planes.
 //
 // A section's transfer is cos(theta) I + sin(theta) J with J^2 = -I
 // (Zc Yc = I), so the state crosses a section in one step however many taps

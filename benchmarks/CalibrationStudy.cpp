@@ -3,10 +3,10 @@
 // several corrected designs: the model's error with its constants as they
 // are, the two constants fitted to each design alone, and one pair fitted to
 // all but the last HOLD designs, with every design's residual; the scale on
-// the open ends' fringe to their neighbours is held at NEIGHBOURS
-// throughout (0 by default; coupling_study fits it to coupling matrices). Run by hand on the output of `farrowick-calc
-// simulate --corrected --mesh fine --json`; docs/performance.md records its
-// answer.
+// the open ends' fringe to their neighbours is held at NEIGHBOURS throughout
+// (0 by default; coupling_study fits it to coupling matrices). Run by hand
+// on the output of `farrowick-calc simulate --corrected --mesh fine --json`;
+// docs/performance.md records its answer.
 //   calibration_study [--hold N] [--neighbours NEIGHBOURS] F B DEPTH ROD RUN.json [F B DEPTH ROD RUN.json]...
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 // With three more numbers, the curves of the model with those constants
 // (calibration_study fits the open ends and the launch beside a scale on
 // the neighbours' fringe) too.
-//   coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE CORRECT.json RUN.s2p [SCALE LAUNCH SHARE]
+//   coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE CORRECT.json RUN.s2p [SCALE LAUNCH NEIGHBOURS]
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -111,7 +111,7 @@ int main(int argc, char** argv)
 {
     if (argc != 10 && argc != 13) {
         std::fprintf(stderr, "usage: coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE CORRECT.json RUN.s2p "
-                             "[SCALE LAUNCH SHARE]\n");
+                             "[SCALE LAUNCH NEIGHBOURS]\n");
         return 2;
     }
     try {
