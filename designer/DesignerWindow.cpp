@@ -516,9 +516,8 @@ void DesignerWindow::recompute()
         design_.validity.reasons.push_back(tr("every entry needs a number").toStdString());
     }
     if (design_.validity.HasDimensions()) {
-        const std::optional<response::Conductor> metal = response::FindConductor(metal_->currentData().toString().toStdString());
         try {
-            curve_ = poles::ResponseCurve(design_, *metal);
+            curve_ = poles::ResponseCurve(design_, chosenMetal());
         } catch (const std::exception&) {
             curve_.reset();  // a rod the loss formula does not take: no chart
         }
@@ -620,10 +619,8 @@ void DesignerWindow::showTables()
     }
 
     std::optional<response::ResponseFigures> figures;
-    if (curve_) {
-        const std::optional<response::Conductor> metal = response::FindConductor(metal_->currentData().toString().toStdString());
-        figures = response::FiguresOf(poles::ModelOf(design_, *metal), *curve_);
-    }
+    if (curve_)
+        figures = response::FiguresOf(poles::ModelOf(design_, chosenMetal()), *curve_);
     auto number = [this](const std::optional<long double>& value, int decimals, const QString& unit) {
         return value ? Q(FormatFixed(*value, 18, decimals, separator_)) + QLatin1Char(' ') + unit : QStringLiteral("\u2013");
     };
@@ -652,6 +649,12 @@ void DesignerWindow::showTables()
     }
 }
 
+response::Conductor DesignerWindow::chosenMetal() const
+{
+    // The list offers only names FindConductor knows.
+    return *response::FindConductor(metal_->currentData().toString().toStdString());
+}
+
 void DesignerWindow::recomputeAsDrawn()
 {
     asDrawn_.reset();
@@ -664,9 +667,7 @@ void DesignerWindow::recomputeAsDrawn()
         const geometry::FilterGeometry layout = asDrawnCorrected_
                                                     ? correction::GeometryOf(design_, correction_->corrected)
                                                     : geometry::BuildGeometry(design_);
-        const std::optional<response::Conductor> metal =
-            response::FindConductor(metal_->currentData().toString().toStdString());
-        const asdrawn::AsDrawnModel model(layout, metal->conductivity);
+        const asdrawn::AsDrawnModel model(layout, chosenMetal().conductivity);
         asDrawn_ = asdrawn::SampleCurve(model, poles::DefaultRange(design_));
     } catch (const std::exception&) {
         asDrawn_.reset();  // a layout the model cannot take: the ideal curve alone
@@ -875,9 +876,8 @@ QString DesignerWindow::saveTouchstone(const QString& path)
             // The filter as drawn with the corrected dimensions, in the chosen metal.
             if (const QString problem = correctedOrWhyNot(); !problem.isEmpty())
                 return problem;
-            const std::optional<response::Conductor> metal = response::FindConductor(*report.conductor);
             const asdrawn::AsDrawnModel model(correction::GeometryOf(design_, correction_->corrected),
-                                              metal->conductivity);
+                                              chosenMetal().conductivity);
             report.curve = asdrawn::SampleCurve(model, poles::DefaultRange(design_));
             comments.push_back("Model: the filter as drawn (coupled lines of the layout)");
             comments.push_back(

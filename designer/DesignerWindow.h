@@ -13,6 +13,7 @@
 #include "designer/DesignerStore.h"
 #include "poles/PoleDesign.h"
 #include "response/SParameterCurve.h"
+#include "response/UnloadedQ.h"
 
 class QCheckBox;
 class QComboBox;
@@ -110,6 +111,7 @@ private:
     void recompute();
     void showVerdict();
     void showTables();
+    response::Conductor chosenMetal() const;
     void recomputeAsDrawn();
     void showChart();
     void askAndSaveTemplate();
