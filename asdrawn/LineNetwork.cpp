@@ -98,6 +98,13 @@ CoupledLineNetwork::CoupledLineNetwork(const LineNetworkLayout& layout) : layout
     }
     std::sort(planes_.begin(), planes_.end());
     planes_.erase(std::unique(planes_.begin(), planes_.end()), planes_.end());
+    fringesAt_.resize(planes_.size());
+    for (std::size_t k = 0; k < layout_.endCouplings.size(); ++k) {
+        const EndToNeighbour& e = layout_.endCouplings[k];
+        const double y = e.top ? layout_.rods[e.rod].top : layout_.rods[e.rod].bottom;
+        fringesAt_[static_cast<std::size_t>(std::lower_bound(planes_.begin(), planes_.end(), y) - planes_.begin())]
+            .push_back(k);
+    }
 
     // Sections holding the same rods share one cross-section solve.
     std::map<std::vector<std::size_t>, const LineSection*> solved;
@@ -183,8 +190,24 @@ response::SParameterSample CoupledLineNetwork::Evaluate(long double frequencyMHz
     std::size_t row = 0;
     std::vector<Complex> zi, yv;
 
+    // An open end's fringe to a neighbour: j omega C (V_end - V_neighbour)
+    // leaves the end's current and the neighbour's alike at their plane.
+    const auto drawFringe = [&](const EndToNeighbour& e) {
+        const Complex load = kJ * omega * e.capacitance;
+        for (std::size_t c = 0; c < columns; ++c) {
+            const Complex across = load * (v[e.rod * columns + c] - v[e.neighbour * columns + c]);
+            current[e.rod * columns + c] -= across;
+            current[e.neighbour * columns + c] += across;
+        }
+    };
+
     for (std::size_t p = 0; p < planes_.size(); ++p) {
         const double y = planes_[p];
+        // Ends ending here, before their condition is written.
+        for (const std::size_t k : fringesAt_[p]) {
+            if (layout_.endCouplings[k].top)
+                drawFringe(layout_.endCouplings[k]);
+        }
         for (std::size_t r = 0; r < n; ++r) {
             const LineRod& rod = layout_.rods[r];
             if (rod.top == y) {
@@ -192,13 +215,6 @@ response::SParameterSample CoupledLineNetwork::Evaluate(long double frequencyMHz
                 for (std::size_t c = 0; c < columns; ++c)
                     system(row, c) = rod.topEnd == RodEnd::Grounded ? v[r * columns + c]
                                                                      : current[r * columns + c] - load * v[r * columns + c];
-                for (const EndToNeighbour& e : layout_.endCouplings) {
-                    if (e.rod != r || !e.top)
-                        continue;
-                    const Complex load = kJ * omega * e.capacitance;
-                    for (std::size_t c = 0; c < columns; ++c)
-                        system(row, c) -= load * (v[r * columns + c] - v[e.neighbour * columns + c]);
-                }
                 ++row;
             }
             if (rod.bottom == y) {
@@ -208,24 +224,13 @@ response::SParameterSample CoupledLineNetwork::Evaluate(long double frequencyMHz
                 } else {
                     v[r * columns + r] = 1;
                     current[r * columns + r] = -kJ * omega * rod.bottomCapacitance;
-                    for (const EndToNeighbour& e : layout_.endCouplings) {
-                        if (e.rod != r || e.top)
-                            continue;
-                        const Complex load = kJ * omega * e.capacitance;
-                        for (std::size_t c = 0; c < columns; ++c)
-                            current[r * columns + c] -= load * (v[r * columns + c] - v[e.neighbour * columns + c]);
-                    }
                 }
             }
         }
-        // The neighbours give up the current those ends draw from them.
-        for (const EndToNeighbour& e : layout_.endCouplings) {
-            const LineRod& rod = layout_.rods[e.rod];
-            if ((e.top ? rod.top : rod.bottom) != y)
-                continue;
-            const Complex load = kJ * omega * e.capacitance;
-            for (std::size_t c = 0; c < columns; ++c)
-                current[e.neighbour * columns + c] -= load * (v[e.neighbour * columns + c] - v[e.rod * columns + c]);
+        // Ends starting here draw on their neighbours once they have started.
+        for (const std::size_t k : fringesAt_[p]) {
+            if (!layout_.endCouplings[k].top)
+                drawFringe(layout_.endCouplings[k]);
         }
         if (p + 1 == planes_.size())
             break;

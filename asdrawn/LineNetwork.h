@@ -112,6 +112,7 @@ private:
     LineNetworkLayout layout_;
     std::vector<LineSection> sections_;
     std::vector<double> planes_;
+    std::vector<std::vector<std::size_t>> fringesAt_;  // endCouplings ending at each plane
     double referenceRecession_ = 0;  // mm
     double lossAtReference_ = 0;     // rho at that recession
 };
