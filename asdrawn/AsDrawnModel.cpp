@@ -53,25 +53,6 @@ double TapWireImpedance(double depth)
     return ImpedanceOf(c(0, 0));
 }
 
-// Each open end's fringe to the rods beside it, which pass its plane on
-// their way to the wall it faces.
-std::vector<EndToNeighbour> EndCouplingsOf(const std::vector<LineRod>& rods, const std::vector<double>& endCapacitances,
-                                           double depth, double scale)
-{
-    std::vector<EndToNeighbour> couplings;
-    for (std::size_t r = 0; r < rods.size(); ++r) {
-        const bool top = rods[r].topEnd == RodEnd::Open;
-        const double y = top ? rods[r].top : rods[r].bottom;
-        for (const std::size_t j : {r - 1, r + 1}) {
-            if (j >= rods.size() || !(rods[j].bottom < y && rods[j].top > y))
-                continue;
-            const double gap = std::abs(rods[j].x - rods[r].x) - rods[j].radius - rods[r].radius;
-            couplings.push_back({r, top, j, scale * NeighbourFringe(endCapacitances[r], gap, depth)});
-        }
-    }
-    return couplings;
-}
-
 LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, const std::vector<double>& endCapacitances,
                            double tapLaunchMm, double neighbourFringeScale)
 {
@@ -93,7 +74,7 @@ LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, co
         layout.rods.push_back(line);
     }
     if (neighbourFringeScale > 0)
-        layout.endCouplings = EndCouplingsOf(layout.rods, endCapacitances, layout.depth, neighbourFringeScale);
+        layout.endCouplings = NeighbourFringes(layout, neighbourFringeScale);
     const double wire = TapWireImpedance(layout.depth);
     std::size_t port = 0;
     for (const geometry::Tap& tap : g.taps) {
@@ -197,6 +178,24 @@ AsDrawnModel::AsDrawnModel(const FilterGeometry& geometry, long double conductiv
       endCapacitances_(EndCapacitancesOf(geometry, rodImpedances_, calibration.openEndScale)),
       network_(LayoutOf(geometry, conductivity, endCapacitances_, calibration.tapLaunchMm, calibration.neighbourFringeScale))
 {
+}
+
+std::vector<EndToNeighbour> NeighbourFringes(const LineNetworkLayout& layout, double scale)
+{
+    const std::vector<LineRod>& rods = layout.rods;
+    std::vector<EndToNeighbour> couplings;
+    for (std::size_t r = 0; r < rods.size(); ++r) {
+        const bool top = rods[r].topEnd == RodEnd::Open;
+        const double y = top ? rods[r].top : rods[r].bottom;
+        const double end = top ? rods[r].topCapacitance : rods[r].bottomCapacitance;
+        for (const std::size_t j : {r - 1, r + 1}) {
+            if (j >= rods.size() || !(rods[j].bottom < y && rods[j].top > y))
+                continue;
+            const double gap = std::abs(rods[j].x - rods[r].x) - rods[j].radius - rods[r].radius;
+            couplings.push_back({r, top, j, scale * NeighbourFringe(end, gap, layout.depth)});
+        }
+    }
+    return couplings;
 }
 
 response::SParameterCurve SampleCurve(const AsDrawnModel& model, const response::FrequencyRange& range)

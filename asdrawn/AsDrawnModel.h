@@ -71,6 +71,11 @@ private:
     CoupledLineNetwork network_;
 };
 
+// Each open end's fringe to the rods beside it, which pass its plane on
+// their way to the wall it faces (NeighbourFringe of the end capacitance the
+// layout gives it), times scale.
+std::vector<EndToNeighbour> NeighbourFringes(const LineNetworkLayout& layout, double scale);
+
 response::SParameterCurve SampleCurve(const AsDrawnModel& model, const response::FrequencyRange& range);
 
 // What a builder reads off the as-drawn curve: the common figures from the

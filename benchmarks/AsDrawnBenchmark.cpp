@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstddef>
 #include <numbers>
-#include <vector>
 
 #include "asdrawn/AsDrawnModel.h"
 #include "asdrawn/OpenEnd.h"
@@ -61,22 +58,6 @@ void BM_CapacitanceMatrix10Rods(benchmark::State& state)
 }
 BENCHMARK(BM_CapacitanceMatrix10Rods)->Unit(benchmark::kMillisecond);
 
-// Each open end's fringe to the rods beside it, as the solver's fit has it.
-void AddNeighbourFringe(LineNetworkLayout& layout)
-{
-    const std::vector<LineRod>& rods = layout.rods;
-    for (std::size_t r = 0; r < rods.size(); ++r) {
-        const bool top = rods[r].topEnd == RodEnd::Open;
-        for (const std::size_t j : {r - 1, r + 1}) {
-            if (j >= rods.size())
-                continue;
-            const double gap = std::abs(rods[j].x - rods[r].x) - rods[j].radius - rods[r].radius;
-            const double end = top ? rods[r].topCapacitance : rods[r].bottomCapacitance;
-            layout.endCouplings.push_back({r, top, j, NeighbourFringe(end, gap, layout.depth)});
-        }
-    }
-}
-
 // Everything a keystroke costs: the full cross-section (the rods' own
 // impedances), the network's sections and loss, and 1001 frequencies;
 // with the argument 1, the open ends' fringe to their neighbours too.
@@ -84,7 +65,7 @@ void BM_AsDrawnResponse10Rods1001(benchmark::State& state)
 {
     LineNetworkLayout layout = TenRods();
     if (state.range(0) != 0)
-        AddNeighbourFringe(layout);
+        layout.endCouplings = NeighbourFringes(layout, 1);
     const CrossSection section = SectionOf(layout);
     for (auto _ : state) {
         Matrix<double> c = CapacitanceMatrix(section);

@@ -170,7 +170,8 @@ int main(int argc, char** argv)
         double a = 0, b = 4;
         for (int i = 0; i < 40; ++i) {
             const double x1 = a + (b - a) * 0.381966, x2 = b - (b - a) * 0.381966;
-            (misfit(x1) < misfit(x2) ? b : a) = misfit(x1) < misfit(x2) ? x2 : x1;
+            const bool lower = misfit(x1) < misfit(x2);
+            (lower ? b : a) = lower ? x2 : x1;
         }
         asdrawn::Calibration best;
         best.neighbourFringeScale = (a + b) / 2;
