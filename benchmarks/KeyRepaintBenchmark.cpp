@@ -147,6 +147,9 @@ void BM_KeyToRepaint(benchmark::State& state, Subject* subject, Edit edit, Repai
             // The program writes its entry back with three decimals at once.
             if (subject == &farrowickSubject)
                 expected = QStringLiteral("435.000");
+            // The write-back leaves the caret inside the digits; each key starts from the end.
+            entry->end(false);
+            Settle();
         } else {
             entry->setSelection(2, 1);
             Settle();
