@@ -10,7 +10,10 @@
 // With three more numbers, the curves of the model with those constants
 // (calibration_study fits the open ends and the launch beside a scale on
 // the neighbours' fringe) too.
+// With --runs, two solver runs of one design side by side instead (the
+// solver's own curve from mesh to mesh).
 //   coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE CORRECT.json RUN.s2p [SCALE LAUNCH NEIGHBOURS]
+//   coupling_study --runs F B OTHER.s2p RUN.s2p
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <numeric>
 #include <string>
@@ -40,6 +44,8 @@ correction::MatrixSample At(const response::SParameterCurve& run, long double f)
 {
     const auto above = std::lower_bound(run.begin(), run.end(), f,
                                         [](const response::SParameterSample& s, long double x) { return s.frequencyMHz < x; });
+    if (above != run.end() && above->frequencyMHz == f)
+        return {std::abs(above->s11), std::abs(above->s21)};
     if (above == run.begin() || above == run.end())
         throw std::runtime_error("the run does not cover " + std::to_string(static_cast<double>(f)) + " MHz");
     const auto below = std::prev(above);
@@ -64,31 +70,59 @@ correction::Dimensions DimensionsIn(const char* path)
     return d;
 }
 
-// The return loss of the model beside the run's, at the run's samples: the
-// largest difference in |S11| inside the run's -3 dB band where both
-// return losses are under 20 dB (deeper, a dip's depth is noise), and each
-// one's worst return loss over the design's F +- 0.8 B.
-void CompareCurves(const char* what, const asdrawn::AsDrawnModel& model, const response::SParameterCurve& run,
-                   const poles::PoleDesign& design)
+// Return loss in dB at f, from |S11| of whatever is set beside the run.
+using ReturnLossAt = std::function<double(long double)>;
+
+// A return loss beside the run's, at the run's samples: the largest
+// difference in |S11| inside the run's -3 dB band where both return losses
+// are under 20 dB (deeper, a dip's depth is noise), and each one's worst
+// return loss over the design's F +- 0.8 B.
+void CompareCurves(const char* what, const ReturnLossAt& other, const response::SParameterCurve& run, long double f0,
+                   long double b)
 {
     const response::ResponseFigures band = response::FiguresOf(run);
     if (!band.lower3dBMHz || !band.upper3dBMHz)
         return;
-    const long double f0 = design.inputs.centreFrequency;
-    const long double b = design.inputs.bandwidth;
-    double largest = 0, worstRun = 1e9, worstModel = 1e9;
+    double largest = 0, worstRun = 1e9, worstOther = 1e9;
     for (const response::SParameterSample& s : run) {
         const double rlRun = -static_cast<double>(response::MagnitudeDb(s.s11));
-        const double rlModel = -static_cast<double>(response::MagnitudeDb(model.Evaluate(s.frequencyMHz).s11));
-        if (s.frequencyMHz >= *band.lower3dBMHz && s.frequencyMHz <= *band.upper3dBMHz && rlRun < 20 && rlModel < 20)
-            largest = std::max(largest, std::abs(rlRun - rlModel));
+        const double rlOther = other(s.frequencyMHz);
+        if (s.frequencyMHz >= *band.lower3dBMHz && s.frequencyMHz <= *band.upper3dBMHz && rlRun < 20 && rlOther < 20)
+            largest = std::max(largest, std::abs(rlRun - rlOther));
         if (std::abs(s.frequencyMHz - f0) <= 0.8L * b) {
             worstRun = std::min(worstRun, rlRun);
-            worstModel = std::min(worstModel, rlModel);
+            worstOther = std::min(worstOther, rlOther);
         }
     }
     std::printf("%-22s |S11| within %.2f dB of the solver's in its band; worst RL in F +- 0.8 B %.2f dB (solver %.2f dB)\n",
-                what, largest, worstModel, worstRun);
+                what, largest, worstOther, worstRun);
+}
+
+void CompareCurves(const char* what, const asdrawn::AsDrawnModel& model, const response::SParameterCurve& run,
+                   const poles::PoleDesign& design)
+{
+    const auto rl = [&model](long double f) {
+        return -static_cast<double>(response::MagnitudeDb(model.Evaluate(f).s11));
+    };
+    CompareCurves(what, rl, run, design.inputs.centreFrequency, design.inputs.bandwidth);
+}
+
+response::SParameterCurve ReadRun(const char* path)
+{
+    std::ifstream file(path);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return response::ParseTouchstone(text);
+}
+
+// Two solver runs of one design (another mesh, say), the second as the
+// yardstick: how far the solver's own curve moves.
+int CompareRuns(char** argv)
+{
+    const response::SParameterCurve other = ReadRun(argv[4]);
+    const response::SParameterCurve run = ReadRun(argv[5]);
+    const auto rl = [&other](long double f) { return -20 * std::log10(std::abs(At(other, f).s11)); };
+    CompareCurves(argv[4], rl, run, std::strtold(argv[2], nullptr), std::strtold(argv[3], nullptr));
+    return 0;
 }
 
 void Print(const char* what, const correction::CouplingMatrix& m, double rms)
@@ -109,9 +143,17 @@ void Print(const char* what, const correction::CouplingMatrix& m, double rms)
 
 int main(int argc, char** argv)
 {
+    if (argc == 6 && std::string(argv[1]) == "--runs") {
+        try {
+            return CompareRuns(argv);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "coupling_study: %s\n", e.what());
+            return 1;
+        }
+    }
     if (argc != 10 && argc != 13) {
         std::fprintf(stderr, "usage: coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE CORRECT.json RUN.s2p "
-                             "[SCALE LAUNCH NEIGHBOURS]\n");
+                             "[SCALE LAUNCH NEIGHBOURS]\n       coupling_study --runs F B OTHER.s2p RUN.s2p\n");
         return 2;
     }
     try {
@@ -123,9 +165,7 @@ int main(int argc, char** argv)
         inputs.poles = std::atoi(argv[5]);
         inputs.response = poles::ParseResponse(argv[6]).value_or(poles::Response::Butterworth);
         inputs.rippleDb = std::strtold(argv[7], nullptr);
-        std::ifstream file(argv[9]);
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        const response::SParameterCurve run = response::ParseTouchstone(text);
+        const response::SParameterCurve run = ReadRun(argv[9]);
 
         const poles::PoleDesign design = poles::Design(inputs);
         const correction::Dimensions corrected = DimensionsIn(argv[8]);
