@@ -30,7 +30,6 @@
 #include "design/DesignInputs.h"
 #include "design/DesignVerdict.h"
 #include "geometry/FilterGeometry.h"
-#include "numbers/FixedText.h"
 #include "designer/NumberEntry.h"
 #include "designer/TemplateFileDialog.h"
 #include "designer/TopView.h"
@@ -322,6 +321,7 @@ QWidget* DesignerWindow::buildCorrectionRow()
         recomputeAsDrawn();
         showChart();
         showCorrection();
+        showTopView();
     });
     return row;
 }
@@ -534,7 +534,7 @@ void DesignerWindow::recompute()
     showTables();
     showChart();
     showCorrection();
-    topView_->setDesign(design_, separator_);
+    showTopView();
     const bool have = design_.validity.HasDimensions();
     saveTemplate_->setEnabled(have);
     saveTouchstone_->setEnabled(curve_.has_value());
@@ -582,10 +582,9 @@ void DesignerWindow::showTables()
     if (rods_->rowCount() != n)
         rods_->setRowCount(n);
     const QString none = QStringLiteral("\u2013");
-    // The correction's numbers are cut to 0.01 mm: every decimal shown.
     const correction::Dimensions* c = correction_ ? &correction_->corrected : nullptr;
     const auto mm = [this, &none, c](auto value) {
-        return c ? Q(FixedText(value(*c), 2, separator_)) + QStringLiteral(" mm") : none;
+        return c ? Q(poles::MillimetreText(value(*c), separator_, poles::Millimetres::Hundredths)) : none;
     };
     for (int i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -655,14 +654,21 @@ response::Conductor DesignerWindow::chosenMetal() const
     return *response::FindConductor(metal_->currentData().toString().toStdString());
 }
 
+// Corrected dimensions chosen, and a correction of these inputs that meets
+// its targets: what the outputs then use.
+bool DesignerWindow::correctedInUse() const
+{
+    return useCorrected_->isChecked() && correctionInputs_ && *correctionInputs_ == design_.inputs && correction_ &&
+           correction_->Met();
+}
+
 void DesignerWindow::recomputeAsDrawn()
 {
     asDrawn_.reset();
     asDrawnCorrected_ = false;
     if (!curve_)
         return;
-    asDrawnCorrected_ = useCorrected_->isChecked() && correctionInputs_ && *correctionInputs_ == design_.inputs &&
-                        correction_ && correction_->Met();
+    asDrawnCorrected_ = correctedInUse();
     try {
         const geometry::FilterGeometry layout = asDrawnCorrected_
                                                     ? correction::GeometryOf(design_, correction_->corrected)
@@ -760,6 +766,18 @@ void DesignerWindow::finishCorrection(int generation, const poles::PoleInputs& i
     showTables();
     showChart();
     showCorrection();
+    showTopView();
+}
+
+// The drawing shows what the outputs cut: the corrected rods, each its own
+// length, where the corrected dimensions are in use.
+void DesignerWindow::showTopView()
+{
+    if (correctedInUse())
+        topView_->setDesign(correction::CorrectedDesign(design_, correction_->corrected), separator_,
+                            poles::Millimetres::Hundredths);
+    else
+        topView_->setDesign(design_, separator_);
 }
 
 QString DesignerWindow::correctedOrWhyNot()

@@ -112,7 +112,9 @@ private:
     void showVerdict();
     void showTables();
     response::Conductor chosenMetal() const;
+    bool correctedInUse() const;
     void recomputeAsDrawn();
+    void showTopView();
     void showChart();
     void askAndSaveTemplate();
     void askAndSaveTouchstone();

@@ -187,7 +187,8 @@ void DimensionBelow(TopViewPicture& picture, Placer& placer, const poles::PoleDe
 
 }  // namespace
 
-TopViewPicture LayOutTopView(const poles::PoleDesign& design, const QRectF& area, const QFont& font, char separator)
+TopViewPicture LayOutTopView(const poles::PoleDesign& design, const QRectF& area, const QFont& font, char separator,
+                             poles::Millimetres rule)
 {
     TopViewPicture picture;
     if (!design.validity.HasDimensions()) {
@@ -196,7 +197,7 @@ TopViewPicture LayOutTopView(const poles::PoleDesign& design, const QRectF& area
                               : QObject::tr("No design: %1.").arg(QString::fromStdString(design.validity.reasons.front()));
         return picture;
     }
-    const poles::DimensionTexts texts = poles::TextsOf(design, separator);
+    const poles::DimensionTexts texts = poles::TextsOf(design, separator, rule);
     const QFontMetricsF metrics(font);
     const QSizeF widest = metrics.size(Qt::TextSingleLine, QStringLiteral("8888.88 mm")) + QSizeF(4, 0);
     const double half = widest.width() / 2;
@@ -290,7 +291,9 @@ TopViewPicture LayOutTopView(const poles::PoleDesign& design, const QRectF& area
     picture.lines.emplace_back(picture.rods.back().right(), openY, outRodX + kTick, openY);
     AddVerticalDimension(picture, placer, outTapX, ground, tapY, QString::fromStdString(texts.tapHeight),
                          QStringLiteral("output tap height"), widest);
-    AddVerticalDimension(picture, placer, outRodX, ground, openY, QString::fromStdString(texts.rodLength),
+    // Its own length: a correction may round the two end rods apart.
+    AddVerticalDimension(picture, placer, outRodX, ground, openY,
+                         QString::fromStdString(poles::MillimetreText(last.length, separator, rule)),
                          QStringLiteral("rod %1 length").arg(last.number), widest);
     // Texts sized to the widest number: shrink each box to its own text.
     for (DrawnText& t : picture.texts) {
@@ -354,17 +357,18 @@ TopView::TopView(QWidget* parent) : QWidget(parent)
     setAccessibleName(tr("Top view of the filter, to scale"));
 }
 
-void TopView::setDesign(const poles::PoleDesign& design, char separator)
+void TopView::setDesign(const poles::PoleDesign& design, char separator, poles::Millimetres rule)
 {
     design_ = design;
     separator_ = separator;
+    rule_ = rule;
     layOut();
     update();
 }
 
 void TopView::layOut()
 {
-    picture_ = LayOutTopView(design_, QRectF(rect()).adjusted(4, 4, -4, -4), font(), separator_);
+    picture_ = LayOutTopView(design_, QRectF(rect()).adjusted(4, 4, -4, -4), font(), separator_, rule_);
     QStringList described;
     for (const DrawnText& text : picture_.texts)
         if (!text.role.startsWith(QLatin1String("rod ")) || text.role.endsWith(QLatin1String("length")))

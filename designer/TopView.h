@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "poles/PoleDesign.h"
+#include "poles/PoleText.h"
 
 class QPainter;
 
@@ -41,7 +42,7 @@ struct TopViewPicture {
 // Lays the drawing out in `area` with texts in `font`: the largest scale at
 // which the box and every dimension fit, each text placed clear of the others.
 TopViewPicture LayOutTopView(const poles::PoleDesign& design, const QRectF& area, const QFont& font,
-                             char decimalSeparator);
+                             char decimalSeparator, poles::Millimetres rule = poles::Millimetres::WindowRule);
 
 // The main window's colours: grey walls, teal rods and screws, black lines.
 void PaintTopView(QPainter& painter, const TopViewPicture& picture, const QFont& font);
@@ -53,7 +54,8 @@ class TopView : public QWidget {
 public:
     explicit TopView(QWidget* parent = nullptr);
 
-    void setDesign(const poles::PoleDesign& design, char decimalSeparator);
+    void setDesign(const poles::PoleDesign& design, char decimalSeparator,
+                   poles::Millimetres rule = poles::Millimetres::WindowRule);
     const TopViewPicture& picture() const { return picture_; }
 
 protected:
@@ -65,6 +67,7 @@ private:
 
     poles::PoleDesign design_;
     char separator_ = '.';
+    poles::Millimetres rule_ = poles::Millimetres::WindowRule;
     TopViewPicture picture_;
 };
 

@@ -5,9 +5,9 @@
 
 namespace farrowick::poles {
 
-std::string MillimetreText(long double mm, char sep)
+std::string MillimetreText(long double mm, char sep, Millimetres rule)
 {
-    return FormatFixed(mm, 4, 2, sep) + " mm";
+    return FormatFixed(mm, rule == Millimetres::WindowRule ? 4 : 18, 2, sep) + " mm";
 }
 
 std::string NotValidWarning(std::string_view reason)
@@ -20,24 +20,24 @@ std::optional<std::string> FittedRodWarning(std::optional<long double> given, lo
 {
     if (!given || *given == drawn)
         return std::nullopt;
-    const auto mm = [sep](long double value) { return FormatFixed(value, 18, 2, sep) + " mm"; };
+    const auto mm = [sep](long double value) { return MillimetreText(value, sep, Millimetres::Hundredths); };
     return "the rod diameter of " + mm(*given) + " does not fit the box " + mm(depth) + " deep: drawn as " + mm(drawn);
 }
 
-DimensionTexts TextsOf(const PoleDesign& pd, char sep)
+DimensionTexts TextsOf(const PoleDesign& pd, char sep, Millimetres rule)
 {
     DimensionTexts t;
     if (!pd.validity.HasDimensions())
         return t;
     t.quarterWave = MillimetreText(pd.quarterWave, sep);
-    t.rodLength = MillimetreText(pd.rodLength, sep);
-    t.endClearance = MillimetreText(pd.endClearance, sep);
+    t.rodLength = MillimetreText(pd.rodLength, sep, rule);
+    t.endClearance = MillimetreText(pd.endClearance, sep, rule);
     for (const long double s : pd.spacings)
-        t.spacings.push_back(MillimetreText(s, sep));
+        t.spacings.push_back(MillimetreText(s, sep, rule));
     for (const RodDimensions& rod : pd.rods)
-        t.positions.push_back(MillimetreText(rod.position, sep));
-    t.tapHeight = MillimetreText(pd.tapHeight, sep);
-    t.boxWidth = MillimetreText(pd.boxWidth, sep);
+        t.positions.push_back(MillimetreText(rod.position, sep, rule));
+    t.tapHeight = MillimetreText(pd.tapHeight, sep, rule);
+    t.boxWidth = MillimetreText(pd.boxWidth, sep, rule);
     t.boxDepth = MillimetreText(pd.inputs.boxDepth, sep);
     t.rodDiameter = MillimetreText(pd.rodDiameter, sep);
     t.fractionalBandwidth = FormatFixed(pd.fractionalBandwidth, 4, 4, sep);

@@ -27,11 +27,19 @@ struct DimensionTexts {
     std::string fractionalBandwidth;
 };
 
-// Empty texts when the design has no dimensions.
-DimensionTexts TextsOf(const PoleDesign& design, char decimalSeparator);
+// How millimetres are written: by the window's rule, or every digit to the
+// hundredth, for dimensions a correction has cut to the builder's 0.01 mm
+// (the window's rule would write 168.32 as "168.30 mm").
+enum class Millimetres { WindowRule, Hundredths };
 
-// "26.65 mm": the window's millimetre rule.
-std::string MillimetreText(long double mm, char decimalSeparator);
+// Empty texts when the design has no dimensions. With Hundredths, only what a
+// correction moves (rods, spacings, clearance, box length, tap height): the
+// quarter wave, depth and rod, left as designed, read as the window's.
+DimensionTexts TextsOf(const PoleDesign& design, char decimalSeparator,
+                       Millimetres rule = Millimetres::WindowRule);
+
+// "26.65 mm".
+std::string MillimetreText(long double mm, char decimalSeparator, Millimetres rule = Millimetres::WindowRule);
 
 // What a builder must hear before cutting to a design's numbers, each
 // without the program's name or a full stop:

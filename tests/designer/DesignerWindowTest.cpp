@@ -601,8 +601,22 @@ private slots:
         QCOMPARE(cell(rods, 0, 6), mm(corrected.spacings[0]));
         QCOMPARE(cell(window_->boxTable(), 6, 2), mm(corrected.tapHeight));
         // The design's own numbers stay beside them.
-        QCOMPARE(boxValue(QStringLiteral("Input tap height")),
-                 Text(farrowick::poles::TextsOf(window_->design(), '.').tapHeight));
+        const farrowick::poles::DimensionTexts own = farrowick::poles::TextsOf(window_->design(), '.');
+        QCOMPARE(boxValue(QStringLiteral("Input tap height")), Text(own.tapHeight));
+        // The drawing shows what is cut: the corrected numbers, each end rod its own length.
+        const std::pair<QString, QString> drawnCorrected[] = {
+            {QStringLiteral("spacing 1-2"), mm(corrected.spacings[0])},
+            {QStringLiteral("spacing 2-3"), mm(corrected.spacings[1])},
+            {QStringLiteral("left end clearance"), mm(corrected.endClearance)},
+            {QStringLiteral("box inside length"), mm(corrected.BoxWidth())},
+            {QStringLiteral("input tap height"), mm(corrected.tapHeight)},
+            {QStringLiteral("output tap height"), mm(corrected.tapHeight)},
+            {QStringLiteral("rod length"), mm(corrected.rodLengths.front())},
+            {QStringLiteral("rod 4 length"), mm(corrected.rodLengths.back())},
+        };
+        for (const auto& [role, text] : drawnCorrected)
+            QCOMPARE(drawn(role), text);
+        QVERIFY(drawn(QStringLiteral("spacing 1-2")) != Text(own.spacings[0]));
 
         const QString dxf = QDir(config_.path()).filePath(QStringLiteral("corrected.dxf"));
         QCOMPARE(window_->saveDrillingTemplate(dxf), QString());
@@ -634,6 +648,8 @@ private slots:
 
         // Unchecked, the outputs are the design's own again.
         window_->correctedChoice()->click();
+        QCOMPARE(drawn(QStringLiteral("spacing 1-2")), Text(own.spacings[0]));
+        QCOMPARE(drawn(QStringLiteral("rod 4 length")), Text(own.rodLength));
         QCOMPARE(window_->saveDrillingTemplate(dxf), QString());
         QFile plain(dxf);
         QVERIFY(plain.open(QIODevice::ReadOnly));

@@ -98,6 +98,33 @@ TEST_P(WindowTexts, FourButterworthPolesReadAsTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(Designs, WindowTexts, testing::ValuesIn(kWindowCases), support::RowName());
 
+// Corrected dimensions are cut to 0.01 mm: past four digits the window's rule
+// would round away what the correction moved.
+TEST(MillimetreTexts, HundredthsKeepWhatTheWindowRuleRounds)
+{
+    struct Row {
+        long double mm;
+        Millimetres rule;
+        char sep;
+        const char* text;
+    };
+    const Row rows[] = {
+        {168.32L, Millimetres::WindowRule, '.', "168.30 mm"},
+        {168.32L, Millimetres::Hundredths, '.', "168.32 mm"},
+        {1234.567L, Millimetres::Hundredths, ',', "1234,57 mm"},
+        {26.654L, Millimetres::WindowRule, '.', "26.65 mm"},
+        {26.654L, Millimetres::Hundredths, '.', "26.65 mm"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(MillimetreText(r.mm, r.sep, r.rule), r.text) << static_cast<double>(r.mm);
+    // What no correction moves reads as the window's: 172.30, not 172.29.
+    const PoleDesign design = Design(Inputs(435, 8, 19.05L, 9.52L));
+    const DimensionTexts cut = TextsOf(design, '.', Millimetres::Hundredths);
+    EXPECT_EQ(cut.quarterWave, TextsOf(design, '.').quarterWave);
+    EXPECT_EQ(cut.rodLength, MillimetreText(design.rodLength, '.', Millimetres::Hundredths));
+    EXPECT_NE(cut.rodLength, TextsOf(design, '.').rodLength);
+}
+
 // Any other prototype: its exact couplings and external Q, every dimension by
 // the window's rules, the rods alternating from the bottom wall.
 TEST(PoleDesign, FivePoleChebyshevFollowsTheWindowsRules)
