@@ -3,8 +3,11 @@
 // rod cell size given, one run after another, each printed as it ends, then
 // the extrapolation from every three neighbouring levels. Run by hand (the
 // finest levels take hours); docs/performance.md records its answer. Each
-// run's curve is written to mesh-CELL.s2p in the working folder.
+// run's curve is written to mesh-CELL.s2p in the working folder. With
+// --corrected, a four-pole Butterworth design's corrected dimensions in place
+// of the default design, as `farrowick-calc simulate --corrected` runs them.
 //   mesh_study CELL_MM...    e.g. mesh_study 0.95 0.68 0.48 0.34 0.24
+//   mesh_study --corrected F B DEPTH ROD CELL_MM...
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "correction/Correction.h"
 #include "fieldsolver/FieldCheck.h"
 #include "numbers/FixedText.h"
 #include "poles/PoleDesign.h"
@@ -32,8 +36,16 @@ void PrintEstimate(const char* what, const std::vector<fieldsolver::MeshSample>&
 
 int main(int argc, char** argv)
 {
+    poles::PoleInputs inputs = poles::DefaultInputs();
+    const bool corrected = argc > 5 && std::string(argv[1]) == "--corrected";
+    if (corrected) {
+        inputs.centreFrequency = std::strtold(argv[2], nullptr);
+        inputs.bandwidth = std::strtold(argv[3], nullptr);
+        inputs.boxDepth = std::strtold(argv[4], nullptr);
+        inputs.rodDiameter = std::strtold(argv[5], nullptr);
+    }
     std::vector<double> cells;
-    for (int k = 1; k < argc; ++k) {
+    for (int k = corrected ? 6 : 1; k < argc; ++k) {
         char* end = nullptr;
         const double cell = std::strtod(argv[k], &end);
         if (*end != '\0' || !(cell > 0.05 && cell < 5)) {
@@ -43,13 +55,15 @@ int main(int argc, char** argv)
         cells.push_back(cell);
     }
     if (cells.empty()) {
-        std::fprintf(stderr, "usage: mesh_study CELL_MM...\n");
+        std::fprintf(stderr, "usage: mesh_study [--corrected F B DEPTH ROD] CELL_MM...\n");
         return 2;
     }
-    const poles::PoleDesign design = poles::Design(poles::DefaultInputs());
     std::vector<fieldsolver::MeshSample> centres, widths;
     std::printf("cell mm  cells  timesteps  seconds  centre MHz  width MHz  worst |S11|^2+|S21|^2\n");
     try {
+        poles::PoleDesign design = poles::Design(inputs);
+        if (corrected)
+            design = correction::CorrectedDesign(design, correction::Correct(design).corrected);
         for (double cell : cells) {
             fieldsolver::CheckOptions options;
             options.cells = {cell};
