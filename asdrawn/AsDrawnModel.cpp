@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <stdexcept>
 
 #include "asdrawn/OpenEnd.h"
+#include "asdrawn/TapShadow.h"
 
 namespace farrowick::asdrawn {
 namespace {
@@ -53,9 +55,57 @@ double TapWireImpedance(double depth)
     return ImpedanceOf(c(0, 0));
 }
 
-LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, const std::vector<double>& endCapacitances,
-                           double tapLaunchMm, double neighbourFringeScale)
+// The tap conductor's run across the box (mm from the wall it starts at) and
+// its polarizability (mm^2), for its shadow.
+struct ShadowOf {
+    double startMm = 0;
+    double polarizabilityMm2 = 0;
+};
+
+ShadowOf TapShadowOf(TapConductor conductor)
 {
+    constexpr double kPi = std::numbers::pi;
+    constexpr double d = kTapWireDiameterMm;
+    switch (conductor) {
+    case TapConductor::Wire: return {0, kPi * d * d / 2};
+    case TapConductor::SolverStrip: return {kSolverPortGapMm, kPi * (2 * d) * (2 * d) / 4};
+    case TapConductor::None: break;
+    }
+    return {};
+}
+
+// The shadow of each tap's conductor on the rods at its height.
+std::vector<SeriesInductance> TapShadows(const LineNetworkLayout& layout, const FilterGeometry& g, TapConductor conductor)
+{
+    std::vector<SeriesInductance> shadows;
+    const ShadowOf shadow = TapShadowOf(conductor);
+    if (!(shadow.polarizabilityMm2 > 0))
+        return shadows;
+    for (std::size_t k = 0; k < layout.taps.size() && k < g.taps.size(); ++k) {
+        const LineTap& tap = layout.taps[k];
+        SeriesInductance l;
+        l.y = tap.y;
+        CrossSection cut{layout.width, layout.depth, {}};
+        for (std::size_t i = 0; i < layout.rods.size(); ++i) {
+            if (layout.rods[i].bottom < tap.y && layout.rods[i].top > tap.y) {
+                l.rods.push_back(i);
+                cut.rods.push_back({layout.rods[i].x, layout.rods[i].radius});
+            }
+        }
+        const double wall = static_cast<double>(g.taps[k].fromX);
+        const double rod = static_cast<double>(g.taps[k].toX);
+        const double start = wall + (rod > wall ? 1 : -1) * std::min(shadow.startMm, std::abs(rod - wall));
+        l.henry = TapShadowInductance(cut, start, rod, shadow.polarizabilityMm2);
+        shadows.push_back(std::move(l));
+    }
+    return shadows;
+}
+
+LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, const std::vector<double>& endCapacitances,
+                           const Calibration& calibration)
+{
+    const double tapLaunchMm = calibration.tapLaunchMm;
+    const double neighbourFringeScale = calibration.neighbourFringeScale;
     LineNetworkLayout layout;
     layout.width = static_cast<double>(g.insideLength);
     layout.depth = static_cast<double>(g.depth);
@@ -74,7 +124,7 @@ LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, co
         layout.rods.push_back(line);
     }
     if (neighbourFringeScale > 0)
-        layout.endCouplings = NeighbourFringes(layout, neighbourFringeScale);
+        AddNeighbourFringes(layout, neighbourFringeScale);
     const double wire = TapWireImpedance(layout.depth);
     std::size_t port = 0;
     for (const geometry::Tap& tap : g.taps) {
@@ -92,6 +142,7 @@ LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, co
         line.lineImpedance = wire;
         line.lineLength = std::max(static_cast<double>(std::abs(tap.toX - tap.fromX)) + tapLaunchMm, 0.0);
     }
+    layout.seriesInductances = TapShadows(layout, g, calibration.tapConductor);
     return layout;
 }
 
@@ -176,14 +227,15 @@ AsDrawnModel::AsDrawnModel(const FilterGeometry& geometry, long double conductiv
     : capacitance_(CapacitanceMatrix(FullSection(geometry))),
       rodImpedances_(OwnImpedances(capacitance_)),
       endCapacitances_(EndCapacitancesOf(geometry, rodImpedances_, calibration.openEndScale)),
-      network_(LayoutOf(geometry, conductivity, endCapacitances_, calibration.tapLaunchMm, calibration.neighbourFringeScale))
+      network_(LayoutOf(geometry, conductivity, endCapacitances_, calibration))
 {
 }
 
-std::vector<EndToNeighbour> NeighbourFringes(const LineNetworkLayout& layout, double scale)
+void AddNeighbourFringes(LineNetworkLayout& layout, double scale)
 {
     const std::vector<LineRod>& rods = layout.rods;
-    std::vector<EndToNeighbour> couplings;
+    std::vector<EndToNeighbour>& couplings = layout.endCouplings;
+    const std::size_t first = couplings.size();
     for (std::size_t r = 0; r < rods.size(); ++r) {
         const bool top = rods[r].topEnd == RodEnd::Open;
         const double y = top ? rods[r].top : rods[r].bottom;
@@ -195,7 +247,13 @@ std::vector<EndToNeighbour> NeighbourFringes(const LineNetworkLayout& layout, do
             couplings.push_back({r, top, j, scale * NeighbourFringe(end, gap, layout.depth)});
         }
     }
-    return couplings;
+    // Every fringe from the end capacitances as they were, then taken off.
+    for (std::size_t k = first; k < couplings.size(); ++k) {
+        const EndToNeighbour& e = couplings[k];
+        LineRod& rod = layout.rods[e.rod];
+        double& own = e.top ? rod.topCapacitance : rod.bottomCapacitance;
+        own = std::max(0.0, own - e.capacitance);
+    }
 }
 
 response::SParameterCurve SampleCurve(const AsDrawnModel& model, const response::FrequencyRange& range)

@@ -13,29 +13,40 @@
 
 namespace farrowick::asdrawn {
 
+// The tap conductor whose magnetic shadow (TapShadowInductance) lies on its
+// rod: the drawn round wire of kTapWireDiameterMm, or the field-solver
+// model's flat strip, twice the pin wide along the rods and thin through
+// the depth, broadside to the rod's field from its port, 1 mm off the wall,
+// to the rod; for setting the model beside the solver's runs. Both have the
+// wire's impedance. None: no shadow, the model as before.
+enum class TapConductor { None, Wire, SolverStrip };
+
 // The model's constants that field-solver runs of the same layout can set
 // where the formulas fall short: a scale on every open end's fringing
 // capacitance to its wall (it alone moves the centre), a length of tap wire
 // added at the connector's launch (it moves the external Q, and so the
-// width), and a scale on each open end's fringe to the rods beside it
-// (NeighbourFringe, EndToNeighbour: it couples the pair, and lowers an inner
-// rod, which has two such neighbours, against an end rod), 0 for none.
+// width), a scale on each open end's fringe to the rods beside it
+// (NeighbourFringe, EndToNeighbour: it couples the pair), 0 for none; and
+// the tap conductor's shadow, which raises an end rod against the inner
+// ones.
 struct Calibration {
     double openEndScale = 1;
     double tapLaunchMm = 0;
     double neighbourFringeScale = 0;
+    TapConductor tapConductor = TapConductor::None;
 
     friend bool operator==(const Calibration&, const Calibration&) = default;
 };
 
 // Fitted to the field solver: with the neighbours' fringe as its formula
-// gives it, the other two fitted to the converged centre and width of three
-// corrected designs (2400 MHz, and 1296 MHz in two depths) and checked on
-// three held out of the fit (902, 435 and 144 MHz); docs/performance.md
-// ("Calibration of the as-drawn model", "The open ends' fringe to their
-// neighbours") gives the runs and the residuals. Not the model's default:
-// the tap's load still parts from the solver's.
-inline constexpr Calibration kSolverFit{0.9331, -1.547, 1};
+// gives it and the shadow of the solver's own tap strip, the other two
+// fitted to the converged centre and width of three corrected designs (2400
+// MHz, and 1296 MHz in two depths) and checked on three held out of the fit
+// (902, 435 and 144 MHz); docs/performance.md ("Calibration of the as-drawn
+// model", "The open ends' fringe to their neighbours", "The tap's magnetic
+// shadow") gives the runs and the residuals. Not the model's default: its
+// return loss meets the solver's to 2 dB on half the designs.
+inline constexpr Calibration kSolverFit{1.0274, -1.950, 1, TapConductor::SolverStrip};
 
 // The filter as drawn: the rods, open ends and taps of the layout as coupled
 // lines (CoupledLineNetwork), not the design's coupling coefficients.
@@ -73,8 +84,11 @@ private:
 
 // Each open end's fringe to the rods beside it, which pass its plane on
 // their way to the wall it faces (NeighbourFringe of the end capacitance the
-// layout gives it), times scale.
-std::vector<EndToNeighbour> NeighbourFringes(const LineNetworkLayout& layout, double scale);
+// layout gives it, times scale), as the layout's endCouplings; it is taken
+// from the end's own capacitance to the wall, which counted it (the
+// coaxial end's fringe reaches whatever surrounds the end), so an end holds
+// the same charge and only where it ends changes.
+void AddNeighbourFringes(LineNetworkLayout& layout, double scale);
 
 response::SParameterCurve SampleCurve(const AsDrawnModel& model, const response::FrequencyRange& range);
 

@@ -165,7 +165,16 @@ private:
     std::vector<Entry> entries_;
 };
 
-Matrix<double> Solved(const CrossSection& section, int points, const MomentOptions& options)
+// The line charges of the rods at unit potential, one column per rod: the
+// charge of `charges[c]` is q[c * rods + j] (times 4 pi eps0, per mirrored
+// pair) with rod j at 1 V and the others grounded.
+struct Moments {
+    std::vector<Point> charges;
+    std::vector<double> q;
+    std::size_t half = 0;  // unknowns per rod
+};
+
+Moments SolveMoments(const CrossSection& section, int points, const MomentOptions& options)
 {
     const std::size_t rods = section.rods.size();
     const std::size_t half = static_cast<std::size_t>(points / 2);
@@ -197,13 +206,23 @@ Matrix<double> Solved(const CrossSection& section, int points, const MomentOptio
     for (std::size_t p = 0; p < unknowns; ++p)
         q[p * rods + p / half] = 1;
     SolveInPlace(system, q, rods);
+    return {std::move(charge), std::move(q), half};
+}
 
-    // Each unknown is a mirrored pair: twice its charge, times 4 pi eps0.
+// Each unknown is a mirrored pair: twice its charge, times 4 pi eps0.
+constexpr double kPairScale = 2 * 4 * kPi * kVacuumPermittivity;
+
+Matrix<double> Solved(const CrossSection& section, int points, const MomentOptions& options)
+{
+    const std::size_t rods = section.rods.size();
+    const Moments moments = SolveMoments(section, points, options);
+    const std::size_t half = moments.half;
+    const std::size_t unknowns = rods * half;
+    const std::vector<double>& q = moments.q;
     Matrix<double> result(rods);
-    const double scale = 2 * 4 * kPi * kVacuumPermittivity;
     for (std::size_t p = 0; p < unknowns; ++p) {
         for (std::size_t j = 0; j < rods; ++j)
-            result(p / half, j) += scale * q[p * rods + j];
+            result(p / half, j) += kPairScale * q[p * rods + j];
     }
     // Point matching leaves C a little asymmetric (far below its accuracy);
     // the network needs it exactly reciprocal.
@@ -227,6 +246,54 @@ Matrix<double> CapacitanceMatrix(const CrossSection& section, const MomentOption
         throw std::invalid_argument("the moment method needs an even number of points per rod, 4 or more");
     thread_local RecentSections recent;
     return recent.Get(section, points, options);
+}
+
+std::vector<std::vector<double>> MidDepthFieldsPerRod(const CrossSection& section, std::span<const double> xs,
+                                                     const MomentOptions& options)
+{
+    CheckSection(section);
+    const std::size_t rods = section.rods.size();
+    const Moments moments = SolveMoments(section, PointsPerRod(section, options), options);
+    // The rods' potentials for a unit charge on each (the columns of C^-1),
+    // then each line charge's weight.
+    const Matrix<double> elastance = Inverse(CapacitanceMatrix(section, options));
+    const PairPotential potential(section);
+    const double mid = section.depth / 2;
+    // A central difference: the field is smooth off the metal.
+    const double step = 1e-4 * section.depth;
+    std::vector<std::vector<double>> fields;
+    for (std::size_t i = 0; i < rods; ++i) {
+        std::vector<double> weight(moments.charges.size(), 0.0);
+        for (std::size_t c = 0; c < weight.size(); ++c) {
+            for (std::size_t j = 0; j < rods; ++j)
+                weight[c] += moments.q[c * rods + j] * elastance(j, i);
+        }
+        const auto phi = [&](double x) {
+            double sum = 0;
+            for (std::size_t c = 0; c < weight.size(); ++c)
+                sum += weight[c] * potential({x, mid}, moments.charges[c]);
+            return sum;
+        };
+        std::vector<double> field;
+        for (const double x : xs)
+            field.push_back(-(phi(x + step) - phi(x - step)) / (2 * step) * 1000);  // V/mm to V/m
+        fields.push_back(std::move(field));
+    }
+    return fields;
+}
+
+std::vector<double> MidDepthField(const CrossSection& section, std::span<const double> charges,
+                                  std::span<const double> xs, const MomentOptions& options)
+{
+    if (charges.size() != section.rods.size())
+        throw std::invalid_argument("one charge per rod");
+    const std::vector<std::vector<double>> perRod = MidDepthFieldsPerRod(section, xs, options);
+    std::vector<double> field(xs.size(), 0.0);
+    for (std::size_t i = 0; i < perRod.size(); ++i) {
+        for (std::size_t k = 0; k < xs.size(); ++k)
+            field[k] += charges[i] * perRod[i][k];
+    }
+    return field;
 }
 
 Matrix<double> RecededCapacitanceMatrix(const CrossSection& section, double recession, const MomentOptions& options)

@@ -54,6 +54,18 @@ struct MomentOptions {
 // fit between the covers.
 Matrix<double> CapacitanceMatrix(const CrossSection& section, const MomentOptions& options = {});
 
+// The field across the section at mid-depth, E_x (V/m) at each x off the
+// metal, with the rods carrying `charges` (C/m, one per rod) and every wall
+// grounded: from the same line charges as the capacitance matrix. By
+// duality it is also the magnetic field of currents I = c0 Q along the
+// rods, H = E / eta0, which lies through the depth there.
+std::vector<double> MidDepthField(const CrossSection& section, std::span<const double> charges,
+                                  std::span<const double> xs, const MomentOptions& options = {});
+// The same for 1 C/m on each rod in turn, the others uncharged: one field
+// per rod, from one solve.
+std::vector<std::vector<double>> MidDepthFieldsPerRod(const CrossSection& section, std::span<const double> xs,
+                                                     const MomentOptions& options = {});
+
 // The capacitance matrix as it is, and with every metal surface receded by
 // `recession` mm (rods thinner, covers and walls further out), for Wheeler's
 // incremental-inductance rule.

@@ -63,6 +63,19 @@ void CheckLayout(const LineNetworkLayout& layout)
         if (!std::isfinite(e.capacitance) || e.capacitance < 0)
             throw std::invalid_argument("rod " + std::to_string(e.rod + 1) + " has a negative end capacitance");
     }
+    for (const SeriesInductance& l : layout.seriesInductances) {
+        if (l.rods.empty() || l.henry.n != l.rods.size() || !std::is_sorted(l.rods.begin(), l.rods.end()) ||
+            std::adjacent_find(l.rods.begin(), l.rods.end()) != l.rods.end())
+            throw std::invalid_argument("a series inductance needs one row and column per rod it names");
+        for (const std::size_t i : l.rods) {
+            if (i >= layout.rods.size())
+                throw std::invalid_argument("a series inductance names a rod that is not there");
+            if (!(l.y > layout.rods[i].bottom && l.y < layout.rods[i].top))
+                throw std::invalid_argument("a series inductance lies off the length of rod " + std::to_string(i + 1));
+        }
+        if (!std::all_of(l.henry.a.begin(), l.henry.a.end(), [](double h) { return std::isfinite(h); }))
+            throw std::invalid_argument("a series inductance is not finite");
+    }
     if (!(layout.referenceImpedance > 0) || !std::isfinite(layout.referenceImpedance))
         throw std::invalid_argument("the ports need a positive reference impedance");
 }
@@ -96,6 +109,8 @@ CoupledLineNetwork::CoupledLineNetwork(const LineNetworkLayout& layout) : layout
         planes_.push_back(rod.bottom);
         planes_.push_back(rod.top);
     }
+    for (const SeriesInductance& l : layout_.seriesInductances)
+        planes_.push_back(l.y);
     std::sort(planes_.begin(), planes_.end());
     planes_.erase(std::unique(planes_.begin(), planes_.end()), planes_.end());
     fringesAt_.resize(planes_.size());
@@ -103,6 +118,12 @@ CoupledLineNetwork::CoupledLineNetwork(const LineNetworkLayout& layout) : layout
         const EndToNeighbour& e = layout_.endCouplings[k];
         const double y = e.top ? layout_.rods[e.rod].top : layout_.rods[e.rod].bottom;
         fringesAt_[static_cast<std::size_t>(std::lower_bound(planes_.begin(), planes_.end(), y) - planes_.begin())]
+            .push_back(k);
+    }
+    seriesAt_.resize(planes_.size());
+    for (std::size_t k = 0; k < layout_.seriesInductances.size(); ++k) {
+        const double y = layout_.seriesInductances[k].y;
+        seriesAt_[static_cast<std::size_t>(std::lower_bound(planes_.begin(), planes_.end(), y) - planes_.begin())]
             .push_back(k);
     }
 
@@ -231,6 +252,21 @@ response::SParameterSample CoupledLineNetwork::Evaluate(long double frequencyMHz
         for (const std::size_t k : fringesAt_[p]) {
             if (!layout_.endCouplings[k].top)
                 drawFringe(layout_.endCouplings[k]);
+        }
+        for (const std::size_t k : seriesAt_[p]) {
+            const SeriesInductance& l = layout_.seriesInductances[k];
+            zi.assign(l.rods.size() * columns, Complex{});
+            for (std::size_t i = 0; i < l.rods.size(); ++i) {
+                for (std::size_t j = 0; j < l.rods.size(); ++j) {
+                    const Complex z = kJ * omega * l.henry(i, j);
+                    for (const std::size_t c : live)
+                        zi[i * columns + c] += z * current[l.rods[j] * columns + c];
+                }
+            }
+            for (std::size_t i = 0; i < l.rods.size(); ++i) {
+                for (const std::size_t c : live)
+                    v[l.rods[i] * columns + c] -= zi[i * columns + c];
+            }
         }
         if (p + 1 == planes_.size())
             break;

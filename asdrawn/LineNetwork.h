@@ -44,11 +44,20 @@ struct EndToNeighbour {
     double capacitance = 0;     // F
 };
 
+// A series inductance across the rods at one plane, V above = V below -
+// j omega L I (a conductor's magnetic shadow there: TapShadowInductance).
+struct SeriesInductance {
+    double y = 0;                   // mm along the rods, strictly inside each rod named
+    std::vector<std::size_t> rods;  // ascending
+    Matrix<double> henry;           // over those rods, H
+};
+
 struct LineNetworkLayout {
     double width = 0;  // mm: the box's inside length across the rods
     double depth = 0;  // mm: between the covers
     std::vector<LineRod> rods;
     std::vector<EndToNeighbour> endCouplings;
+    std::vector<SeriesInductance> seriesInductances;
     std::array<LineTap, 2> taps{};   // port 1, port 2
     double referenceImpedance = 50;  // ohm, both ports
     double conductivity = 0;         // S/m of every metal; +infinity or 0 for none lost
@@ -77,7 +86,9 @@ struct LineSection {
 // sections (a tap adds its current at its plane), and each top end gives one
 // condition (V = 0, or I = j omega C V). An open end's fringe to a
 // neighbour (EndToNeighbour) draws j omega C (V_end - V_neighbour) from the
-// end and gives it to the neighbour at that plane. The two taps' lines and
+// end and gives it to the neighbour at that plane; a series inductance
+// (SeriesInductance) lowers the voltage at its plane by j omega L I. The
+// two taps' lines and
 // the matched ports add two unknowns and two conditions; one solve of N + 2
 // unknowns gives the waves at both ports. This is the nodal analysis of the
 // sections with the inner nodes eliminated in the order of the planes.
@@ -113,6 +124,7 @@ private:
     std::vector<LineSection> sections_;
     std::vector<double> planes_;
     std::vector<std::vector<std::size_t>> fringesAt_;  // endCouplings ending at each plane
+    std::vector<std::vector<std::size_t>> seriesAt_;   // seriesInductances at each plane
     double referenceRecession_ = 0;  // mm
     double lossAtReference_ = 0;     // rho at that recession
 };

@@ -40,4 +40,8 @@ double NeighbourFringe(double endCapacitance, double gapMm, double depthMm);
 // launch adds nothing.
 inline constexpr double kTapWireDiameterMm = 1.3;
 
+// The field-solver model's port: a lumped 50 ohm across this gap between the
+// end wall and its tap strip, mm.
+inline constexpr double kSolverPortGapMm = 1.0;
+
 }  // namespace farrowick::asdrawn

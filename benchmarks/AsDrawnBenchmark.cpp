@@ -65,7 +65,7 @@ void BM_AsDrawnResponse10Rods1001(benchmark::State& state)
 {
     LineNetworkLayout layout = TenRods();
     if (state.range(0) != 0)
-        layout.endCouplings = NeighbourFringes(layout, 1);
+        AddNeighbourFringes(layout, 1);
     const CrossSection section = SectionOf(layout);
     for (auto _ : state) {
         Matrix<double> c = CapacitanceMatrix(section);
@@ -79,20 +79,23 @@ void BM_AsDrawnResponse10Rods1001(benchmark::State& state)
 }
 BENCHMARK(BM_AsDrawnResponse10Rods1001)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The default design through the whole model, curve and figures.
+// The default design through the whole model, curve and figures; with the
+// argument 1, with the solver's fit (the neighbours' fringe and the tap
+// strip's shadow, two cross-section field solves more).
 void BM_AsDrawnDefaultDesign(benchmark::State& state)
 {
     const FilterDesign design = designs::DefaultComputed();
     const geometry::FilterGeometry layout = geometry::BuildGeometry(design);
     const response::FrequencyRange range = response::DefaultRange(design);
+    const Calibration calibration = state.range(0) != 0 ? kSolverFit : Calibration{};
     for (auto _ : state) {
-        const AsDrawnModel model(layout, 5.8e7L);
+        const AsDrawnModel model(layout, 5.8e7L, calibration);
         const response::SParameterCurve curve = SampleCurve(model, range);
         const AsDrawnFigures figures = FiguresOf(model, design, curve);
         benchmark::DoNotOptimize(figures);
     }
 }
-BENCHMARK(BM_AsDrawnDefaultDesign)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AsDrawnDefaultDesign)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace farrowick::asdrawn

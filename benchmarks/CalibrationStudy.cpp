@@ -7,7 +7,9 @@
 // (0 by default; coupling_study fits it to coupling matrices). Run by hand
 // on the output of `farrowick-calc simulate --corrected --mesh fine --json`;
 // docs/performance.md records its answer.
-//   calibration_study [--hold N] [--neighbours NEIGHBOURS] F B DEPTH ROD RUN.json [F B DEPTH ROD RUN.json]...
+// --tap sets the tap conductor's shadow (none, the drawn wire, the solver's
+// strip).
+//   calibration_study [--hold N] [--neighbours NEIGHBOURS] [--tap none|wire|strip] F B DEPTH ROD RUN.json [F B DEPTH ROD RUN.json]...
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -84,13 +86,14 @@ void Print(const Case& c, const asdrawn::Calibration& k, const char* what)
 // One pair of constants for the first `count` cases: the centres' and
 // widths' log errors, the width weighted by the ratio of its target (5 %)
 // to the centre's (0.3 %), least squares.
-asdrawn::Calibration FitAll(const std::vector<Case>& cases, std::size_t count, double neighbours)
+asdrawn::Calibration FitAll(const std::vector<Case>& cases, std::size_t count, double neighbours,
+                            asdrawn::TapConductor tap)
 {
     const correction::Residuals misfit = [&](correction::Vector& x) -> std::optional<correction::Vector> {
         // Where the formulas still mean something, as for one run.
         x[0] = std::clamp(x[0], correction::kMinOpenEndScale, correction::kMaxOpenEndScale);
         x[1] = std::clamp(x[1], correction::kMinTapLaunchMm, correction::kMaxTapLaunchMm);
-        const asdrawn::Calibration k{x[0], x[1], neighbours};
+        const asdrawn::Calibration k{x[0], x[1], neighbours, tap};
         correction::Vector r;
         try {
             for (std::size_t i = 0; i < count; ++i) {
@@ -106,7 +109,7 @@ asdrawn::Calibration FitAll(const std::vector<Case>& cases, std::size_t count, d
     correction::FitOptions options;
     options.difference = 1e-3;
     const correction::Vector x = correction::LevenbergMarquardt(misfit, {1.0, 0.0}, options);
-    return {x[0], x[1], neighbours};
+    return {x[0], x[1], neighbours, tap};
 }
 
 }  // namespace
@@ -115,6 +118,7 @@ int main(int argc, char** argv)
 {
     std::size_t hold = 0;
     double neighbours = 0;
+    asdrawn::TapConductor tap = asdrawn::TapConductor::None;
     int first = 1;
     for (bool option = true; option && argc - first >= 2;) {
         const std::string name = argv[first];
@@ -122,13 +126,17 @@ int main(int argc, char** argv)
             hold = static_cast<std::size_t>(std::strtoul(argv[first + 1], nullptr, 10));
         else if (name == "--neighbours")
             neighbours = std::strtod(argv[first + 1], nullptr);
+        else if (name == "--tap")
+            tap = std::string(argv[first + 1]) == "strip"  ? asdrawn::TapConductor::SolverStrip
+                  : std::string(argv[first + 1]) == "wire" ? asdrawn::TapConductor::Wire
+                                                            : asdrawn::TapConductor::None;
         else
             option = false;
         if (option)
             first += 2;
     }
     if ((argc - first) < 5 || (argc - first) % 5 != 0) {
-        std::fprintf(stderr, "usage: calibration_study [--hold N] [--neighbours NEIGHBOURS] F B DEPTH ROD RUN.json...\n");
+        std::fprintf(stderr, "usage: calibration_study [--hold N] [--neighbours NEIGHBOURS] [--tap none|wire|strip] F B DEPTH ROD RUN.json...\n");
         return 2;
     }
     try {
@@ -141,18 +149,18 @@ int main(int argc, char** argv)
         }
         std::printf("Uncalibrated (open ends x 1, tap launch 0 mm, neighbours' fringe x %.3f):\n", neighbours);
         for (const Case& c : cases)
-            Print(c, {1, 0, neighbours}, "");
+            Print(c, {1, 0, neighbours, tap}, "");
         std::printf("With the recorded fit (open ends x %.4f, tap launch %+.3f mm, neighbours' fringe x %.3f):\n",
                     asdrawn::kSolverFit.openEndScale, asdrawn::kSolverFit.tapLaunchMm, asdrawn::kSolverFit.neighbourFringeScale);
         for (const Case& c : cases)
             Print(c, asdrawn::kSolverFit, "");
         std::printf("Each design alone (both constants fitted to its centre and width):\n");
         for (const Case& c : cases) {
-            const correction::CalibrationFit f = correction::FitCalibration(c.design, c.corrected, c.solved, {1, 0, neighbours});
+            const correction::CalibrationFit f = correction::FitCalibration(c.design, c.corrected, c.solved, {1, 0, neighbours, tap});
             std::printf("  %-24s open ends x %.4f, tap launch %+.3f mm%s\n", c.name.c_str(), f.calibration.openEndScale,
                         f.calibration.tapLaunchMm, f.converged ? "" : " (not converged)");
         }
-        const asdrawn::Calibration k = FitAll(cases, cases.size() - hold, neighbours);
+        const asdrawn::Calibration k = FitAll(cases, cases.size() - hold, neighbours, tap);
         std::printf("Fitted to the first %zu: open ends x %.4f, tap launch %+.3f mm\n", cases.size() - hold,
                     k.openEndScale, k.tapLaunchMm);
         for (std::size_t i = 0; i < cases.size(); ++i)

@@ -12,7 +12,7 @@
 // the neighbours' fringe) too.
 // With --runs, two solver runs of one design side by side instead (the
 // solver's own curve from mesh to mesh).
-//   coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE CORRECT.json RUN.s2p [SCALE LAUNCH NEIGHBOURS]
+//   coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE CORRECT.json RUN.s2p [SCALE LAUNCH NEIGHBOURS [TAP]]
 //   coupling_study --runs F B OTHER.s2p RUN.s2p
 #include <algorithm>
 #include <cmath>
@@ -151,9 +151,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (argc != 10 && argc != 13) {
+    if (argc != 10 && argc != 13 && argc != 14) {
         std::fprintf(stderr, "usage: coupling_study F B DEPTH ROD POLES butterworth|chebyshev RIPPLE CORRECT.json RUN.s2p "
-                             "[SCALE LAUNCH NEIGHBOURS]\n       coupling_study --runs F B OTHER.s2p RUN.s2p\n");
+                             "[SCALE LAUNCH NEIGHBOURS [none|wire|strip]]\n       coupling_study --runs F B OTHER.s2p RUN.s2p\n");
         return 2;
     }
     try {
@@ -224,9 +224,13 @@ int main(int argc, char** argv)
         for (const auto& [name, k] : {std::pair{"model", asdrawn::Calibration{}},
                                       std::pair{"model, solver's fit", asdrawn::kSolverFit}, std::pair<const char*, asdrawn::Calibration>{what, best}})
             CompareCurves(name, correction::ModelOf(design, corrected, k), run, design);
-        if (argc == 13) {
+        if (argc >= 13) {
+            const std::string tap = argc == 14 ? argv[13] : "none";
             const asdrawn::Calibration k{std::strtod(argv[10], nullptr), std::strtod(argv[11], nullptr),
-                                         std::strtod(argv[12], nullptr)};
+                                         std::strtod(argv[12], nullptr),
+                                         tap == "strip"  ? asdrawn::TapConductor::SolverStrip
+                                         : tap == "wire" ? asdrawn::TapConductor::Wire
+                                                         : asdrawn::TapConductor::None};
             const correction::Extraction c =
                 correction::ExtractMatrix(design, correction::ModelOf(design, corrected, k), starts);
             Print("model, given constants", c.matrix, c.rms);

@@ -197,6 +197,34 @@ TEST(LineNetworkTest, FringeToAPassingNeighbourCouplesThePairMore)
     EXPECT_GT(fringed[1] - fringed[0], 1.01 * (bare[1] - bare[0]));
     EXPECT_LT(fringed[0] + fringed[1], bare[0] + bare[1]);
 }
+// A series inductance (a conductor's shadow) at height y on a rod grounded
+// at 0 and open at l: the open end's zero current,
+//     cos(beta l) = (omega L / Z) sin(beta (l - y)) cos(beta y),
+// puts the resonance above the quarter wave for a negative L.
+TEST(LineNetworkTest, SeriesInductanceMovesTheResonanceAsTheLineEquationSays)
+{
+    for (const double henry : {-2e-9, 3e-9}) {
+        LineNetworkLayout layout = OneRod(0);
+        const double y = 12;
+        layout.seriesInductances = {{y, {0}, Matrix<double>(1)}};
+        layout.seriesInductances[0].henry(0, 0) = henry;
+        const CoupledLineNetwork network(layout);
+        const double z = 1 / (kSpeedOfLight * network.Sections()[0].capacitance(0, 0));
+        const auto mismatch = [&](double f) {
+            const double omega = 2 * std::numbers::pi * f * 1e6;
+            const double beta = omega / kSpeedOfLight * 1e-3;
+            return std::cos(beta * kLength) - omega * henry / z * std::sin(beta * (kLength - y)) * std::cos(beta * y);
+        };
+        double low = 0.8 * kQuarterWaveMHz;
+        double high = 1.2 * kQuarterWaveMHz;
+        for (int i = 0; i < 200; ++i)
+            ((mismatch(low) > 0) == (mismatch((low + high) / 2) > 0) ? low : high) = (low + high) / 2;
+        const std::vector<double> peaks = TransmissionPeaks(network, 0.8 * kQuarterWaveMHz, 1.2 * kQuarterWaveMHz);
+        ASSERT_EQ(peaks.size(), 1u) << henry;
+        EXPECT_NEAR(peaks[0], low, 1e-8 * low) << henry;
+        EXPECT_EQ(peaks[0] > 1.001 * kQuarterWaveMHz, henry < 0) << henry;
+    }
+}
 
 // Four interdigital rods with open ends, end capacitance and tap lines, as
 // a filter has them.
@@ -225,10 +253,23 @@ LineNetworkLayout FourRods(double conductivity, double fringeToNeighbours = 0)
     return layout;
 }
 
+// Rods 1 and 2 at the input tap's height, with a shadow across both.
+SeriesInductance ShadowAtTheInput()
+{
+    SeriesInductance l{20, {0, 1}, Matrix<double>(2)};
+    l.henry(0, 0) = -2e-9;
+    l.henry(0, 1) = l.henry(1, 0) = -0.3e-9;
+    l.henry(1, 1) = -0.1e-9;
+    return l;
+}
+
 TEST(LineNetworkTest, LosslessNetworkConservesPower)
 {
     for (const double fringe : {0.0, 0.02e-12}) {
-        const CoupledLineNetwork network(FourRods(std::numeric_limits<double>::infinity(), fringe));
+        LineNetworkLayout layout = FourRods(std::numeric_limits<double>::infinity(), fringe);
+        if (fringe > 0)
+            layout.seriesInductances = {ShadowAtTheInput()};
+        const CoupledLineNetwork network(layout);
         for (double f = 300; f <= 600; f += 0.37) {
             const response::SParameterSample s = network.Evaluate(f);
             EXPECT_NEAR(std::norm(s.s11) + std::norm(s.s21), 1, 1e-9) << f << " MHz, fringe " << fringe;
@@ -269,9 +310,17 @@ TEST(LineNetworkTest, RefusesALayoutItCannotSolve)
         // Rod 3 ends in the same plane as rod 1, open: it is not beside that end.
         {"fringe to a rod that stops there", [](LineNetworkLayout& l) { l.endCouplings[0].neighbour = 2; }},
         {"negative fringe", [](LineNetworkLayout& l) { l.endCouplings[0].capacitance = -1e-15; }},
+        // Rod 1 ends at 163.7.
+        {"a series inductance off its rod", [](LineNetworkLayout& l) { l.seriesInductances[0].y = 170; }},
+        {"a series inductance on no rod", [](LineNetworkLayout& l) { l.seriesInductances[0].rods = {0, 8}; }},
+        {"a series inductance of the wrong size", [](LineNetworkLayout& l) { l.seriesInductances[0].rods = {0}; }},
+        {"a series inductance naming a rod twice", [](LineNetworkLayout& l) { l.seriesInductances[0].rods = {1, 1}; }},
+        {"an infinite series inductance",
+         [](LineNetworkLayout& l) { l.seriesInductances[0].henry(1, 1) = std::numeric_limits<double>::infinity(); }},
     };
     for (const auto& c : cases) {
         LineNetworkLayout layout = FourRods(0, 0.02e-12);
+        layout.seriesInductances = {ShadowAtTheInput()};
         ASSERT_NO_THROW(CoupledLineNetwork{layout});
         c.spoil(layout);
         EXPECT_THROW(CoupledLineNetwork{layout}, std::invalid_argument) << c.what;

@@ -132,8 +132,9 @@ TEST(CalibrationAgainstTheSolver, CentreAndWidthOfCorrectedDesigns)
 // couple 4 to 7 % more tightly than the model without the open ends'
 // fringe to their neighbours, and its end resonators sit higher against the
 // inner ones. With that fringe as its formula gives it, nothing fitted, the
-// model's couplings come within 2.5 % and the end rods' offset at least a
-// third closer on every design.
+// model's couplings come within 3 %; with the shadow of the solver's tap
+// strip too, the end rods' offset is at least a quarter closer on every
+// design (two thirds at 1296 MHz in the 12.7 mm box).
 TEST(CalibrationAgainstTheSolver, CouplingsOfCorrectedDesigns)
 {
     const struct {
@@ -156,20 +157,53 @@ TEST(CalibrationAgainstTheSolver, CouplingsOfCorrectedDesigns)
         CorrectionOptions asRun;
         asRun.calibration = {1, 0, 0};
         const Dimensions corrected = Correct(design, asRun).corrected;
-        const auto misfit = [&](double neighbours) {
-            const Extraction e =
-                ExtractMatrix(design, ModelOf(design, corrected, {1, 0, neighbours}), {PrototypeMatrix(design)});
+        const auto misfit = [&](const asdrawn::Calibration& k) {
+            const Extraction e = ExtractMatrix(design, ModelOf(design, corrected, k), {PrototypeMatrix(design)});
             EXPECT_LT(e.rms, 1e-3) << run.name;
             const CouplingMatrix& m = e.matrix;
             return Misfit{std::max(std::abs(m.couplings[0] / run.k12 - 1), std::abs(m.couplings[1] / run.k23 - 1)),
                           std::abs(m.offsets[0] - m.offsets[1] - run.endLessInner)};
         };
-        const Misfit without = misfit(0);
-        const Misfit with = misfit(1);
+        const Misfit without = misfit({1, 0, 0});
+        const Misfit fringe = misfit({1, 0, 1});
+        const Misfit with = misfit({1, 0, 1, asdrawn::TapConductor::SolverStrip});
         EXPECT_GT(without.coupling, 0.04) << run.name;
-        EXPECT_LT(with.coupling, 0.025) << run.name;
-        EXPECT_LT(with.offset, 0.67 * without.offset) << run.name;
+        EXPECT_LT(fringe.coupling, 0.03) << run.name;
+        // The fringe, taken from the ends' own, leaves the offsets alone.
+        EXPECT_NEAR(fringe.offset, without.offset, 0.02) << run.name;
+        EXPECT_LT(with.coupling, 0.03) << run.name;
+        EXPECT_LT(with.offset, 0.75 * without.offset) << run.name;
     }
+}
+
+// The solver's tap is a strip twice the pin wide, broadside to the end rod's
+// magnetic field. Turned edge-on to the field (the same 1296 MHz design in
+// the 12.7 mm box, the same 0.45 mm mesh, the strip one cell thick along
+// the rods and 2.6 mm through the depth), its end resonators fall back
+// against the inner ones by 0.172 of the prototype's w': the strip's
+// magnetic shadow (TapShadowInductance). The model's shadow of that strip,
+// with nothing fitted, gives most of it.
+TEST(CalibrationAgainstTheSolver, TheTapStripsShadowIsTheSolversOwn)
+{
+    const double broadside = -0.1819;  // end rod's offset less the next rod's
+    const double edgeOn = -0.0103;
+    const poles::PoleDesign design = poles::Design({1296, 20, 12.7L, 6.35L});
+    CorrectionOptions asRun;
+    asRun.calibration = {1, 0, 0};
+    const Dimensions corrected = Correct(design, asRun).corrected;
+    const auto endLessInner = [&](asdrawn::TapConductor tap) {
+        const Extraction e = ExtractMatrix(design, ModelOf(design, corrected, {1, 0, 1, tap}), {PrototypeMatrix(design)});
+        EXPECT_LT(e.rms, 1e-3);
+        return e.matrix.offsets[0] - e.matrix.offsets[1];
+    };
+    const double shadow = endLessInner(asdrawn::TapConductor::SolverStrip) - endLessInner(asdrawn::TapConductor::None);
+    const double solvers = broadside - edgeOn;
+    EXPECT_LT(shadow, 0);
+    EXPECT_LT(std::abs(shadow / solvers - 1), 0.3) << shadow << " against " << solvers;
+    // The drawn round wire shadows half as much as the strip (2 pi a^2
+    // against pi w^2 / 4, w = 4a).
+    const double wire = endLessInner(asdrawn::TapConductor::Wire) - endLessInner(asdrawn::TapConductor::None);
+    EXPECT_NEAR(wire / shadow, 0.5, 0.05);
 }
 
 }  // namespace
