@@ -14,7 +14,6 @@ namespace {
 
 using Complex = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
-constexpr double kMu0 = 1.25663706212e-6;  // H/m
 constexpr Complex kJ(0, 1);
 
 bool Lossy(double conductivity)
@@ -182,7 +181,7 @@ double CoupledLineNetwork::LossAt(double frequencyHz) const
 {
     if (!(lossAtReference_ > 0))
         return 0;
-    const double skinDepthMm = 1000 / std::sqrt(kPi * frequencyHz * kMu0 * layout_.conductivity);
+    const double skinDepthMm = 1000 / std::sqrt(kPi * frequencyHz * kVacuumPermeability * layout_.conductivity);
     return lossAtReference_ * (skinDepthMm / 2) / referenceRecession_;
 }
 

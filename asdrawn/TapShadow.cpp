@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -18,7 +17,6 @@ constexpr std::array<double, 8> kNodes{0.0950125098376374, 0.2816035507792589, 0
 constexpr std::array<double, 8> kWeights{0.1894506104550685, 0.1826034150449236, 0.1691565193950025,
                                          0.1495959888165767, 0.1246289712555339, 0.0951585116824928,
                                          0.0622535239386479, 0.0271524594117541};
-constexpr double kMu0 = 4e-7 * std::numbers::pi;  // H/m, to 1e-9
 
 }  // namespace
 
@@ -42,7 +40,7 @@ Matrix<double> TapShadowInductance(const CrossSection& section, double fromX, do
             e *= kVacuumPermittivity;
     }
     Matrix<double> henry(n);
-    const double scale = -kMu0 * polarizabilityMm2 * 1e-6 * half * 1e-3;  // m^2, and dx = half dt in m
+    const double scale = -kVacuumPermeability * polarizabilityMm2 * 1e-6 * half * 1e-3;  // m^2, and dx = half dt in m
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = 0; j < n; ++j) {
             double sum = 0;

@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TapConductorArgument.h"
 #include "correction/Calibration.h"
 #include "correction/Correction.h"
 #include "correction/LeastSquares.h"
@@ -126,10 +127,14 @@ int main(int argc, char** argv)
             hold = static_cast<std::size_t>(std::strtoul(argv[first + 1], nullptr, 10));
         else if (name == "--neighbours")
             neighbours = std::strtod(argv[first + 1], nullptr);
-        else if (name == "--tap")
-            tap = std::string(argv[first + 1]) == "strip"  ? asdrawn::TapConductor::SolverStrip
-                  : std::string(argv[first + 1]) == "wire" ? asdrawn::TapConductor::Wire
-                                                            : asdrawn::TapConductor::None;
+        else if (name == "--tap") {
+            const std::optional<asdrawn::TapConductor> named = bench::TapConductorNamed(argv[first + 1]);
+            if (!named) {
+                std::fprintf(stderr, "calibration_study: --tap takes none, wire or strip\n");
+                return 2;
+            }
+            tap = *named;
+        }
         else
             option = false;
         if (option)

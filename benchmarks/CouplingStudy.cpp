@@ -24,11 +24,13 @@
 #include <functional>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "TapConductorArgument.h"
 #include "correction/Correction.h"
 #include "correction/Extraction.h"
 #include "correction/Targets.h"
@@ -225,12 +227,13 @@ int main(int argc, char** argv)
                                       std::pair{"model, solver's fit", asdrawn::kSolverFit}, std::pair<const char*, asdrawn::Calibration>{what, best}})
             CompareCurves(name, correction::ModelOf(design, corrected, k), run, design);
         if (argc >= 13) {
-            const std::string tap = argc == 14 ? argv[13] : "none";
+            const std::optional<asdrawn::TapConductor> tap = bench::TapConductorNamed(argc == 14 ? argv[13] : "none");
+            if (!tap) {
+                std::fprintf(stderr, "coupling_study: the tap conductor is none, wire or strip\n");
+                return 2;
+            }
             const asdrawn::Calibration k{std::strtod(argv[10], nullptr), std::strtod(argv[11], nullptr),
-                                         std::strtod(argv[12], nullptr),
-                                         tap == "strip"  ? asdrawn::TapConductor::SolverStrip
-                                         : tap == "wire" ? asdrawn::TapConductor::Wire
-                                                         : asdrawn::TapConductor::None};
+                                         std::strtod(argv[12], nullptr), *tap};
             const correction::Extraction c =
                 correction::ExtractMatrix(design, correction::ModelOf(design, corrected, k), starts);
             Print("model, given constants", c.matrix, c.rms);
