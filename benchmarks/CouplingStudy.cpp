@@ -169,6 +169,11 @@ int main(int argc, char** argv)
         inputs.rippleDb = std::strtold(argv[7], nullptr);
         const response::SParameterCurve run = ReadRun(argv[9]);
 
+        const std::optional<asdrawn::TapConductor> tap = bench::TapConductorNamed(argc == 14 ? argv[13] : "none");
+        if (!tap) {
+            std::fprintf(stderr, "coupling_study: the tap conductor is none, wire or strip\n");
+            return 2;
+        }
         const poles::PoleDesign design = poles::Design(inputs);
         const correction::Dimensions corrected = DimensionsIn(argv[8]);
         const correction::CouplingMatrix prototype = correction::PrototypeMatrix(design);
@@ -227,11 +232,6 @@ int main(int argc, char** argv)
                                       std::pair{"model, solver's fit", asdrawn::kSolverFit}, std::pair<const char*, asdrawn::Calibration>{what, best}})
             CompareCurves(name, correction::ModelOf(design, corrected, k), run, design);
         if (argc >= 13) {
-            const std::optional<asdrawn::TapConductor> tap = bench::TapConductorNamed(argc == 14 ? argv[13] : "none");
-            if (!tap) {
-                std::fprintf(stderr, "coupling_study: the tap conductor is none, wire or strip\n");
-                return 2;
-            }
             const asdrawn::Calibration k{std::strtod(argv[10], nullptr), std::strtod(argv[11], nullptr),
                                          std::strtod(argv[12], nullptr), *tap};
             const correction::Extraction c =
