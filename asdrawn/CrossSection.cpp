@@ -212,10 +212,9 @@ Moments SolveMoments(const CrossSection& section, int points, const MomentOption
 // Each unknown is a mirrored pair: twice its charge, times 4 pi eps0.
 constexpr double kPairScale = 2 * 4 * kPi * kVacuumPermittivity;
 
-Matrix<double> Solved(const CrossSection& section, int points, const MomentOptions& options)
+// The capacitance matrix of those charges, F/m.
+Matrix<double> MatrixOf(const Moments& moments, std::size_t rods)
 {
-    const std::size_t rods = section.rods.size();
-    const Moments moments = SolveMoments(section, points, options);
     const std::size_t half = moments.half;
     const std::size_t unknowns = rods * half;
     const std::vector<double>& q = moments.q;
@@ -236,14 +235,26 @@ Matrix<double> Solved(const CrossSection& section, int points, const MomentOptio
     return result;
 }
 
-}  // namespace
+Matrix<double> Solved(const CrossSection& section, int points, const MomentOptions& options)
+{
+    return MatrixOf(SolveMoments(section, points, options), section.rods.size());
+}
 
-Matrix<double> CapacitanceMatrix(const CrossSection& section, const MomentOptions& options)
+// The points per rod for a section that holds, checked with the options.
+int CheckedPoints(const CrossSection& section, const MomentOptions& options)
 {
     CheckSection(section);
     const int points = PointsPerRod(section, options);
     if (points < 4 || points % 2 != 0 || !(options.chargeRadius > 0) || !(options.chargeRadius < 1))
         throw std::invalid_argument("the moment method needs an even number of points per rod, 4 or more");
+    return points;
+}
+
+}  // namespace
+
+Matrix<double> CapacitanceMatrix(const CrossSection& section, const MomentOptions& options)
+{
+    const int points = CheckedPoints(section, options);
     thread_local RecentSections recent;
     return recent.Get(section, points, options);
 }
@@ -251,12 +262,11 @@ Matrix<double> CapacitanceMatrix(const CrossSection& section, const MomentOption
 std::vector<std::vector<double>> MidDepthFieldsPerRod(const CrossSection& section, std::span<const double> xs,
                                                      const MomentOptions& options)
 {
-    CheckSection(section);
     const std::size_t rods = section.rods.size();
-    const Moments moments = SolveMoments(section, PointsPerRod(section, options), options);
+    const Moments moments = SolveMoments(section, CheckedPoints(section, options), options);
     // The rods' potentials for a unit charge on each (the columns of C^-1),
     // then each line charge's weight.
-    const Matrix<double> elastance = Inverse(CapacitanceMatrix(section, options));
+    const Matrix<double> elastance = Inverse(MatrixOf(moments, rods));
     const PairPotential potential(section);
     const double mid = section.depth / 2;
     // A central difference: the field is smooth off the metal.

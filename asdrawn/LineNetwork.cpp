@@ -112,19 +112,17 @@ CoupledLineNetwork::CoupledLineNetwork(const LineNetworkLayout& layout) : layout
         planes_.push_back(l.y);
     std::sort(planes_.begin(), planes_.end());
     planes_.erase(std::unique(planes_.begin(), planes_.end()), planes_.end());
+    const auto planeOf = [this](double y) {
+        return static_cast<std::size_t>(std::lower_bound(planes_.begin(), planes_.end(), y) - planes_.begin());
+    };
     fringesAt_.resize(planes_.size());
     for (std::size_t k = 0; k < layout_.endCouplings.size(); ++k) {
         const EndToNeighbour& e = layout_.endCouplings[k];
-        const double y = e.top ? layout_.rods[e.rod].top : layout_.rods[e.rod].bottom;
-        fringesAt_[static_cast<std::size_t>(std::lower_bound(planes_.begin(), planes_.end(), y) - planes_.begin())]
-            .push_back(k);
+        fringesAt_[planeOf(e.top ? layout_.rods[e.rod].top : layout_.rods[e.rod].bottom)].push_back(k);
     }
     seriesAt_.resize(planes_.size());
-    for (std::size_t k = 0; k < layout_.seriesInductances.size(); ++k) {
-        const double y = layout_.seriesInductances[k].y;
-        seriesAt_[static_cast<std::size_t>(std::lower_bound(planes_.begin(), planes_.end(), y) - planes_.begin())]
-            .push_back(k);
-    }
+    for (std::size_t k = 0; k < layout_.seriesInductances.size(); ++k)
+        seriesAt_[planeOf(layout_.seriesInductances[k].y)].push_back(k);
 
     // Sections holding the same rods share one cross-section solve.
     std::map<std::vector<std::size_t>, const LineSection*> solved;
