@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "correction/Dimensions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
@@ -15,6 +16,12 @@ long double ToHundredth(long double mm) { return std::round(mm * 100) / 100; }
 long double Dimensions::BoxWidth() const noexcept
 {
     return 2 * endClearance + std::accumulate(spacings.begin(), spacings.end(), 0.0L);
+}
+
+long double Dimensions::Position(std::size_t index) const noexcept
+{
+    const auto end = spacings.begin() + static_cast<std::ptrdiff_t>(std::min(index, spacings.size()));
+    return std::accumulate(spacings.begin(), end, endClearance);
 }
 
 Dimensions DimensionsOf(const poles::PoleDesign& design)
@@ -51,11 +58,8 @@ poles::PoleDesign CorrectedDesign(const poles::PoleDesign& design, const Dimensi
     moved.boxWidth = dimensions.BoxWidth();
     moved.tapHeight = dimensions.tapHeight;
     moved.rodLength = dimensions.rodLengths.front();
-    long double x = dimensions.endClearance;
     for (std::size_t i = 0; i < moved.rods.size(); ++i) {
-        if (i > 0)
-            x += dimensions.spacings[i - 1];
-        moved.rods[i].position = x;
+        moved.rods[i].position = dimensions.Position(i);
         moved.rods[i].length = dimensions.rodLengths[i];
     }
     return moved;

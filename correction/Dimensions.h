@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct Dimensions {
     long double tapHeight = 0;            // from the grounded wall's inside face, both ends
 
     long double BoxWidth() const noexcept;
+    // Rod `index`'s centre from the left end wall's inside face (0-based;
+    // an index past the last spacing counts them all).
+    long double Position(std::size_t index) const noexcept;
 
     friend bool operator==(const Dimensions&, const Dimensions&) = default;
 };

@@ -61,7 +61,16 @@ constexpr long double kRippleCoarseStep = 0.1L;
 constexpr int kCorrectionDelayMs = 300;
 
 // The rod table's columns.
-enum RodColumn { kRodNumber, kRodGround, kRodPosition, kRodLength, kRodLengthCorrected, kRodSpacing, kRodSpacingCorrected };
+enum RodColumn {
+    kRodNumber,
+    kRodGround,
+    kRodPosition,
+    kRodPositionCorrected,
+    kRodLength,
+    kRodLengthCorrected,
+    kRodSpacing,
+    kRodSpacingCorrected
+};
 
 struct MetalEntry {
     const char* label;
@@ -207,10 +216,14 @@ void DesignerWindow::buildControls()
     pictures->setChildrenCollapsible(false);
     pictures->setSizes({580, 580});
 
-    rods_ = Table({tr("Rod"), tr("Grounded in"), tr("From left wall"), tr("Length\nas computed"),
-                   tr("Length\ncorrected"), tr("Spacing to next\nas computed"), tr("Spacing to next\ncorrected")},
+    rods_ = Table({tr("Rod"), tr("Grounded in"), tr("From left wall\nas computed"), tr("From left wall\ncorrected"),
+                   tr("Length\nas computed"), tr("Length\ncorrected"), tr("Spacing to next\nas computed"),
+                   tr("Spacing to next\ncorrected")},
                   tr("Rods"), this);
     rods_->setObjectName(QStringLiteral("RodTable"));
+    // The short columns give their room to the eight headers of numbers.
+    rods_->horizontalHeader()->setSectionResizeMode(kRodNumber, QHeaderView::ResizeToContents);
+    rods_->horizontalHeader()->setSectionResizeMode(kRodGround, QHeaderView::ResizeToContents);
     box_ = Table({tr("Box and taps"), tr("As computed"), tr("Corrected")}, tr("Box and taps"), this);
     box_->setObjectName(QStringLiteral("BoxTable"));
     box_->setRowCount(static_cast<int>(std::size(kBoxRows)));
@@ -592,6 +605,7 @@ void DesignerWindow::showTables()
         SetCell(rods_, i, kRodNumber, QString::number(rod.number));
         SetCell(rods_, i, kRodGround, rod.groundedIn == poles::Wall::Bottom ? tr("bottom wall") : tr("top wall"));
         SetCell(rods_, i, kRodPosition, Q(t.positions[k]));
+        SetCell(rods_, i, kRodPositionCorrected, mm([k](const correction::Dimensions& d) { return d.Position(k); }));
         SetCell(rods_, i, kRodLength, Q(t.rodLength));
         SetCell(rods_, i, kRodLengthCorrected, mm([k](const correction::Dimensions& d) { return d.rodLengths[k]; }));
         const bool spaced = i + 1 < n;

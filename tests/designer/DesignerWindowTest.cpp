@@ -47,6 +47,14 @@ using farrowick::poles::Response;
 
 namespace {
 
+// The rod table's headers.
+const QString kPosition = QStringLiteral("From left wall\nas computed");
+const QString kPositionCorrected = QStringLiteral("From left wall\ncorrected");
+const QString kLength = QStringLiteral("Length\nas computed");
+const QString kLengthCorrected = QStringLiteral("Length\ncorrected");
+const QString kSpacing = QStringLiteral("Spacing to next\nas computed");
+const QString kSpacingCorrected = QStringLiteral("Spacing to next\ncorrected");
+
 QString Text(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -149,6 +157,17 @@ private:
         return item ? item->text() : QString();
     }
 
+    // The rod table's cell under the column headed `header`.
+    QString rodCell(int row, const QString& header) const
+    {
+        QTableWidget* rods = window_->rodTable();
+        for (int column = 0; column < rods->columnCount(); ++column) {
+            if (rods->horizontalHeaderItem(column)->text() == header)
+                return cell(rods, row, column);
+        }
+        return QStringLiteral("no column %1").arg(header);
+    }
+
     QString boxValue(const QString& name) const
     {
         QTableWidget* box = window_->boxTable();
@@ -179,11 +198,11 @@ private:
         QCOMPARE(static_cast<int>(picture.rods.size()), inputs.poles);
         for (int i = 0; i < inputs.poles; ++i) {
             const auto k = static_cast<std::size_t>(i);
-            QCOMPARE(cell(rods, i, 2), Text(t.positions[k]));
-            QCOMPARE(cell(rods, i, 3), Text(t.rodLength));
+            QCOMPARE(rodCell(i, kPosition), Text(t.positions[k]));
+            QCOMPARE(rodCell(i, kLength), Text(t.rodLength));
             QCOMPARE(cell(rods, i, 1), i % 2 == 0 ? QStringLiteral("bottom wall") : QStringLiteral("top wall"));
             if (i + 1 < inputs.poles) {
-                QCOMPARE(cell(rods, i, 5), Text(t.spacings[k]));
+                QCOMPARE(rodCell(i, kSpacing), Text(t.spacings[k]));
                 QCOMPARE(drawn(QStringLiteral("spacing %1-%2").arg(i + 1).arg(i + 2)), Text(t.spacings[k]));
             }
             // To scale: each rod's centre at its position, its width the fitted diameter.
@@ -229,8 +248,8 @@ private slots:
     {
         expectDesign(farrowick::poles::DefaultInputs());
         using farrowick::support::DefaultDesignText;
-        QCOMPARE(cell(window_->rodTable(), 0, 2), Text(DefaultDesignText("Panel13")));
-        QCOMPARE(cell(window_->rodTable(), 1, 5), Text(DefaultDesignText("Panel15")));
+        QCOMPARE(rodCell(0, kPosition), Text(DefaultDesignText("Panel13")));
+        QCOMPARE(rodCell(1, kSpacing), Text(DefaultDesignText("Panel15")));
         QCOMPARE(boxValue(QStringLiteral("Box inside height (quarter wave)")), Text(DefaultDesignText("Panel2")));
         QCOMPARE(drawn(QStringLiteral("rod length")), Text(DefaultDesignText("Panel20")));
         QCOMPARE(drawn(QStringLiteral("output tap height")), Text(DefaultDesignText("Panel19")));
@@ -579,10 +598,8 @@ private slots:
     // the template then draws the corrected rods, each its own length.
     void correctedDimensionsFillTheirColumnsAndTheTemplate()
     {
-        QTableWidget* rods = window_->rodTable();
-        const int lengthCorrected = 4;
-        QCOMPARE(rods->horizontalHeaderItem(lengthCorrected)->text(), QStringLiteral("Length\ncorrected"));
-        QCOMPARE(cell(rods, 0, lengthCorrected), QStringLiteral("\u2013"));
+        QCOMPARE(rodCell(0, kLengthCorrected), QStringLiteral("\u2013"));
+        QCOMPARE(rodCell(0, kPositionCorrected), QStringLiteral("\u2013"));
         QVERIFY(!window_->correction().has_value());
 
         window_->correctedChoice()->click();
@@ -596,9 +613,17 @@ private slots:
 
         const farrowick::correction::Dimensions& corrected = window_->correction()->corrected;
         const auto mm = [](long double value) { return QString::number(double(value), 'f', 2) + QStringLiteral(" mm"); };
-        for (int i = 0; i < 4; ++i)
-            QCOMPARE(cell(rods, i, lengthCorrected), mm(corrected.rodLengths[std::size_t(i)]));
-        QCOMPARE(cell(rods, 0, 6), mm(corrected.spacings[0]));
+        // Each rod's place from the left wall is the corrected clearance and
+        // spacings added up, as the template drills it.
+        long double position = corrected.endClearance;
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(rodCell(i, kLengthCorrected), mm(corrected.rodLengths[std::size_t(i)]));
+            QCOMPARE(rodCell(i, kPositionCorrected), mm(position));
+            if (i < 3)
+                position += corrected.spacings[std::size_t(i)];
+        }
+        QVERIFY(rodCell(3, kPositionCorrected) != rodCell(3, kPosition));
+        QCOMPARE(rodCell(0, kSpacingCorrected), mm(corrected.spacings[0]));
         QCOMPARE(cell(window_->boxTable(), 6, 2), mm(corrected.tapHeight));
         // The design's own numbers stay beside them.
         const farrowick::poles::DimensionTexts own = farrowick::poles::TextsOf(window_->design(), '.');
