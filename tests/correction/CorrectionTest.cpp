@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "correction/Correction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "poles/PoleResponse.h"
+#include "response/SParameterCurve.h"
 
 namespace farrowick::correction {
 namespace {
@@ -153,6 +157,54 @@ TEST(Correction, NeverEndsFurtherOffThanTheDesign)
         const Assessment own = Assess(ModelOf(design, Rounded(c.design)), design);
         EXPECT_LE(c.after.Worst(), own.Worst()) << static_cast<double>(inputs.bandwidth);
         ExpectBuildable(design, c.corrected);
+    }
+}
+
+// The coupled lines with the design's couplings and Qe, which the
+// correction gives them, are the coupling-matrix model of the design: over
+// F +- 3 B the two curves agree to a twentieth of a dB in the pass band, to
+// within 1 dB down to -40 dB on the skirts (where the lines' dispersion
+// and the array's crossings part them) and to 2.5 dB in |S11| above
+// -30 dB. As designed, with the couplings of the rules of thumb, the same
+// network is decibels off in the pass band.
+TEST(Correction, CorrectedCouplingsGiveTheCouplingMatrixResponse)
+{
+    struct Gap {
+        double passBand = 0;  // |S21| over F +- B, dB
+        double skirts = 0;    // |S21| over F +- 3 B where the matrix is above -40 dB
+        double match = 0;     // |S11| where either is above -30 dB
+    };
+    const auto gap = [](const asdrawn::AsDrawnModel& lines, const poles::PoleDesign& design) {
+        const response::Conductor pec = *response::FindConductor("pec");
+        const long double f = design.inputs.centreFrequency, b = design.inputs.bandwidth;
+        const response::FrequencyRange span{f - 3 * b, f + 3 * b, 601};
+        const response::SParameterCurve drawn = asdrawn::SampleCurve(lines, span);
+        const response::SParameterCurve matrix = response::SampleCurve(poles::ModelOf(design, pec), span);
+        const auto db = [](response::Complex s) { return static_cast<double>(response::MagnitudeDb(s)); };
+        Gap g;
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            const double s21 = std::abs(db(drawn[i].s21) - db(matrix[i].s21));
+            if (std::abs(drawn[i].frequencyMHz - f) <= b)
+                g.passBand = std::max(g.passBand, s21);
+            if (db(matrix[i].s21) > -40)
+                g.skirts = std::max(g.skirts, s21);
+            const double a = std::max(db(drawn[i].s11), -30.0), m = std::max(db(matrix[i].s11), -30.0);
+            g.match = std::max(g.match, std::abs(a - m));
+        }
+        return g;
+    };
+    for (const poles::PoleInputs& inputs : {poles::DefaultInputs(),
+                                            Inputs(435, 8, 19.05L, 9.52L, 5, poles::Response::Chebyshev, 0.04L),
+                                            Inputs(2400, 50, 12.7L, 4.23L, 4, poles::Response::Chebyshev, 0.1L)}) {
+        const poles::PoleDesign design = poles::Design(inputs);
+        const Correction c = Correct(design);
+        const Gap corrected = gap(ModelOf(design, c.corrected), design);
+        const std::string name = std::to_string(static_cast<int>(inputs.centreFrequency)) + " MHz, " +
+                                 std::to_string(inputs.poles) + " poles";
+        EXPECT_LT(corrected.passBand, 0.05) << name;
+        EXPECT_LT(corrected.skirts, 1.0) << name;
+        EXPECT_LT(corrected.match, 2.5) << name;
+        EXPECT_GT(gap(ModelOf(design, c.design), design).passBand, 3.0) << name;
     }
 }
 
