@@ -121,7 +121,8 @@ ResponseWindow::ResponseWindow(QWidget* parent) : QWidget(parent, Qt::Window)
            "with their fringing capacitance, the tap wires into 50 ohm."),
         this);
     note->setWordWrap(true);
-    note->setMaximumWidth(300);
+    // No maximum width: the box layout reckons a wrapped label's height at
+    // the column's width, and a narrower note took the figures' room.
 
     saveChart_ = new QPushButton(tr("Save Chart…"), this);
     saveCsv_ = new QPushButton(tr("Save CSV…"), this);

@@ -29,6 +29,7 @@
 #include "platform/TPBNumEdit.h"
 #include "platform/TSpinButton.h"
 #include "responseview/ResponseWindow.h"
+#include "support/LaidOutTexts.h"
 #include "ui/ApplicationSetup.h"
 #include "ui/TForm1.h"
 #include "ui/Form1Controls.h"
@@ -227,6 +228,25 @@ private slots:
         QVERIFY(csv.open(QIODevice::ReadOnly));
         csv.readLine();
         QVERIFY(csv.readLine().contains(".000000,"));
+    }
+
+    // As it opens, with the filter as drawn and without, every figure and
+    // the note read whole: the note's wrapped lines once took the room of
+    // the figures above them, which overlapped.
+    void responseWindowShowsEveryTextWhole()
+    {
+        farrowick::OpenPredictedResponse(*form);
+        ResponseWindow* window = responseWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* asDrawn = window->findChild<QCheckBox*>();
+        QVERIFY(asDrawn != nullptr && asDrawn->isChecked());
+        for (const bool shown : {true, false}) {
+            asDrawn->setChecked(shown);
+            QCoreApplication::processEvents();
+            const QStringList faults = farrowick::testing::Touching(farrowick::testing::WidgetTexts(*window));
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        }
+        asDrawn->setChecked(true);
     }
 
     void windowFollowsTheDesignAsItChanges()

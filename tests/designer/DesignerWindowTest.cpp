@@ -35,6 +35,7 @@
 #include "poles/PoleText.h"
 #include "responseview/ResponseWindow.h"
 #include "support/DefaultDesignTexts.h"
+#include "support/LaidOutTexts.h"
 
 using farrowick::designer::DesignerState;
 using farrowick::designer::DesignerStore;
@@ -44,6 +45,8 @@ using farrowick::designer::DrawnText;
 using farrowick::designer::NumberEntry;
 using farrowick::poles::PoleInputs;
 using farrowick::poles::Response;
+using farrowick::testing::LaidOutText;
+using farrowick::testing::Touching;
 
 namespace {
 
@@ -74,59 +77,16 @@ PoleInputs Chebyshev1296()
     return in;
 }
 
-struct LaidOutText {
-    QString owner;
-    QString text;
-    QRect box;  // window coordinates
-};
-
-// Every text the window shows, where it is drawn: the labels', group boxes'
-// and buttons' texts by their fonts, the drawing's by its own layout.
+// Every text the window shows, where it is drawn: the widgets' by their
+// fonts, the drawing's by its own layout.
 QList<LaidOutText> TextsOf(DesignerWindow& window)
 {
-    QList<LaidOutText> texts;
-    auto add = [&](QWidget* widget, const QString& text, const QRect& local, int flags) {
-        if (!widget->isVisibleTo(&window) || text.isEmpty())
-            return;
-        const QRect box = widget->fontMetrics().boundingRect(local, flags, text);
-        texts.push_back({widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
-                                                        : widget->objectName(),
-                         text, QRect(widget->mapTo(&window, box.topLeft()), box.size())});
-    };
-    for (QLabel* label : window.findChildren<QLabel*>()) {
-        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
-        add(label, label->text(), label->contentsRect(), flags);
-    }
-    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
-        if (qobject_cast<QWidget*>(button->parent()) != nullptr && button->parentWidget()->inherits("QAbstractScrollArea"))
-            continue;
-        QString shown = button->text();
-        shown.remove(QLatin1Char('&'));
-        const QRect inner = button->rect().adjusted(2, 2, -2, -2);
-        if (button->width() < button->sizeHint().width())
-            texts.push_back({button->objectName(), shown + QStringLiteral(" (clipped)"), QRect()});
-        add(button, shown, inner, Qt::AlignCenter);
-    }
+    QList<LaidOutText> texts = farrowick::testing::WidgetTexts(window);
     const auto* view = window.topView();
     for (const DrawnText& t : view->picture().texts)
         texts.push_back({QStringLiteral("TopView ") + t.role, t.text,
                          QRect(view->mapTo(&window, t.box.toAlignedRect().topLeft()), t.box.toAlignedRect().size())});
     return texts;
-}
-
-QStringList Touching(const QList<LaidOutText>& texts)
-{
-    QStringList faults;
-    for (const LaidOutText& t : texts)
-        if (t.box.isNull())
-            faults << t.owner + QStringLiteral(": ") + t.text;
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        for (qsizetype j = i + 1; j < texts.size(); ++j)
-            if (!texts[i].box.isNull() && !texts[j].box.isNull() &&
-                texts[i].box.adjusted(-1, -1, 1, 1).intersects(texts[j].box))
-                faults << QStringLiteral("%1 \"%2\" touches %3 \"%4\"")
-                              .arg(texts[i].owner, texts[i].text, texts[j].owner, texts[j].text);
-    return faults;
 }
 
 }  // namespace
