@@ -71,9 +71,11 @@ FieldSolverCheck::FieldSolverCheck(QWidget* parent, const FilterDesign& design, 
         if (error == QProcess::FailedToStart) finished(-1, QProcess::CrashExit);
     });
     const QStringList command = confirm ? QStringList{"correct", "--confirm"} : QStringList{"simulate"};
+    // Everything after "--" is a number to the calculator, so "-o" comes first.
     process_->start(calculator, command + designOptions +
-                                    QStringList{"--", Number(design.CentreFrequency), Number(design.Bandwidth),
-                                                Number(design.BoxDepth), Number(design.RodDiameter), "-o", output});
+                                    QStringList{"-o", output, "--", Number(design.CentreFrequency),
+                                                Number(design.Bandwidth), Number(design.BoxDepth),
+                                                Number(design.RodDiameter)});
 }
 
 void FieldSolverCheck::readProgress()

@@ -393,18 +393,21 @@ private slots:
         QString line = CalculatorArguments(designer, [designer] {
             emit designer->fieldSolverCheckRequested(designer->design().inputs, false);
         });
-        QVERIFY2(line.startsWith(QStringLiteral("simulate --metal brass --mesh normal -- ")), qPrintable(line));
+        QVERIFY2(line.startsWith(QStringLiteral("simulate --metal brass --mesh normal -o ")) && line.contains(QStringLiteral(" -- 435 ")),
+                 qPrintable(line));
         designer->close();
 
         QVERIFY(responseWindow() == nullptr);
         line = CalculatorArguments(form.get(), [this] { rightClickDrawing(QStringLiteral("Check with Field Solver…")); });
-        QVERIFY2(line.startsWith(QStringLiteral("simulate --metal copper -- 435 ")), qPrintable(line));
+        QVERIFY2(line.startsWith(QStringLiteral("simulate --metal copper -o ")) && line.contains(QStringLiteral(" -- 435 ")),
+                 qPrintable(line));
 
         farrowick::OpenPredictedResponse(*form);
         responseWindow()->metalChoice()->setCurrentIndex(
             responseWindow()->metalChoice()->findData(QStringLiteral("aluminium")));
         line = CalculatorArguments(form.get(), [this] { rightClickDrawing(QStringLiteral("Check with Field Solver…")); });
-        QVERIFY2(line.startsWith(QStringLiteral("simulate --metal aluminium -- 435 ")), qPrintable(line));
+        QVERIFY2(line.startsWith(QStringLiteral("simulate --metal aluminium -o ")) && line.contains(QStringLiteral(" -- 435 ")),
+                 qPrintable(line));
     }
 
     void leftClickAndMenuBarAreUnchanged()

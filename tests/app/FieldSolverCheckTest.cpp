@@ -29,16 +29,23 @@ private:
     bool ended = false;         // the last run's check deleted itself
     bool cancelMissed = false;  // no Cancel button was there to press
 
-    // A shell script standing in for farrowick-calc; its arguments end in "-o FILE".
-    QString Calculator(const QByteArray& body)
+    QString Script(const QString& name, const QByteArray& text)
     {
-        const QString path = directory.filePath("fake-calc");
+        const QString path = directory.filePath(name);
         QFile file(path);
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write("#!/bin/sh\nfor last; do :; done\n" + body);
+        file.write(text);
         file.close();
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
         return path;
+    }
+
+    // A shell script standing in for farrowick-calc: $command is its first
+    // two arguments, $out the file after "-o".
+    QString Calculator(const QByteArray& body)
+    {
+        return Script("fake-calc", "#!/bin/sh\ncommand=\"$1 $2\"\nwhile [ $# -gt 0 ] && [ \"$1\" != -o ]; do shift; done\n"
+                                   "out=$2\n" + body);
     }
 
     farrowick::FilterDesign Design()
@@ -84,7 +91,7 @@ private slots:
         const QString calc = Calculator(
             "echo 'mesh 1 of 1 (1 mm) [###############---------------] 50% timestep 10, about 5s left' >&2\n"
             "printf '! made up\\n# MHz S DB R 50\\n430 -20 10 -0.5 -90 -0.5 -90 -20 10\\n"
-            "440 -15 20 -1 -100 -1 -100 -15 20\\n' > \"$last\"\n"
+            "440 -15 20 -1 -100 -1 -100 -15 20\\n' > \"$out\"\n"
             "echo 'Simulated centre:       435.00 MHz'\n");
         std::optional<FieldSolverResult> result;
         auto* check = new FieldSolverCheck(&parent, Design(), calc, [&](const FieldSolverResult& r) { result = r; });
@@ -102,10 +109,10 @@ private slots:
     void confirmHandsOverTheSolversCurve()
     {
         const QString calc = Calculator(
-            "[ \"$1 $2\" = 'correct --confirm' ] || exit 2\n"
-            "printf '# MHz S DB R 50\\n430 -20 10 -0.5 -90 -0.5 -90 -20 10\\n440 -20 10 -0.5 -90 -0.5 -90 -20 10\\n' > \"$last\"\n"
+            "[ \"$command\" = 'correct --confirm' ] || exit 2\n"
+            "printf '# MHz S DB R 50\\n430 -20 10 -0.5 -90 -0.5 -90 -20 10\\n440 -20 10 -0.5 -90 -0.5 -90 -20 10\\n' > \"$out\"\n"
             "printf '# MHz S DB R 50\\n431 -25 10 -0.7 -90 -0.7 -90 -25 10\\n"
-            "439 -22 10 -0.9 -90 -0.9 -90 -22 10\\n' > \"${last%.s2p}.solver.s2p\"\n"
+            "439 -22 10 -0.9 -90 -0.9 -90 -22 10\\n' > \"${out%.s2p}.solver.s2p\"\n"
             "echo 'The field solver confirms the model'\n");
         std::optional<FieldSolverResult> result;
         auto* check = new FieldSolverCheck(
@@ -127,6 +134,39 @@ private slots:
         QCOMPARE(RunToEnd(check, true), QString());
         QVERIFY(!cancelMissed);
         QVERIFY(ended);
+        QVERIFY(!called);
+    }
+
+    // The real calculator takes the window's arguments, with a design's
+    // options and for either run: it gets as far as starting the solver (a
+    // stand-in that fails with its own words), where a refusal of the
+    // arguments once ended every check before it began.
+    void theRealCalculatorTakesTheArguments_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("check") << QStringList{"--metal", "copper", "--mesh", "draft"} << false;
+        QTest::newRow("check of five Chebyshev poles, corrected")
+            << QStringList{"--poles", "5", "--response", "chebyshev", "--ripple", "0.04", "--corrected"} << false;
+        QTest::newRow("confirm") << QStringList{} << true;
+    }
+    void theRealCalculatorTakesTheArguments()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, confirm);
+        const QString solver = Script("fake-openEMS", "#!/bin/sh\necho 'Error: cannot read model' >&2\nexit 1\n");
+        struct Restore {
+            QByteArray was = qgetenv("FARROWICK_OPENEMS");
+            ~Restore() { was.isNull() ? qunsetenv("FARROWICK_OPENEMS") : qputenv("FARROWICK_OPENEMS", was); }
+        } restore;
+        qputenv("FARROWICK_OPENEMS", solver.toLocal8Bit());
+        bool called = false;
+        auto* check = new FieldSolverCheck(
+            &parent, Design(), options, QStringLiteral(FARROWICK_CALC_PATH),
+            [&](const FieldSolverResult&) { called = true; },
+            confirm ? farrowick::FieldSolverRun::Confirm : farrowick::FieldSolverRun::Check);
+        const QString message = RunToEnd(check);
+        QVERIFY2(message.contains(QStringLiteral("cannot read model")), qPrintable(message));
         QVERIFY(!called);
     }
 
