@@ -55,6 +55,9 @@ FieldSolverCheck::FieldSolverCheck(QWidget* parent, const FilterDesign& design, 
 
     progress_ = new QProgressDialog(tr("Solving the filter with openEMS…"), tr("Cancel"), 0, 100, parent);
     progress_->setWindowTitle(title_);
+    // Room for the title beside the frame's icon and buttons, which the
+    // progress text alone left too narrow to read.
+    progress_->setMinimumWidth(progress_->fontMetrics().horizontalAdvance(title_) + 160);
     progress_->setMinimumDuration(0);
     progress_->setAutoClose(false);
     progress_->setAutoReset(false);
