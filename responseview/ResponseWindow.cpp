@@ -39,7 +39,7 @@ constexpr MetalEntry kMetals[] = {
 
 const char* const kFigureNames[] = {
     "Unloaded Q", "Centre of -3 dB band", "-3 dB edges", "-40 dB edges",
-    "Insertion loss", "Worst return loss", "Group delay",
+    "Insertion loss", "Worst return loss", "Return loss span", "Group delay",
     "As drawn: centre", "As drawn: -3 dB edges", "As drawn: insertion loss",
     "As drawn: worst return loss (central 80 %)", "As drawn: reflection zeros",
 };
@@ -295,14 +295,16 @@ void ResponseWindow::showFigures()
                 text = Edges(figures.lower40dBMHz, figures.upper40dBMHz, separator_);
             else if (name == QLatin1String("Insertion loss"))
                 text = Number(figures.insertionLossDb, 3, QStringLiteral("dB"), separator_);
+            // The span on a row of its own, as the calculator prints it: on
+            // one line the two made the window too wide for its chart.
             else if (name == QLatin1String("Worst return loss"))
                 text = Number(figures.worstReturnLossDb, 2, QStringLiteral("dB"), separator_) +
                        (figures.returnLossSpan ? QStringLiteral(", ") +
-                                                     QString::fromLatin1(ReturnLossSpanName(*figures.returnLossSpan)) +
-                                                     QStringLiteral(" (") +
-                                                     Edges(figures.returnLossFromMHz, figures.returnLossToMHz, separator_) +
-                                                     QStringLiteral(")")
+                                                     QString::fromLatin1(ReturnLossSpanName(*figures.returnLossSpan))
                                                : QString());
+            else if (name == QLatin1String("Return loss span"))
+                text = figures.returnLossSpan ? Edges(figures.returnLossFromMHz, figures.returnLossToMHz, separator_)
+                                              : QStringLiteral("-");
             else if (name == QLatin1String("Group delay"))
                 text = Number(figures.groupDelayNs, 2, QStringLiteral("ns"), separator_);
             else if (!asDrawnFigures_)
