@@ -226,6 +226,7 @@ void DesignerWindow::buildControls()
     rods_->horizontalHeader()->setSectionResizeMode(kRodGround, QHeaderView::ResizeToContents);
     box_ = Table({tr("Box and taps"), tr("As computed"), tr("Corrected")}, tr("Box and taps"), this);
     box_->setObjectName(QStringLiteral("BoxTable"));
+    box_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     box_->setRowCount(static_cast<int>(std::size(kBoxRows)));
     for (int row = 0; row < box_->rowCount(); ++row)
         SetCell(box_, row, 0, tr(kBoxRows[row]));
@@ -248,7 +249,9 @@ void DesignerWindow::buildControls()
     check_ = new QPushButton(tr("Check with &Field Solver\u2026"), this);
     confirm_ = new QPushButton(tr("Confir&m in Field Solver\u2026"), this);
     confirm_->setToolTip(tr("Correct the dimensions against the filter as drawn, run the field solver on them, "
-                            "and where it differs, refit the model and correct once more (minutes per run)"));
+                            "and where it differs, refit the model and correct once more (minutes per run). "
+                            "Always on the normal mesh, whose two meshes give the converged figures a refit "
+                            "needs, whatever the check's mesh"));
     auto* close = new QPushButton(tr("Close"), this);
     for (QPushButton* button : {saveTemplate_, saveTouchstone_, check_, confirm_, close})
         button->setAccessibleName(button->text().remove(QLatin1Char('&')).remove(QChar(0x2026)));
