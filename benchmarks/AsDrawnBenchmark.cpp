@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <numbers>
 
 #include "asdrawn/AsDrawnModel.h"
@@ -48,10 +49,18 @@ CrossSection SectionOf(const LineNetworkLayout& layout)
     return section;
 }
 
+// The solver remembers the sections it solved last; a keystroke moves the
+// rods, so each run here widens the box by a nanometre to miss that memory
+// and time the solve itself.
+double Nudged(double mm, std::int64_t run) { return mm + 1e-6 * static_cast<double>(run); }
+
 void BM_CapacitanceMatrix10Rods(benchmark::State& state)
 {
-    const CrossSection section = SectionOf(TenRods());
+    CrossSection section = SectionOf(TenRods());
+    const double width = section.width;
+    std::int64_t run = 0;
     for (auto _ : state) {
+        section.width = Nudged(width, ++run);
         Matrix<double> c = CapacitanceMatrix(section);
         benchmark::DoNotOptimize(c.a.data());
     }
@@ -66,8 +75,11 @@ void BM_AsDrawnResponse10Rods1001(benchmark::State& state)
     LineNetworkLayout layout = TenRods();
     if (state.range(0) != 0)
         AddNeighbourFringes(layout, 1);
-    const CrossSection section = SectionOf(layout);
+    CrossSection section = SectionOf(layout);
+    const double width = layout.width;
+    std::int64_t run = 0;
     for (auto _ : state) {
+        layout.width = section.width = Nudged(width, ++run);
         Matrix<double> c = CapacitanceMatrix(section);
         benchmark::DoNotOptimize(c.a.data());
         const CoupledLineNetwork network(layout);
@@ -85,10 +97,13 @@ BENCHMARK(BM_AsDrawnResponse10Rods1001)->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 void BM_AsDrawnDefaultDesign(benchmark::State& state)
 {
     const FilterDesign design = designs::DefaultComputed();
-    const geometry::FilterGeometry layout = geometry::BuildGeometry(design);
+    geometry::FilterGeometry layout = geometry::BuildGeometry(design);
     const response::FrequencyRange range = response::DefaultRange(design);
     const Calibration calibration = state.range(0) != 0 ? kSolverFit : Calibration{};
+    const long double length = layout.insideLength;
+    std::int64_t run = 0;
     for (auto _ : state) {
+        layout.insideLength = length + 1e-6L * static_cast<long double>(++run);
         const AsDrawnModel model(layout, 5.8e7L, calibration);
         const response::SParameterCurve curve = SampleCurve(model, range);
         const AsDrawnFigures figures = FiguresOf(model, design, curve);
