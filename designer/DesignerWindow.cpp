@@ -221,7 +221,7 @@ void DesignerWindow::buildControls()
                    tr("Spacing to next\ncorrected")},
                   tr("Rods"), this);
     rods_->setObjectName(QStringLiteral("RodTable"));
-    // The short columns give their room to the eight headers of numbers.
+    // The short columns give their room to the numbers' two-line headers.
     rods_->horizontalHeader()->setSectionResizeMode(kRodNumber, QHeaderView::ResizeToContents);
     rods_->horizontalHeader()->setSectionResizeMode(kRodGround, QHeaderView::ResizeToContents);
     box_ = Table({tr("Box and taps"), tr("As computed"), tr("Corrected")}, tr("Box and taps"), this);
