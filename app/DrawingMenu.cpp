@@ -113,14 +113,6 @@ void OpenPredictedResponse(TForm1& form)
 
 namespace {
 
-void ShowCheckSummary(QWidget* parent, const FieldSolverResult& result)
-{
-    QMessageBox box(QMessageBox::Information, QObject::tr("Check with Field Solver"),
-                    QObject::tr("The field solver's answer for this design:"), QMessageBox::Ok, parent);
-    box.setInformativeText(result.summary);
-    box.exec();
-}
-
 // The calculator's options for a design beyond four Butterworth poles.
 QStringList DesignOptions(const poles::PoleInputs& inputs)
 {
@@ -152,6 +144,8 @@ bool RaiseRunning(designer::DesignerWindow& window)
 void StartRun(designer::DesignerWindow& window, const poles::PoleInputs& inputs, const QString& metal,
               QStringList options, FieldSolverRun run)
 {
+    // A confirmation always solves the corrected dimensions.
+    const bool corrected = run == FieldSolverRun::Confirm || options.contains(QStringLiteral("--corrected"));
     if (RaiseRunning(window))
         return;
     FilterDesign record;
@@ -161,9 +155,9 @@ void StartRun(designer::DesignerWindow& window, const poles::PoleInputs& inputs,
     record.RodDiameter = inputs.rodDiameter;
     new FieldSolverCheck(
         &window, record, DesignOptions(inputs) + options, FieldSolverCheck::DefaultCalculator(),
-        [&window, inputs, metal](const FieldSolverResult& result) {
-            window.setSimulated(inputs, result.curve, metal);
-            ShowCheckSummary(&window, result);
+        [&window, inputs, metal, corrected](const FieldSolverResult& result) {
+            window.setSimulated(inputs, result.curve, metal, corrected);
+            ShowFieldSolverSummary(&window, result);
         },
         run);
 }
@@ -222,7 +216,7 @@ void CheckWithFieldSolver(TForm1& form)
                              OpenPredictedResponse(form);
                              if (auto* window = form.findChild<responseview::ResponseWindow*>())
                                  window->setSimulated(design, result.curve, metal);
-                             ShowCheckSummary(&form, result);
+                             ShowFieldSolverSummary(&form, result);
                          });
 }
 

@@ -2,15 +2,24 @@
 #include "app/FieldSolverCheck.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 #include "response/Touchstone.h"
@@ -112,7 +121,7 @@ void FieldSolverCheck::finished(int exitCode, int exitStatus)
         QFile file(touchstone_);
         try {
             if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the simulated curve was not written");
-            done_({response::ParseTouchstone(file.readAll().toStdString()), summary});
+            done_({response::ParseTouchstone(file.readAll().toStdString()), summary, title_});
         } catch (const std::exception& e) {
             QMessageBox::warning(parent_, title_, QString::fromStdString(e.what()));
         }
@@ -122,6 +131,45 @@ void FieldSolverCheck::finished(int exitCode, int exitStatus)
         QMessageBox::warning(parent_, title_, text);
     }
     deleteLater();
+}
+
+void ShowFieldSolverSummary(QWidget* parent, const FieldSolverResult& result)
+{
+    QDialog box(parent);
+    box.setObjectName("FieldSolverSummary");
+    box.setWindowTitle(result.title);
+    auto* heading = new QLabel(QObject::tr("The field solver's answer for this design:"), &box);
+    QString summary = result.summary;  // its last line end off, its first line's indent kept
+    while (!summary.isEmpty() && summary.back().isSpace()) summary.chop(1);
+    auto* text = new QLabel(summary);
+    text->setObjectName("Summary");
+    text->setTextFormat(Qt::PlainText);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setMargin(6);
+    auto* scroll = new QScrollArea(&box);
+    scroll->setWidget(text);
+    scroll->setWidgetResizable(true);
+    scroll->setBackgroundRole(QPalette::Base);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(heading);
+    layout->addWidget(scroll, 1);
+    layout->addWidget(buttons);
+
+    // Opened on the whole text where the screen has room for it, then free
+    // to be made smaller.
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // Room for a bar either way, or each bar's room makes the other needed.
+    QSize wanted = text->sizeHint() + QSize(2 * scroll->frameWidth() + bar, 2 * scroll->frameWidth() + bar);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        wanted = wanted.boundedTo(screen->availableSize() * 0.8);
+    scroll->setMinimumSize(wanted);
+    box.adjustSize();
+    scroll->setMinimumSize(200, 100);
+    box.exec();
 }
 
 }  // namespace farrowick

@@ -20,6 +20,7 @@ namespace farrowick {
 struct FieldSolverResult {
     response::SParameterCurve curve;
     QString summary;
+    QString title;  // the run's: "Check with Field Solver" or "Confirm in Field Solver"
 };
 
 // Which run: the check of the dimensions as they are (`simulate`), or their
@@ -61,5 +62,10 @@ private:
     bool cancelled_ = false;
     std::function<void(const FieldSolverResult&)> done_;
 };
+
+// The calculator's summary of a finished run, in a dialog titled as the
+// run: its columns lined up in a fixed-pitch font, as the calculator prints
+// them, scrolling where a confirmation runs longer than the screen.
+void ShowFieldSolverSummary(QWidget* parent, const FieldSolverResult& result);
 
 }  // namespace farrowick

@@ -721,8 +721,10 @@ void DesignerWindow::showChart()
             }))
             content.asDrawnName += tr(" (its band off the chart)");
         if (simulated_ && simulatedInputs_ && *simulatedInputs_ == design_.inputs &&
-            metal_->currentData().toString() == simulatedMetal_)
+            metal_->currentData().toString() == simulatedMetal_) {
             content.overlay = simulated_;
+            content.overlayName = simulatedCorrected_ ? tr("simulated, corrected") : tr("simulated");
+        }
     }
     chart_->setContent(std::move(content));
 }
@@ -850,11 +852,12 @@ NumberEntry* DesignerWindow::entry(const QString& objectName) const
 }
 
 void DesignerWindow::setSimulated(const poles::PoleInputs& inputs, response::SParameterCurve curve,
-                                  const QString& metal)
+                                  const QString& metal, bool corrected)
 {
     simulatedInputs_ = inputs;
     simulated_ = std::move(curve);
     simulatedMetal_ = metal;
+    simulatedCorrected_ = corrected;
     const int index = metal_->findData(metal);
     if (index >= 0 && index != metal_->currentIndex())
         metal_->setCurrentIndex(index);  // recomputes, chart and all

@@ -56,7 +56,10 @@ public:
     // A simulated curve of a design with these inputs in `metal` (a name
     // FindConductor knows), drawn over the predicted one while the window
     // shows that design in that metal; the window turns to that metal.
-    void setSimulated(const poles::PoleInputs& inputs, response::SParameterCurve curve, const QString& metal);
+    // `corrected`: the run solved the corrected dimensions, and the legend
+    // says so.
+    void setSimulated(const poles::PoleInputs& inputs, response::SParameterCurve curve, const QString& metal,
+                      bool corrected = false);
 
     // The writers behind the buttons: an empty text, or what went wrong.
     // With "Use corrected dimensions" checked they write the corrected
@@ -138,6 +141,7 @@ private:
     std::optional<poles::PoleInputs> simulatedInputs_;
     std::optional<response::SParameterCurve> simulated_;
     QString simulatedMetal_;
+    bool simulatedCorrected_ = false;
 
     NumberEntry* frequency_ = nullptr;
     NumberEntry* bandwidth_ = nullptr;

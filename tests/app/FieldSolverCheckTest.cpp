@@ -4,11 +4,17 @@
 // to the user.
 
 #include <QApplication>
+#include <QDialog>
+#include <QFontInfo>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,6 +174,53 @@ private slots:
         const QString message = RunToEnd(check);
         QVERIFY2(message.contains(QStringLiteral("cannot read model")), qPrintable(message));
         QVERIFY(!called);
+    }
+
+    // The summary's columns are lined up in spaces: a fixed-pitch font keeps
+    // them, the dialog is titled as the run, opens on the whole text where
+    // the screen has room, and scrolls a longer one within the screen.
+    void summaryKeepsItsColumnsAndFitsTheScreen_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("a check") << 14 << false;
+        QTest::newRow("a long confirmation") << 400 << true;
+    }
+    void summaryKeepsItsColumnsAndFitsTheScreen()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, scrolls);
+        QStringList rows;
+        for (int i = 0; i < lines; ++i)
+            rows << QStringLiteral("  rod %1 length").arg(i + 1).leftJustified(24) + QStringLiteral("163.680     168.31      +4.63");
+        const FieldSolverResult result{{}, rows.join('\n'), QStringLiteral("Confirm in Field Solver")};
+        struct Seen {
+            QString title, text;
+            bool fixedPitch = false, whole = false, onScreen = false, scrollBar = false;
+        } seen;
+        QTimer::singleShot(200, this, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* scroll = box ? box->findChild<QScrollArea*>() : nullptr;
+            auto* text = box ? box->findChild<QLabel*>(QStringLiteral("Summary")) : nullptr;
+            if (scroll == nullptr || text == nullptr)
+                return;
+            QCoreApplication::processEvents();
+            seen.title = box->windowTitle();
+            seen.text = text->text();
+            seen.fixedPitch = QFontInfo(text->font()).fixedPitch();
+            seen.whole = !scroll->horizontalScrollBar()->isVisible();
+            const QSize room = box->screen()->availableSize();
+            seen.onScreen = box->width() <= room.width() && box->height() <= room.height();
+            seen.scrollBar = scroll->verticalScrollBar()->isVisible();
+            box->accept();
+        });
+        farrowick::ShowFieldSolverSummary(&parent, result);
+        QCOMPARE(seen.title, QStringLiteral("Confirm in Field Solver"));
+        QCOMPARE(seen.text, result.summary);  // the first line's indent kept
+        QVERIFY(seen.fixedPitch);
+        QVERIFY(seen.whole);
+        QVERIFY(seen.onScreen);
+        QCOMPARE(seen.scrollBar, scrolls);
     }
 
     void failureIsToldInTheCalculatorsWords()

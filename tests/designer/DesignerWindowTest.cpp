@@ -509,6 +509,10 @@ private slots:
         QVERIFY(!window_->chart()->content().overlay.has_value());
         metal->setCurrentIndex(metal->findData(QStringLiteral("brass")));
         QVERIFY(window_->chart()->content().overlay.has_value());
+        QCOMPARE(window_->chart()->content().overlayName, QStringLiteral("simulated"));
+        // A run of the corrected dimensions is named so beside the filter as computed.
+        window_->setSimulated(Chebyshev1296(), *window_->curve(), QStringLiteral("brass"), true);
+        QCOMPARE(window_->chart()->content().overlayName, QStringLiteral("simulated, corrected"));
         retype("Bandwidth", QStringLiteral("11"));
         QVERIFY(!window_->chart()->content().overlay.has_value());
     }
