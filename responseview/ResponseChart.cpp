@@ -298,6 +298,13 @@ ChartLayout LayoutBelow(const Legend& legend, const QRectF& area, const ChartCon
     ChartLayout layout;
     layout.plot = area.adjusted(kLeftMargin, kTopMargin + (legend.rows - 1) * legend.rowHeight, -kRightMargin,
                                 -kBottomMargin);
+    // A long title (a metal's full name) in a narrow chart: smaller rather
+    // than clipped at the frame.
+    const double room = layout.plot.width();
+    while (layout.titlePixelSize > 10 &&
+           QFontMetricsF(ChartFont(layout.titlePixelSize, true)).horizontalAdvance(content.title) > room)
+        --layout.titlePixelSize;
+    layout.title = QFontMetricsF(ChartFont(layout.titlePixelSize, true)).elidedText(content.title, Qt::ElideRight, room);
     if (content.curve.empty())
         return layout;
     layout.fromMHz = content.curve.front().frequencyMHz;
@@ -363,10 +370,10 @@ void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent
                      QStringLiteral("Frequency (MHz)"));
     painter.drawText(QRectF(area.left() + 4, plot.top() - 18, kLeftMargin, 16), Qt::AlignLeft | Qt::AlignBottom,
                      QStringLiteral("dB"));
-    if (!content.title.isEmpty()) {
-        painter.setFont(ChartFont(13, true));
+    if (!layout.title.isEmpty()) {
+        painter.setFont(ChartFont(layout.titlePixelSize, true));
         painter.drawText(QRectF(plot.left(), area.top() + 6, plot.width(), 20), Qt::AlignLeft | Qt::AlignTop,
-                         content.title);
+                         layout.title);
     }
 
     // Curves, clipped at the frame; the overlay dashed over the prediction.

@@ -42,6 +42,10 @@ struct ChartLayout {
     QRectF plot;
     long double fromMHz = 0;
     long double toMHz = 1;
+    // The title as it fits over the plot: its text (cut short with an
+    // ellipsis only where even 10 pixels are too large) and pixel size.
+    QString title;
+    int titlePixelSize = 13;
 
     double XOf(long double frequencyMHz) const;
     double YOf(long double levelDb) const;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -166,6 +168,31 @@ TEST(ResponseChart, LegendRowsStayAboveThePlot)
     // The widest chart keeps the plot where it always was.
     EXPECT_EQ(LayoutChart(QRectF(0, 0, 1200, 480), content).plot.top(), LayoutChart(QRectF(0, 0, 1200, 480), DefaultContent()).plot.top());
     EXPECT_GT(LayoutChart(QRectF(0, 0, 420, 480), content).plot.top(), LayoutChart(QRectF(0, 0, 1200, 480), content).plot.top());
+}
+
+// A long title over a narrow chart: smaller, whole while 10 pixels fit it,
+// cut short with an ellipsis below that, never wider than the plot.
+TEST(ResponseChart, LongTitleShrinksToThePlotRatherThanClip)
+{
+    ChartContent content = DefaultContent();
+    content.title = QStringLiteral("435.000 MHz \u00b18.00 MHz, 4 poles Butterworth, Perfect conductor (no loss)");
+    const struct {
+        int width;
+        bool smaller, whole;
+    } cases[] = {{1200, false, true}, {560, true, true}, {300, true, false}};
+    for (const auto& c : cases) {
+        const ChartLayout layout = LayoutChart(QRectF(0, 0, c.width, 480), content);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(layout.titlePixelSize);
+        font.setBold(true);
+        EXPECT_LE(QFontMetricsF(font).horizontalAdvance(layout.title), layout.plot.width()) << c.width;
+        EXPECT_EQ(layout.titlePixelSize < 13, c.smaller) << c.width;
+        EXPECT_GE(layout.titlePixelSize, 10) << c.width;
+        EXPECT_EQ(layout.title == content.title, c.whole) << c.width;
+        if (!c.whole) {
+            EXPECT_TRUE(layout.title.endsWith(QChar(0x2026))) << layout.title.toStdString();
+        }
+    }
 }
 
 // On screen the curves go through fewer points; the picture must not show
