@@ -198,13 +198,20 @@ private slots:
             QString title, text;
             bool fixedPitch = false, whole = false, onScreen = false, scrollBar = false;
         } seen;
-        QTimer::singleShot(200, this, [&] {
+        // Read once it has settled, then closed, whatever it holds.
+        QTimer poll;
+        int polls = 0;
+        connect(&poll, &QTimer::timeout, this, [&] {
             auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            auto* scroll = box ? box->findChild<QScrollArea*>() : nullptr;
-            auto* text = box ? box->findChild<QLabel*>(QStringLiteral("Summary")) : nullptr;
-            if (scroll == nullptr || text == nullptr)
+            if (box == nullptr || ++polls < 3)
                 return;
-            QCoreApplication::processEvents();
+            poll.stop();
+            auto* scroll = box->findChild<QScrollArea*>();
+            auto* text = box->findChild<QLabel*>(QStringLiteral("Summary"));
+            if (scroll == nullptr || text == nullptr) {
+                box->reject();
+                return;
+            }
             seen.title = box->windowTitle();
             seen.text = text->text();
             seen.fixedPitch = QFontInfo(text->font()).fixedPitch();
@@ -214,6 +221,7 @@ private slots:
             seen.scrollBar = scroll->verticalScrollBar()->isVisible();
             box->accept();
         });
+        poll.start(100);
         farrowick::ShowFieldSolverSummary(&parent, result);
         QCOMPARE(seen.title, QStringLiteral("Confirm in Field Solver"));
         QCOMPARE(seen.text, result.summary);  // the first line's indent kept
