@@ -233,8 +233,8 @@ void DesignerWindow::buildControls()
     auto* tables = new QWidget(this);
     auto* tableRow = new QHBoxLayout(tables);
     tableRow->setContentsMargins(0, 0, 0, 0);
-    tableRow->addWidget(rods_, 3);
-    tableRow->addWidget(box_, 2);
+    tableRow->addWidget(rods_, 2);  // its eight columns take the room
+    tableRow->addWidget(box_, 1);
 
     auto* parts = new QSplitter(Qt::Vertical, this);
     parts->addWidget(pictures);
