@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "correction/Correction.h"
 #include "correction/Extraction.h"
-#include "response/SParameterCurve.h"
 
 namespace farrowick::correction {
 namespace {
@@ -155,14 +155,15 @@ TEST(CalibrationAgainstTheSolver, WorstReturnLossOfCorrectedDesigns)
         CorrectionOptions asRun;
         asRun.calibration = {1, 0, 0};
         const Dimensions corrected = Correct(design, asRun).corrected;
-        const long double f = run.inputs.centreFrequency;
-        const long double b = run.inputs.bandwidth;
+        FilterDesign band;  // what the figure reads of the design: its F and B
+        band.CentreFrequency = run.inputs.centreFrequency;
+        band.Bandwidth = run.inputs.bandwidth;
+        const asdrawn::AsDrawnModel model = ModelOf(design, corrected, asdrawn::kSolverFit);
         const response::SParameterCurve curve =
-            asdrawn::SampleCurve(ModelOf(design, corrected, asdrawn::kSolverFit), {f - 0.8L * b, f + 0.8L * b, 401});
-        double worst = 1e9;
-        for (const response::SParameterSample& s : curve)
-            worst = std::min(worst, -static_cast<double>(response::MagnitudeDb(s.s11)));
-        EXPECT_NEAR(worst, run.solverDb, 2.0) << run.name;
+            asdrawn::SampleCurve(model, {band.CentreFrequency - band.Bandwidth, band.CentreFrequency + band.Bandwidth, 401});
+        const std::optional<long double> worst = asdrawn::FiguresOf(model, band, curve).worstReturnLossCentralDb;
+        ASSERT_TRUE(worst.has_value()) << run.name;
+        EXPECT_NEAR(static_cast<double>(*worst), run.solverDb, 2.0) << run.name;
     }
 }
 
