@@ -140,12 +140,16 @@ bool RaiseRunning(designer::DesignerWindow& window)
     return true;
 }
 
-// `metal`: the metal the run's walls and rods are of, as the calculator takes it.
+// `metal`: the metal the run's walls and rods are of, as the calculator takes
+// it; `corrected`: a check of the corrected dimensions (a confirmation always
+// solves them).
 void StartRun(designer::DesignerWindow& window, const poles::PoleInputs& inputs, const QString& metal,
-              QStringList options, FieldSolverRun run)
+              QStringList options, FieldSolverRun run, bool corrected = false)
 {
-    // A confirmation always solves the corrected dimensions.
-    const bool corrected = run == FieldSolverRun::Confirm || options.contains(QStringLiteral("--corrected"));
+    if (run == FieldSolverRun::Confirm)
+        corrected = true;
+    else if (corrected)
+        options << QStringLiteral("--corrected");
     if (RaiseRunning(window))
         return;
     FilterDesign record;
@@ -170,10 +174,9 @@ void ConnectFieldSolverCheck(designer::DesignerWindow& window)
                      [&window](const poles::PoleInputs& inputs, bool corrected) {
                          // The solver's walls and rods of the window's metal, as its predicted curve.
                          const QString metal = window.metalChoice()->currentData().toString();
-                         QStringList options{QStringLiteral("--metal"), metal, QStringLiteral("--mesh"),
-                                             window.meshChoice()->currentData().toString()};
-                         if (corrected) options << QStringLiteral("--corrected");
-                         StartRun(window, inputs, metal, options, FieldSolverRun::Check);
+                         const QStringList options{QStringLiteral("--metal"), metal, QStringLiteral("--mesh"),
+                                                   window.meshChoice()->currentData().toString()};
+                         StartRun(window, inputs, metal, options, FieldSolverRun::Check, corrected);
                      });
     QObject::connect(&window, &designer::DesignerWindow::fieldSolverConfirmRequested, &window,
                      [&window](const poles::PoleInputs& inputs) {
