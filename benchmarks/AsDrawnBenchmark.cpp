@@ -52,7 +52,11 @@ CrossSection SectionOf(const LineNetworkLayout& layout)
 // The solver remembers the sections it solved last; a keystroke moves the
 // rods, so each run here widens the box by a nanometre to miss that memory
 // and time the solve itself.
-double Nudged(double mm, std::int64_t run) { return mm + 1e-6 * static_cast<double>(run); }
+template <typename Mm>
+Mm Nudged(Mm mm, std::int64_t run)
+{
+    return mm + Mm(1e-6) * static_cast<Mm>(run);
+}
 
 void BM_CapacitanceMatrix10Rods(benchmark::State& state)
 {
@@ -103,7 +107,7 @@ void BM_AsDrawnDefaultDesign(benchmark::State& state)
     const long double length = layout.insideLength;
     std::int64_t run = 0;
     for (auto _ : state) {
-        layout.insideLength = length + 1e-6L * static_cast<long double>(++run);
+        layout.insideLength = Nudged(length, ++run);
         const AsDrawnModel model(layout, 5.8e7L, calibration);
         const response::SParameterCurve curve = SampleCurve(model, range);
         const AsDrawnFigures figures = FiguresOf(model, design, curve);

@@ -301,10 +301,13 @@ ChartLayout LayoutBelow(const Legend& legend, const QRectF& area, const ChartCon
     // A long title (a metal's full name) in a narrow chart: smaller rather
     // than clipped at the frame.
     const double room = layout.plot.width();
-    while (layout.titlePixelSize > 10 &&
-           QFontMetricsF(ChartFont(layout.titlePixelSize, true)).horizontalAdvance(content.title) > room)
-        --layout.titlePixelSize;
-    layout.title = QFontMetricsF(ChartFont(layout.titlePixelSize, true)).elidedText(content.title, Qt::ElideRight, room);
+    for (;; --layout.titlePixelSize) {
+        const QFontMetricsF metrics(ChartFont(layout.titlePixelSize, true));
+        if (layout.titlePixelSize == 10 || metrics.horizontalAdvance(content.title) <= room) {
+            layout.title = metrics.elidedText(content.title, Qt::ElideRight, room);
+            break;
+        }
+    }
     if (content.curve.empty())
         return layout;
     layout.fromMHz = content.curve.front().frequencyMHz;
