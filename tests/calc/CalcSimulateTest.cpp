@@ -52,6 +52,7 @@ struct SimulateCase {
     int exitCode;
     std::string complaint;      // part of the one message on stderr
     bool solverStarts = true;   // with a solver given: whether it may be started
+    int interruptSignal = SIGINT;
 };
 
 std::ostream& operator<<(std::ostream& os, const SimulateCase& c) { return os << c.name; }
@@ -84,6 +85,7 @@ TEST_P(SimulateRun, FailsCleanlyWithNoOutputFileAndNoScratchLeft)
     ProcessOptions options;
     options.environment = {{"FARROWICK_OPENEMS", solver}, {"TMPDIR", (dir_ / "tmp").string()}};
     options.interruptAfterMs = c.interruptAfterMs;
+    options.interruptSignal = c.interruptSignal;
     const ProcessResult result = RunProcess(CalcPath(), arguments, options);
 
     EXPECT_EQ(result.exitCode, c.exitCode) << "signal " << result.signal << "\nstderr: " << result.err;
@@ -106,6 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         SimulateCase{"FailingSolverShowsItsLastWords", {}, &kFails, -1, 4, "cannot read model"},
         SimulateCase{"GarbledProbeFile", {}, &kGarbled, -1, 4, "line 3"},
         SimulateCase{"CtrlCStopsTheSolverThroughItsAbortFile", {}, &kStopsOnAbort, 1500, 130, "cancelled"},
+        SimulateCase{"KillStopsTheSolverThroughItsAbortFile", {}, &kStopsOnAbort, 1500, 130, "cancelled", true,
+                     SIGTERM},
+        SimulateCase{"ClosedTerminalStopsTheSolverThroughItsAbortFile", {}, &kStopsOnAbort, 1500, 130, "cancelled",
+                     true, SIGHUP},
         // Refused before any solver is looked for.
         SimulateCase{"FrequencyBelowTheGuard", {"20"}, nullptr, -1, 1, "frequency too small"},
         SimulateCase{"DesignThatFaults", {"435", "234"}, nullptr, -1, 1, "Invalid floating point operation"},

@@ -81,7 +81,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
             const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now() - started).count();
             if (elapsed >= options.interruptAfterMs) {
-                kill(pid, SIGINT);
+                kill(pid, options.interruptSignal);
                 interrupted = true;
             } else {
                 timeout = static_cast<int>(options.interruptAfterMs - elapsed);
