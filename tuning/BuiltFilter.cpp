@@ -6,6 +6,8 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "asdrawn/TuningScrew.h"
+
 namespace farrowick::tuning {
 namespace {
 
@@ -58,20 +60,6 @@ double PeakOf(const asdrawn::CoupledLineNetwork& network, double a, double b)
 
 }  // namespace
 
-double OwnResonanceMHz(double impedance, double lengthMm, double capacitance)
-{
-    if (!(impedance > 0) || !(lengthMm > 0) || !(capacitance >= 0))
-        throw std::invalid_argument("a rod's resonance needs a positive impedance and length");
-    // cot(beta l) - omega C Z falls from +infinity to below 0 at beta l = pi/2.
-    double lo = 0, hi = asdrawn::kSpeedOfLight / (4 * lengthMm * 1e-3) / 1e6;
-    for (int i = 0; i < 200 && hi - lo > 1e-13 * hi; ++i) {
-        const double f = (lo + hi) / 2;
-        const double g = 1 / std::tan(Beta(f) * lengthMm * 1e-3) - 2 * kPi * f * 1e6 * capacitance * impedance;
-        (g > 0 ? lo : hi) = f;
-    }
-    return (lo + hi) / 2;
-}
-
 double EndCapacitanceFor(double impedance, double lengthMm, double frequencyMHz)
 {
     return 1 / std::tan(Beta(frequencyMHz) * lengthMm * 1e-3) / (2 * kPi * frequencyMHz * 1e6 * impedance);
@@ -85,13 +73,19 @@ BuiltFilter::BuiltFilter(const asdrawn::AsDrawnModel& drawn) : drawn_(drawn.Netw
     for (std::size_t i = 0; i < drawn_.rods.size(); ++i) {
         lengthsMm_.push_back(drawn_.rods[i].top - drawn_.rods[i].bottom);
         endCapacitances_.push_back(WholeEndCapacitance(drawn_, i));
-        ownMHz_.push_back(OwnResonanceMHz(impedances_[i], lengthsMm_[i], endCapacitances_[i]));
+        ownMHz_.push_back(asdrawn::LoadedLineResonanceMHz(lengthsMm_[i], impedances_[i], endCapacitances_[i]));
     }
 }
 
 double BuiltFilter::ExtraEndCapacitance(std::size_t rod, double offsetMHz) const
 {
     return EndCapacitanceFor(impedances_[rod], lengthsMm_[rod], ownMHz_[rod] + offsetMHz) - endCapacitances_[rod];
+}
+
+double BuiltFilter::OffsetForExtraCapacitance(std::size_t rod, double capacitance) const
+{
+    const double whole = std::max(0.0, endCapacitances_[rod] + capacitance);
+    return asdrawn::LoadedLineResonanceMHz(lengthsMm_[rod], impedances_[rod], whole) - ownMHz_[rod];
 }
 
 std::optional<LineNetworkLayout> BuiltFilter::Layout(const Deviations& d) const

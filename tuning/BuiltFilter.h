@@ -20,7 +20,8 @@ namespace farrowick::tuning {
 
 struct Deviations {
     // Each rod's own resonance moved (MHz, + up) by the capacitance its open
-    // end gains or loses: OwnResonanceMHz with that end capacitance.
+    // end gains or loses: asdrawn::LoadedLineResonanceMHz with that end
+    // capacitance, the rod as its own line in the array.
     std::vector<double> resonatorMHz;
     std::array<double, 2> tapMm{};  // each tap moved along its rod towards the open end, mm
     double unloadedQScale = 1;      // Qu against the drawn metal's (the conductivity by its square)
@@ -29,12 +30,9 @@ struct Deviations {
     static Deviations None(std::size_t rods) { return {std::vector<double>(rods, 0.0), {}, 1, {}}; }
 };
 
-// The resonance of one shorted rod of impedance Z (ohm), length l (mm) with
-// capacitance C (F) on its open end: the lowest f with
-// cot(2 pi f l / c0) = 2 pi f C Z.
-double OwnResonanceMHz(double impedance, double lengthMm, double capacitance);
-
-// The end capacitance that puts that rod's resonance on f: cot(beta l) / (omega Z).
+// The end capacitance that puts a shorted rod of impedance Z (ohm), length
+// l (mm) on f: cot(beta l) / (omega Z), the inverse of
+// asdrawn::LoadedLineResonanceMHz.
 double EndCapacitanceFor(double impedance, double lengthMm, double frequencyMHz);
 
 class BuiltFilter {
@@ -46,6 +44,8 @@ public:
     double DrawnResonanceMHz(std::size_t rod) const { return ownMHz_[rod]; }
     // The capacitance rod `rod`'s end must gain (F) to move its own resonance by `offsetMHz`.
     double ExtraEndCapacitance(std::size_t rod, double offsetMHz) const;
+    // And back: the offset that an extra capacitance (F) gives.
+    double OffsetForExtraCapacitance(std::size_t rod, double capacitance) const;
 
     // The layout with the deviations, or nothing where they cannot be built
     // (an end capacitance below zero, a tap off its rod).

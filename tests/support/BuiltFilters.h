@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "asdrawn/AsDrawnModel.h"
+#include "asdrawn/TuningScrew.h"
 #include "correction/Correction.h"
 #include "correction/Dimensions.h"
 #include "geometry/FilterGeometry.h"
@@ -30,6 +31,30 @@ inline poles::PoleDesign Corrected(const poles::PoleInputs& inputs)
 inline asdrawn::AsDrawnModel DrawnModel(const poles::PoleDesign& design)
 {
     return asdrawn::AsDrawnModel(geometry::BuildGeometry(design), kCopper);
+}
+
+inline geometry::FilterGeometry WithScrews(const poles::PoleDesign& design, const geometry::ScrewSetting& screws)
+{
+    geometry::FilterGeometry g = geometry::BuildGeometry(design);
+    geometry::FitScrews(g, screws);
+    return g;
+}
+
+// The design's rods shortened so that each, with its screw in to the
+// setting's depth, resonates where it did without one: a drawing meant to be
+// tuned with its screws part way in, either way.
+inline poles::PoleDesign CutForScrews(const poles::PoleDesign& design, const geometry::ScrewSetting& screws)
+{
+    const geometry::FilterGeometry bare = geometry::BuildGeometry(design);
+    const std::vector<asdrawn::ScrewTuning> flush = asdrawn::TuningOf(asdrawn::AsDrawnModel(bare, kCopper), bare);
+    correction::Dimensions d = correction::DimensionsOf(design);
+    for (int round = 0; round < 5; ++round) {
+        const geometry::FilterGeometry g = WithScrews(correction::CorrectedDesign(design, d), screws);
+        const std::vector<asdrawn::ScrewTuning> now = asdrawn::TuningOf(asdrawn::AsDrawnModel(g, kCopper), g);
+        for (std::size_t i = 0; i < d.rodLengths.size(); ++i)
+            d.rodLengths[i] *= static_cast<long double>(now[i].frequencyMHz / flush[i].flushMHz);
+    }
+    return correction::CorrectedDesign(design, d);
 }
 
 // The Qu scale that gives the drawn filter this unloaded Q at f.

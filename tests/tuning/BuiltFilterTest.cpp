@@ -6,22 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "asdrawn/TuningScrew.h"
 #include "support/BuiltFilters.h"
 
 namespace farrowick::tuning {
 namespace {
 
-TEST(OwnResonance, IsTheQuarterWaveWithoutAnEndAndFallsWithOne)
+TEST(EndCapacitanceFor, IsTheLoadedLinesInverse)
 {
-    // c0 / 4l: 150 mm is 499.65 MHz.
-    EXPECT_NEAR(OwnResonanceMHz(60, 150, 0), 299.792458 / 0.6, 1e-6);
-    // cot(beta l) = omega C Z at the root, and the inverse gives C back.
-    const double f = OwnResonanceMHz(60, 150, 2e-12);
-    const double beta = 2 * std::numbers::pi * f * 1e6 / 299792458.0;
-    EXPECT_NEAR(1 / std::tan(beta * 0.15), 2 * std::numbers::pi * f * 1e6 * 2e-12 * 60, 1e-9);
-    EXPECT_LT(f, 499.65);
-    EXPECT_NEAR(EndCapacitanceFor(60, 150, f), 2e-12, 1e-22);
-    EXPECT_THROW(OwnResonanceMHz(0, 150, 1e-12), std::invalid_argument);
+    for (const double c : {0.2e-12, 2e-12, 9e-12}) {
+        const double f = asdrawn::LoadedLineResonanceMHz(150, 60, c);
+        EXPECT_NEAR(EndCapacitanceFor(60, 150, f) / c, 1, 1e-9) << c;
+    }
+    EXPECT_NEAR(EndCapacitanceFor(60, 150, 299.792458 / 0.6), 0, 1e-24);  // the bare quarter wave
 }
 
 class BuiltDefault : public testing::Test {
