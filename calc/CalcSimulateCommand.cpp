@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <iterator>
 #include <variant>
 #include <chrono>
 #include <cmath>
@@ -43,6 +44,31 @@ using namespace farrowick::fieldsolver;
 std::atomic<bool> g_cancel{false};
 
 extern "C" void OnStopSignal(int) { g_cancel.store(true); }
+
+// Ctrl-C, a kill and a closed terminal all stop the solver our way, so that
+// its scratch folder goes with it; the old handlers come back afterwards.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t k = 0; k < std::size(kSignals); ++k)
+            sigaction(kSignals[k], &action, &old_[k]);
+    }
+    ~StopSignals()
+    {
+        for (std::size_t k = 0; k < std::size(kSignals); ++k)
+            sigaction(kSignals[k], &old_[k], nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction old_[std::size(kSignals)] {};
+};
 
 struct SimulateOptions {
     std::string mesh = "draft";
@@ -231,8 +257,8 @@ void PrintSummary(const CheckResult& r, const poles::PoleDesign& design, const S
         << "Simulated centre:       " << Fixed(b.centreMHz, 2) << " MHz (" << (shift >= 0 ? "+" : "")
         << Fixed(shift, 2) << " MHz, " << (shift >= 0 ? "+" : "") << Fixed(shift / r.designCentreMHz * 100, 2)
         << " % from the design's " << Fixed(r.designCentreMHz, 3) << " MHz)\n"
-        << "Simulated bandwidth:    " << Fixed(b.widthMHz, 2) << " MHz (design " << Fixed(r.designWidthMHz, 2)
-        << " MHz)\n"
+        << "Simulated bandwidth:    " << Fixed(b.widthMHz, 2) << " MHz (the design's -3 dB band "
+        << Fixed(r.designWidthMHz, 2) << " MHz)\n"
         << "Insertion loss:         " << Fixed(b.insertionLossDb, 2) << " dB at the centre\n"
         << "Return loss:            " << Fixed(b.returnLossDb, 1) << " dB at the centre, " << Fixed(b.worstReturnLossDb, 1)
         << " dB worst " << span << "\n"
@@ -318,20 +344,7 @@ std::variant<int, CheckResult> RunSolver(const poles::PoleDesign& design, CheckO
                                          const std::string& stagePrefix)
 {
     g_cancel.store(false);
-    struct sigaction action {}, oldInt {}, oldTerm {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &oldInt);
-    sigaction(SIGTERM, &action, &oldTerm);
-    struct Restore {
-        struct sigaction i, t;
-        ~Restore()
-        {
-            sigaction(SIGINT, &i, nullptr);
-            sigaction(SIGTERM, &t, nullptr);
-        }
-    } restore{oldInt, oldTerm};
-
+    const StopSignals stopSignals;
     ProgressShow show(err);
     options.cancel = &g_cancel;
     options.progress = [&](const std::string& stage, const RunProgress& p) { show.Update(stagePrefix + stage, p); };

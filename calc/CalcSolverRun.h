@@ -12,7 +12,7 @@ namespace farrowick::calc {
 
 // The field solver on a design, its progress on err (a bar redrawn on a
 // terminal, a line now and then elsewhere, each stage named after
-// stagePrefix) until it ends or SIGINT or SIGTERM stops it. Where it fails
+// stagePrefix) until it ends or SIGINT, SIGTERM or SIGHUP stops it. Where it fails
 // the message is on err and the result is the exit code (those of
 // CalcSimulateCommand.h).
 std::variant<int, fieldsolver::CheckResult> RunSolver(const poles::PoleDesign& design,

@@ -27,8 +27,8 @@ namespace farrowick::correction {
 
 // What the builder can make.
 inline constexpr long double kMinRodGapMm = 1;      // between neighbouring rods' surfaces
-inline constexpr long double kMinOpenGapMm = 0.5;   // an open end short of its facing wall
-inline constexpr long double kMinTapMm = 1;         // tap above the grounded wall, and below the open end
+inline constexpr long double kMinOpenGapMm = poles::kMinOpenGapMm;  // an open end short of its facing wall
+inline constexpr long double kMinTapMm = poles::kMinTapHeightMm;    // tap above the grounded wall, and below the open end
 
 struct CorrectionOptions {
     Tolerances tolerances;

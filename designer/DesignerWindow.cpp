@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -35,6 +37,7 @@
 #include "designer/TopView.h"
 #include "numbers/NumberText.h"
 #include "platform/DecimalSeparator.h"
+#include "platform/SaveFileDialog.h"
 #include "poles/PoleResponse.h"
 #include "poles/PoleText.h"
 #include "response/ResponseFigures.h"
@@ -85,9 +88,11 @@ constexpr MetalEntry kMetals[] = {
     {QT_TRANSLATE_NOOP("DesignerWindow", "Perfect conductor (no loss)"), "pec"},
 };
 
+// The edges of the chosen metal's curve, as the Predicted Response window and
+// the calculator give them; -20 and -60 dB of the lossless prototype.
 const char* const kFigureNames[] = {
-    QT_TRANSLATE_NOOP("DesignerWindow", "-3 dB edges"),  QT_TRANSLATE_NOOP("DesignerWindow", "-20 dB edges"),
-    QT_TRANSLATE_NOOP("DesignerWindow", "-40 dB edges"), QT_TRANSLATE_NOOP("DesignerWindow", "-60 dB edges"),
+    QT_TRANSLATE_NOOP("DesignerWindow", "-3 dB edges"),  QT_TRANSLATE_NOOP("DesignerWindow", "-20 dB edges (lossless)"),
+    QT_TRANSLATE_NOOP("DesignerWindow", "-40 dB edges"), QT_TRANSLATE_NOOP("DesignerWindow", "-60 dB edges (lossless)"),
     QT_TRANSLATE_NOOP("DesignerWindow", "Insertion loss"), QT_TRANSLATE_NOOP("DesignerWindow", "Worst return loss"),
     QT_TRANSLATE_NOOP("DesignerWindow", "Unloaded Q"),   QT_TRANSLATE_NOOP("DesignerWindow", "External Q"),
 };
@@ -140,10 +145,12 @@ QTableWidget* Table(const QStringList& headers, const QString& name, QWidget* pa
     return table;
 }
 
-QString EdgeText(const poles::BandEdge& edge, char sep)
+// "427.131 … 443.014 MHz", an edge beyond the span said as such.
+QString EdgeText(const std::optional<long double>& low, const std::optional<long double>& high, char sep)
 {
-    return Q(FormatFixed(edge.lowMHz, 18, 3, sep)) + QStringLiteral(" \u2026 ") + Q(FormatFixed(edge.highMHz, 18, 3, sep)) +
-           QStringLiteral(" MHz");
+    const QString lower = low ? Q(FormatFixed(*low, 18, 3, sep)) : QObject::tr("below the span");
+    const QString upper = high ? Q(FormatFixed(*high, 18, 3, sep)) : QObject::tr("above the span");
+    return lower + QStringLiteral(" \u2026 ") + upper + QStringLiteral(" MHz");
 }
 
 }  // namespace
@@ -335,6 +342,7 @@ QWidget* DesignerWindow::buildCorrectionRow()
         else
             correctionDelay_->stop();
         recomputeAsDrawn();
+        showVerdict();
         showChart();
         showCorrection();
         showTopView();
@@ -374,7 +382,6 @@ QWidget* DesignerWindow::buildInputs()
         form->addRow(label, line);
     }
     frequency_->setToolTip(tr("Up/Down: 0.1 MHz, Page Up/Page Down: 1 MHz"));
-    bandwidth_->setToolTip(tr("Half the width of the pass band. Up/Down: 0.1 MHz, Page Up/Page Down: 1 MHz"));
     depth_->setToolTip(tr("Up/Down: 0.01 mm, Page Up/Page Down: 1 mm"));
     rod_->setToolTip(tr("Up/Down: 0.01 mm, Page Up/Page Down: 1 mm"));
     return group;
@@ -524,6 +531,10 @@ void DesignerWindow::recompute()
         return;
     const bool chebyshev = response_->currentIndex() == 1;
     ripple_->setEnabled(chebyshev);
+    bandwidth_->setToolTip(
+        chebyshev ? tr("Half the width of the ripple band, where the response stays within the ripple; its -3 dB "
+                       "band is wider. Up/Down: 0.1 MHz, Page Up/Page Down: 1 MHz")
+                  : tr("Half the width of the -3 dB band. Up/Down: 0.1 MHz, Page Up/Page Down: 1 MHz"));
     curve_.reset();
     if (const std::optional<poles::PoleInputs> in = inputs()) {
         design_ = poles::Design(*in);
@@ -551,17 +562,44 @@ void DesignerWindow::recompute()
     showChart();
     showCorrection();
     showTopView();
-    const bool have = design_.validity.HasDimensions();
-    saveTemplate_->setEnabled(have);
-    saveTouchstone_->setEnabled(curve_.has_value());
-    check_->setEnabled(have);
-    confirm_->setEnabled(have);
     emit designChanged();
+}
+
+// The design's own verdict with what only the filter as drawn and its
+// correction can tell: a layout the model refuses or a correction that
+// failed stops the build; an as-drawn band off the chart asks for care (the
+// correction moves it back).
+poles::Validity DesignerWindow::buildVerdict() const
+{
+    poles::Validity v = design_.validity;
+    if (!v.HasDimensions())
+        return v;
+    std::vector<std::string> stops;
+    if (curve_ && !asDrawnProblem_.isEmpty())
+        stops.push_back(asDrawnProblem_.toStdString());
+    if (useCorrected_->isChecked() && correctionInputs_ && *correctionInputs_ == design_.inputs) {
+        if (!correctionProblem_.isEmpty())
+            stops.push_back("the correction failed: " + correctionProblem_.toStdString());
+        else if (!correction_->Met())
+            stops.push_back("no correction meets the target: " + correction::ShortfallText(correction_->after));
+    }
+    if (!stops.empty()) {
+        if (v.standing != poles::Standing::NotValid)
+            v.reasons.clear();  // a caution gives way to what stops the build
+        v.standing = poles::Standing::NotValid;
+        v.reasons.insert(v.reasons.end(), stops.begin(), stops.end());
+    } else if (asDrawn_ && !response::FiguresOf(*asDrawn_).centreMHz && v.standing != poles::Standing::NotValid) {
+        v.standing = poles::Standing::Critical;
+        v.reasons.push_back("the filter as drawn shows no pass band in the chart's span: use the corrected "
+                            "dimensions");
+    }
+    return v;
 }
 
 void DesignerWindow::showVerdict()
 {
-    const poles::Validity& v = design_.validity;
+    const poles::Validity v = buildVerdict();
+    standing_ = v.standing;
     QString text;
     VerdictColour colour = VerdictColour::Teal;
     QStringList reasons;
@@ -588,12 +626,25 @@ void DesignerWindow::showVerdict()
     verdict_->setPalette(palette);
     verdict_->setText(text);
     verdict_->setAccessibleDescription(text);
+    showOutputs();
+}
+
+// A design that cannot be built draws no template; a run on it asks first.
+void DesignerWindow::showOutputs()
+{
+    const bool have = design_.validity.HasDimensions();
+    const bool buildable = have && standing_ != poles::Standing::NotValid;
+    saveTemplate_->setEnabled(buildable);
+    saveTemplate_->setToolTip(buildable || !have ? QString() : verdict_->text());
+    saveTouchstone_->setEnabled(curve_.has_value());
+    check_->setEnabled(have);
+    confirm_->setEnabled(have);
 }
 
 void DesignerWindow::showTables()
 {
     const bool have = design_.validity.HasDimensions();
-    const poles::DimensionTexts t = poles::TextsOf(design_, separator_);
+    const poles::DimensionTexts t = poles::TextsOf(design_, separator_, poles::Millimetres::Hundredths);
     const int n = have ? static_cast<int>(design_.rods.size()) : 0;
     if (rods_->rowCount() != n)
         rods_->setRowCount(n);
@@ -643,14 +694,14 @@ void DesignerWindow::showTables()
     for (auto& [name, label] : figures_) {
         QString text = none;
         if (have) {
-            if (name == QLatin1String("-3 dB edges"))
-                text = EdgeText(design_.band.edges[0], separator_);
-            else if (name == QLatin1String("-20 dB edges"))
-                text = EdgeText(design_.band.edges[1], separator_);
-            else if (name == QLatin1String("-40 dB edges"))
-                text = EdgeText(design_.band.edges[2], separator_);
-            else if (name == QLatin1String("-60 dB edges"))
-                text = EdgeText(design_.band.edges[3], separator_);
+            if (figures && name == QLatin1String("-3 dB edges"))
+                text = EdgeText(figures->lower3dBMHz, figures->upper3dBMHz, separator_);
+            else if (name == QLatin1String("-20 dB edges (lossless)"))
+                text = EdgeText(design_.band.edges[1].lowMHz, design_.band.edges[1].highMHz, separator_);
+            else if (figures && name == QLatin1String("-40 dB edges"))
+                text = EdgeText(figures->lower40dBMHz, figures->upper40dBMHz, separator_);
+            else if (name == QLatin1String("-60 dB edges (lossless)"))
+                text = EdgeText(design_.band.edges[3].lowMHz, design_.band.edges[3].highMHz, separator_);
             else if (name == QLatin1String("External Q"))
                 text = number(design_.externalQ, 2, QString()).trimmed();
             else if (figures && name == QLatin1String("Insertion loss"))
@@ -682,6 +733,7 @@ bool DesignerWindow::correctedInUse() const
 void DesignerWindow::recomputeAsDrawn()
 {
     asDrawn_.reset();
+    asDrawnProblem_.clear();
     asDrawnCorrected_ = false;
     if (!curve_)
         return;
@@ -692,9 +744,10 @@ void DesignerWindow::recomputeAsDrawn()
                                                     : geometry::BuildGeometry(design_);
         const asdrawn::AsDrawnModel model(layout, chosenMetal().conductivity);
         asDrawn_ = asdrawn::SampleCurve(model, poles::DefaultRange(design_));
-    } catch (const std::exception&) {
-        asDrawn_.reset();  // a layout the model cannot take: the ideal curve alone
+    } catch (const std::exception& error) {
+        asDrawn_.reset();  // a layout the model cannot take: the ideal curve alone, and the reason
         asDrawnCorrected_ = false;
+        asDrawnProblem_ = tr("the filter as drawn cannot be modelled: %1").arg(Q(error.what()));
     }
 }
 
@@ -781,7 +834,9 @@ void DesignerWindow::finishCorrection(int generation, const poles::PoleInputs& i
     correctionInputs_ = inputs;
     correction_ = std::move(result);
     correctionProblem_ = problem;
+    emit correctionFinished();
     recomputeAsDrawn();
+    showVerdict();
     showTables();
     showChart();
     showCorrection();
@@ -796,34 +851,56 @@ void DesignerWindow::showTopView()
         topView_->setDesign(correction::CorrectedDesign(design_, correction_->corrected), separator_,
                             poles::Millimetres::Hundredths);
     else
-        topView_->setDesign(design_, separator_);
+        topView_->setDesign(design_, separator_, poles::Millimetres::Hundredths);
 }
 
 QString DesignerWindow::correctedOrWhyNot()
 {
     if (!design_.validity.HasDimensions())
         return tr("There is no design, so there is nothing to correct.");
-    if (!correctionInputs_) {
-        // Asked for now: computed here, and anything on the worker is dropped.
-        correctionDelay_->stop();
-        correctingInputs_.reset();
-        latestCorrection_->store(++correctionGeneration_);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        std::optional<correction::Correction> result;
-        QString problem;
-        try {
-            result = correction::Correct(design_);
-        } catch (const std::exception& error) {
-            problem = Q(error.what());
-        }
-        QApplication::restoreOverrideCursor();
-        finishCorrection(correctionGeneration_, design_.inputs, std::move(result), problem);
-    }
+    if (!awaitCorrection())
+        return tr("The correction was stopped, so nothing was written.");
     if (!correctionProblem_.isEmpty())
         return tr("The design cannot be corrected: %1.").arg(correctionProblem_);
     if (!correction_->Met())
         return tr("No correction meets the target: %1. Nothing was written.")
             .arg(Q(correction::ShortfallText(correction_->after)));
+    return {};
+}
+
+// The worker's correction of the design on show, waited for with the window
+// painting and a progress dialog over it; false when the user stopped it.
+bool DesignerWindow::awaitCorrection()
+{
+    if (correctionInputs_)
+        return true;
+    correctionDelay_->stop();
+    startCorrection();  // or the run already on the worker
+    QProgressDialog progress(tr("Correcting the dimensions\u2026"), tr("Cancel"), 0, 0, this);
+    progress.setObjectName(QStringLiteral("CorrectionProgress"));
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    QEventLoop wait;
+    const QMetaObject::Connection done = connect(this, &DesignerWindow::correctionFinished, &wait, &QEventLoop::quit);
+    connect(&progress, &QProgressDialog::canceled, &wait, &QEventLoop::quit);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    progress.show();
+    wait.exec();
+    QApplication::restoreOverrideCursor();
+    disconnect(done);
+    return correctionInputs_.has_value();
+}
+
+// Why no template can be drawn of the design on show, before any dialog.
+QString DesignerWindow::templateRefusal() const
+{
+    if (!design_.validity.HasDimensions())
+        return tr("There is no design, so there is nothing to drill.");
+    if (standing_ == poles::Standing::NotValid)
+        return tr("The design cannot be built, so no template was written. %1").arg(verdict_->text());
     return {};
 }
 
@@ -870,8 +947,8 @@ QString DesignerWindow::saveDrillingTemplate(const QString& path)
     const std::optional<templates::Format> format = templates::FormatFromPath(path.toStdString());
     if (!format)
         return tr("%1 does not end in .pdf, .svg or .dxf.").arg(path);
-    if (!design_.validity.HasDimensions())
-        return tr("There is no design, so there is nothing to drill.");
+    if (const QString refusal = templateRefusal(); !refusal.isEmpty())
+        return refusal;
     templates::TemplateOptions options;
     options.paper = templates::DefaultPaper();
     options.version = FARROWICK_VERSION;
@@ -908,6 +985,7 @@ QString DesignerWindow::saveTouchstone(const QString& path)
                                                      design_.couplings};
     report.conductor = metal_->currentData().toString().toStdString();
     report.curve = *curve_;
+    report.figures = response::FiguresOf(poles::ModelOf(design_, chosenMetal()), *curve_);
     std::vector<std::string> comments = response::DescribeReport(report);
     try {
         if (useCorrected_->isChecked()) {
@@ -930,6 +1008,10 @@ QString DesignerWindow::saveTouchstone(const QString& path)
 
 void DesignerWindow::askAndSaveTemplate()
 {
+    if (const QString refusal = templateRefusal(); !refusal.isEmpty()) {
+        QMessageBox::warning(this, tr("Save Drilling Template"), refusal);
+        return;
+    }
     const QString name = QStringLiteral("drilling-template-%1MHz-%2-pole.pdf")
                              .arg(static_cast<double>(design_.inputs.centreFrequency), 0, 'f', 3)
                              .arg(design_.Poles());
@@ -945,11 +1027,10 @@ void DesignerWindow::askAndSaveTouchstone()
     const QString name = QStringLiteral("filter-%1MHz-%2-pole.s2p")
                              .arg(static_cast<double>(design_.inputs.centreFrequency), 0, 'f', 3)
                              .arg(design_.Poles());
-    QString path = QFileDialog::getSaveFileName(this, tr("Save Touchstone"), name, tr("Touchstone two-port (*.s2p)"));
+    const QString path = platform::AskSavePath(this, tr("Save Touchstone"), name,
+                                               {{tr("Touchstone two-port (*.s2p)"), QStringLiteral("s2p")}});
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QLatin1String(".s2p"), Qt::CaseInsensitive))
-        path += QStringLiteral(".s2p");
     if (const QString error = saveTouchstone(path); !error.isEmpty())
         QMessageBox::warning(this, tr("Save Touchstone"), error);
 }

@@ -101,6 +101,8 @@ signals:
     void fieldSolverConfirmRequested(const poles::PoleInputs& inputs);
     // After every recomputation.
     void designChanged();
+    // The worker's correction of the design on show has come in.
+    void correctionFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -112,7 +114,9 @@ private:
     void connectControls();
     void step(NumberEntry* entry, int direction, bool coarse);
     void recompute();
+    poles::Validity buildVerdict() const;
     void showVerdict();
+    void showOutputs();
     void showTables();
     response::Conductor chosenMetal() const;
     bool correctedInUse() const;
@@ -130,6 +134,8 @@ private:
     // worker has not given it yet; a text saying why the corrected filter
     // cannot be had, or nothing.
     QString correctedOrWhyNot();
+    bool awaitCorrection();
+    QString templateRefusal() const;
     void showCorrection();
 
     DesignerStore store_;
@@ -138,6 +144,8 @@ private:
     std::optional<response::SParameterCurve> curve_;
     std::optional<response::SParameterCurve> asDrawn_;
     bool asDrawnCorrected_ = false;
+    QString asDrawnProblem_;  // why the layout could not be modelled
+    poles::Standing standing_ = poles::Standing::Refused;  // the verdict on show
     std::optional<poles::PoleInputs> simulatedInputs_;
     std::optional<response::SParameterCurve> simulated_;
     QString simulatedMetal_;

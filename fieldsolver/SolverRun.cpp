@@ -245,19 +245,10 @@ public:
         progress_.targetDb = 10 * std::log10(options.endCriterion);
     }
 
-    void Add(std::string_view chunk)
-    {
-        pending_.append(chunk);
-        std::size_t newline;
-        while ((newline = pending_.find('\n')) != std::string::npos) {
-            Line(pending_.substr(0, newline));
-            pending_.erase(0, newline + 1);
-        }
-    }
+    void Add(std::string_view chunk) { lines_.Add(chunk); }
     void Finish()
     {
-        if (!pending_.empty()) Line(pending_);
-        pending_.clear();
+        lines_.Finish();
         log_.close();
     }
     // The last lines, each on a line of its own, indented.
@@ -272,10 +263,14 @@ public:
 
 private:
     static constexpr std::size_t kTailLines = 8;
+    // The solver's own lines are a few hundred bytes; a solver gone wrong
+    // may print without end, to memory and to the log on disk.
+    static constexpr std::size_t kLongestLine = 4096;
+    static constexpr unsigned long long kLongestLog = 16ull << 20;
 
     void Line(const std::string& line)
     {
-        log_ << line << '\n';
+        Log(line);
         last_.push_back(line);
         if (last_.size() > kTailLines) last_.pop_front();
         if (line.find("-->") != std::string::npos)
@@ -283,6 +278,16 @@ private:
         if (line.find(" iterations") != std::string::npos)
             if (const std::optional<long long> n = NumberAfter(line, "Time for")) finalSteps_ = *n;
         if (ParseProgressLine(line, progress_)) Progress();
+    }
+    void Log(const std::string& line)
+    {
+        if (logged_ > kLongestLog)
+            return;
+        logged_ += line.size() + 1;
+        if (logged_ <= kLongestLog)
+            log_ << line << '\n';
+        else
+            log_ << "[the log ends here: the solver wrote more than " << (kLongestLog >> 20) << " MiB]\n";
     }
     void Progress()
     {
@@ -303,7 +308,8 @@ private:
     std::ofstream log_;
     const RunOptions& options_;
     Clock::time_point started_;
-    std::string pending_;
+    system::OutputLines lines_{kLongestLine, [this](std::string_view line) { Line(std::string(line)); }};
+    unsigned long long logged_ = 0;  // bytes offered to the log
     std::deque<std::string> last_;
     RunProgress progress_;
     std::deque<std::pair<double, double>> history_;  // (seconds, dB) after the pulse

@@ -9,6 +9,7 @@
 #include "design/DesignInputs.h"
 #include "numbers/CheckedSteps.h"
 #include "numbers/FloatingPointError.h"
+#include "numbers/FixedText.h"
 #include "numbers/NumberText.h"
 #include "numbers/Extended.h"
 
@@ -187,6 +188,37 @@ bool TapBeyondTheRod(const PoleDesign& pd)
            157.07963267948966192L / (pd.rodImpedance * 4 * pd.externalQ) >= 1;
 }
 
+// The rules a builder needs beyond the window's: the rods must be longer
+// than they are thick and stop short of the wall they face, the box must be
+// shallower than a quarter wave (else it carries modes of its own beside the
+// rods'), and the taps must sit on the rods with room to solder them.
+void JudgeTheBuild(const PoleDesign& pd, std::vector<std::string>& notValid)
+{
+    const long double d = pd.rodDiameter;
+    if (pd.rodLength < d)
+        notValid.push_back("the rods (" + Number(pd.rodLength, 2) + " mm long) are shorter than their diameter (" +
+                           Number(d, 2) + " mm)");
+    const long double gap = pd.quarterWave - pd.rodLength;
+    if (gap < kMinOpenGapMm)
+        notValid.push_back("the rods' open ends come " + Number(gap, 2) + " mm short of the wall they face, less than " +
+                           Number(kMinOpenGapMm, 1) + " mm");
+    if (pd.inputs.boxDepth >= pd.quarterWave)
+        notValid.push_back("the box (" + Number(pd.inputs.boxDepth, 2) + " mm deep) is not shallower than the quarter wave (" +
+                           Number(pd.quarterWave, 2) + " mm)");
+    if (pd.tapHeight >= pd.rodLength)
+        notValid.push_back("the taps (" + Number(pd.tapHeight, 2) + " mm up) lie beyond the rods' open ends");
+    else if (pd.tapHeight < kMinTapHeightMm)
+        notValid.push_back("the taps sit " + Number(pd.tapHeight, 2) + " mm from the grounded wall, less than " +
+                           Number(kMinTapHeightMm, 1) + " mm");
+}
+
+// The fractional bandwidth with four digits that mean something however
+// narrow the band.
+std::string FractionText(long double w)
+{
+    return w >= 0.001L ? Number(w, 4) : SignificantText(w, 4);
+}
+
 Validity Judge(const PoleDesign& pd)
 {
     Validity v;
@@ -195,26 +227,29 @@ Validity Judge(const PoleDesign& pd)
     const long double d = pd.rodDiameter;
     const long double h = pd.inputs.boxDepth;
     if (w > 0.1L)
-        notValid.push_back("the fractional bandwidth (" + Number(w, 4) + ") is above 0.1");
+        notValid.push_back("the fractional bandwidth (" + FractionText(w) + ") is above 0.1");
     if (d >= h - 1)
         notValid.push_back("the rod (" + Number(d, 2) + " mm) is too large for the box depth (" + Number(h, 2) +
                            " mm)");
     for (std::size_t i = 0; i < pd.spacings.size(); ++i) {
         const long double gap = pd.spacings[i] - d;
-        if (gap < kMinRodGapMm) {
-            notValid.push_back("rods " + std::to_string(i + 1) + " and " + std::to_string(i + 2) + " are " +
-                               Number(gap, 2) + " mm apart, less than " + Number(kMinRodGapMm, 1) + " mm");
-        }
+        const std::string pair = "rods " + std::to_string(i + 1) + " and " + std::to_string(i + 2);
+        if (gap < 0)
+            notValid.push_back(pair + " overlap by " + Number(-gap, 2) + " mm");
+        else if (gap < kMinRodGapMm)
+            notValid.push_back(pair + " are " + Number(gap, 2) + " mm apart, less than " + Number(kMinRodGapMm, 1) +
+                               " mm");
     }
     if (pd.boxWidth > kMaxBoxWidthMm)
         notValid.push_back("the box is " + Number(pd.boxWidth, 1) + " mm long, more than " +
                            Number(kMaxBoxWidthMm, 0) + " mm");
+    JudgeTheBuild(pd, notValid);
     if (!notValid.empty()) {
         v.standing = Standing::NotValid;
         v.reasons = std::move(notValid);
     } else if (w < 0.01L) {
         v.standing = Standing::Critical;
-        v.reasons.push_back("the fractional bandwidth (" + Number(w, 4) +
+        v.reasons.push_back("the fractional bandwidth (" + FractionText(w) +
                             ") is below 0.01: construction is very critical");
     } else {
         v.standing = Standing::Valid;

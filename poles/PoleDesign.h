@@ -26,6 +26,10 @@ inline constexpr long double kMaxRippleDb = 1;
 
 // Two rods whose surfaces come closer than this cannot be made and tuned.
 inline constexpr long double kMinRodGapMm = 0.5L;
+// A rod's open end this close to the wall it faces cannot be tuned, and a
+// tap this close to the grounded wall leaves no room to solder it.
+inline constexpr long double kMinOpenGapMm = 0.5L;
+inline constexpr long double kMinTapHeightMm = 1;
 // The longest inside box (across the rods) judged practical to machine.
 inline constexpr long double kMaxBoxWidthMm = 1000;
 

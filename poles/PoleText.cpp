@@ -29,7 +29,7 @@ DimensionTexts TextsOf(const PoleDesign& pd, char sep, Millimetres rule)
     DimensionTexts t;
     if (!pd.validity.HasDimensions())
         return t;
-    t.quarterWave = MillimetreText(pd.quarterWave, sep);
+    t.quarterWave = MillimetreText(pd.quarterWave, sep, rule);
     t.rodLength = MillimetreText(pd.rodLength, sep, rule);
     t.endClearance = MillimetreText(pd.endClearance, sep, rule);
     for (const long double s : pd.spacings)
@@ -38,8 +38,8 @@ DimensionTexts TextsOf(const PoleDesign& pd, char sep, Millimetres rule)
         t.positions.push_back(MillimetreText(rod.position, sep, rule));
     t.tapHeight = MillimetreText(pd.tapHeight, sep, rule);
     t.boxWidth = MillimetreText(pd.boxWidth, sep, rule);
-    t.boxDepth = MillimetreText(pd.inputs.boxDepth, sep);
-    t.rodDiameter = MillimetreText(pd.rodDiameter, sep);
+    t.boxDepth = MillimetreText(pd.inputs.boxDepth, sep, rule);
+    t.rodDiameter = MillimetreText(pd.rodDiameter, sep, rule);
     t.fractionalBandwidth = FormatFixed(pd.fractionalBandwidth, 4, 4, sep);
     return t;
 }

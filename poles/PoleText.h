@@ -32,9 +32,8 @@ struct DimensionTexts {
 // (the window's rule would write 168.32 as "168.30 mm").
 enum class Millimetres { WindowRule, Hundredths };
 
-// Empty texts when the design has no dimensions. With Hundredths, only what a
-// correction moves (rods, spacings, clearance, box length, tap height): the
-// quarter wave, depth and rod, left as designed, read as the window's.
+// Empty texts when the design has no dimensions. With Hundredths every
+// length reads to the hundredth, as the templates print it.
 DimensionTexts TextsOf(const PoleDesign& design, char decimalSeparator,
                        Millimetres rule = Millimetres::WindowRule);
 

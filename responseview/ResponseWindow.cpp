@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -151,15 +150,19 @@ ResponseWindow::ResponseWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(showAsDrawn_, &QCheckBox::toggled, this, [this] { recompute(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(saveChart_, &QPushButton::clicked, this, [this] {
-        askAndSave(tr("Save Chart"), tr("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"),
-                   QStringLiteral("png"), &ResponseWindow::saveChart);
+        askAndSave(tr("Save Chart"),
+                   {{tr("PNG image (*.png)"), QStringLiteral("png")},
+                    {tr("SVG drawing (*.svg)"), QStringLiteral("svg")},
+                    {tr("PDF document (*.pdf)"), QStringLiteral("pdf")}},
+                   QStringLiteral("response-chart"), &ResponseWindow::saveChart);
     });
     connect(saveCsv_, &QPushButton::clicked, this, [this] {
-        askAndSave(tr("Save CSV"), tr("CSV file (*.csv)"), QStringLiteral("csv"), &ResponseWindow::saveCsv);
+        askAndSave(tr("Save CSV"), {{tr("CSV file (*.csv)"), QStringLiteral("csv")}}, QStringLiteral("response"),
+                   &ResponseWindow::saveCsv);
     });
     connect(saveTouchstone_, &QPushButton::clicked, this, [this] {
-        askAndSave(tr("Save Touchstone"), tr("Touchstone two-port (*.s2p)"), QStringLiteral("s2p"),
-                   &ResponseWindow::saveTouchstone);
+        askAndSave(tr("Save Touchstone"), {{tr("Touchstone two-port (*.s2p)"), QStringLiteral("s2p")}},
+                   QStringLiteral("response"), &ResponseWindow::saveTouchstone);
     });
     showFigures();
 }
@@ -375,18 +378,16 @@ bool ResponseWindow::saveTouchstone(const QString& path)
     return true;
 }
 
-void ResponseWindow::askAndSave(const QString& title, const QString& filter, const QString& suffix,
-                                bool (ResponseWindow::*save)(const QString&))
+void ResponseWindow::askAndSave(const QString& title, const QList<platform::SaveFileType>& types,
+                                const QString& stem, bool (ResponseWindow::*save)(const QString&))
 {
-    QFileDialog dialog(this, title, QString(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(suffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    QString path = dialog.selectedFiles().constFirst();
-    if (save == &ResponseWindow::saveChart && !IsChartFileName(path))
-        path += QLatin1Char('.') + suffix;
-    (this->*save)(path);
+    const QString name = QStringLiteral("%1-%2MHz.%3")
+                             .arg(stem)
+                             .arg(static_cast<double>(design_.CentreFrequency), 0, 'f', 3)
+                             .arg(types.constFirst().suffix);
+    const QString path = platform::AskSavePath(this, title, name, types);
+    if (!path.isEmpty())
+        (this->*save)(path);
 }
 
 }  // namespace farrowick::responseview

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "asdrawn/AsDrawnModel.h"
+#include "platform/SaveFileDialog.h"
 #include "design/FilterDesign.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseWriters.h"
@@ -79,7 +80,7 @@ private:
     void recompute();
     void recomputeAsDrawn(const response::Conductor& conductor);
     void showFigures();
-    void askAndSave(const QString& title, const QString& filter, const QString& suffix,
+    void askAndSave(const QString& title, const QList<platform::SaveFileType>& types, const QString& stem,
                     bool (ResponseWindow::*save)(const QString&));
 
     FilterDesign design_;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -136,6 +137,36 @@ void ChildProcess::Close() noexcept
 {
     if (output_ >= 0) ::close(output_);
     output_ = -1;
+}
+
+void OutputLines::Add(std::string_view chunk)
+{
+    while (!chunk.empty()) {
+        const std::size_t end = chunk.find('\n');
+        const std::string_view part = chunk.substr(0, end);
+        const std::size_t room = longest_ - std::min(longest_, pending_.size());
+        pending_.append(part.substr(0, room));
+        cut_ += part.size() - std::min(room, part.size());
+        if (end == std::string_view::npos)
+            return;
+        Complete();
+        chunk.remove_prefix(end + 1);
+    }
+}
+
+void OutputLines::Finish()
+{
+    if (!pending_.empty() || cut_ > 0)
+        Complete();
+}
+
+void OutputLines::Complete()
+{
+    if (cut_ > 0)
+        pending_ += " [" + std::to_string(cut_) + " more bytes of this line not kept]";
+    line_(pending_);
+    pending_.clear();
+    cut_ = 0;
 }
 
 std::optional<ChildExit> ChildProcess::Reap(bool block) noexcept

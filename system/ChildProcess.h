@@ -4,9 +4,13 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace farrowick::system {
@@ -68,6 +72,29 @@ private:
     pid_t pid_ = -1;
     int output_ = -1;  // the read end of the pipe
     bool reaped_ = false;
+};
+
+// A child's output cut into lines as it arrives. A line is kept only up to
+// `longest` bytes and the rest counted, so that a child printing without end
+// and without a newline costs no more memory than one long line.
+class OutputLines {
+public:
+    using LineHandler = std::function<void(std::string_view line)>;
+
+    // `line` gets each line without its end; a cut one ends in a note of what was cut.
+    OutputLines(std::size_t longest, LineHandler line) : longest_(longest), line_(std::move(line)) {}
+
+    void Add(std::string_view chunk);
+    // The last line, if the output ended without a newline.
+    void Finish();
+
+private:
+    void Complete();
+
+    std::size_t longest_;
+    LineHandler line_;
+    std::string pending_;
+    unsigned long long cut_ = 0;  // bytes of the current line beyond `longest_`
 };
 
 // How long the destructor lets a child handle SIGTERM before SIGKILL.

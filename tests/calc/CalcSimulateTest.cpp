@@ -52,6 +52,7 @@ struct SimulateCase {
     int exitCode;
     std::string complaint;      // part of the one message on stderr
     bool solverStarts = true;   // with a solver given: whether it may be started
+    int interruptSignal = SIGINT;
 };
 
 std::ostream& operator<<(std::ostream& os, const SimulateCase& c) { return os << c.name; }
@@ -84,6 +85,7 @@ TEST_P(SimulateRun, FailsCleanlyWithNoOutputFileAndNoScratchLeft)
     ProcessOptions options;
     options.environment = {{"FARROWICK_OPENEMS", solver}, {"TMPDIR", (dir_ / "tmp").string()}};
     options.interruptAfterMs = c.interruptAfterMs;
+    options.interruptSignal = c.interruptSignal;
     const ProcessResult result = RunProcess(CalcPath(), arguments, options);
 
     EXPECT_EQ(result.exitCode, c.exitCode) << "signal " << result.signal << "\nstderr: " << result.err;
@@ -106,6 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         SimulateCase{"FailingSolverShowsItsLastWords", {}, &kFails, -1, 4, "cannot read model"},
         SimulateCase{"GarbledProbeFile", {}, &kGarbled, -1, 4, "line 3"},
         SimulateCase{"CtrlCStopsTheSolverThroughItsAbortFile", {}, &kStopsOnAbort, 1500, 130, "cancelled"},
+        SimulateCase{"KillStopsTheSolverThroughItsAbortFile", {}, &kStopsOnAbort, 1500, 130, "cancelled", true,
+                     SIGTERM},
+        SimulateCase{"ClosedTerminalStopsTheSolverThroughItsAbortFile", {}, &kStopsOnAbort, 1500, 130, "cancelled",
+                     true, SIGHUP},
         // Refused before any solver is looked for.
         SimulateCase{"FrequencyBelowTheGuard", {"20"}, nullptr, -1, 1, "frequency too small"},
         SimulateCase{"DesignThatFaults", {"435", "234"}, nullptr, -1, 1, "Invalid floating point operation"},
@@ -170,6 +176,33 @@ TEST(SimulateSolver, LossyMetalsFiguresBesideTheModels)
     EXPECT_EQ(none["metal"]["name"], "pec");
     EXPECT_TRUE(none["metal"]["conductivity"].is_null());
     EXPECT_FALSE(none.contains("impliedUnloadedQ"));
+}
+
+// The simulated width is of the -3 dB band, so it is set beside the
+// design's -3 dB band: for a Chebyshev wider than 2B (5 poles, 0.1 dB,
+// +-8 MHz: 16 cosh(acosh(1 / eps) / 5) = 18.16 MHz, not 16.00).
+TEST(SimulateSolver, BandwidthIsSetBesideTheDesignsHalfPowerBand)
+{
+    TempDirectory temp;
+    const std::string solver = (temp.path() / "fake-openEMS").string();
+    std::ofstream(solver) << "#!/bin/sh\ncp '" FARROWICK_FIELDSOLVER_DATA "/copper-draft/'port_* .\n";
+    ::chmod(solver.c_str(), 0755);
+    ProcessOptions options;
+    options.environment = {{"FARROWICK_OPENEMS", solver}};
+    const struct {
+        std::vector<std::string> design;
+        const char* width;
+    } runs[] = {
+        {{}, "(the design's -3 dB band 16.00 MHz)"},
+        {{"--poles", "5", "--response", "chebyshev", "--ripple", "0.1"}, "(the design's -3 dB band 18.16 MHz)"},
+    };
+    for (const auto& run : runs) {
+        std::vector<std::string> arguments{"simulate"};
+        arguments.insert(arguments.end(), run.design.begin(), run.design.end());
+        const ProcessResult text = RunProcess(CalcPath(), arguments, options);
+        ASSERT_EQ(text.exitCode, 0) << text.err;
+        EXPECT_NE(text.out.find(run.width), std::string::npos) << run.width << " not in\n" << text.out;
+    }
 }
 
 // Without the variable, the solver is looked for on PATH.

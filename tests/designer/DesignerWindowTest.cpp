@@ -15,6 +15,9 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -27,6 +30,8 @@
 #include <cmath>
 #include <memory>
 
+#include "design/DesignComputation.h"
+#include "design/DesignInputs.h"
 #include "designer/DesignerStore.h"
 #include "designer/DesignerWindow.h"
 #include "designer/NumberEntry.h"
@@ -43,6 +48,7 @@ using farrowick::designer::DesignerWindow;
 using farrowick::designer::AskTemplatePath;
 using farrowick::designer::DrawnText;
 using farrowick::designer::NumberEntry;
+using farrowick::poles::Millimetres;
 using farrowick::poles::PoleInputs;
 using farrowick::poles::Response;
 using farrowick::testing::LaidOutText;
@@ -151,7 +157,7 @@ private:
         const farrowick::poles::PoleDesign model = farrowick::poles::Design(inputs);
         QVERIFY(model.validity.HasDimensions());
         QVERIFY(window_->design().inputs == inputs);
-        const farrowick::poles::DimensionTexts t = farrowick::poles::TextsOf(model, '.');
+        const farrowick::poles::DimensionTexts t = farrowick::poles::TextsOf(model, '.', Millimetres::Hundredths);
         QTableWidget* rods = window_->rodTable();
         QCOMPARE(rods->rowCount(), inputs.poles);
         const auto& picture = window_->topView()->picture();
@@ -203,17 +209,71 @@ private slots:
     void cleanup() { window_.reset(); }
 
     // Without a store the designer shows the main window's default design,
-    // with the main window's texts.
-    void startsWithTheDefaultDesignAndTheMainWindowsTexts()
+    // every length to the hundredth it has where the main window rounds to
+    // four digits: 172.29 mm, not "172.30".
+    void startsWithTheDefaultDesignToTheHundredth()
     {
         expectDesign(farrowick::poles::DefaultInputs());
         using farrowick::support::DefaultDesignText;
-        QCOMPARE(rodCell(0, kPosition), Text(DefaultDesignText("Panel13")));
-        QCOMPARE(rodCell(1, kSpacing), Text(DefaultDesignText("Panel15")));
-        QCOMPARE(boxValue(QStringLiteral("Box inside height (quarter wave)")), Text(DefaultDesignText("Panel2")));
-        QCOMPARE(drawn(QStringLiteral("rod length")), Text(DefaultDesignText("Panel20")));
-        QCOMPARE(drawn(QStringLiteral("output tap height")), Text(DefaultDesignText("Panel19")));
+        const struct {
+            QString shown;
+            const char* mainWindow;
+            QString hundredths;
+        } rows[] = {
+            {boxValue(QStringLiteral("Box inside height (quarter wave)")), "Panel2", QStringLiteral("172.29 mm")},
+            {rodCell(0, kLength), "Panel20", QStringLiteral("163.68 mm")},
+            {drawn(QStringLiteral("rod length")), "Panel20", QStringLiteral("163.68 mm")},
+        };
+        for (const auto& row : rows) {
+            QCOMPARE(row.shown, row.hundredths);
+            QVERIFY(row.shown != Text(DefaultDesignText(row.mainWindow)));
+        }
         QCOMPARE(window_->verdictText(), QStringLiteral("The design is valid."));
+        // Below a hundred millimetres the main window's digits are the same.
+        QCOMPARE(rodCell(1, kSpacing), Text(DefaultDesignText("Panel15")));
+    }
+
+    // What a builder cannot make is not valid, each rule with its reason,
+    // and no template is drawn of it (refused before any dialog opens).
+    void unbuildableDesignsAreNotValid_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("bandwidth");
+        QTest::addColumn<double>("rod");
+        QTest::addColumn<int>("poles");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::newRow("10 GHz, 10 poles")
+            << 10000.0 << 100.0 << 9.52 << 10
+            << QStringList{QStringLiteral("shorter than their diameter"), QStringLiteral("short of the wall they face"),
+                           QStringLiteral("not shallower than the quarter wave")};
+        QTest::newRow("99 999 999 MHz")
+            << 99999999.0 << 100.0 << 9.52 << 4 << QStringList{QStringLiteral("shorter than their diameter")};
+    }
+
+    void unbuildableDesignsAreNotValid()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, bandwidth);
+        QFETCH(double, rod);
+        QFETCH(int, poles);
+        QFETCH(QStringList, reasons);
+        PoleInputs in = farrowick::poles::DefaultInputs();
+        in.centreFrequency = frequency;
+        in.bandwidth = bandwidth;
+        in.rodDiameter = rod;
+        in.poles = poles;
+        window_->setInputs(in);
+        const QString verdict = window_->verdictText();
+        QVERIFY2(verdict.startsWith(QStringLiteral("Not valid: ")), qPrintable(verdict));
+        for (const QString& reason : reasons)
+            QVERIFY2(verdict.contains(reason), qPrintable(verdict));
+        QVERIFY(!verdict.contains(QStringLiteral("-")));  // no negative gap, no "0.0000"
+        for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
+            if (button->text().contains(QStringLiteral("Template")))
+                QVERIFY(!button->isEnabled());
+        const QString pdf = QDir(config_.path()).filePath(QStringLiteral("unbuildable.pdf"));
+        QVERIFY(window_->saveDrillingTemplate(pdf).startsWith(QStringLiteral("The design cannot be built")));
+        QVERIFY(!QFile::exists(pdf));
     }
 
     // The README's design, reached from the keyboard alone.
@@ -483,6 +543,131 @@ private slots:
         QCOMPARE(path, expected.isEmpty() ? QString() : folder.filePath(expected));
     }
 
+    // A name typed without its ending gets it before the question whether
+    // to replace the file of that name: No leaves the file as it was.
+    void savingAskBeforeReplacingTheNameWithItsEnding_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("existing");
+        QTest::newRow("Touchstone") << QStringLiteral("Touchstone") << QStringLiteral("kept.s2p");
+        QTest::newRow("template") << QStringLiteral("Template") << QStringLiteral("kept.pdf");
+    }
+
+    void savingAskBeforeReplacingTheNameWithItsEnding()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, existing);
+        const QDir folder(config_.path());
+        const QString path = folder.filePath(existing);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the builder's own file\n");
+        }
+        QStringList seen;  // each dialog as it came: "file", "question: TEXT"
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                if (seen.size() >= 2) {  // the second time round: cancelled
+                    seen << QStringLiteral("file again");
+                    dialog->reject();
+                    return;
+                }
+                seen << QStringLiteral("file");
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                name->setText(folder.filePath(QStringLiteral("kept")));
+                static_cast<QDialog*>(dialog)->accept();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen << QStringLiteral("question: ") + box->text();
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        answer.start(20);
+        for (QAbstractButton* b : window_->findChildren<QAbstractButton*>())
+            if (b->text().remove(QLatin1Char('&')).contains(button))
+                b->click();
+        answer.stop();
+        QCOMPARE(seen.size(), 3);
+        QVERIFY2(seen.at(1).startsWith(QStringLiteral("question: ") + existing + QStringLiteral(" already exists")),
+                 qPrintable(seen.join(QStringLiteral(" | "))));
+        QCOMPARE(seen.at(2), QStringLiteral("file again"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("the builder's own file\n"));
+    }
+
+    // Saving with the corrected dimensions before the worker has them waits
+    // for the worker with the window painting and a progress dialog up.
+    void savingWhileCorrectingKeepsTheWindowAlive()
+    {
+        PoleInputs in = Chebyshev1296();
+        in.poles = 8;
+        window_->setInputs(in);
+        window_->correctedChoice()->click();
+        int ticks = 0;
+        bool progressShown = false;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            ++ticks;
+            if (qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()))
+                progressShown = true;
+        });
+        beat.start(10);
+        const QString touchstone = QDir(config_.path()).filePath(QStringLiteral("while-correcting.s2p"));
+        QElapsedTimer clock;
+        clock.start();
+        const QString result = window_->saveTouchstone(touchstone);
+        beat.stop();
+        QVERIFY2(result.isEmpty() || result.startsWith(QStringLiteral("No correction")), qPrintable(result));
+        QVERIFY(window_->correction().has_value());
+        if (clock.elapsed() > 100) {  // long enough to be seen
+            QVERIFY2(ticks > 2, qPrintable(QString::number(ticks)));
+            QVERIFY(progressShown);
+        }
+    }
+
+    // The designer and the Predicted Response window give one design in one
+    // metal the same figures, on screen and in their Touchstone files.
+    void figuresAreThePredictedResponseWindows()
+    {
+        farrowick::responseview::ResponseWindow response;
+        farrowick::FilterDesign record;
+        farrowick::LoadDefaultDesign(record);
+        farrowick::ComputeDesign(record);
+        response.setDesign(record);
+        QCOMPARE(response.metalChoice()->currentData().toString(), window_->metalChoice()->currentData().toString());
+        const auto numbers = [](const QString& text) {
+            QStringList found;
+            const QRegularExpression number(QStringLiteral("[0-9]+\\.[0-9]+"));
+            for (auto it = number.globalMatch(text); it.hasNext();)
+                found << it.next().captured();
+            return found;
+        };
+        for (const QString& figure : {QStringLiteral("-3 dB edges"), QStringLiteral("-40 dB edges"),
+                                      QStringLiteral("Insertion loss")}) {
+            QLabel* shown = nullptr;
+            for (QLabel* label : window_->findChildren<QLabel*>())
+                if (label->accessibleName() == figure)
+                    shown = label;
+            QVERIFY2(shown != nullptr, qPrintable(figure));
+            QCOMPARE(numbers(shown->text()), numbers(response.figureText(figure)));
+        }
+        const QDir folder(config_.path());
+        QCOMPARE(window_->saveTouchstone(folder.filePath(QStringLiteral("designer.s2p"))), QString());
+        QVERIFY(response.saveTouchstone(folder.filePath(QStringLiteral("response.s2p"))));
+        const auto conductorLine = [&folder](const QString& name) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                return QString();
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+            return lines.filter(QStringLiteral("unloaded Q")).value(0);
+        };
+        QVERIFY2(!conductorLine(QStringLiteral("designer.s2p")).contains(QStringLiteral("unloaded Q -")),
+                 qPrintable(conductorLine(QStringLiteral("designer.s2p"))));
+        QCOMPARE(conductorLine(QStringLiteral("designer.s2p")), conductorLine(QStringLiteral("response.s2p")));
+    }
+
     void checkButtonAsksForTheDesignShown()
     {
         window_->setInputs(Chebyshev1296());
@@ -590,7 +775,8 @@ private slots:
         QCOMPARE(rodCell(0, kSpacingCorrected), mm(corrected.spacings[0]));
         QCOMPARE(cell(window_->boxTable(), 6, 2), mm(corrected.tapHeight));
         // The design's own numbers stay beside them.
-        const farrowick::poles::DimensionTexts own = farrowick::poles::TextsOf(window_->design(), '.');
+        const farrowick::poles::DimensionTexts own =
+            farrowick::poles::TextsOf(window_->design(), '.', Millimetres::Hundredths);
         QCOMPARE(boxValue(QStringLiteral("Input tap height")), Text(own.tapHeight));
         // The drawing shows what is cut: the corrected numbers, each end rod its own length.
         const std::pair<QString, QString> drawnCorrected[] = {
@@ -655,7 +841,8 @@ private slots:
         QVERIFY2(window_->correctionText().startsWith(QStringLiteral("No correction meets the target: centre ")),
                  qPrintable(window_->correctionText()));
         const QString pdf = QDir(config_.path()).filePath(QStringLiteral("refused.pdf"));
-        QVERIFY(window_->saveDrillingTemplate(pdf).startsWith(QStringLiteral("No correction meets the target")));
+        QVERIFY(window_->verdictText().contains(QStringLiteral("no correction meets the target")));
+        QVERIFY(window_->saveDrillingTemplate(pdf).contains(QStringLiteral("no correction meets the target")));
         QVERIFY(!QFile::exists(pdf));
     }
 };

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -111,6 +113,7 @@ protected:
         ::chmod((dir_ / "fake-openEMS").c_str(), 0755);
     }
     bool ScratchLeft() const { return !std::filesystem::is_empty(dir_.path() / "tmp"); }
+    std::filesystem::path Folder() const { return dir_.path(); }
 
     RunOptions options_;
 
@@ -157,6 +160,46 @@ TEST_F(FakeSolver, ErrorTextAfterMuchOutputReachesTheMessage)
         EXPECT_NE(text.find("Error: the excitation lies outside the mesh\n  check the model"), std::string::npos)
             << text;
     }
+    EXPECT_FALSE(ScratchLeft());
+}
+
+// A solver gone wrong prints one endless line: what is kept of it, in
+// memory and in the error's text, stays within the cap of a line.
+TEST_F(FakeSolver, AnEndlessLineCostsNoMoreThanTheCap)
+{
+    Script("head -c 200000000 /dev/zero | tr '\\0' x\nprintf '\\nError: the end\\n' >&2\nexit 3\n");
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    try {
+        RunSolver("<openEMS/>", options_);
+        FAIL() << "no error";
+    } catch (const SolverError& e) {
+        const std::string text = e.what();
+        EXPECT_LT(text.size(), 8192u);
+        EXPECT_NE(text.find("xxxx [199995904 more bytes of this line not kept]\n  Error: the end"), std::string::npos)
+            << text.substr(0, 200) << " ... " << text.substr(text.size() - std::min<std::size_t>(text.size(), 200));
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 50 * 1024) << "KiB more at the peak";
+    EXPECT_FALSE(ScratchLeft());
+}
+
+// A solver that talks without end fills no disk: its log stops at 16 MiB
+// with a note, and the run itself still counts.
+TEST_F(FakeSolver, TheLogStopsAtItsCap)
+{
+    Script("yes \"$(head -c 999 /dev/zero | tr '\\0' y)\" | head -c 20000000\n" + std::string(kStatus) + kProbes);
+    const std::filesystem::path kept = Folder() / "kept";
+    options_.keepDirectory = kept.string();
+    const RunResult r = RunSolver("<openEMS/>", options_);
+    EXPECT_EQ(r.cells, 1000) << "the lines after the cap are still read";
+    EXPECT_EQ(r.keepProblem, "");
+    const std::string log = testing::ReadFile(kept / "solver.log").value_or("");
+    EXPECT_LE(log.size(), (16u << 20) + 100);
+    EXPECT_GT(log.size(), (16u << 20) - 2000);
+    EXPECT_TRUE(log.ends_with("[the log ends here: the solver wrote more than 16 MiB]\n"))
+        << log.substr(log.size() - std::min<std::size_t>(log.size(), 200));
     EXPECT_FALSE(ScratchLeft());
 }
 

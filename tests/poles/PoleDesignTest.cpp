@@ -117,10 +117,11 @@ TEST(MillimetreTexts, HundredthsKeepWhatTheWindowRuleRounds)
     };
     for (const Row& r : rows)
         EXPECT_EQ(MillimetreText(r.mm, r.sep, r.rule), r.text) << static_cast<double>(r.mm);
-    // What no correction moves reads as the window's: 172.30, not 172.29.
+    // Every length to its hundredth, the quarter wave as much as the rods.
     const PoleDesign design = Design(Inputs(435, 8, 19.05L, 9.52L));
     const DimensionTexts cut = TextsOf(design, '.', Millimetres::Hundredths);
-    EXPECT_EQ(cut.quarterWave, TextsOf(design, '.').quarterWave);
+    EXPECT_EQ(cut.quarterWave, MillimetreText(design.quarterWave, '.', Millimetres::Hundredths));
+    EXPECT_EQ(cut.boxDepth, "19.05 mm");
     EXPECT_EQ(cut.rodLength, MillimetreText(design.rodLength, '.', Millimetres::Hundredths));
     EXPECT_NE(cut.rodLength, TextsOf(design, '.').rodLength);
 }

@@ -11,8 +11,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "system/ChildProcess.h"
+#include "support/RowName.h"
 
 namespace farrowick::system {
 namespace {
@@ -109,6 +111,44 @@ INSTANTIATE_TEST_SUITE_P(
                       LetGoCase{"IgnoresTheStopRequest",
                                 "trap '' TERM PIPE; echo line; while :; do sleep 0.05; done", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The output arrives in chunks that end anywhere; each line is kept up to
+// the cap (here 8 bytes) and says how much of it was not.
+struct LinesCase {
+    const char* name;
+    std::vector<std::string> chunks;
+    std::vector<std::string> lines;
+};
+
+using support::PrintTo;
+
+class Lines : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(Lines, KeepsEachLineUpToTheCap)
+{
+    std::vector<std::string> lines;
+    OutputLines splitter(8, [&](std::string_view line) { lines.emplace_back(line); });
+    for (const std::string& chunk : GetParam().chunks)
+        splitter.Add(chunk);
+    splitter.Finish();
+    EXPECT_EQ(lines, GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, Lines,
+    ::testing::Values(
+        LinesCase{"WholeLines", {"one\ntwo\n"}, {"one", "two"}},
+        LinesCase{"LineAcrossChunks", {"o", "ne\nt", "wo\n"}, {"one", "two"}},
+        LinesCase{"EmptyLinesKept", {"\n\na\n"}, {"", "", "a"}},
+        LinesCase{"LastLineWithoutItsEnd", {"one\ntwo"}, {"one", "two"}},
+        LinesCase{"NothingAtAll", {}, {}},
+        LinesCase{"ExactlyTheCap", {"12345678\n"}, {"12345678"}},
+        LinesCase{"LongLineCut", {"1234567890\nnext\n"}, {"12345678 [2 more bytes of this line not kept]", "next"}},
+        LinesCase{"LongLineCutAcrossChunks",
+                  {"12345", "67890", "abc", "\nx"},
+                  {"12345678 [5 more bytes of this line not kept]", "x"}},
+        LinesCase{"EndlessLineCutAtTheEnd", {"1234567890", "1234567890"}, {"12345678 [12 more bytes of this line not kept]"}}),
+    support::RowName());
 
 }  // namespace
 }  // namespace farrowick::system
