@@ -398,8 +398,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     const poles::PoleDesign& design = std::get<CalcDesign>(run).design;
     // Before minutes of solving, and where a table without the rod's
     // diameter would not show that the rod was fitted.
-    for (const std::string& warning : DesignWarnings(std::get<CalcDesign>(run), arguments.Separator()))
-        streams.err << "farrowick-calc: warning: " << warning << ".\n";
+    WarnOfDesign(std::get<CalcDesign>(run), arguments.Separator(), streams.err);
     Correction correction;
     try {
         correction = Correct(design);
