@@ -9,6 +9,7 @@
 
 #include "asdrawn/OpenEnd.h"
 #include "asdrawn/TapShadow.h"
+#include "asdrawn/TuningScrew.h"
 
 namespace farrowick::asdrawn {
 namespace {
@@ -34,16 +35,34 @@ std::vector<double> OwnImpedances(const Matrix<double>& capacitance)
 // The gap between a rod's open end and the wall it faces.
 double OpenGap(const FilterGeometry& g, const geometry::Rod& rod)
 {
-    return static_cast<double>(rod.openY > rod.groundY ? g.insideHeight - rod.openY : rod.openY);
+    return static_cast<double>(geometry::OpenGapOf(g, rod));
 }
 
-std::vector<double> EndCapacitancesOf(const FilterGeometry& g, const std::vector<double>& impedances, double scale)
+// What each rod's screw adds to its open end; none without screws.
+std::vector<double> ScrewCapacitancesOf(const FilterGeometry& g, const std::vector<double>& impedances)
+{
+    std::vector<double> capacitances(g.rods.size(), 0.0);
+    for (std::size_t i = 0; i < g.screws.size() && i < g.rods.size(); ++i) {
+        const geometry::TuningScrew& screw = g.screws[i];
+        capacitances[i] = ScrewCapacitance(static_cast<double>(g.rods[i].diameter) / 2, OpenGap(g, g.rods[i]),
+                                           impedances[i], static_cast<double>(screw.thread.ElectricalDiameter()),
+                                           static_cast<double>(screw.depth));
+    }
+    return capacitances;
+}
+
+// The open end's fringe (scaled by the calibration) and its screw's.
+std::vector<double> EndCapacitancesOf(const FilterGeometry& g, const std::vector<double>& impedances, double scale,
+                                      const std::vector<double>& screws)
 {
     std::vector<double> capacitances;
     std::size_t i = 0;
-    for (const geometry::Rod& rod : g.rods)
-        capacitances.push_back(scale * OpenEndCapacitance(static_cast<double>(rod.diameter) / 2, OpenGap(g, rod),
-                                                          impedances[i++]));
+    for (const geometry::Rod& rod : g.rods) {
+        capacitances.push_back(
+            scale * OpenEndCapacitance(static_cast<double>(rod.diameter) / 2, OpenGap(g, rod), impedances[i]) +
+            screws[i]);
+        ++i;
+    }
     return capacitances;
 }
 
@@ -226,7 +245,8 @@ std::vector<AsDrawnFigures::Zero> ReflectionZeros(const AsDrawnModel& model, con
 AsDrawnModel::AsDrawnModel(const FilterGeometry& geometry, long double conductivity, const Calibration& calibration)
     : capacitance_(CapacitanceMatrix(FullSection(geometry))),
       rodImpedances_(OwnImpedances(capacitance_)),
-      endCapacitances_(EndCapacitancesOf(geometry, rodImpedances_, calibration.openEndScale)),
+      screwCapacitances_(ScrewCapacitancesOf(geometry, rodImpedances_)),
+      endCapacitances_(EndCapacitancesOf(geometry, rodImpedances_, calibration.openEndScale, screwCapacitances_)),
       network_(LayoutOf(geometry, conductivity, endCapacitances_, calibration))
 {
 }

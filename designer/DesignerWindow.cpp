@@ -88,9 +88,11 @@ constexpr MetalEntry kMetals[] = {
     {QT_TRANSLATE_NOOP("DesignerWindow", "Perfect conductor (no loss)"), "pec"},
 };
 
+// The edges of the chosen metal's curve, as the Predicted Response window and
+// the calculator give them; -20 and -60 dB of the lossless prototype.
 const char* const kFigureNames[] = {
-    QT_TRANSLATE_NOOP("DesignerWindow", "-3 dB edges"),  QT_TRANSLATE_NOOP("DesignerWindow", "-20 dB edges"),
-    QT_TRANSLATE_NOOP("DesignerWindow", "-40 dB edges"), QT_TRANSLATE_NOOP("DesignerWindow", "-60 dB edges"),
+    QT_TRANSLATE_NOOP("DesignerWindow", "-3 dB edges"),  QT_TRANSLATE_NOOP("DesignerWindow", "-20 dB edges (lossless)"),
+    QT_TRANSLATE_NOOP("DesignerWindow", "-40 dB edges"), QT_TRANSLATE_NOOP("DesignerWindow", "-60 dB edges (lossless)"),
     QT_TRANSLATE_NOOP("DesignerWindow", "Insertion loss"), QT_TRANSLATE_NOOP("DesignerWindow", "Worst return loss"),
     QT_TRANSLATE_NOOP("DesignerWindow", "Unloaded Q"),   QT_TRANSLATE_NOOP("DesignerWindow", "External Q"),
 };
@@ -143,10 +145,12 @@ QTableWidget* Table(const QStringList& headers, const QString& name, QWidget* pa
     return table;
 }
 
-QString EdgeText(const poles::BandEdge& edge, char sep)
+// "427.131 … 443.014 MHz", an edge beyond the span said as such.
+QString EdgeText(const std::optional<long double>& low, const std::optional<long double>& high, char sep)
 {
-    return Q(FormatFixed(edge.lowMHz, 18, 3, sep)) + QStringLiteral(" \u2026 ") + Q(FormatFixed(edge.highMHz, 18, 3, sep)) +
-           QStringLiteral(" MHz");
+    const QString lower = low ? Q(FormatFixed(*low, 18, 3, sep)) : QObject::tr("below the span");
+    const QString upper = high ? Q(FormatFixed(*high, 18, 3, sep)) : QObject::tr("above the span");
+    return lower + QStringLiteral(" \u2026 ") + upper + QStringLiteral(" MHz");
 }
 
 }  // namespace
@@ -378,7 +382,6 @@ QWidget* DesignerWindow::buildInputs()
         form->addRow(label, line);
     }
     frequency_->setToolTip(tr("Up/Down: 0.1 MHz, Page Up/Page Down: 1 MHz"));
-    bandwidth_->setToolTip(tr("Half the width of the pass band. Up/Down: 0.1 MHz, Page Up/Page Down: 1 MHz"));
     depth_->setToolTip(tr("Up/Down: 0.01 mm, Page Up/Page Down: 1 mm"));
     rod_->setToolTip(tr("Up/Down: 0.01 mm, Page Up/Page Down: 1 mm"));
     return group;
@@ -528,6 +531,10 @@ void DesignerWindow::recompute()
         return;
     const bool chebyshev = response_->currentIndex() == 1;
     ripple_->setEnabled(chebyshev);
+    bandwidth_->setToolTip(
+        chebyshev ? tr("Half the width of the ripple band, where the response stays within the ripple; its -3 dB "
+                       "band is wider. Up/Down: 0.1 MHz, Page Up/Page Down: 1 MHz")
+                  : tr("Half the width of the -3 dB band. Up/Down: 0.1 MHz, Page Up/Page Down: 1 MHz"));
     curve_.reset();
     if (const std::optional<poles::PoleInputs> in = inputs()) {
         design_ = poles::Design(*in);
@@ -687,14 +694,14 @@ void DesignerWindow::showTables()
     for (auto& [name, label] : figures_) {
         QString text = none;
         if (have) {
-            if (name == QLatin1String("-3 dB edges"))
-                text = EdgeText(design_.band.edges[0], separator_);
-            else if (name == QLatin1String("-20 dB edges"))
-                text = EdgeText(design_.band.edges[1], separator_);
-            else if (name == QLatin1String("-40 dB edges"))
-                text = EdgeText(design_.band.edges[2], separator_);
-            else if (name == QLatin1String("-60 dB edges"))
-                text = EdgeText(design_.band.edges[3], separator_);
+            if (figures && name == QLatin1String("-3 dB edges"))
+                text = EdgeText(figures->lower3dBMHz, figures->upper3dBMHz, separator_);
+            else if (name == QLatin1String("-20 dB edges (lossless)"))
+                text = EdgeText(design_.band.edges[1].lowMHz, design_.band.edges[1].highMHz, separator_);
+            else if (figures && name == QLatin1String("-40 dB edges"))
+                text = EdgeText(figures->lower40dBMHz, figures->upper40dBMHz, separator_);
+            else if (name == QLatin1String("-60 dB edges (lossless)"))
+                text = EdgeText(design_.band.edges[3].lowMHz, design_.band.edges[3].highMHz, separator_);
             else if (name == QLatin1String("External Q"))
                 text = number(design_.externalQ, 2, QString()).trimmed();
             else if (figures && name == QLatin1String("Insertion loss"))
@@ -980,6 +987,7 @@ QString DesignerWindow::saveTouchstone(const QString& path)
                                                      design_.couplings};
     report.conductor = metal_->currentData().toString().toStdString();
     report.curve = *curve_;
+    report.figures = response::FiguresOf(poles::ModelOf(design_, chosenMetal()), *curve_);
     std::vector<std::string> comments = response::DescribeReport(report);
     try {
         if (useCorrected_->isChecked()) {

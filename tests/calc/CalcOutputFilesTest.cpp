@@ -183,6 +183,63 @@ TEST(CalcOutputFiles, TwoOutputsOfOneFileAreRefused)
     EXPECT_FALSE(fs::exists("x.png"));
 }
 
+// Runs that used to abort the program: each ends with exit 1 and one
+// message, the old file intact and nothing left beside it.
+struct KeptCase {
+    const char* name;
+    std::vector<std::string> before;  // the arguments before the file's name
+    std::string suffix;
+    std::vector<std::string> after;
+    std::string complaint;
+    unsigned long addressSpaceKiB = 0;  // > 0: run as under ulimit -v
+};
+
+using KeptFile = ::testing::TestWithParam<KeptCase>;
+
+TEST_P(KeptFile, FailsWithAMessageAndKeepsTheOldFile)
+{
+    const KeptCase& c = GetParam();
+    const TempDirectory directory;
+    const std::string path = directory / ("kept" + c.suffix);
+    WriteFile(path, kOld);
+    ProcessOptions options;
+    options.addressSpaceKiB = c.addressSpaceKiB;
+    // A sanitizer's or an emulator's calculator cannot start in so little.
+    if (c.addressSpaceKiB > 0 && RunProcess(FARROWICK_CALC_PATH, {"--version"}, options).exitCode != 0)
+        GTEST_SKIP() << "this calculator does not start within " << c.addressSpaceKiB << " KiB";
+    std::vector<std::string> arguments = c.before;
+    arguments.push_back(path);
+    arguments.insert(arguments.end(), c.after.begin(), c.after.end());
+    const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, arguments, options);
+    EXPECT_EQ(result.exitCode, 1) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.err, "farrowick-calc: " + c.complaint + "\n");
+    EXPECT_EQ(ReadFile(path), kOld);
+    EXPECT_TRUE(NothingLeftBehind(directory.path()));
+}
+
+std::vector<KeptCase> KeptCases()
+{
+    std::vector<KeptCase> cases = {
+        {"OutOfMemory", {"response", "--points", "1000001", "-o"}, ".csv", {}, "out of memory", 200000},
+    };
+#ifdef FARROWICK_WITH_TEMPLATES
+    const std::string tooLarge = "The box is too large to draw: its bottom wall would be ";
+    const std::string limit = " mm, and the templates draw parts of at most 10000 mm.";
+    cases.push_back({"BoxTooDeepForTheDxfLibrary", {"template", "-o"}, ".dxf", {"--", "435", "8", "1e300"},
+                     tooLarge + "4.74055e+300 by 1e+300" + limit});
+    cases.push_back({"BoxTooDeepForTheSvgSize", {"template", "-o"}, ".svg", {"--", "435", "8", "1e20"},
+                     tooLarge + "4.74055e+20 by 1e+20" + limit});
+    cases.push_back({"BoxTooDeepForAnyPaper", {"template", "-o"}, ".pdf", {"--", "435", "8", "1e300"},
+                     tooLarge + "4.74055e+300 by 1e+300" + limit});
+    cases.push_back({"WallTooLong", {"template", "-o"}, ".svg", {"--", "30", "1", "2000", "1000"},
+                     tooLarge + "10342.7 by 2000" + limit});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, KeptFile, ::testing::ValuesIn(KeptCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 #ifdef FARROWICK_WITH_TEMPLATES
 // Written all the same, but said: on standard error and (checked with the
 // sheets) on every sheet.

@@ -30,6 +30,8 @@
 #include <cmath>
 #include <memory>
 
+#include "design/DesignComputation.h"
+#include "design/DesignInputs.h"
 #include "designer/DesignerStore.h"
 #include "designer/DesignerWindow.h"
 #include "designer/NumberEntry.h"
@@ -623,6 +625,47 @@ private slots:
             QVERIFY2(ticks > 2, qPrintable(QString::number(ticks)));
             QVERIFY(progressShown);
         }
+    }
+
+    // The designer and the Predicted Response window give one design in one
+    // metal the same figures, on screen and in their Touchstone files.
+    void figuresAreThePredictedResponseWindows()
+    {
+        farrowick::responseview::ResponseWindow response;
+        farrowick::FilterDesign record;
+        farrowick::LoadDefaultDesign(record);
+        farrowick::ComputeDesign(record);
+        response.setDesign(record);
+        QCOMPARE(response.metalChoice()->currentData().toString(), window_->metalChoice()->currentData().toString());
+        const auto numbers = [](const QString& text) {
+            QStringList found;
+            const QRegularExpression number(QStringLiteral("[0-9]+\\.[0-9]+"));
+            for (auto it = number.globalMatch(text); it.hasNext();)
+                found << it.next().captured();
+            return found;
+        };
+        for (const QString& figure : {QStringLiteral("-3 dB edges"), QStringLiteral("-40 dB edges"),
+                                      QStringLiteral("Insertion loss")}) {
+            QLabel* shown = nullptr;
+            for (QLabel* label : window_->findChildren<QLabel*>())
+                if (label->accessibleName() == figure)
+                    shown = label;
+            QVERIFY2(shown != nullptr, qPrintable(figure));
+            QCOMPARE(numbers(shown->text()), numbers(response.figureText(figure)));
+        }
+        const QDir folder(config_.path());
+        QCOMPARE(window_->saveTouchstone(folder.filePath(QStringLiteral("designer.s2p"))), QString());
+        QVERIFY(response.saveTouchstone(folder.filePath(QStringLiteral("response.s2p"))));
+        const auto conductorLine = [&folder](const QString& name) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                return QString();
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+            return lines.filter(QStringLiteral("unloaded Q")).value(0);
+        };
+        QVERIFY2(!conductorLine(QStringLiteral("designer.s2p")).contains(QStringLiteral("unloaded Q -")),
+                 qPrintable(conductorLine(QStringLiteral("designer.s2p"))));
+        QCOMPARE(conductorLine(QStringLiteral("designer.s2p")), conductorLine(QStringLiteral("response.s2p")));
     }
 
     void checkButtonAsksForTheDesignShown()
