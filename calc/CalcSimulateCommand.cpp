@@ -446,6 +446,8 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
                 // Minutes of solving must not end in an output that cannot be written.
                 if (const std::optional<std::string> problem = OutputsProblem(*o))
                     return Fail(streams.err, *problem, kExitFault);
+                // Before minutes of solving a filter that should not be built.
+                WarnOfDesign(std::get<CalcDesign>(run), o->separator, streams.err);
                 return RunSimulate(*o, std::get<CalcDesign>(run).design, streams.out, streams.err);
             }};
 }
