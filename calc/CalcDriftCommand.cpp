@@ -30,7 +30,8 @@ constexpr const char* kFooter =
     "The dimensions are taken as cut at 20 C. The box's metal sets the box's\n"
     "inside and every place fixed in its walls (the rods' bases, the\n"
     "connectors), the rods' metal their length, diameter and the taps' heights\n"
-    "along them; so which grows more sets the gaps at the open ends. With one\n"
+    "along them, the screws' metal their depth into the box (where the design\n"
+    "has them in); so which grows more sets the gaps at the open ends. With one\n"
     "metal for both the centre follows df/f = -alpha dT. Expansion, 1e-6/K near\n"
     "20 C: aluminium 23.1, brass 19 (CuZn37), copper 16.5, steel 12 (mild),\n"
     "invar 1.2 (Invar 36), silver-plated-brass as brass (handbook values).\n"
@@ -59,8 +60,7 @@ std::optional<UsageError> OptionsOf(const DriftArguments& a, DriftOptions& o)
         if (std::optional<UsageError> error = ReadMetalOption(option, text, *metal))
             return error;
     }
-    Metal screw;
-    if (std::optional<UsageError> error = ReadMetalOption("--screw-metal", a.screws, screw))
+    if (std::optional<UsageError> error = ReadMetalOption("--screw-metal", a.screws, o.screws))
         return error;
     for (const auto& [option, text, value, low, high] :
          {std::tuple{"--from", a.from, &o.fromC, -273.0L, 1000.0L}, std::tuple{"--to", a.to, &o.toC, -273.0L, 1000.0L},
