@@ -25,6 +25,7 @@ std::vector<Subcommand> AddSubcommands(CLI::App& calculator)
     subcommands.push_back(AddToleranceCommand(calculator));
     subcommands.push_back(AddDriftCommand(calculator));
     subcommands.push_back(AddPowerCommand(calculator));
+    subcommands.push_back(AddTuneCommand(calculator));
     return subcommands;
 }
 

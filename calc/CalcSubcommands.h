@@ -74,6 +74,9 @@ Subcommand AddToleranceCommand(CLI::App& calculator);
 Subcommand AddDriftCommand(CLI::App& calculator);
 Subcommand AddPowerCommand(CLI::App& calculator);
 
+// The advice from a measurement of the built filter (calc/CalcTuneCommand.cpp).
+Subcommand AddTuneCommand(CLI::App& calculator);
+
 // Adds every subcommand to the calculator's command line.
 std::vector<Subcommand> AddSubcommands(CLI::App& calculator);
 
