@@ -602,7 +602,7 @@ poles::Validity DesignerWindow::buildVerdict() const
     std::vector<std::string> stops;
     if (curve_ && !asDrawnProblem_.isEmpty())
         stops.push_back(asDrawnProblem_.toStdString());
-    if (useCorrected_->isChecked() && correctionInputs_ && *correctionInputs_ == design_.inputs) {
+    if (useCorrected_->isChecked() && !confirmation() && correctionInputs_ && *correctionInputs_ == design_.inputs) {
         if (!correctionProblem_.isEmpty())
             stops.push_back("the correction failed: " + correctionProblem_.toStdString());
         else if (!correction_->Met())
@@ -674,7 +674,8 @@ void DesignerWindow::showTables()
     if (rods_->rowCount() != n)
         rods_->setRowCount(n);
     const QString none = QStringLiteral("\u2013");
-    const correction::Dimensions* c = correction_ ? &correction_->corrected : nullptr;
+    const correction::HandedDimensions* confirmed = confirmation();
+    const correction::Dimensions* c = confirmed ? &confirmed->dimensions : correction_ ? &correction_->corrected : nullptr;
     const auto mm = [this, &none, c](auto value) {
         return c ? Q(poles::MillimetreText(value(*c), separator_, poles::Millimetres::Hundredths)) : none;
     };
@@ -751,8 +752,36 @@ response::Conductor DesignerWindow::chosenMetal() const
 // its targets: what the outputs then use.
 bool DesignerWindow::correctedInUse() const
 {
-    return useCorrected_->isChecked() && correctionInputs_ && *correctionInputs_ == design_.inputs && correction_ &&
-           correction_->Met();
+    return correctedSet() != nullptr;
+}
+
+// A field-solver confirmation of the design on show.
+const correction::HandedDimensions* DesignerWindow::confirmation() const
+{
+    return confirmed_ && confirmed_->first == design_.inputs ? &confirmed_->second : nullptr;
+}
+
+// What the outputs cut where corrected dimensions are asked for: the set a
+// confirmation proved for the design on show, else the worker's correction
+// where it meets its targets.
+const correction::Dimensions* DesignerWindow::correctedSet() const
+{
+    if (!useCorrected_->isChecked())
+        return nullptr;
+    if (const correction::HandedDimensions* confirmed = confirmation())
+        return &confirmed->dimensions;
+    if (correctionInputs_ && *correctionInputs_ == design_.inputs && correction_ && correction_->Met())
+        return &correction_->corrected;
+    return nullptr;
+}
+
+// The as-drawn model of the corrected set: refitted to the solver's run
+// where a confirmation gave it.
+asdrawn::AsDrawnModel DesignerWindow::correctedModel(long double conductivity) const
+{
+    const correction::HandedDimensions* confirmed = confirmation();
+    return asdrawn::AsDrawnModel(correction::GeometryOf(design_, *correctedSet()), conductivity,
+                                 confirmed ? confirmed->calibration : asdrawn::Calibration{});
 }
 
 void DesignerWindow::recomputeAsDrawn()
@@ -764,10 +793,10 @@ void DesignerWindow::recomputeAsDrawn()
         return;
     asDrawnCorrected_ = correctedInUse();
     try {
-        const geometry::FilterGeometry layout = asDrawnCorrected_
-                                                    ? correction::GeometryOf(design_, correction_->corrected)
-                                                    : geometry::BuildGeometry(design_);
-        const asdrawn::AsDrawnModel model(layout, chosenMetal().conductivity);
+        const long double conductivity = chosenMetal().conductivity;
+        const asdrawn::AsDrawnModel model = asDrawnCorrected_
+                                                ? correctedModel(conductivity)
+                                                : asdrawn::AsDrawnModel(geometry::BuildGeometry(design_), conductivity);
         asDrawn_ = asdrawn::SampleCurve(model, poles::DefaultRange(design_));
     } catch (const std::exception& error) {
         asDrawn_.reset();  // a layout the model cannot take: the ideal curve alone, and the reason
@@ -786,12 +815,14 @@ void DesignerWindow::showChart()
                                  Q(FormatFixed(design_.inputs.bandwidth, 18, 2, separator_)))
                             .arg(design_.Poles())
                             .arg(Q(poles::ResponseText(design_.inputs, separator_)), metal_->currentText());
-        content.lower3dBMHz = design_.band.edges[0].lowMHz;
-        content.upper3dBMHz = design_.band.edges[0].highMHz;
+        content.lower3dBMHz = poles::HalfPowerBand(design_).lowMHz;
+        content.upper3dBMHz = poles::HalfPowerBand(design_).highMHz;
         content.lower40dBMHz = design_.band.edges[2].lowMHz;
         content.upper40dBMHz = design_.band.edges[2].highMHz;
         content.asDrawn = asDrawn_;
-        content.asDrawnName = asDrawnCorrected_ ? tr("as drawn, corrected") : tr("as drawn");
+        content.asDrawnName = !asDrawnCorrected_ ? tr("as drawn")
+                              : confirmation() ? tr("as drawn, confirmed dimensions")
+                                               : tr("as drawn, corrected");
         // Far enough off, the drawn filter's band lies beyond the span: a
         // flat line at 0 dB that would otherwise read as a fault of the chart.
         if (asDrawn_ && std::none_of(asDrawn_->begin(), asDrawn_->end(), [](const response::SParameterSample& s) {
@@ -801,7 +832,9 @@ void DesignerWindow::showChart()
         if (simulated_ && simulatedInputs_ && *simulatedInputs_ == design_.inputs &&
             metal_->currentData().toString() == simulatedMetal_) {
             content.overlay = simulated_;
-            content.overlayName = simulatedCorrected_ ? tr("simulated, corrected") : tr("simulated");
+            content.overlayName = !simulatedCorrected_ ? tr("simulated")
+                                  : confirmation()     ? tr("simulated, confirmed dimensions")
+                                                       : tr("simulated, corrected");
         }
     }
     chart_->setContent(std::move(content));
@@ -872,8 +905,8 @@ void DesignerWindow::finishCorrection(int generation, const poles::PoleInputs& i
 // length, where the corrected dimensions are in use.
 void DesignerWindow::showTopView()
 {
-    if (correctedInUse())
-        topView_->setDesign(correction::CorrectedDesign(design_, correction_->corrected), separator_,
+    if (const correction::Dimensions* cut = correctedSet())
+        topView_->setDesign(correction::CorrectedDesign(design_, *cut), separator_,
                             poles::Millimetres::Hundredths);
     else
         topView_->setDesign(design_, separator_, poles::Millimetres::Hundredths);
@@ -883,6 +916,8 @@ QString DesignerWindow::correctedOrWhyNot()
 {
     if (!design_.validity.HasDimensions())
         return tr("There is no design, so there is nothing to correct.");
+    if (confirmation())
+        return {};
     if (!awaitCorrection())
         return tr("The correction was stopped, so nothing was written.");
     if (!correctionProblem_.isEmpty())
@@ -936,6 +971,11 @@ void DesignerWindow::showCorrection()
         text = tr("The outputs use the dimensions as computed.");
     else if (!design_.validity.HasDimensions())
         text = tr("No design to correct.");
+    else if (const correction::HandedDimensions* confirmed = confirmation())
+        text = confirmed->confirmed
+                   ? tr("Confirmed in the field solver: the outputs use the confirmed dimensions.")
+                   : tr("The field solver's last run still differs from the model by more than the targets; the "
+                        "outputs use the dimensions it was given.");
     else if (!correctionInputs_)
         text = tr("Correcting\u2026");
     else if (!correctionProblem_.isEmpty())
@@ -967,6 +1007,19 @@ void DesignerWindow::setSimulated(const poles::PoleInputs& inputs, response::SPa
         showChart();
 }
 
+void DesignerWindow::setConfirmed(const poles::PoleInputs& inputs, const correction::HandedDimensions& handed)
+{
+    confirmed_.emplace(inputs, handed);
+    if (!useCorrected_->isChecked())
+        useCorrected_->setChecked(true);  // shows it all
+    recomputeAsDrawn();
+    showVerdict();
+    showTables();
+    showChart();
+    showCorrection();
+    showTopView();
+}
+
 QString DesignerWindow::saveDrillingTemplate(const QString& path)
 {
     const std::optional<templates::Format> format = templates::FormatFromPath(path.toStdString());
@@ -978,11 +1031,12 @@ QString DesignerWindow::saveDrillingTemplate(const QString& path)
     options.paper = templates::DefaultPaper();
     options.version = FARROWICK_VERSION;
     options.decimalSeparator = separator_;
+    options.rodDiameterGiven = design_.inputs.rodDiameter;
     poles::PoleDesign drawn = design_;
     if (useCorrected_->isChecked()) {
         if (const QString problem = correctedOrWhyNot(); !problem.isEmpty())
             return problem;
-        drawn = correction::CorrectedDesign(design_, correction_->corrected);
+        drawn = correction::CorrectedDesign(design_, *correctedSet());
         options.correction = correction::TargetText(design_, correction::CorrectionOptions{}.tolerances, separator_);
     }
     try {
@@ -1007,6 +1061,7 @@ QString DesignerWindow::saveTouchstone(const QString& path)
     report.design = record;
     if (design_.Poles() != 4 || design_.inputs.response != poles::Response::Butterworth)
         report.prototype = response::ReportPrototype{design_.Poles(), poles::ResponseText(design_.inputs, '.'),
+                                                     poles::BandwidthBandName(design_.inputs, '.'),
                                                      design_.couplings};
     report.conductor = metal_->currentData().toString().toStdString();
     report.curve = *curve_;
@@ -1017,8 +1072,7 @@ QString DesignerWindow::saveTouchstone(const QString& path)
             // The filter as drawn with the corrected dimensions, in the chosen metal.
             if (const QString problem = correctedOrWhyNot(); !problem.isEmpty())
                 return problem;
-            const asdrawn::AsDrawnModel model(correction::GeometryOf(design_, correction_->corrected),
-                                              chosenMetal().conductivity);
+            const asdrawn::AsDrawnModel model = correctedModel(chosenMetal().conductivity);
             report.curve = asdrawn::SampleCurve(model, poles::DefaultRange(design_));
             comments.push_back("Model: the filter as drawn (coupled lines of the layout)");
             comments.push_back(

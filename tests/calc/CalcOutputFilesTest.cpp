@@ -183,6 +183,42 @@ TEST(CalcOutputFiles, TwoOutputsOfOneFileAreRefused)
     EXPECT_FALSE(fs::exists("x.png"));
 }
 
+// Every subcommand that works from a design says what template says of it,
+// before its curve or its minutes of solving, whatever comes after.
+TEST(CalcDesignWarnings, ResponseAndSimulateSayWhatTemplateSays)
+{
+    const TempDirectory directory;
+    const std::string bandwidth =
+        "farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... bandwidth is too large\"); "
+        "check it before drilling.\n";
+    const std::string rod =
+        "farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... Rod size is too large for box "
+        "depth\"); check it before drilling.\nfarrowick-calc: warning: the rod diameter of 30.00 mm does not fit "
+        "the box 19.05 mm deep: drawn as 18.05 mm.\n";
+    struct Run {
+        std::vector<std::string> arguments;
+        std::string warnings;
+    };
+    const Run runs[] = {
+        {{"response", "--points", "3", "--", "435", "8"}, ""},
+        {{"response", "--points", "3", "--", "20.001", "8", "19.05", "9.52"}, bandwidth},
+        {{"response", "--points", "3", "--model", "as-drawn", "--", "435", "8", "19.05", "30"}, rod},
+        // No solver: the warning comes before the failure to start one.
+        {{"simulate", "-o", directory / "s.s2p", "--", "435", "100"}, bandwidth},
+        {{"simulate", "-o", directory / "s.s2p", "--", "435", "8", "19.05", "30"}, rod},
+    };
+    ProcessOptions options;
+    options.environment = {{"FARROWICK_OPENEMS", directory / "no-solver"}};
+    for (const Run& run : runs) {
+        const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, run.arguments, options);
+        EXPECT_TRUE(result.err.starts_with(run.warnings)) << run.arguments.back() << ": " << result.err;
+        if (run.warnings.empty()) {
+            EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+        }
+    }
+}
+
+
 // Runs that used to abort the program: each ends with exit 1 and one
 // message, the old file intact and nothing left beside it.
 struct KeptCase {

@@ -899,6 +899,51 @@ private slots:
         QVERIFY(!plain.readAll().contains("Rod lengths"));
     }
 
+    // A confirmation's set becomes the corrected dimensions: the column, the
+    // drawing, the template and the Touchstone file all take it, and the
+    // chart says whose curve it draws.
+    void aConfirmedSetIsWhatEveryOutputCuts()
+    {
+        const PoleInputs inputs = farrowick::poles::DefaultInputs();
+        const farrowick::correction::HandedDimensions confirmed{
+            {{168.55L, 167.11L, 167.12L, 168.55L}, {26.81L, 29.52L, 26.81L}, 13.41L, 23.85L},
+            {1.0274, -1.95, 1, farrowick::asdrawn::TapConductor::SolverStrip},
+            true};
+        window_->setConfirmed(inputs, confirmed);
+        QVERIFY(window_->correctedChoice()->isChecked());
+        QVERIFY(window_->correctedSet() != nullptr);
+        QCOMPARE(rodCell(0, kLengthCorrected), QStringLiteral("168.55 mm"));
+        QCOMPARE(rodCell(0, kSpacingCorrected), QStringLiteral("26.81 mm"));
+        QCOMPARE(cell(window_->boxTable(), 6, 2), QStringLiteral("23.85 mm"));
+        QCOMPARE(drawn(QStringLiteral("input tap height")), QStringLiteral("23.85 mm"));
+        QVERIFY(window_->correctionText().startsWith(QStringLiteral("Confirmed in the field solver")));
+        QCOMPARE(window_->chart()->content().asDrawnName, QStringLiteral("as drawn, confirmed dimensions"));
+
+        const QDir folder(config_.path());
+        const QString dxf = folder.filePath(QStringLiteral("confirmed.dxf"));
+        QCOMPARE(window_->saveDrillingTemplate(dxf), QString());
+        QFile file(dxf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("Rod lengths, rods 1 to 4: 168.55, 167.11, 167.12, 168.55"));
+        // The Touchstone file holds the confirmed set through the refitted model.
+        const farrowick::poles::PoleDesign design = farrowick::poles::Design(inputs);
+        const farrowick::asdrawn::AsDrawnModel model(farrowick::correction::GeometryOf(design, confirmed.dimensions),
+                                                     farrowick::response::FindConductor("copper")->conductivity,
+                                                     confirmed.calibration);
+        const QString s2p = folder.filePath(QStringLiteral("confirmed.s2p"));
+        QCOMPARE(window_->saveTouchstone(s2p), QString());
+        QVERIFY(window_->asDrawnIsCorrected());
+        const auto& asDrawn = *window_->chart()->content().asDrawn;
+        const farrowick::response::SParameterSample& middle = asDrawn[asDrawn.size() / 2];
+        QVERIFY(std::abs(middle.s21 - model.Evaluate(middle.frequencyMHz).s21) < 1e-12L);
+
+        // Another design: the confirmation was not of it.
+        retype("Bandwidth", QStringLiteral("8.5"));
+        QVERIFY(window_->confirmation() == nullptr);
+        QVERIFY(window_->correctionText() != QStringLiteral("Confirmed in the field solver: the outputs use the "
+                                                            "confirmed dimensions."));
+    }
+
     // A design the rods cannot realise: the window names the shortfall and
     // the outputs refuse it rather than write the design's dimensions.
     void anUncorrectableDesignSaysWhatFallsShort()
