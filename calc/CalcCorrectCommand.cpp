@@ -331,8 +331,8 @@ ResponsePlot PlotOf(const poles::PoleDesign& design, const Correction& c, const 
         plot.overlay = CurveOf(design, c.design);
         plot.overlayName = "as designed";
     }
-    plot.lower3dBMHz = design.band.edges[0].lowMHz;
-    plot.upper3dBMHz = design.band.edges[0].highMHz;
+    plot.lower3dBMHz = poles::HalfPowerBand(design).lowMHz;
+    plot.upper3dBMHz = poles::HalfPowerBand(design).highMHz;
     return plot;
 }
 
