@@ -35,6 +35,7 @@ std::optional<std::string> SaveResponsePlot(const ResponsePlot& plot)
     content.curve = plot.curve;
     content.curveName = QString::fromStdString(plot.curveName);
     content.asDrawn = plot.asDrawn;
+    content.asDrawnName = QString::fromStdString(plot.asDrawnName);
     content.overlay = plot.overlay;
     content.overlayName = QString::fromStdString(plot.overlayName);
     content.title = QString::fromStdString(plot.title);

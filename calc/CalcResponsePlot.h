@@ -16,6 +16,7 @@ struct ResponsePlot {
     response::SParameterCurve curve;
     std::string curveName = "predicted";
     std::optional<response::SParameterCurve> asDrawn;  // the filter as drawn, beside the curve
+    std::string asDrawnName = "as drawn";
     std::optional<response::SParameterCurve> overlay;  // simulated, drawn dashed over the curve
     std::string overlayName = "simulated";
     std::optional<long double> lower3dBMHz;

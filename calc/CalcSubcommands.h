@@ -67,6 +67,9 @@ Subcommand AddResponseCommand(CLI::App& calculator);
 // The dimensions corrected against the filter as drawn (calc/CalcCorrectCommand.cpp).
 Subcommand AddCorrectCommand(CLI::App& calculator);
 
+// The advice from a measurement of the built filter (calc/CalcTuneCommand.cpp).
+Subcommand AddTuneCommand(CLI::App& calculator);
+
 // Adds every subcommand to the calculator's command line.
 std::vector<Subcommand> AddSubcommands(CLI::App& calculator);
 
