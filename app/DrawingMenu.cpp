@@ -161,6 +161,8 @@ void StartRun(designer::DesignerWindow& window, const poles::PoleInputs& inputs,
         &window, record, DesignOptions(inputs) + options, FieldSolverCheck::DefaultCalculator(),
         [&window, inputs, metal, corrected](const FieldSolverResult& result) {
             window.setSimulated(inputs, result.curve, metal, corrected);
+            if (result.dimensions)
+                window.setConfirmed(inputs, *result.dimensions);
             ShowFieldSolverSummary(&window, result);
         },
         run);
@@ -262,6 +264,7 @@ QString SaveDrillingTemplate(TForm1& form, const QString& path, QStringList* war
     options.paper = templates::DefaultPaper();
     options.version = FARROWICK_VERSION;
     options.decimalSeparator = form.decimalSeparator();
+    options.rodDiameterGiven = form.rodDiameterAsked();
     try {
         templates::WriteTemplates(QFile::encodeName(path).toStdString(), *format, design, options);
     } catch (const templates::TemplateError& error) {

@@ -68,8 +68,8 @@ int main(int argc, char* argv[])
 
     // --designer: the Filter Designer alone, without the main window.
     if (QApplication::arguments().contains(QStringLiteral("--designer"))) {
-        farrowick::designer::DesignerWindow designer(
-            farrowick::designer::DesignerStore(farrowick::designer::DesignerStore::DefaultPath()));
+        farrowick::designer::DesignerWindow designer{
+            farrowick::designer::DesignerStore(farrowick::designer::DesignerStore::DefaultPath())};
         farrowick::ConnectFieldSolverCheck(designer);
         designer.show();
         return QApplication::exec();

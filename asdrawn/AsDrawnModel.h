@@ -51,7 +51,8 @@ inline constexpr Calibration kSolverFit{1.0274, -1.950, 1, TapConductor::SolverS
 // The filter as drawn: the rods, open ends and taps of the layout as coupled
 // lines (CoupledLineNetwork), not the design's coupling coefficients.
 // Each rod runs from its grounded wall to its open end, which carries
-// OpenEndCapacitance to the wall it faces; each tap is a wire of
+// OpenEndCapacitance to the wall it faces, and the layout's tuning screw
+// there its ScrewCapacitance besides; each tap is a wire of
 // kTapWireDiameterMm from its end wall to the rod's surface, at the tap
 // height, into a 50 ohm port. Vacuum, as the field solver has it (air
 // lowers every frequency by 0.03 %).
@@ -68,7 +69,10 @@ public:
     // layout's order, and each rod's own impedance 1 / (c0 C(i, i)).
     const Matrix<double>& Capacitance() const noexcept { return capacitance_; }
     const std::vector<double>& RodImpedances() const noexcept { return rodImpedances_; }
-    const std::vector<double>& EndCapacitances() const noexcept { return endCapacitances_; }  // F
+    // Each open end's capacitance to its wall with its screw, and the
+    // screw's part of it (0 for none), F.
+    const std::vector<double>& EndCapacitances() const noexcept { return endCapacitances_; }
+    const std::vector<double>& ScrewCapacitances() const noexcept { return screwCapacitances_; }
     double TapLineImpedance() const noexcept { return network_.Layout().taps[0].lineImpedance; }
 
     double UnloadedQ(long double frequencyMHz) const { return network_.UnloadedQ(frequencyMHz); }
@@ -78,6 +82,7 @@ private:
     // Built in this order: the end capacitances need the rods' impedances.
     Matrix<double> capacitance_;
     std::vector<double> rodImpedances_;
+    std::vector<double> screwCapacitances_;
     std::vector<double> endCapacitances_;
     CoupledLineNetwork network_;
 };
@@ -92,12 +97,14 @@ void AddNeighbourFringes(LineNetworkLayout& layout, double scale);
 
 response::SParameterCurve SampleCurve(const AsDrawnModel& model, const response::FrequencyRange& range);
 
-// What a builder reads off the as-drawn curve: the common figures from the
-// samples, with the model's unloaded Q, and besides them
+// What a builder reads off the filter as drawn, solved on the model over the
+// design's band and skirts within the curve's ends (response::FiguresOf of
+// a FigureModel, the delay from the phase), so no sweep moves them; with
+// the model's unloaded Q, and besides them
 struct AsDrawnFigures {
     response::ResponseFigures figures;
     // the lowest return loss in the central 80 % of the design's pass band
-    // (F +- 0.8 B), searched between the samples with the model;
+    // (F +- 0.8 B), searched between the grid's samples with the model;
     std::optional<long double> worstReturnLossCentralDb;
     // and the reflection zeros: each local minimum of |S11| between the
     // -3 dB edges, pinned down with the model.

@@ -22,6 +22,7 @@
 #include "calc/CalcSubcommands.h"
 #include "fieldsolver/Mesh.h"
 #include "correction/Correction.h"
+#include "correction/DimensionsFile.h"
 #include "correction/Sensitivity.h"
 #include "numbers/FixedText.h"
 #include "poles/PoleResponse.h"
@@ -95,6 +96,7 @@ struct CorrectOptions {
     std::string units = "mm";
     std::optional<std::string> output;
     std::optional<std::string> plot;
+    std::optional<std::string> dimensions;
     bool confirm = false;
     std::string mesh;  // normal when not given
     fieldsolver::MeshLevel level = fieldsolver::MeshLevel::Normal;
@@ -327,9 +329,18 @@ ResponsePlot PlotOf(const poles::PoleDesign& design, const Correction& c, const 
         plot.overlay = CurveOf(design, c.design);
         plot.overlayName = "as designed";
     }
-    plot.lower3dBMHz = design.band.edges[0].lowMHz;
-    plot.upper3dBMHz = design.band.edges[0].highMHz;
+    plot.lower3dBMHz = poles::HalfPowerBand(design).lowMHz;
+    plot.upper3dBMHz = poles::HalfPowerBand(design).highMHz;
     return plot;
+}
+
+// The set the outputs should cut: the confirmation's last, with the model
+// that gave it, else the correction's.
+correction::HandedDimensions HandedOver(const Correction& c, const std::optional<Confirmation>& confirmed)
+{
+    if (!confirmed)
+        return {c.corrected, {}, false};
+    return {confirmed->Last().dimensions, confirmed->Last().calibration, confirmed->Last().agrees};
 }
 
 int WriteFiles(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,
@@ -338,6 +349,8 @@ int WriteFiles(const poles::PoleDesign& design, const Correction& c, const std::
     try {
         if (options.output)
             WriteTouchstones(design, c, confirmed, *options.output);
+        if (options.dimensions)
+            platform::WriteOutputFile(*options.dimensions, DimensionsFileText(HandedOver(c, confirmed)));
         if (options.plot) {
             if (const std::optional<std::string> problem = SaveResponsePlot(PlotOf(design, c, confirmed, *options.plot))) {
                 streams.err << "farrowick-calc: " << *problem << '\n';
@@ -362,6 +375,8 @@ std::optional<std::string> ConfirmOutputsProblem(const CorrectOptions& options)
     }
     if (options.plot)
         return OutputFileProblem("--plot", *options.plot);
+    if (options.dimensions)
+        return OutputFileProblem("--dimensions", *options.dimensions);
     return std::nullopt;
 }
 
@@ -369,6 +384,12 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
 {
     if (const std::optional<std::string> problem = OutputAndPlotProblem(options.output, options.plot))
         return ReportUsageError(streams.err, UsageError{*problem});
+    if (options.dimensions) {
+        if (const std::optional<std::string> problem = OutputFileProblem("--dimensions", *options.dimensions)) {
+            streams.err << "farrowick-calc: " << *problem << '\n';
+            return kExitFault;
+        }
+    }
     if (!options.mesh.empty() && !options.confirm)
         return ReportUsageError(streams.err, UsageError{"--mesh is the solver's, and goes with --confirm"});
     if ((options.solver.threads > 0 || options.solver.jobs > 0 || options.solver.fullBox) && !options.confirm)
@@ -382,8 +403,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     const poles::PoleDesign& design = std::get<CalcDesign>(run).design;
     // Before minutes of solving, and where a table without the rod's
     // diameter would not show that the rod was fitted.
-    for (const std::string& warning : DesignWarnings(std::get<CalcDesign>(run), arguments.Separator()))
-        streams.err << "farrowick-calc: warning: " << warning << ".\n";
+    WarnOfDesign(std::get<CalcDesign>(run), arguments.Separator(), streams.err);
     Correction correction;
     try {
         correction = Correct(design);
@@ -460,6 +480,10 @@ Subcommand AddCorrectCommand(CLI::App& calculator)
     command.add_option("-o,--output", options->output, "write the corrected as-drawn curve as Touchstone to FILE")
         ->type_name("FILE");
     command.add_option("--plot", options->plot, "draw the as-drawn curves into FILE (.png, .svg or .pdf)")
+        ->type_name("FILE");
+    command.add_option("--dimensions", options->dimensions,
+                       "write the dimensions to cut (the confirmed set with --confirm) to FILE, for another "
+                       "program to take on")
         ->type_name("FILE");
     command.add_flag("--confirm", options->confirm,
                      "run the field solver (openEMS) on the corrected dimensions, and if it differs from the "

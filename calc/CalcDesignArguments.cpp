@@ -301,6 +301,12 @@ std::vector<std::string> DesignWarnings(const CalcDesign& chosen, char separator
     return warnings;
 }
 
+void WarnOfDesign(const CalcDesign& chosen, char decimalSeparator, std::ostream& err)
+{
+    for (const std::string& warning : DesignWarnings(chosen, decimalSeparator))
+        err << "farrowick-calc: warning: " << warning << ".\n";
+}
+
 std::variant<int, CalcDesign> DesignArguments::RunForDesign(std::ostream& err) const
 {
     std::variant<int, CalcDesign> run = RunForDesignAsComputed(err);

@@ -129,8 +129,8 @@ ResponsePlot Chart(const CheckResult& r, const poles::PoleDesign& design, const 
     const std::string metal = r.loss ? " in " + r.metal.name : std::string();
     plot.title =
         FixedText(r.designCentreMHz, 3) + " MHz design" + metal + ": predicted, as drawn and simulated (openEMS)";
-    plot.lower3dBMHz = design.inputs.centreFrequency - design.inputs.bandwidth;
-    plot.upper3dBMHz = design.inputs.centreFrequency + design.inputs.bandwidth;
+    plot.lower3dBMHz = poles::HalfPowerBand(design).lowMHz;
+    plot.upper3dBMHz = poles::HalfPowerBand(design).highMHz;
     plot.lower40dBMHz = figures.lower40dBMHz;
     plot.upper40dBMHz = figures.upper40dBMHz;
     return plot;
@@ -273,8 +273,8 @@ void PrintSummary(const CheckResult& r, const poles::PoleDesign& design, const S
         << "Simulated centre:       " << Fixed(b.centreMHz, 2) << " MHz (" << (shift >= 0 ? "+" : "")
         << Fixed(shift, 2) << " MHz, " << (shift >= 0 ? "+" : "") << Fixed(shift / r.designCentreMHz * 100, 2)
         << " % from the design's " << Fixed(r.designCentreMHz, 3) << " MHz)\n"
-        << "Simulated bandwidth:    " << Fixed(b.widthMHz, 2) << " MHz (design " << Fixed(r.designWidthMHz, 2)
-        << " MHz)\n"
+        << "Simulated bandwidth:    " << Fixed(b.widthMHz, 2) << " MHz (the design's -3 dB band "
+        << Fixed(r.designWidthMHz, 2) << " MHz)\n"
         << "Insertion loss:         " << Fixed(b.insertionLossDb, 2) << " dB at the centre\n"
         << "Return loss:            " << Fixed(b.returnLossDb, 1) << " dB at the centre, " << Fixed(b.worstReturnLossDb, 1)
         << " dB worst " << span << "\n"
@@ -493,6 +493,8 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
                 // Minutes of solving must not end in an output that cannot be written.
                 if (const std::optional<std::string> problem = OutputsProblem(*o))
                     return Fail(streams.err, *problem, kExitFault);
+                // Before minutes of solving a filter that should not be built.
+                WarnOfDesign(std::get<CalcDesign>(run), o->separator, streams.err);
                 return RunSimulate(*o, std::get<CalcDesign>(run).design, streams.out, streams.err);
             }};
 }

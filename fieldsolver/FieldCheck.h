@@ -72,7 +72,8 @@ struct MetalLoss {
 };
 
 struct CheckResult {
-    double designCentreMHz = 0, designWidthMHz = 0;
+    double designCentreMHz = 0;
+    double designWidthMHz = 0;  // of the design's -3 dB band (for Chebyshev wider than 2B)
     std::vector<MeshRun> runs;             // the mesh ladder, coarsest first; the last is the finest
     // The centre extrapolated at first order (the staircase's), the width
     // only where the meshes fit an order (EstimateWithoutOrder).

@@ -84,6 +84,43 @@ FilterGeometry Build(const Layout& design, const GeometryOptions& options);
 
 }  // namespace
 
+long double OpenGapOf(const FilterGeometry& geometry, const Rod& rod)
+{
+    return rod.openY > rod.groundY ? geometry.insideHeight - rod.openY : rod.openY;
+}
+
+void FitScrews(FilterGeometry& g, const ScrewSetting& setting)
+{
+    const std::optional<ScrewThread> thread = FindScrewThread(setting.thread);
+    if (!thread)
+        throw GeometryError("No screw thread is called \"" + setting.thread + "\"");
+    const std::size_t n = g.rods.size();
+    if (setting.depths.size() != 1 && setting.depths.size() != n) {
+        throw GeometryError("The screws need one depth for all or one per rod (" + std::to_string(n) + "), not " +
+                            std::to_string(setting.depths.size()));
+    }
+    if (!std::isfinite(setting.minimumGap) || !(setting.minimumGap > 0))
+        throw GeometryError("The screws' minimum gap is not a positive finite length");
+    std::vector<TuningScrew> screws;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Rod& rod = g.rods[i];
+        const long double depth = setting.depths.size() == 1 ? setting.depths.front() : setting.depths[i];
+        const std::string whose = "Rod " + std::to_string(rod.number) + "'s screw";
+        if (!std::isfinite(depth) || depth < 0)
+            throw GeometryError(whose + " has a depth (" + Mm(depth) + ") that is not 0 or more");
+        const long double gap = OpenGapOf(g, rod) - depth;
+        if (gap < setting.minimumGap) {
+            throw GeometryError(whose + " " + Mm(depth) + " in leaves " + Mm(gap) + " to the rod's end, less than the " +
+                                Mm(setting.minimumGap) +
+                                " minimum gap: a closer screw may arc over, and one that touches shorts the rod");
+        }
+        const bool up = rod.openY > rod.groundY;
+        const long double wallY = up ? g.insideHeight : 0;
+        screws.push_back({rod.number, *thread, depth, gap, rod.x, wallY, rod.z, up ? wallY - depth : depth});
+    }
+    g.screws = std::move(screws);
+}
+
 std::string WallName(Wall wall)
 {
     switch (wall) {
@@ -211,6 +248,8 @@ FilterGeometry Build(const Layout& design, const GeometryOptions& options)
                 tap.z);
     for (Part& part : g.parts)
         std::sort(part.holes.begin(), part.holes.end(), [](const Hole& a, const Hole& b) { return a.u < b.u; });
+    if (options.screws)
+        FitScrews(g, *options.screws);
     return g;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "design/FilterDesign.h"
+#include "geometry/TuningScrew.h"
 #include "poles/PoleDesign.h"
 
 // The physical layout of the filter in millimetres, taken from the extended
@@ -103,6 +104,7 @@ struct Part {
 struct GeometryOptions {
     long double wallThickness = 0;          // mm, >= 0: the long walls' outlines become the cut size
     std::optional<long double> rodLength;   // mm; replaces every rod's length (e.g. after tuning)
+    std::optional<ScrewSetting> screws;     // the tuning screws in (FitScrews); none: out, as drawn
 };
 
 struct FilterGeometry {
@@ -115,6 +117,7 @@ struct FilterGeometry {
     std::vector<Rod> rods;         // 1..N, N from 2 to 10
     std::array<Tap, 2> taps{};     // input (rod 1), output (rod N)
     std::array<Part, 4> parts{};   // indexed by Wall
+    std::vector<TuningScrew> screws;  // one per rod in rod order, or none (the screws out)
 
     const Part& PartOf(Wall wall) const { return parts[static_cast<std::size_t>(wall)]; }
 };
@@ -136,6 +139,14 @@ FilterGeometry BuildGeometry(const FilterDesign& design, const GeometryOptions& 
 // design whose dimensions were corrected rod by rod is laid out as corrected.
 // Throws GeometryError for a design without dimensions.
 FilterGeometry BuildGeometry(const poles::PoleDesign& design, const GeometryOptions& options = {});
+
+// Sets the layout's tuning screws, one facing each open end. Throws
+// GeometryError for a thread not in ScrewThreads, a count of depths neither 1
+// nor the rods', a negative depth, or one leaving less than the minimum gap.
+void FitScrews(FilterGeometry& geometry, const ScrewSetting& setting);
+
+// The screw's gap to its rod's end: the rod's open-end gap less its depth.
+long double OpenGapOf(const FilterGeometry& geometry, const Rod& rod);
 
 // "bottom wall", "top wall", "left end wall", "right end wall".
 std::string WallName(Wall wall);

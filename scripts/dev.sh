@@ -95,18 +95,24 @@ build_programs() {
 # Qt-free library and the calculator warning-free, and passes the tests of
 # the numbers (number texts and the design), which are what a compiler or a
 # flag could change; the other test programs cost most of the build time, and
-# the main build and the sanitizer build run them.
+# the main build and the sanitizer build run them. Clang builds the window
+# program too (every library it links), so that code only GCC accepts, in a
+# window as much as in the core, fails here.
 matrix() {
   local core=(-DFARROWICK_WITH_GUI=OFF -DFARROWICK_BENCHMARKS=OFF -DFARROWICK_FUZZ=OFF)
   local targets=(farrowick_numbers farrowick_design farrowick_system farrowick_settings farrowick_info
     farrowick-calc farrowick-version-resource tests/numbers/all tests/design/all)
   local name
   for name in gcc-release gcc-debug clang-release debian-flags; do
-    local dir=build-matrix/$name options=()
+    local dir=build-matrix/$name options=() extra=() gui=("${core[@]}")
     case $name in
     gcc-release) options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++) ;;
     gcc-debug) options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++) ;;
-    clang-release) options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++) ;;
+    clang-release)
+      options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++)
+      gui=(-DFARROWICK_WITH_GUI=ON -DFARROWICK_BENCHMARKS=OFF -DFARROWICK_FUZZ=OFF)
+      extra=(Farrowick)
+      ;;
     debian-flags)
       # CMake reads no CPPFLAGS, so they join CXXFLAGS, as debhelper does.
       local flags
@@ -117,8 +123,8 @@ matrix() {
       ;;
     esac
     echo "== matrix: $name"
-    cmake -S . -B "$dir" "${common[@]}" "${core[@]}" "${options[@]}" >/dev/null
-    cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+    cmake -S . -B "$dir" "${common[@]}" "${gui[@]}" "${options[@]}" >/dev/null
+    cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}" "${extra[@]}"
     ctest --test-dir "$dir/tests/numbers" --output-on-failure -j "$(nproc)"
     ctest --test-dir "$dir/tests/design" --output-on-failure -j "$(nproc)"
   done

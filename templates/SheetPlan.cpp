@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "design/DesignVerdict.h"
+#include "numbers/FixedText.h"
 #include "numbers/NumberText.h"
 #include "poles/PoleText.h"
 
@@ -22,6 +23,19 @@ void CheckDrill(long double mm, const char* what)
 {
     if (!std::isfinite(mm) || !(mm > 0) || mm > kMaxDrill)
         throw TemplateError(std::string("The ") + what + " drill must be above 0 and at most 100 mm");
+}
+
+// A part beyond every writer's numbers is refused before anything is drawn.
+void CheckPartSizes(const geometry::FilterGeometry& g)
+{
+    for (const Wall wall : {Wall::Bottom, Wall::Top, Wall::Left, Wall::Right}) {
+        const geometry::Part& part = g.PartOf(wall);
+        if (!(part.length <= kLargestPart) || !(part.height <= kLargestPart))
+            throw TemplateError("The box is too large to draw: its " + geometry::WallName(wall) + " would be " +
+                                SignificantText(part.length, 6) + " by " + SignificantText(part.height, 6) +
+                                " mm, and the templates draw parts of at most " + SignificantText(kLargestPart, 6) +
+                                " mm");
+    }
 }
 
 double PartHeightNeeded(const geometry::FilterGeometry& g)
@@ -151,6 +165,25 @@ namespace {
 bool NotValid(const FilterDesign& design)
 {
     return JudgeDesign(design).text.starts_with("Design is NOT VALID");
+}
+
+// The window's verdict, and the faults only the rules of any number of rods
+// see (rods too close, a box too long) after it: "Design is NOT VALID (the box
+// is 3553.6 mm long, more than 1000 mm)" where the window's rules find none,
+// "Design is NOT VALID ... bandwidth is too large; rods 1 and 2 are ..." where
+// they do. The design lists the window's own faults first.
+std::string VerdictText(const poles::PoleDesign& design)
+{
+    const long double w = design.fractionalBandwidth;
+    const Verdict window = JudgeDesign(w, design.rodDiameter, design.inputs.boxDepth);
+    const std::vector<std::string>& reasons = design.validity.reasons;
+    const std::size_t windows = (w > 0.1L ? 1u : 0u) + (design.rodDiameter >= design.inputs.boxDepth - 1 ? 1u : 0u);
+    if (design.validity.standing != poles::Standing::NotValid || reasons.size() <= windows)
+        return std::string(window.text);
+    std::string text = windows > 0 ? std::string(window.text) + "; " : "Design is NOT VALID (";
+    for (std::size_t i = windows; i < reasons.size(); ++i)
+        text += (i == windows ? "" : "; ") + reasons[i];
+    return windows > 0 ? text : text + ")";
 }
 
 std::optional<std::string> FittedRod(const FilterDesign& design, const TemplateOptions& options)
@@ -327,9 +360,16 @@ SheetPlan PlanSheets(const poles::PoleDesign& design, const FilterDesign& record
     } catch (const geometry::GeometryError& error) {
         throw TemplateError(error.what());
     }
+    CheckPartSizes(plan.geometry);
 
-    plan.verdict = "Verdict: " + std::string(JudgeDesign(record).text);
-    plan.notValid = NotValid(record);
+    // The design's own judgement: the record of an N-pole design holds only its inputs.
+    if (design.validity.HasDimensions()) {
+        plan.verdict = "Verdict: " + VerdictText(design);
+        plan.notValid = design.validity.standing == poles::Standing::NotValid;
+    } else {
+        plan.verdict = "Verdict: " + std::string(JudgeDesign(record).text);
+        plan.notValid = NotValid(record);
+    }
     plan.fittedRod = FittedRod(record, options);
     plan.sheets.push_back(AssemblySheet(plan.geometry, options));
     for (const Wall wall : {Wall::Bottom, Wall::Top, Wall::Left, Wall::Right}) {
