@@ -161,6 +161,8 @@ void StartRun(designer::DesignerWindow& window, const poles::PoleInputs& inputs,
         &window, record, DesignOptions(inputs) + options, FieldSolverCheck::DefaultCalculator(),
         [&window, inputs, metal, corrected](const FieldSolverResult& result) {
             window.setSimulated(inputs, result.curve, metal, corrected);
+            if (result.dimensions)
+                window.setConfirmed(inputs, *result.dimensions);
             ShowFieldSolverSummary(&window, result);
         },
         run);

@@ -22,15 +22,18 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "numbers/NumberText.h"
 #include "response/Touchstone.h"
 
 namespace farrowick {
 
 namespace {
 
+// Every bit of the input: a double's 17 digits would give the calculator a
+// box a few ulps off, and dimensions a hundredth apart from the window's.
 QString Number(long double value)
 {
-    return QString::number(static_cast<double>(value), 'g', 17);
+    return QString::fromStdString(ShortestText(value));
 }
 
 }  // namespace
@@ -60,6 +63,8 @@ FieldSolverCheck::FieldSolverCheck(QWidget* parent, const FilterDesign& design, 
     // correct --confirm writes the model's curve to -o and the solver's beside it.
     const QString output = folder->filePath(confirm ? "model.s2p" : "simulated.s2p");
     touchstone_ = confirm ? folder->filePath("model.solver.s2p") : output;
+    if (confirm)
+        dimensions_ = folder->filePath("dimensions.txt");
     connect(this, &QObject::destroyed, [folder] { delete folder; });
 
     progress_ = new QProgressDialog(tr("Solving the filter with openEMS…"), tr("Cancel"), 0, 100, parent);
@@ -82,7 +87,8 @@ FieldSolverCheck::FieldSolverCheck(QWidget* parent, const FilterDesign& design, 
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finished(-1, QProcess::CrashExit);
     });
-    const QStringList command = confirm ? QStringList{"correct", "--confirm"} : QStringList{"simulate"};
+    const QStringList command = confirm ? QStringList{"correct", "--confirm", "--dimensions", dimensions_}
+                                        : QStringList{"simulate"};
     // Everything after "--" is a number to the calculator, so "-o" comes first.
     process_->start(calculator, command + designOptions +
                                     QStringList{"-o", output, "--", Number(design.CentreFrequency),
@@ -121,7 +127,14 @@ void FieldSolverCheck::finished(int exitCode, int exitStatus)
         QFile file(touchstone_);
         try {
             if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the simulated curve was not written");
-            done_({response::ParseTouchstone(file.readAll().toStdString()), summary, title_});
+            FieldSolverResult result{response::ParseTouchstone(file.readAll().toStdString()), summary, title_, {}};
+            if (!dimensions_.isEmpty()) {
+                QFile handed(dimensions_);
+                if (!handed.open(QIODevice::ReadOnly) ||
+                    !(result.dimensions = correction::ParseDimensionsFile(handed.readAll().toStdString())))
+                    throw std::runtime_error("the confirmed dimensions were not written");
+            }
+            done_(result);
         } catch (const std::exception& e) {
             QMessageBox::warning(parent_, title_, QString::fromStdString(e.what()));
         }

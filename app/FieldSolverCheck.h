@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <functional>
 
+#include <optional>
+
+#include "correction/DimensionsFile.h"
 #include "design/FilterDesign.h"
 #include "response/SParameterCurve.h"
 
@@ -21,6 +24,9 @@ struct FieldSolverResult {
     response::SParameterCurve curve;
     QString summary;
     QString title;  // the run's: "Check with Field Solver" or "Confirm in Field Solver"
+    // A confirmation's: the set the solver proved (or the last it tried),
+    // with the model refitted to it.
+    std::optional<correction::HandedDimensions> dimensions;
 };
 
 // Which run: the check of the dimensions as they are (`simulate`), or their
@@ -57,6 +63,7 @@ private:
     QProcess* process_;
     QProgressDialog* progress_;
     QString touchstone_;  // the solver's curve, as the calculator writes it
+    QString dimensions_;  // a confirmation's set, as the calculator hands it on
     QString title_;
     QString errorText_;
     bool cancelled_ = false;

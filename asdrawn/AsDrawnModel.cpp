@@ -165,34 +165,6 @@ LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, co
     return layout;
 }
 
-constexpr long double kGolden = 0.38196601125010515180L;  // (3 - sqrt 5) / 2
-
-// The extreme of f on [a, b] by golden-section search; f unimodal there.
-long double GoldenSearch(const std::function<long double(long double)>& f, long double a, long double b, bool maximum)
-{
-    const auto better = [maximum](long double x, long double y) { return maximum ? x > y : x < y; };
-    long double x1 = a + kGolden * (b - a);
-    long double x2 = b - kGolden * (b - a);
-    long double f1 = f(x1);
-    long double f2 = f(x2);
-    for (int i = 0; i < 60 && b - a > 1e-9L * b; ++i) {
-        if (better(f1, f2)) {
-            b = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = a + kGolden * (b - a);
-            f1 = f(x1);
-        } else {
-            a = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = b - kGolden * (b - a);
-            f2 = f(x2);
-        }
-    }
-    return (a + b) / 2;
-}
-
 std::optional<long double> WorstCentralReturnLoss(const AsDrawnModel& model, const FilterDesign& design,
                                                   const response::SParameterCurve& curve)
 {
@@ -213,7 +185,7 @@ std::optional<long double> WorstCentralReturnLoss(const AsDrawnModel& model, con
         if (peak) {
             const long double a = std::max(low, i > 0 ? curve[i - 1].frequencyMHz : f);
             const long double b = std::min(high, i + 1 < curve.size() ? curve[i + 1].frequencyMHz : f);
-            worst = std::max(worst, s11Db(GoldenSearch(s11Db, a, b, true)));
+            worst = std::max(worst, s11Db(response::GoldenSearch(s11Db, a, b, true)));
         }
         worst = std::max(worst, level);
     }
@@ -233,7 +205,7 @@ std::vector<AsDrawnFigures::Zero> ReflectionZeros(const AsDrawnModel& model, con
             continue;
         const long double level = response::MagnitudeDb(curve[i].s11);
         if (level < response::MagnitudeDb(curve[i - 1].s11) && level <= response::MagnitudeDb(curve[i + 1].s11)) {
-            const long double at = GoldenSearch(s11Db, curve[i - 1].frequencyMHz, curve[i + 1].frequencyMHz, false);
+            const long double at = response::GoldenSearch(s11Db, curve[i - 1].frequencyMHz, curve[i + 1].frequencyMHz, false);
             zeros.push_back({at, -s11Db(at)});
         }
     }
@@ -283,11 +255,20 @@ response::SParameterCurve SampleCurve(const AsDrawnModel& model, const response:
 
 AsDrawnFigures FiguresOf(const AsDrawnModel& model, const FilterDesign& design, const response::SParameterCurve& curve)
 {
+    const auto evaluate = [&model](long double f) { return model.Evaluate(f); };
+    const response::FigureModel solved{evaluate,
+                                       [&evaluate](long double f) { return response::DelayOfPhaseNs(evaluate, f); }};
+    // Everything is read off the model's own grid, not the curve's samples;
+    // of the design only its F and B.
+    const long double f = design.CentreFrequency;
+    const response::SParameterCurve grid = response::FigureGrid(solved, f, 2 * design.Bandwidth / f, curve);
     AsDrawnFigures result;
-    result.figures = response::FiguresOf(curve);
+    result.figures = response::FiguresOnGrid(solved, grid);
     result.figures.unloadedQ = model.UnloadedQ(result.figures.centreMHz.value_or(design.CentreFrequency));
-    result.worstReturnLossCentralDb = WorstCentralReturnLoss(model, design, curve);
-    result.reflectionZeros = ReflectionZeros(model, result.figures, curve);
+    if (grid.size() < 2)
+        return result;
+    result.worstReturnLossCentralDb = WorstCentralReturnLoss(model, design, grid);
+    result.reflectionZeros = ReflectionZeros(model, result.figures, grid);
     return result;
 }
 

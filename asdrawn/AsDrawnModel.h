@@ -97,12 +97,14 @@ void AddNeighbourFringes(LineNetworkLayout& layout, double scale);
 
 response::SParameterCurve SampleCurve(const AsDrawnModel& model, const response::FrequencyRange& range);
 
-// What a builder reads off the as-drawn curve: the common figures from the
-// samples, with the model's unloaded Q, and besides them
+// What a builder reads off the filter as drawn, solved on the model over the
+// design's band and skirts within the curve's ends (response::FiguresOf of
+// a FigureModel, the delay from the phase), so no sweep moves them; with
+// the model's unloaded Q, and besides them
 struct AsDrawnFigures {
     response::ResponseFigures figures;
     // the lowest return loss in the central 80 % of the design's pass band
-    // (F +- 0.8 B), searched between the samples with the model;
+    // (F +- 0.8 B), searched between the grid's samples with the model;
     std::optional<long double> worstReturnLossCentralDb;
     // and the reflection zeros: each local minimum of |S11| between the
     // -3 dB edges, pinned down with the model.

@@ -175,6 +175,20 @@ CoupledLineNetwork::CoupledLineNetwork(const LineNetworkLayout& layout) : layout
     }
 }
 
+CoupledLineNetwork CoupledLineNetwork::WithOpenEndCapacitances(const std::vector<double>& capacitances) const
+{
+    if (capacitances.size() != layout_.rods.size())
+        throw std::invalid_argument("one open-end capacitance per rod is needed");
+    CoupledLineNetwork tuned = *this;
+    for (std::size_t i = 0; i < capacitances.size(); ++i) {
+        if (!std::isfinite(capacitances[i]) || capacitances[i] < 0)
+            throw std::invalid_argument("rod " + std::to_string(i + 1) + " has a negative end capacitance");
+        LineRod& rod = tuned.layout_.rods[i];
+        (rod.topEnd == RodEnd::Open ? rod.topCapacitance : rod.bottomCapacitance) = capacitances[i];
+    }
+    return tuned;
+}
+
 double CoupledLineNetwork::LossAt(double frequencyHz) const
 {
     if (!(lossAtReference_ > 0))
@@ -190,6 +204,19 @@ double CoupledLineNetwork::UnloadedQ(long double frequencyMHz) const
 }
 
 response::SParameterSample CoupledLineNetwork::Evaluate(long double frequencyMHz) const
+{
+    return Run(frequencyMHz, nullptr);
+}
+
+LineSolution CoupledLineNetwork::Solve(long double frequencyMHz) const
+{
+    LineSolution solution;
+    solution.network_ = this;
+    solution.sample_ = Run(frequencyMHz, &solution);
+    return solution;
+}
+
+response::SParameterSample CoupledLineNetwork::Run(long double frequencyMHz, LineSolution* record) const
 {
     const std::size_t n = layout_.rods.size();
     const std::size_t columns = n + 2;  // each rod's start unknown, then the two tap currents
@@ -269,6 +296,10 @@ response::SParameterSample CoupledLineNetwork::Evaluate(long double frequencyMHz
             break;
         const LineSection& section = sections_[p];
         const std::size_t m = section.rods.size();
+        if (record) {
+            record->startV_.push_back(v);
+            record->startI_.push_back(current);
+        }
         if (m == 0)
             continue;
         const auto local = [&section](std::size_t rod) {
@@ -352,6 +383,8 @@ response::SParameterSample CoupledLineNetwork::Evaluate(long double frequencyMHz
         ++row;
     }
     SolveInPlace(system, rhs, 1);
+    if (record)
+        record->Settle(rhs, tapVoltage, beta, kappa);
 
     std::array<Complex, 2> waves;
     for (std::size_t k = 0; k < 2; ++k) {
@@ -366,6 +399,96 @@ response::SParameterSample CoupledLineNetwork::Evaluate(long double frequencyMHz
     }
     return {frequencyMHz, response::Complex(waves[0].real(), waves[0].imag()),
             response::Complex(waves[1].real(), waves[1].imag())};
+}
+
+void LineSolution::Settle(const std::vector<Complex>& x, const std::array<std::vector<Complex>, 2>& tapVoltage,
+                          double beta, Complex kappa)
+{
+    const std::size_t columns = x.size();
+    const std::vector<LineSection>& sections = network_->Sections();
+    for (std::size_t p = 0; p < startV_.size(); ++p) {
+        std::vector<Complex> v, i;
+        for (const std::size_t r : sections[p].rods) {
+            Complex vr = 0, ir = 0;
+            for (std::size_t c = 0; c < columns; ++c) {
+                vr += startV_[p][r * columns + c] * x[c];
+                ir += startI_[p][r * columns + c] * x[c];
+            }
+            v.push_back(vr);
+            i.push_back(ir);
+        }
+        startV_[p] = std::move(v);
+        startI_[p] = std::move(i);
+    }
+    const std::size_t n = network_->Layout().rods.size();
+    for (std::size_t k = 0; k < 2; ++k) {
+        tapVoltage_[k] = 0;
+        for (std::size_t c = 0; c < columns; ++c)
+            tapVoltage_[k] += tapVoltage[k][c] * x[c];
+        tapCurrent_[k] = x[n + k];
+    }
+    beta_ = beta;
+    kappa_ = kappa;
+}
+
+void LineSolution::SectionAt(std::size_t index, double y, std::vector<Complex>& v, std::vector<Complex>& i) const
+{
+    const LineSection& section = network_->Sections().at(index);
+    const std::size_t m = section.rods.size();
+    const std::vector<Complex>& v0 = startV_[index];
+    const std::vector<Complex>& i0 = startI_[index];
+    const Complex theta = beta_ * (y - section.from) * kappa_;
+    const Complex cosine = std::cos(theta);
+    const Complex alongZ = -kJ * std::sin(theta) * kappa_;
+    const Complex alongY = -kJ * std::sin(theta) / kappa_;
+    v.assign(m, Complex{});
+    i.assign(m, Complex{});
+    for (std::size_t r = 0; r < m; ++r) {
+        Complex zi = 0, yv = 0;
+        for (std::size_t c = 0; c < m; ++c) {
+            zi += section.impedance(r, c) * i0[c];
+            yv += section.admittance(r, c) * v0[c];
+        }
+        v[r] = cosine * v0[r] + alongZ * zi;
+        i[r] = alongY * yv + cosine * i0[r];
+    }
+    for (const std::size_t k : section.taps) {
+        const LineTap& tap = network_->Layout().taps[k];
+        if (!(tap.y < y))
+            continue;
+        const std::size_t t = static_cast<std::size_t>(std::find(section.rods.begin(), section.rods.end(), tap.rod) -
+                                                       section.rods.begin());
+        const Complex rest = beta_ * (y - tap.y) * kappa_;
+        const Complex along = -kJ * std::sin(rest) * kappa_;
+        for (std::size_t r = 0; r < m; ++r)
+            v[r] += along * section.impedance(r, t) * tapCurrent_[k];
+        i[t] += std::cos(rest) * tapCurrent_[k];
+    }
+}
+
+Complex LineSolution::RodVoltage(std::size_t rod, double y) const
+{
+    const std::vector<LineSection>& sections = network_->Sections();
+    for (std::size_t p = 0; p < sections.size(); ++p) {
+        const LineSection& section = sections[p];
+        const auto at = std::find(section.rods.begin(), section.rods.end(), rod);
+        if (at == section.rods.end() || y < section.from || y > section.to)
+            continue;
+        std::vector<Complex> v, i;
+        SectionAt(p, y, v, i);
+        return v[static_cast<std::size_t>(at - section.rods.begin())];
+    }
+    throw std::invalid_argument("rod " + std::to_string(rod + 1) + " does not reach that height");
+}
+
+std::pair<Complex, Complex> LineSolution::TapLineAt(std::size_t k, double u) const
+{
+    const LineTap& tap = network_->Layout().taps.at(k);
+    const double theta = beta_ * u;
+    const Complex c = std::cos(theta);
+    const Complex s = kJ * std::sin(theta);
+    return {c * tapVoltage_[k] + s * tap.lineImpedance * tapCurrent_[k],
+            s / tap.lineImpedance * tapVoltage_[k] + c * tapCurrent_[k]};
 }
 
 }  // namespace farrowick::asdrawn

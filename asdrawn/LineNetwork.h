@@ -4,6 +4,7 @@
 #include <array>
 #include <complex>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "asdrawn/CrossSection.h"
@@ -102,6 +103,43 @@ struct LineSection {
 // holding the most rods gives the mean rho = tr(dL' L'^-1) / n, taken for
 // every section, so Z' = j omega L' (1 - j rho) and theta, Zc grow by
 // sqrt(1 - j rho) (rho falls as 1/sqrt(f) with delta).
+class CoupledLineNetwork;
+
+// The network's voltages and currents at one frequency, port 1 driven by an
+// incident wave of 1 (peak phasors: V + R0 I = 2 sqrt(R0) at the port,
+// 0.5 W incident from a matched source), port 2 matched. Holds on to the
+// network it came from, which must outlive it.
+class LineSolution {
+public:
+    using Complex = std::complex<double>;
+
+    const response::SParameterSample& Sample() const noexcept { return sample_; }
+
+    // The rods of section `index` (in its order) at height y, mm, inside
+    // it: voltages (V) and currents (A, upwards along the rods).
+    void SectionAt(std::size_t index, double y, std::vector<Complex>& v, std::vector<Complex>& i) const;
+    // One rod's voltage at y along it. Throws std::invalid_argument where
+    // the rod does not reach.
+    Complex RodVoltage(std::size_t rod, double y) const;
+    // Tap k's line u mm from the rod towards its port: voltage, and current
+    // towards the rod.
+    std::pair<Complex, Complex> TapLineAt(std::size_t k, double u) const;
+
+private:
+    friend class CoupledLineNetwork;
+    void Settle(const std::vector<Complex>& x, const std::array<std::vector<Complex>, 2>& tapVoltage, double beta,
+                Complex kappa);
+
+    const CoupledLineNetwork* network_ = nullptr;
+    response::SParameterSample sample_;
+    // Each section's state at its start: the unknowns' rows while solving,
+    // then the values over the section's rods.
+    std::vector<std::vector<Complex>> startV_, startI_;
+    std::array<Complex, 2> tapVoltage_{}, tapCurrent_{};
+    double beta_ = 0;  // rad/mm
+    Complex kappa_ = 1;
+};
+
 class CoupledLineNetwork {
 public:
     // Throws std::invalid_argument for a layout that cannot be solved (a tap
@@ -109,6 +147,14 @@ public:
     explicit CoupledLineNetwork(const LineNetworkLayout& layout);
 
     response::SParameterSample Evaluate(long double frequencyMHz) const;
+    // The same solve, with the voltages and currents everywhere.
+    LineSolution Solve(long double frequencyMHz) const;
+
+    // The same network with each rod's open end (rods in the layout's
+    // order) drawing this capacitance to its wall instead, F: a rod tuned,
+    // without solving the cross-sections again. Throws
+    // std::invalid_argument for a wrong count or a negative capacitance.
+    CoupledLineNetwork WithOpenEndCapacitances(const std::vector<double>& capacitances) const;
 
     const LineNetworkLayout& Layout() const noexcept { return layout_; }
     const std::vector<LineSection>& Sections() const noexcept { return sections_; }
@@ -119,6 +165,7 @@ public:
 
 private:
     double LossAt(double frequencyHz) const;
+    response::SParameterSample Run(long double frequencyMHz, LineSolution* record) const;
 
     LineNetworkLayout layout_;
     std::vector<LineSection> sections_;

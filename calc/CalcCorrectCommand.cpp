@@ -21,6 +21,7 @@
 #include "calc/CalcSubcommands.h"
 #include "fieldsolver/Mesh.h"
 #include "correction/Correction.h"
+#include "correction/DimensionsFile.h"
 #include "correction/Sensitivity.h"
 #include "numbers/FixedText.h"
 #include "poles/PoleResponse.h"
@@ -94,6 +95,7 @@ struct CorrectOptions {
     std::string units = "mm";
     std::optional<std::string> output;
     std::optional<std::string> plot;
+    std::optional<std::string> dimensions;
     bool confirm = false;
     std::string mesh;  // normal when not given
     fieldsolver::MeshLevel level = fieldsolver::MeshLevel::Normal;
@@ -424,12 +426,23 @@ ResponsePlot PlotOf(const poles::PoleDesign& design, const Correction& c, const 
     return plot;
 }
 
+// The set the outputs should cut: the confirmation's last, with the model
+// that gave it, else the correction's.
+correction::HandedDimensions HandedOver(const Correction& c, const std::optional<Confirmation>& confirmed)
+{
+    if (!confirmed)
+        return {c.corrected, {}, false};
+    return {confirmed->Last().dimensions, confirmed->Last().calibration, confirmed->Last().agrees};
+}
+
 int WriteFiles(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,
                const CorrectOptions& options, CalcStreams streams)
 {
     try {
         if (options.output)
             WriteTouchstones(design, c, confirmed, *options.output);
+        if (options.dimensions)
+            platform::WriteOutputFile(*options.dimensions, DimensionsFileText(HandedOver(c, confirmed)));
         if (options.plot) {
             if (const std::optional<std::string> problem = SaveResponsePlot(PlotOf(design, c, confirmed, *options.plot))) {
                 streams.err << "farrowick-calc: " << *problem << '\n';
@@ -454,6 +467,8 @@ std::optional<std::string> ConfirmOutputsProblem(const CorrectOptions& options)
     }
     if (options.plot)
         return OutputFileProblem("--plot", *options.plot);
+    if (options.dimensions)
+        return OutputFileProblem("--dimensions", *options.dimensions);
     return std::nullopt;
 }
 
@@ -461,6 +476,12 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
 {
     if (const std::optional<std::string> problem = OutputAndPlotProblem(options.output, options.plot))
         return ReportUsageError(streams.err, UsageError{*problem});
+    if (options.dimensions) {
+        if (const std::optional<std::string> problem = OutputFileProblem("--dimensions", *options.dimensions)) {
+            streams.err << "farrowick-calc: " << *problem << '\n';
+            return kExitFault;
+        }
+    }
     if (!options.mesh.empty() && !options.confirm)
         return ReportUsageError(streams.err, UsageError{"--mesh is the solver's, and goes with --confirm"});
     if (!options.mesh.empty() && !fieldsolver::ParseMeshLevel(options.mesh, options.level))
@@ -471,8 +492,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     const poles::PoleDesign& design = std::get<CalcDesign>(run).design;
     // Before minutes of solving, and where a table without the rod's
     // diameter would not show that the rod was fitted.
-    for (const std::string& warning : DesignWarnings(std::get<CalcDesign>(run), arguments.Separator()))
-        streams.err << "farrowick-calc: warning: " << warning << ".\n";
+    WarnOfDesign(std::get<CalcDesign>(run), arguments.Separator(), streams.err);
     const std::variant<UsageError, ScrewRequest> screws = arguments.ReadScrews(design.rods.size());
     if (const UsageError* error = std::get_if<UsageError>(&screws))
         return ReportUsageError(streams.err, *error);
@@ -579,6 +599,10 @@ Subcommand AddCorrectCommand(CLI::App& calculator)
     command.add_option("-o,--output", options->output, "write the corrected as-drawn curve as Touchstone to FILE")
         ->type_name("FILE");
     command.add_option("--plot", options->plot, "draw the as-drawn curves into FILE (.png, .svg or .pdf)")
+        ->type_name("FILE");
+    command.add_option("--dimensions", options->dimensions,
+                       "write the dimensions to cut (the confirmed set with --confirm) to FILE, for another "
+                       "program to take on")
         ->type_name("FILE");
     command.add_flag("--confirm", options->confirm,
                      "run the field solver (openEMS) on the corrected dimensions, and if it differs from the "

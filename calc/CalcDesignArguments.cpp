@@ -397,6 +397,12 @@ std::variant<UsageError, ScrewRequest> DesignArguments::ReadScrews(std::size_t r
     return request;
 }
 
+void WarnOfDesign(const CalcDesign& chosen, char decimalSeparator, std::ostream& err)
+{
+    for (const std::string& warning : DesignWarnings(chosen, decimalSeparator))
+        err << "farrowick-calc: warning: " << warning << ".\n";
+}
+
 std::variant<int, CalcDesign> DesignArguments::RunForDesign(std::ostream& err) const
 {
     // The screws are read before the design runs, so that a usage error is

@@ -77,6 +77,10 @@ struct ScrewRequest {
 // thinner than asked because the asked one does not fit the box.
 std::vector<std::string> DesignWarnings(const CalcDesign& chosen, char decimalSeparator);
 
+// Each of DesignWarnings as "farrowick-calc: warning: WARNING." on its own
+// line: what every subcommand that works from a design says of it.
+void WarnOfDesign(const CalcDesign& chosen, char decimalSeparator, std::ostream& err);
+
 // Whether a subcommand offers --corrected: its design's dimensions replaced
 // by the correction's against the filter as drawn.
 enum class CorrectedOption { NotOffered, Offered };

@@ -60,7 +60,10 @@ constexpr const char* kFooter =
     "edges, where the insertion loss and group delay are read; the worst return\n"
     "loss is the lowest between the outermost reflection zeros (dips of |S11|\n"
     "below -10 dB in the -3 dB band), or over the central 80 % of the -3 dB band\n"
-    "when there are fewer than two; the table and JSON say which.\n"
+    "when there are fewer than two; the table and JSON say which. Each figure is\n"
+    "solved on the model over the band and its skirts, so --points does not move\n"
+    "it; an edge beyond the range is left out. The range lies within a factor of\n"
+    "1000 of the design frequency.\n"
     "\n"
     "Model (--model ideal, the default): the four synchronously tuned rods as\n"
     "coupled resonators, couplings k12, k23, k12 and external Q Qe at both ends\n"
@@ -123,6 +126,21 @@ std::variant<UsageError, long double> ReadMegahertz(const std::string& option, c
     return read;
 }
 
+// Both models are of a filter near its band; a sweep more than this factor
+// away from the design frequency says nothing of it (and reaches the ends
+// of the arithmetic long before 1e-300 or 1e300 MHz).
+constexpr long double kWidestRangeFactor = 1000;
+
+std::optional<UsageError> FarFromTheBand(const FrequencyRange& range, long double centreMHz)
+{
+    const long double lowest = centreMHz / kWidestRangeFactor;
+    const long double highest = centreMHz * kWidestRangeFactor;
+    if (range.fromMHz >= lowest && range.toMHz <= highest)
+        return std::nullopt;
+    return UsageError{"--from and --to must lie within a factor of 1000 of the design frequency, " +
+                      ShortestText(lowest) + " to " + ShortestText(highest) + " MHz"};
+}
+
 // The range from the options, the design's default for what they leave out.
 std::variant<UsageError, FrequencyRange> ReadRange(const ResponseOptions& options, const poles::PoleDesign& design)
 {
@@ -159,6 +177,8 @@ std::variant<UsageError, FrequencyRange> ReadRange(const ResponseOptions& option
     } catch (const std::invalid_argument& error) {
         return UsageError{error.what()};
     }
+    if (const std::optional<UsageError> far = FarFromTheBand(range, design.inputs.centreFrequency))
+        return *far;
     return range;
 }
 
@@ -361,6 +381,8 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
         return *code;
     const CalcDesign& chosen = std::get<CalcDesign>(run);
     const FilterDesign& record = chosen.record;
+    // Before the curve, which a builder might otherwise take for a filter worth cutting.
+    WarnOfDesign(chosen, design.Separator(), streams.err);
 
     const std::variant<UsageError, FrequencyRange> range = ReadRange(options, chosen.design);
     if (const UsageError* error = std::get_if<UsageError>(&range))

@@ -257,8 +257,8 @@ void PrintSummary(const CheckResult& r, const poles::PoleDesign& design, const S
         << "Simulated centre:       " << Fixed(b.centreMHz, 2) << " MHz (" << (shift >= 0 ? "+" : "")
         << Fixed(shift, 2) << " MHz, " << (shift >= 0 ? "+" : "") << Fixed(shift / r.designCentreMHz * 100, 2)
         << " % from the design's " << Fixed(r.designCentreMHz, 3) << " MHz)\n"
-        << "Simulated bandwidth:    " << Fixed(b.widthMHz, 2) << " MHz (design " << Fixed(r.designWidthMHz, 2)
-        << " MHz)\n"
+        << "Simulated bandwidth:    " << Fixed(b.widthMHz, 2) << " MHz (the design's -3 dB band "
+        << Fixed(r.designWidthMHz, 2) << " MHz)\n"
         << "Insertion loss:         " << Fixed(b.insertionLossDb, 2) << " dB at the centre\n"
         << "Return loss:            " << Fixed(b.returnLossDb, 1) << " dB at the centre, " << Fixed(b.worstReturnLossDb, 1)
         << " dB worst " << span << "\n"
@@ -446,6 +446,8 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
                 // Minutes of solving must not end in an output that cannot be written.
                 if (const std::optional<std::string> problem = OutputsProblem(*o))
                     return Fail(streams.err, *problem, kExitFault);
+                // Before minutes of solving a filter that should not be built.
+                WarnOfDesign(std::get<CalcDesign>(run), o->separator, streams.err);
                 return RunSimulate(*o, std::get<CalcDesign>(run).design, streams.out, streams.err);
             }};
 }

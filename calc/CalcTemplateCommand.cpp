@@ -176,8 +176,7 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 streams.out << "Drilling templates written to " << arguments->output
                             << (chosen.correction ? " (corrected dimensions)\n" : "\n");
                 // Written all the same: the builder may want them, and every sheet says it too.
-                for (const std::string& warning : DesignWarnings(chosen, options.decimalSeparator))
-                    streams.err << "farrowick-calc: warning: " << warning << ".\n";
+                WarnOfDesign(chosen, options.decimalSeparator, streams.err);
                 return kExitOk;
             }};
 }

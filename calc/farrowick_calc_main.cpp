@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -10,7 +11,15 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const int code = farrowick::calc::RunCalculator(arguments, std::cout, std::cerr);
+    int code = farrowick::calc::kExitFault;
+    try {
+        code = farrowick::calc::RunCalculator(arguments, std::cout, std::cerr);
+    } catch (const std::bad_alloc&) {
+        // Every file is made whole in memory before it replaces the old one,
+        // so a file that was being made is left as it was.
+        std::cerr << "farrowick-calc: out of memory\n";
+        return farrowick::calc::kExitFault;
+    }
     errno = 0;
     std::cout.flush();
     if (std::cout)

@@ -24,7 +24,7 @@ struct Dimensions {
     long double tapHeight = 0;            // from the grounded wall's inside face, both ends
     // The tuning screws, held where they are while the rest moves; none:
     // the screws out.
-    std::optional<geometry::ScrewSetting> screws;
+    std::optional<geometry::ScrewSetting> screws = std::nullopt;
 
     long double BoxWidth() const noexcept;
     // Rod `index`'s centre from the left end wall's inside face (0-based;

@@ -88,9 +88,11 @@ constexpr MetalEntry kMetals[] = {
     {QT_TRANSLATE_NOOP("DesignerWindow", "Perfect conductor (no loss)"), "pec"},
 };
 
+// The edges of the chosen metal's curve, as the Predicted Response window and
+// the calculator give them; -20 and -60 dB of the lossless prototype.
 const char* const kFigureNames[] = {
-    QT_TRANSLATE_NOOP("DesignerWindow", "-3 dB edges"),  QT_TRANSLATE_NOOP("DesignerWindow", "-20 dB edges"),
-    QT_TRANSLATE_NOOP("DesignerWindow", "-40 dB edges"), QT_TRANSLATE_NOOP("DesignerWindow", "-60 dB edges"),
+    QT_TRANSLATE_NOOP("DesignerWindow", "-3 dB edges"),  QT_TRANSLATE_NOOP("DesignerWindow", "-20 dB edges (lossless)"),
+    QT_TRANSLATE_NOOP("DesignerWindow", "-40 dB edges"), QT_TRANSLATE_NOOP("DesignerWindow", "-60 dB edges (lossless)"),
     QT_TRANSLATE_NOOP("DesignerWindow", "Insertion loss"), QT_TRANSLATE_NOOP("DesignerWindow", "Worst return loss"),
     QT_TRANSLATE_NOOP("DesignerWindow", "Unloaded Q"),   QT_TRANSLATE_NOOP("DesignerWindow", "External Q"),
 };
@@ -143,10 +145,12 @@ QTableWidget* Table(const QStringList& headers, const QString& name, QWidget* pa
     return table;
 }
 
-QString EdgeText(const poles::BandEdge& edge, char sep)
+// "427.131 … 443.014 MHz", an edge beyond the span said as such.
+QString EdgeText(const std::optional<long double>& low, const std::optional<long double>& high, char sep)
 {
-    return Q(FormatFixed(edge.lowMHz, 18, 3, sep)) + QStringLiteral(" \u2026 ") + Q(FormatFixed(edge.highMHz, 18, 3, sep)) +
-           QStringLiteral(" MHz");
+    const QString lower = low ? Q(FormatFixed(*low, 18, 3, sep)) : QObject::tr("below the span");
+    const QString upper = high ? Q(FormatFixed(*high, 18, 3, sep)) : QObject::tr("above the span");
+    return lower + QStringLiteral(" \u2026 ") + upper + QStringLiteral(" MHz");
 }
 
 }  // namespace
@@ -378,7 +382,6 @@ QWidget* DesignerWindow::buildInputs()
         form->addRow(label, line);
     }
     frequency_->setToolTip(tr("Up/Down: 0.1 MHz, Page Up/Page Down: 1 MHz"));
-    bandwidth_->setToolTip(tr("Half the width of the pass band. Up/Down: 0.1 MHz, Page Up/Page Down: 1 MHz"));
     depth_->setToolTip(tr("Up/Down: 0.01 mm, Page Up/Page Down: 1 mm"));
     rod_->setToolTip(tr("Up/Down: 0.01 mm, Page Up/Page Down: 1 mm"));
     return group;
@@ -528,6 +531,10 @@ void DesignerWindow::recompute()
         return;
     const bool chebyshev = response_->currentIndex() == 1;
     ripple_->setEnabled(chebyshev);
+    bandwidth_->setToolTip(
+        chebyshev ? tr("Half the width of the ripple band, where the response stays within the ripple; its -3 dB "
+                       "band is wider. Up/Down: 0.1 MHz, Page Up/Page Down: 1 MHz")
+                  : tr("Half the width of the -3 dB band. Up/Down: 0.1 MHz, Page Up/Page Down: 1 MHz"));
     curve_.reset();
     if (const std::optional<poles::PoleInputs> in = inputs()) {
         design_ = poles::Design(*in);
@@ -570,7 +577,7 @@ poles::Validity DesignerWindow::buildVerdict() const
     std::vector<std::string> stops;
     if (curve_ && !asDrawnProblem_.isEmpty())
         stops.push_back(asDrawnProblem_.toStdString());
-    if (useCorrected_->isChecked() && correctionInputs_ && *correctionInputs_ == design_.inputs) {
+    if (useCorrected_->isChecked() && !confirmation() && correctionInputs_ && *correctionInputs_ == design_.inputs) {
         if (!correctionProblem_.isEmpty())
             stops.push_back("the correction failed: " + correctionProblem_.toStdString());
         else if (!correction_->Met())
@@ -642,7 +649,8 @@ void DesignerWindow::showTables()
     if (rods_->rowCount() != n)
         rods_->setRowCount(n);
     const QString none = QStringLiteral("\u2013");
-    const correction::Dimensions* c = correction_ ? &correction_->corrected : nullptr;
+    const correction::HandedDimensions* confirmed = confirmation();
+    const correction::Dimensions* c = confirmed ? &confirmed->dimensions : correction_ ? &correction_->corrected : nullptr;
     const auto mm = [this, &none, c](auto value) {
         return c ? Q(poles::MillimetreText(value(*c), separator_, poles::Millimetres::Hundredths)) : none;
     };
@@ -687,14 +695,14 @@ void DesignerWindow::showTables()
     for (auto& [name, label] : figures_) {
         QString text = none;
         if (have) {
-            if (name == QLatin1String("-3 dB edges"))
-                text = EdgeText(design_.band.edges[0], separator_);
-            else if (name == QLatin1String("-20 dB edges"))
-                text = EdgeText(design_.band.edges[1], separator_);
-            else if (name == QLatin1String("-40 dB edges"))
-                text = EdgeText(design_.band.edges[2], separator_);
-            else if (name == QLatin1String("-60 dB edges"))
-                text = EdgeText(design_.band.edges[3], separator_);
+            if (figures && name == QLatin1String("-3 dB edges"))
+                text = EdgeText(figures->lower3dBMHz, figures->upper3dBMHz, separator_);
+            else if (name == QLatin1String("-20 dB edges (lossless)"))
+                text = EdgeText(design_.band.edges[1].lowMHz, design_.band.edges[1].highMHz, separator_);
+            else if (figures && name == QLatin1String("-40 dB edges"))
+                text = EdgeText(figures->lower40dBMHz, figures->upper40dBMHz, separator_);
+            else if (name == QLatin1String("-60 dB edges (lossless)"))
+                text = EdgeText(design_.band.edges[3].lowMHz, design_.band.edges[3].highMHz, separator_);
             else if (name == QLatin1String("External Q"))
                 text = number(design_.externalQ, 2, QString()).trimmed();
             else if (figures && name == QLatin1String("Insertion loss"))
@@ -719,8 +727,36 @@ response::Conductor DesignerWindow::chosenMetal() const
 // its targets: what the outputs then use.
 bool DesignerWindow::correctedInUse() const
 {
-    return useCorrected_->isChecked() && correctionInputs_ && *correctionInputs_ == design_.inputs && correction_ &&
-           correction_->Met();
+    return correctedSet() != nullptr;
+}
+
+// A field-solver confirmation of the design on show.
+const correction::HandedDimensions* DesignerWindow::confirmation() const
+{
+    return confirmed_ && confirmed_->first == design_.inputs ? &confirmed_->second : nullptr;
+}
+
+// What the outputs cut where corrected dimensions are asked for: the set a
+// confirmation proved for the design on show, else the worker's correction
+// where it meets its targets.
+const correction::Dimensions* DesignerWindow::correctedSet() const
+{
+    if (!useCorrected_->isChecked())
+        return nullptr;
+    if (const correction::HandedDimensions* confirmed = confirmation())
+        return &confirmed->dimensions;
+    if (correctionInputs_ && *correctionInputs_ == design_.inputs && correction_ && correction_->Met())
+        return &correction_->corrected;
+    return nullptr;
+}
+
+// The as-drawn model of the corrected set: refitted to the solver's run
+// where a confirmation gave it.
+asdrawn::AsDrawnModel DesignerWindow::correctedModel(long double conductivity) const
+{
+    const correction::HandedDimensions* confirmed = confirmation();
+    return asdrawn::AsDrawnModel(correction::GeometryOf(design_, *correctedSet()), conductivity,
+                                 confirmed ? confirmed->calibration : asdrawn::Calibration{});
 }
 
 void DesignerWindow::recomputeAsDrawn()
@@ -732,10 +768,10 @@ void DesignerWindow::recomputeAsDrawn()
         return;
     asDrawnCorrected_ = correctedInUse();
     try {
-        const geometry::FilterGeometry layout = asDrawnCorrected_
-                                                    ? correction::GeometryOf(design_, correction_->corrected)
-                                                    : geometry::BuildGeometry(design_);
-        const asdrawn::AsDrawnModel model(layout, chosenMetal().conductivity);
+        const long double conductivity = chosenMetal().conductivity;
+        const asdrawn::AsDrawnModel model = asDrawnCorrected_
+                                                ? correctedModel(conductivity)
+                                                : asdrawn::AsDrawnModel(geometry::BuildGeometry(design_), conductivity);
         asDrawn_ = asdrawn::SampleCurve(model, poles::DefaultRange(design_));
     } catch (const std::exception& error) {
         asDrawn_.reset();  // a layout the model cannot take: the ideal curve alone, and the reason
@@ -759,7 +795,9 @@ void DesignerWindow::showChart()
         content.lower40dBMHz = design_.band.edges[2].lowMHz;
         content.upper40dBMHz = design_.band.edges[2].highMHz;
         content.asDrawn = asDrawn_;
-        content.asDrawnName = asDrawnCorrected_ ? tr("as drawn, corrected") : tr("as drawn");
+        content.asDrawnName = !asDrawnCorrected_ ? tr("as drawn")
+                              : confirmation() ? tr("as drawn, confirmed dimensions")
+                                               : tr("as drawn, corrected");
         // Far enough off, the drawn filter's band lies beyond the span: a
         // flat line at 0 dB that would otherwise read as a fault of the chart.
         if (asDrawn_ && std::none_of(asDrawn_->begin(), asDrawn_->end(), [](const response::SParameterSample& s) {
@@ -769,7 +807,9 @@ void DesignerWindow::showChart()
         if (simulated_ && simulatedInputs_ && *simulatedInputs_ == design_.inputs &&
             metal_->currentData().toString() == simulatedMetal_) {
             content.overlay = simulated_;
-            content.overlayName = simulatedCorrected_ ? tr("simulated, corrected") : tr("simulated");
+            content.overlayName = !simulatedCorrected_ ? tr("simulated")
+                                  : confirmation()     ? tr("simulated, confirmed dimensions")
+                                                       : tr("simulated, corrected");
         }
     }
     chart_->setContent(std::move(content));
@@ -840,8 +880,8 @@ void DesignerWindow::finishCorrection(int generation, const poles::PoleInputs& i
 // length, where the corrected dimensions are in use.
 void DesignerWindow::showTopView()
 {
-    if (correctedInUse())
-        topView_->setDesign(correction::CorrectedDesign(design_, correction_->corrected), separator_,
+    if (const correction::Dimensions* cut = correctedSet())
+        topView_->setDesign(correction::CorrectedDesign(design_, *cut), separator_,
                             poles::Millimetres::Hundredths);
     else
         topView_->setDesign(design_, separator_, poles::Millimetres::Hundredths);
@@ -851,6 +891,8 @@ QString DesignerWindow::correctedOrWhyNot()
 {
     if (!design_.validity.HasDimensions())
         return tr("There is no design, so there is nothing to correct.");
+    if (confirmation())
+        return {};
     if (!awaitCorrection())
         return tr("The correction was stopped, so nothing was written.");
     if (!correctionProblem_.isEmpty())
@@ -904,6 +946,11 @@ void DesignerWindow::showCorrection()
         text = tr("The outputs use the dimensions as computed.");
     else if (!design_.validity.HasDimensions())
         text = tr("No design to correct.");
+    else if (const correction::HandedDimensions* confirmed = confirmation())
+        text = confirmed->confirmed
+                   ? tr("Confirmed in the field solver: the outputs use the confirmed dimensions.")
+                   : tr("The field solver's last run still differs from the model by more than the targets; the "
+                        "outputs use the dimensions it was given.");
     else if (!correctionInputs_)
         text = tr("Correcting\u2026");
     else if (!correctionProblem_.isEmpty())
@@ -935,6 +982,19 @@ void DesignerWindow::setSimulated(const poles::PoleInputs& inputs, response::SPa
         showChart();
 }
 
+void DesignerWindow::setConfirmed(const poles::PoleInputs& inputs, const correction::HandedDimensions& handed)
+{
+    confirmed_.emplace(inputs, handed);
+    if (!useCorrected_->isChecked())
+        useCorrected_->setChecked(true);  // shows it all
+    recomputeAsDrawn();
+    showVerdict();
+    showTables();
+    showChart();
+    showCorrection();
+    showTopView();
+}
+
 QString DesignerWindow::saveDrillingTemplate(const QString& path)
 {
     const std::optional<templates::Format> format = templates::FormatFromPath(path.toStdString());
@@ -950,7 +1010,7 @@ QString DesignerWindow::saveDrillingTemplate(const QString& path)
     if (useCorrected_->isChecked()) {
         if (const QString problem = correctedOrWhyNot(); !problem.isEmpty())
             return problem;
-        drawn = correction::CorrectedDesign(design_, correction_->corrected);
+        drawn = correction::CorrectedDesign(design_, *correctedSet());
         options.correction = correction::TargetText(design_, correction::CorrectionOptions{}.tolerances, separator_);
     }
     try {
@@ -978,14 +1038,14 @@ QString DesignerWindow::saveTouchstone(const QString& path)
                                                      design_.couplings};
     report.conductor = metal_->currentData().toString().toStdString();
     report.curve = *curve_;
+    report.figures = response::FiguresOf(poles::ModelOf(design_, chosenMetal()), *curve_);
     std::vector<std::string> comments = response::DescribeReport(report);
     try {
         if (useCorrected_->isChecked()) {
             // The filter as drawn with the corrected dimensions, in the chosen metal.
             if (const QString problem = correctedOrWhyNot(); !problem.isEmpty())
                 return problem;
-            const asdrawn::AsDrawnModel model(correction::GeometryOf(design_, correction_->corrected),
-                                              chosenMetal().conductivity);
+            const asdrawn::AsDrawnModel model = correctedModel(chosenMetal().conductivity);
             report.curve = asdrawn::SampleCurve(model, poles::DefaultRange(design_));
             comments.push_back("Model: the filter as drawn (coupled lines of the layout)");
             comments.push_back(

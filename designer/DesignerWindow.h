@@ -8,7 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "asdrawn/AsDrawnModel.h"
 #include "correction/Correction.h"
+#include "correction/DimensionsFile.h"
 #include "design/FilterDesign.h"
 #include "designer/DesignerStore.h"
 #include "poles/PoleDesign.h"
@@ -60,6 +62,15 @@ public:
     // says so.
     void setSimulated(const poles::PoleInputs& inputs, response::SParameterCurve curve, const QString& metal,
                       bool corrected = false);
+
+    // A confirmation's result for a design with these inputs: while the
+    // window shows that design, its set is the corrected dimensions on show
+    // and in every output, its as-drawn model the one refitted to the run.
+    // Turns "Use corrected dimensions" on.
+    void setConfirmed(const poles::PoleInputs& inputs, const correction::HandedDimensions& handed);
+    const correction::HandedDimensions* confirmation() const;
+    // The corrected dimensions the outputs cut now, or nothing.
+    const correction::Dimensions* correctedSet() const;
 
     // The writers behind the buttons: an empty text, or what went wrong.
     // With "Use corrected dimensions" checked they write the corrected
@@ -120,6 +131,7 @@ private:
     void showTables();
     response::Conductor chosenMetal() const;
     bool correctedInUse() const;
+    asdrawn::AsDrawnModel correctedModel(long double conductivity) const;
     void recomputeAsDrawn();
     void showTopView();
     void showChart();
@@ -184,6 +196,7 @@ private:
     std::optional<poles::PoleInputs> correctionInputs_;  // of what correction_ or correctionProblem_ holds
     std::optional<correction::Correction> correction_;
     QString correctionProblem_;  // the correction itself failed for the design on show
+    std::optional<std::pair<poles::PoleInputs, correction::HandedDimensions>> confirmed_;
 };
 
 }  // namespace farrowick::designer

@@ -121,7 +121,10 @@ CheckResult CheckDesign(const poles::PoleDesign& design, const CheckOptions& opt
         throw geometry::GeometryError("The design has no dimensions");
     CheckResult result;
     result.designCentreMHz = static_cast<double>(design.inputs.centreFrequency);
-    result.designWidthMHz = 2 * static_cast<double>(design.inputs.bandwidth);
+    // The design's own -3 dB band, as the simulated width is measured: 2B for
+    // Butterworth, wider than the ripple band 2B for Chebyshev.
+    const poles::BandEdge& halfPower = design.band.edges[0];
+    result.designWidthMHz = static_cast<double>(halfPower.highMHz - halfPower.lowMHz);
     const double designRod = static_cast<double>(design.rodLength);
 
     const std::vector<double> ladder = options.cells.empty() ? MeshLadder(options.level) : options.cells;

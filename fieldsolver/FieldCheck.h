@@ -58,7 +58,8 @@ struct MetalLoss {
 };
 
 struct CheckResult {
-    double designCentreMHz = 0, designWidthMHz = 0;
+    double designCentreMHz = 0;
+    double designWidthMHz = 0;  // of the design's -3 dB band (for Chebyshev wider than 2B)
     std::vector<MeshRun> runs;             // the mesh ladder, coarsest first; the last is the finest
     std::optional<Extrapolation> centre, width;
     std::vector<TuningStep> tuning;        // the solver runs of --tune, first one the design's rod

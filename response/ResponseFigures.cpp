@@ -33,6 +33,8 @@ public:
     virtual long double Crossing(std::size_t a, long double level) const = 0;
     virtual Levels At(long double frequencyMHz) const = 0;
     virtual long double DelayNs(long double frequencyMHz) const = 0;
+    // The highest |S21| around sample i, in dB.
+    virtual long double PeakDb(std::size_t i) const { return transmission_[i]; }
 
 protected:
     // The sample at or below f, so that f lies in [a, a + 1].
@@ -86,7 +88,7 @@ public:
 
 class ModelProbe final : public Probe {
 public:
-    ModelProbe(const ResponseModel& model, const SParameterCurve& curve) : Probe(curve), model_(model) {}
+    ModelProbe(const FigureModel& model, const SParameterCurve& curve) : Probe(curve), model_(model) {}
 
     long double Crossing(std::size_t a, long double level) const override
     {
@@ -97,7 +99,7 @@ public:
             const long double middle = low + (high - low) / 2;
             if (middle <= low || middle >= high)
                 break;
-            if ((MagnitudeDb(model_.Evaluate(middle).s21) >= level) == lowAbove)
+            if ((MagnitudeDb(model_.evaluate(middle).s21) >= level) == lowAbove)
                 low = middle;
             else
                 high = middle;
@@ -107,14 +109,25 @@ public:
 
     Levels At(long double frequencyMHz) const override
     {
-        const SParameterSample sample = model_.Evaluate(frequencyMHz);
+        const SParameterSample sample = model_.evaluate(frequencyMHz);
         return {MagnitudeDb(sample.s21), MagnitudeDb(sample.s11)};
     }
 
-    long double DelayNs(long double frequencyMHz) const override { return model_.GroupDelayNs(frequencyMHz); }
+    long double DelayNs(long double frequencyMHz) const override { return model_.delayNs(frequencyMHz); }
+
+    // Between the neighbouring samples: the edges are measured from the
+    // response's own peak, not from where a sweep happened to fall.
+    long double PeakDb(std::size_t i) const override
+    {
+        const SParameterCurve& c = Curve();
+        const auto s21Db = [this](long double f) { return MagnitudeDb(model_.evaluate(f).s21); };
+        const long double a = c[i == 0 ? 0 : i - 1].frequencyMHz;
+        const long double b = c[std::min(i + 1, c.size() - 1)].frequencyMHz;
+        return std::max(Transmission()[i], s21Db(GoldenSearch(s21Db, a, b, true)));
+    }
 
 private:
-    const ResponseModel& model_;
+    const FigureModel& model_;
 };
 
 struct Edges {
@@ -182,7 +195,7 @@ ResponseFigures Figures(const Probe& probe)
 {
     const std::vector<long double>& t = probe.Transmission();
     const std::size_t peak = static_cast<std::size_t>(std::max_element(t.begin(), t.end()) - t.begin());
-    const long double peakDb = t[peak];
+    const long double peakDb = probe.PeakDb(peak);
 
     ResponseFigures figures;
     const Edges halfPower = FindEdges(probe, peak, peakDb - kHalfPowerDb);
@@ -207,6 +220,37 @@ ResponseFigures Figures(const Probe& probe)
 
 }  // namespace
 
+namespace {
+
+constexpr long double kGolden = 0.38196601125010515180L;  // (3 - sqrt 5) / 2
+
+}  // namespace
+
+long double GoldenSearch(const std::function<long double(long double)>& f, long double a, long double b, bool maximum)
+{
+    const auto better = [maximum](long double x, long double y) { return maximum ? x > y : x < y; };
+    long double x1 = a + kGolden * (b - a);
+    long double x2 = b - kGolden * (b - a);
+    long double f1 = f(x1);
+    long double f2 = f(x2);
+    for (int i = 0; i < 60 && b - a > 1e-9L * b; ++i) {
+        if (better(f1, f2)) {
+            b = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = a + kGolden * (b - a);
+            f1 = f(x1);
+        } else {
+            a = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = b - kGolden * (b - a);
+            f2 = f(x2);
+        }
+    }
+    return (a + b) / 2;
+}
+
 const char* ReturnLossSpanName(ReturnLossSpan span)
 {
     return span == ReturnLossSpan::ReflectionZeros ? "between the outermost reflection zeros"
@@ -219,20 +263,64 @@ ResponseFigures FiguresOf(const SParameterCurve& curve)
     return Figures(SampledProbe(curve));
 }
 
-ResponseFigures FiguresOf(const ResponseModel& model, const SParameterCurve& curve)
+std::optional<FrequencyRange> FigureSpan(long double centreMHz, long double fractionalBandwidth,
+                                        const SParameterCurve& curve)
 {
     CheckCurve(curve);
-    // The design centre joins the samples: the edges are searched outwards
-    // from the highest sample, which a coarse sweep could place in a skirt.
-    SParameterCurve withCentre;
-    withCentre.reserve(curve.size() + 1);  // room for the centre: no second copy
-    withCentre.assign(curve.begin(), curve.end());
-    const long double centre = model.CentreFrequencyMHz();
-    const auto at = std::lower_bound(withCentre.begin(), withCentre.end(), centre,
+    // f/F - F/f = +-reach w.
+    const long double offset = kFigureReach * fractionalBandwidth;
+    const long double root = std::sqrt(offset * offset + 4);
+    FrequencyRange span;
+    span.fromMHz = std::max(centreMHz * (root - offset) / 2, curve.front().frequencyMHz);
+    span.toMHz = std::min(centreMHz * (root + offset) / 2, curve.back().frequencyMHz);
+    span.points = kFigureGridPoints;
+    if (!(span.fromMHz < span.toMHz))
+        return std::nullopt;
+    return span;
+}
+
+long double DelayOfPhaseNs(const std::function<SParameterSample(long double)>& evaluate, long double frequencyMHz)
+{
+    const long double step = frequencyMHz * 1e-6L;
+    const long double turn =
+        std::arg(evaluate(frequencyMHz + step).s21 * std::conj(evaluate(frequencyMHz - step).s21));
+    return -turn / (2 * std::numbers::pi_v<long double> * 2 * step) * 1000;
+}
+
+SParameterCurve FigureGrid(const FigureModel& model, long double centreMHz, long double fractionalBandwidth,
+                           const SParameterCurve& curve)
+{
+    const std::optional<FrequencyRange> span = FigureSpan(centreMHz, fractionalBandwidth, curve);
+    if (!span)
+        return {};
+    SParameterCurve grid;
+    grid.reserve(kFigureGridPoints + 1);  // room for the centre
+    grid = SampleCurveOf(model, *span);
+    const auto at = std::lower_bound(grid.begin(), grid.end(), centreMHz,
                                      [](const SParameterSample& s, long double f) { return s.frequencyMHz < f; });
-    if (at != withCentre.begin() && at != withCentre.end() && at->frequencyMHz != centre)
-        withCentre.insert(at, model.Evaluate(centre));
-    ResponseFigures figures = Figures(ModelProbe(model, withCentre));
+    if (at != grid.begin() && at != grid.end() && at->frequencyMHz != centreMHz)
+        grid.insert(at, model.evaluate(centreMHz));
+    return grid;
+}
+
+ResponseFigures FiguresOnGrid(const FigureModel& model, const SParameterCurve& grid)
+{
+    if (grid.size() < 2)
+        return {};
+    return Figures(ModelProbe(model, grid));
+}
+
+ResponseFigures FiguresOf(const FigureModel& model, long double centreMHz, long double fractionalBandwidth,
+                          const SParameterCurve& curve)
+{
+    return FiguresOnGrid(model, FigureGrid(model, centreMHz, fractionalBandwidth, curve));
+}
+
+ResponseFigures FiguresOf(const ResponseModel& model, const SParameterCurve& curve)
+{
+    const FigureModel solved{[&model](long double f) { return model.Evaluate(f); },
+                             [&model](long double f) { return model.GroupDelayNs(f); }};
+    ResponseFigures figures = FiguresOf(solved, model.CentreFrequencyMHz(), model.FractionalBandwidth(), curve);
     figures.unloadedQ = model.UnloadedQ();
     return figures;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "response/ResponseModel.h"
@@ -42,6 +43,9 @@ inline constexpr long double kZeroSpreadShare = 0.5L;  // of the -3 dB band
 // "between the outermost reflection zeros" or "over the central 80 % of the -3 dB band".
 const char* ReturnLossSpanName(ReturnLossSpan span);
 
+// The extreme of f on [a, b] by golden-section search to 1e-9 b; f unimodal there.
+long double GoldenSearch(const std::function<long double(long double)>& f, long double a, long double b, bool maximum);
+
 // From the samples alone (a simulated or measured curve): edges and values
 // interpolated linearly in dB between neighbouring samples, the delay from
 // the phase step across the centre. The centre needs both -3 dB edges; the
@@ -49,9 +53,48 @@ const char* ReturnLossSpanName(ReturnLossSpan span);
 // that CheckCurve refuses.
 ResponseFigures FiguresOf(const SParameterCurve& curve);
 
-// The samples (taken from this model) locate each edge, which the model then
-// pins down by bisection; the values at the centre and the delay come from
-// the model itself.
+// A model the figures are solved on, between any samples: its response and
+// its group delay (ns) at a frequency in MHz.
+struct FigureModel {
+    std::function<SParameterSample(long double)> evaluate;
+    std::function<long double(long double)> delayNs;
+    SParameterSample Evaluate(long double frequencyMHz) const { return evaluate(frequencyMHz); }
+};
+
+// A model's figures are searched over the design's band and skirts, this
+// many half-bandwidths each side in f/F - F/f (the widest default range of
+// any prototype), on a grid of their own: a coarse or wide sweep neither
+// misses the band nor reads it off a neighbouring response.
+inline constexpr long double kFigureReach = 12;
+inline constexpr int kFigureGridPoints = 1001;
+
+// That span within the curve's ends, kFigureGridPoints points; empty when
+// the curve misses it.
+std::optional<FrequencyRange> FigureSpan(long double centreMHz, long double fractionalBandwidth,
+                                        const SParameterCurve& curve);
+
+// -d(arg S21)/d(omega) in ns, by the phase turn across +-1 ppm of f.
+long double DelayOfPhaseNs(const std::function<SParameterSample(long double)>& evaluate, long double frequencyMHz);
+
+// The figures solved on the model, whatever the curve's sampling: the
+// model's samples over FigureSpan (the design centre among them) locate
+// the peak of |S21|, pinned down between them, and each edge, which the
+// model then pins down by bisection; the values at the
+// centre and the delay come from the model itself. The curve gives only the
+// span's ends: an edge beyond it is absent, and a curve that misses the
+// band has no figures. Throws std::invalid_argument for a curve that
+// CheckCurve refuses.
+ResponseFigures FiguresOf(const FigureModel& model, long double centreMHz, long double fractionalBandwidth,
+                          const SParameterCurve& curve);
+
+// FiguresOf in two steps, for a caller that reads more off the grid: the
+// model's samples over FigureSpan with the design centre among them (empty
+// when the curve misses the span), then the figures solved on them.
+SParameterCurve FigureGrid(const FigureModel& model, long double centreMHz, long double fractionalBandwidth,
+                           const SParameterCurve& curve);
+ResponseFigures FiguresOnGrid(const FigureModel& model, const SParameterCurve& grid);
+
+// The same for the coupled resonators, with their unloaded Q.
 ResponseFigures FiguresOf(const ResponseModel& model, const SParameterCurve& curve);
 
 }  // namespace farrowick::response

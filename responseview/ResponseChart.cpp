@@ -2,6 +2,7 @@
 #include "responseview/ResponseChart.h"
 
 #include "system/OutputFile.h"
+#include "system/PaintWhole.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QSvgGenerator>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -429,32 +431,26 @@ QByteArray ResponseChartFile(const QString& suffix, const ChartContent& content,
         }
         drawn = image.save(&buffer, "PNG");
     } else if (suffix == QLatin1String("svg")) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(size);
-        svg.setViewBox(area);
-        svg.setTitle(content.title);
-        QPainter painter;
-        drawn = painter.begin(&svg);
-        if (drawn) {
+        auto svg = std::make_unique<QSvgGenerator>();
+        svg->setOutputDevice(&buffer);
+        svg->setSize(size);
+        svg->setViewBox(area);
+        svg->setTitle(content.title);
+        drawn = system::PaintWhole<QPainter>(std::move(svg), [&](QSvgGenerator&, QPainter& painter) {
             DrawResponseChart(painter, area, content);
-            drawn = painter.end();
-        }
+        });
     } else {
         // 96 dots per inch on a page of the chart's own size: one dot per pixel.
-        QPdfWriter pdf(&buffer);
-        pdf.setResolution(96);
-        pdf.setPageSize(QPageSize(QSizeF(size.width() * 0.75, size.height() * 0.75), QPageSize::Point,
-                                  QString(), QPageSize::ExactMatch));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf.setTitle(content.title);
-        pdf.setCreator(QStringLiteral("Farrowick"));
-        QPainter painter;
-        drawn = painter.begin(&pdf);
-        if (drawn) {
+        auto pdf = std::make_unique<QPdfWriter>(&buffer);
+        pdf->setResolution(96);
+        pdf->setPageSize(QPageSize(QSizeF(size.width() * 0.75, size.height() * 0.75), QPageSize::Point,
+                                   QString(), QPageSize::ExactMatch));
+        pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf->setTitle(content.title);
+        pdf->setCreator(QStringLiteral("Farrowick"));
+        drawn = system::PaintWhole<QPainter>(std::move(pdf), [&](QPdfWriter&, QPainter& painter) {
             DrawResponseChart(painter, area, content);
-            drawn = painter.end();
-        }
+        });
     }
     if (!drawn || bytes.isEmpty())
         throw std::runtime_error("the " + suffix.toUpper().toStdString() + " chart could not be drawn");

@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "numbers/FixedText.h"
 #include "templates/TemplateWriter.h"
 
 namespace farrowick::templates {
@@ -27,6 +28,18 @@ constexpr double kGap = 45;  // between parts, room for ordinates and titles
 constexpr double kPi = 3.14159265358979323846;
 
 double D(long double value) { return static_cast<double>(value); }
+
+// dxflib prints every number with 16 decimals into a buffer of 256 bytes and
+// overruns it beyond about 1e238; the plan keeps parts far smaller, and this
+// keeps any number that slips through from reaching the library.
+constexpr double kLargestNumber = 1e12;
+
+double Printable(double value)
+{
+    if (!(std::fabs(value) <= kLargestNumber))
+        throw TemplateError("the DXF cannot hold the number " + SignificantText(value, 6));
+    return value;
+}
 
 // DXF text is 8-bit: the symbols go in as the format's own control codes.
 std::string DxfText(std::string text)
@@ -47,18 +60,21 @@ public:
 
     void Line(const char* layer, double x1, double y1, double x2, double y2)
     {
-        dxf_.writeLine(dw_, DL_LineData(x1, y1, 0, x2, y2, 0), Attributes(layer));
+        dxf_.writeLine(dw_, DL_LineData(Printable(x1), Printable(y1), 0, Printable(x2), Printable(y2), 0),
+                       Attributes(layer));
     }
     void Circle(const char* layer, double x, double y, double r)
     {
-        dxf_.writeCircle(dw_, DL_CircleData(x, y, 0, r), Attributes(layer));
+        dxf_.writeCircle(dw_, DL_CircleData(Printable(x), Printable(y), 0, Printable(r)), Attributes(layer));
     }
     void Point(const char* layer, double x, double y)
     {
-        dxf_.writePoint(dw_, DL_PointData(x, y, 0), Attributes(layer));
+        dxf_.writePoint(dw_, DL_PointData(Printable(x), Printable(y), 0), Attributes(layer));
     }
     void Rectangle(const char* layer, double x, double y, double w, double h)
     {
+        for (const double value : {x, y, x + w, y + h})
+            Printable(value);
         dxf_.writePolyline(dw_, DL_PolylineData(4, 0, 0, 1), Attributes(layer));
         dxf_.writeVertex(dw_, DL_VertexData(x, y));
         dxf_.writeVertex(dw_, DL_VertexData(x + w, y));
@@ -71,7 +87,8 @@ public:
               int vAlign = 0, double degrees = 0)
     {
         dxf_.writeText(dw_,
-                       DL_TextData(x, y, 0, x, y, 0, height, 1, 0, hAlign, vAlign, DxfText(text), "STANDARD",
+                       DL_TextData(Printable(x), Printable(y), 0, x, y, 0, Printable(height), 1, 0, hAlign, vAlign,
+                                   DxfText(text), "STANDARD",
                                    degrees * kPi / 180),
                        Attributes(layer));
     }

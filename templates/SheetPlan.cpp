@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "design/DesignVerdict.h"
+#include "numbers/FixedText.h"
 #include "numbers/NumberText.h"
 #include "poles/PoleText.h"
 
@@ -22,6 +23,19 @@ void CheckDrill(long double mm, const char* what)
 {
     if (!std::isfinite(mm) || !(mm > 0) || mm > kMaxDrill)
         throw TemplateError(std::string("The ") + what + " drill must be above 0 and at most 100 mm");
+}
+
+// A part beyond every writer's numbers is refused before anything is drawn.
+void CheckPartSizes(const geometry::FilterGeometry& g)
+{
+    for (const Wall wall : {Wall::Bottom, Wall::Top, Wall::Left, Wall::Right}) {
+        const geometry::Part& part = g.PartOf(wall);
+        if (!(part.length <= kLargestPart) || !(part.height <= kLargestPart))
+            throw TemplateError("The box is too large to draw: its " + geometry::WallName(wall) + " would be " +
+                                SignificantText(part.length, 6) + " by " + SignificantText(part.height, 6) +
+                                " mm, and the templates draw parts of at most " + SignificantText(kLargestPart, 6) +
+                                " mm");
+    }
 }
 
 double PartHeightNeeded(const geometry::FilterGeometry& g)
@@ -327,6 +341,7 @@ SheetPlan PlanSheets(const poles::PoleDesign& design, const FilterDesign& record
     } catch (const geometry::GeometryError& error) {
         throw TemplateError(error.what());
     }
+    CheckPartSizes(plan.geometry);
 
     plan.verdict = "Verdict: " + std::string(JudgeDesign(record).text);
     plan.notValid = NotValid(record);

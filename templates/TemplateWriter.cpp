@@ -9,10 +9,12 @@
 #include <QSvgGenerator>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "system/OutputFile.h"
+#include "system/PaintWhole.h"
 #include "templates/SheetPainter.h"
 
 namespace farrowick::templates {
@@ -61,28 +63,26 @@ QByteArray PdfFile(const SheetPlan& plan)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kPdfResolution);
-        writer.setCreator(QStringLiteral("Farrowick %1").arg(Q(plan.options.version)));
-        writer.setTitle(QStringLiteral("Drilling templates"));
-        writer.setPageLayout(PageLayoutOf(plan.sheets.front(), plan.options.paper));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw TemplateError("the PDF could not be started");
+    auto writer = std::make_unique<QPdfWriter>(&buffer);
+    writer->setResolution(kPdfResolution);
+    writer->setCreator(QStringLiteral("Farrowick %1").arg(Q(plan.options.version)));
+    writer->setTitle(QStringLiteral("Drilling templates"));
+    writer->setPageLayout(PageLayoutOf(plan.sheets.front(), plan.options.paper));
+    const bool drawn = system::PaintWhole<QPainter>(std::move(writer), [&](QPdfWriter& pdf, QPainter& painter) {
         const double scale = kPdfResolution / 25.4 / kUnitsPerMm;
         for (std::size_t i = 0; i < plan.sheets.size(); ++i) {
             if (i > 0) {
-                writer.setPageLayout(PageLayoutOf(plan.sheets[i], plan.options.paper));
-                writer.newPage();
+                pdf.setPageLayout(PageLayoutOf(plan.sheets[i], plan.options.paper));
+                pdf.newPage();
             }
             painter.save();
             painter.scale(scale, scale);
             PaintSheet(painter, plan, i);
             painter.restore();
         }
-        painter.end();
-    }
+    });
+    if (!drawn)
+        throw TemplateError("the PDF could not be drawn");
     return bytes;
 }
 
@@ -91,26 +91,24 @@ QByteArray SvgFile(const SheetPlan& plan)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    {
-        QSvgGenerator generator;
-        generator.setOutputDevice(&buffer);
-        generator.setResolution(kSvgResolution);
-        generator.setSize(QSize(static_cast<int>(std::lround(plan.canvasWidth * 10)),
-                                static_cast<int>(std::lround(plan.canvasHeight * 10))));
-        generator.setViewBox(QRectF(0, 0, plan.canvasWidth * kUnitsPerMm, plan.canvasHeight * kUnitsPerMm));
-        generator.setTitle(QStringLiteral("Drilling templates"));
-        generator.setDescription(QStringLiteral("Farrowick %1").arg(Q(plan.options.version)));
-        QPainter painter;
-        if (!painter.begin(&generator))
-            throw TemplateError("the SVG could not be started");
+    auto generator = std::make_unique<QSvgGenerator>();
+    generator->setOutputDevice(&buffer);
+    generator->setResolution(kSvgResolution);
+    generator->setSize(QSize(static_cast<int>(std::lround(plan.canvasWidth * 10)),
+                             static_cast<int>(std::lround(plan.canvasHeight * 10))));
+    generator->setViewBox(QRectF(0, 0, plan.canvasWidth * kUnitsPerMm, plan.canvasHeight * kUnitsPerMm));
+    generator->setTitle(QStringLiteral("Drilling templates"));
+    generator->setDescription(QStringLiteral("Farrowick %1").arg(Q(plan.options.version)));
+    const bool drawn = system::PaintWhole<QPainter>(std::move(generator), [&](QSvgGenerator&, QPainter& painter) {
         for (std::size_t i = 0; i < plan.sheets.size(); ++i) {
             painter.save();
             painter.translate(0, plan.sheetTops[i] * kUnitsPerMm);
             PaintSheet(painter, plan, i);
             painter.restore();
         }
-        painter.end();
-    }
+    });
+    if (!drawn)
+        throw TemplateError("the SVG could not be drawn");
     return bytes;
 }
 

@@ -47,11 +47,19 @@ private:
     }
 
     // A shell script standing in for farrowick-calc: $command is its first
-    // two arguments, $out the file after "-o".
+    // two arguments, $dimensions its fourth, $out the file after "-o", and
+    // every argument is written to the file "arguments".
     QString Calculator(const QByteArray& body)
     {
-        return Script("fake-calc", "#!/bin/sh\ncommand=\"$1 $2\"\nwhile [ $# -gt 0 ] && [ \"$1\" != -o ]; do shift; done\n"
-                                   "out=$2\n" + body);
+        return Script("fake-calc", "#!/bin/sh\necho \"$*\" > '" + directory.filePath("arguments").toUtf8() +
+                                       "'\ncommand=\"$1 $2\"\ndimensions=\"$4\"\n"
+                                       "while [ $# -gt 0 ] && [ \"$1\" != -o ]; do shift; done\nout=$2\n" + body);
+    }
+
+    QString Arguments()
+    {
+        QFile file(directory.filePath("arguments"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
     }
 
     farrowick::FilterDesign Design()
@@ -108,6 +116,8 @@ private slots:
         QCOMPARE(static_cast<double>(result->curve[1].frequencyMHz), 440.0);
         QVERIFY(std::abs(static_cast<double>(farrowick::response::MagnitudeDb(result->curve[0].s21)) + 0.5) < 1e-9);
         QVERIFY(result->summary.contains("435.00 MHz"));
+        // Every bit of the inputs: 19.05, not the double's 19.050000000000001.
+        QVERIFY2(Arguments().endsWith("-- 435 8 19.05 9.52"), qPrintable(Arguments()));
     }
 
     // correct --confirm writes the model's curve to -o and the solver's beside
@@ -119,6 +129,9 @@ private slots:
             "printf '# MHz S DB R 50\\n430 -20 10 -0.5 -90 -0.5 -90 -20 10\\n440 -20 10 -0.5 -90 -0.5 -90 -20 10\\n' > \"$out\"\n"
             "printf '# MHz S DB R 50\\n431 -25 10 -0.7 -90 -0.7 -90 -25 10\\n"
             "439 -22 10 -0.9 -90 -0.9 -90 -22 10\\n' > \"${out%.s2p}.solver.s2p\"\n"
+            "printf 'farrowick corrected dimensions 1\\nrod lengths = 168.55 167.1\\nspacings = 26.75\\n"
+            "end clearance = 13.3\\ntap height = 23.85\\ncalibration = 1.5 -2 1 strip\\nconfirmed = yes\\n'"
+            " > \"$dimensions\"\n"
             "echo 'The field solver confirms the model'\n");
         std::optional<FieldSolverResult> result;
         auto* check = new FieldSolverCheck(
@@ -129,6 +142,11 @@ private slots:
         QCOMPARE(result->curve.size(), std::size_t(2));
         QCOMPARE(static_cast<double>(result->curve[0].frequencyMHz), 431.0);
         QVERIFY(result->summary.contains("confirms"));
+        // The set the solver proved, handed on to become the window's corrected dimensions.
+        QVERIFY(result->dimensions.has_value());
+        const farrowick::correction::HandedDimensions expected{
+            {{168.55L, 167.1L}, {26.75L}, 13.3L, 23.85L}, {1.5, -2, 1, farrowick::asdrawn::TapConductor::SolverStrip}, true};
+        QVERIFY(*result->dimensions == expected);
     }
 
     void cancelStopsTheCalculatorQuietly()
@@ -193,7 +211,7 @@ private slots:
         QStringList rows;
         for (int i = 0; i < lines; ++i)
             rows << QStringLiteral("  rod %1 length").arg(i + 1).leftJustified(24) + QStringLiteral("163.680     168.31      +4.63");
-        const FieldSolverResult result{{}, rows.join('\n'), QStringLiteral("Confirm in Field Solver")};
+        const FieldSolverResult result{{}, rows.join('\n'), QStringLiteral("Confirm in Field Solver"), {}};
         struct Seen {
             QString title, text;
             bool fixedPitch = false, whole = false, onScreen = false, scrollBar = false;

@@ -5,6 +5,11 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+
+#include "response/ResponseFigures.h"
+#include "response/UnloadedQ.h"
 
 #include "support/Designs.h"
 
@@ -52,6 +57,75 @@ TEST(AsDrawnModelTest, PerfectMetalLosesNothing)
     EXPECT_TRUE(std::isinf(model.UnloadedQ(1296)));
     for (const response::SParameterSample& s : SampleCurve(model, response::DefaultRange(design)))
         EXPECT_NEAR(std::norm(s.s11) + std::norm(s.s21), 1, 1e-9) << s.frequencyMHz << " MHz";
+}
+
+// The figures of one model over one range, swept at `points`.
+struct SweptFigures {
+    response::ResponseFigures figures;
+    std::optional<long double> worstCentralDb;  // the as-drawn model's
+};
+
+SweptFigures FiguresAt(const FilterDesign& design, bool asDrawn, response::FrequencyRange range, int points)
+{
+    range.points = points;
+    if (!asDrawn) {
+        const response::ResponseModel model(design, response::RodUnloadedQ(design.BoxDepth, design.RodDiameter,
+                                                                            design.CentreFrequency, 5.8e7L));
+        return {response::FiguresOf(model, response::SampleCurve(model, range)), std::nullopt};
+    }
+    const AsDrawnModel model(geometry::BuildGeometry(design), 5.8e7L);
+    const AsDrawnFigures figures = FiguresOf(model, design, SampleCurve(model, range));
+    return {figures.figures, figures.worstReturnLossCentralDb};
+}
+
+// Every figure a builder reads is solved on the model, so neither a coarse
+// sweep (whose highest sample lies in a skirt, with no sample near the
+// centre) nor a wide one (with a harmonic band in it) moves it.
+TEST(AsDrawnModelTest, FiguresDoNotDependOnTheSweep)
+{
+    const FilterDesign design = designs::Computed(435, 8, 19.05L, 9.52L);
+    const response::FrequencyRange wide{1, 100000, 1001};
+    struct Case {
+        bool asDrawn;
+        response::FrequencyRange range;
+    };
+    for (const Case& c : {Case{false, response::DefaultRange(design)}, Case{true, response::DefaultRange(design)},
+                          Case{false, wide}, Case{true, wide}}) {
+        SCOPED_TRACE(std::string(c.asDrawn ? "as drawn" : "ideal") + " to " + std::to_string(double(c.range.toMHz)));
+        // The usual sweep; a wider one samples the model's grid over more of it.
+        const SweptFigures fine = FiguresAt(design, c.asDrawn, response::DefaultRange(design), 1001);
+        ASSERT_TRUE(fine.figures.centreMHz && fine.figures.insertionLossDb && fine.figures.groupDelayNs);
+        for (const int points : {11, 101, 1001}) {
+            SCOPED_TRACE(std::to_string(points) + " points");
+            const SweptFigures swept = FiguresAt(design, c.asDrawn, c.range, points);
+            const response::ResponseFigures& f = swept.figures;
+            ASSERT_TRUE(f.centreMHz && f.lower3dBMHz && f.upper3dBMHz && f.lower40dBMHz && f.upper40dBMHz);
+            EXPECT_NEAR(*f.centreMHz, *fine.figures.centreMHz, 1e-4L);
+            EXPECT_NEAR(*f.lower3dBMHz, *fine.figures.lower3dBMHz, 1e-4L);
+            EXPECT_NEAR(*f.upper3dBMHz, *fine.figures.upper3dBMHz, 1e-4L);
+            EXPECT_NEAR(*f.lower40dBMHz, *fine.figures.lower40dBMHz, 1e-4L);
+            EXPECT_NEAR(*f.upper40dBMHz, *fine.figures.upper40dBMHz, 1e-4L);
+            EXPECT_NEAR(*f.insertionLossDb, *fine.figures.insertionLossDb, 1e-4L);
+            EXPECT_NEAR(*f.groupDelayNs, *fine.figures.groupDelayNs, 1e-3L);
+            ASSERT_TRUE(f.worstReturnLossDb);
+            EXPECT_NEAR(*f.worstReturnLossDb, *fine.figures.worstReturnLossDb, 1e-3L);
+            if (c.asDrawn) {
+                ASSERT_TRUE(swept.worstCentralDb);
+                EXPECT_NEAR(*swept.worstCentralDb, *fine.worstCentralDb, 1e-3L);
+            }
+        }
+    }
+}
+
+// A sweep that misses the band has no figures rather than a skirt's.
+TEST(AsDrawnModelTest, SweepBesideTheBandHasNoFigures)
+{
+    const FilterDesign design = designs::Computed(435, 8, 19.05L, 9.52L);
+    const AsDrawnModel model(geometry::BuildGeometry(design), 5.8e7L);
+    const AsDrawnFigures figures = FiguresOf(model, design, SampleCurve(model, {5000, 10000, 101}));
+    EXPECT_FALSE(figures.figures.centreMHz);
+    EXPECT_FALSE(figures.figures.lower3dBMHz);
+    EXPECT_FALSE(figures.worstReturnLossCentralDb);
 }
 
 }  // namespace

@@ -183,6 +183,99 @@ TEST(CalcOutputFiles, TwoOutputsOfOneFileAreRefused)
     EXPECT_FALSE(fs::exists("x.png"));
 }
 
+// Every subcommand that works from a design says what template says of it,
+// before its curve or its minutes of solving, whatever comes after.
+TEST(CalcDesignWarnings, ResponseAndSimulateSayWhatTemplateSays)
+{
+    const TempDirectory directory;
+    const std::string bandwidth =
+        "farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... bandwidth is too large\"); "
+        "check it before drilling.\n";
+    const std::string rod =
+        "farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... Rod size is too large for box "
+        "depth\"); check it before drilling.\nfarrowick-calc: warning: the rod diameter of 30.00 mm does not fit "
+        "the box 19.05 mm deep: drawn as 18.05 mm.\n";
+    struct Run {
+        std::vector<std::string> arguments;
+        std::string warnings;
+    };
+    const Run runs[] = {
+        {{"response", "--points", "3", "--", "435", "8"}, ""},
+        {{"response", "--points", "3", "--", "20.001", "8", "19.05", "9.52"}, bandwidth},
+        {{"response", "--points", "3", "--model", "as-drawn", "--", "435", "8", "19.05", "30"}, rod},
+        // No solver: the warning comes before the failure to start one.
+        {{"simulate", "-o", directory / "s.s2p", "--", "435", "100"}, bandwidth},
+        {{"simulate", "-o", directory / "s.s2p", "--", "435", "8", "19.05", "30"}, rod},
+    };
+    ProcessOptions options;
+    options.environment = {{"FARROWICK_OPENEMS", directory / "no-solver"}};
+    for (const Run& run : runs) {
+        const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, run.arguments, options);
+        EXPECT_TRUE(result.err.starts_with(run.warnings)) << run.arguments.back() << ": " << result.err;
+        if (run.warnings.empty()) {
+            EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+        }
+    }
+}
+
+
+// Runs that used to abort the program: each ends with exit 1 and one
+// message, the old file intact and nothing left beside it.
+struct KeptCase {
+    const char* name;
+    std::vector<std::string> before;  // the arguments before the file's name
+    std::string suffix;
+    std::vector<std::string> after;
+    std::string complaint;
+    unsigned long addressSpaceKiB = 0;  // > 0: run as under ulimit -v
+};
+
+using KeptFile = ::testing::TestWithParam<KeptCase>;
+
+TEST_P(KeptFile, FailsWithAMessageAndKeepsTheOldFile)
+{
+    const KeptCase& c = GetParam();
+    const TempDirectory directory;
+    const std::string path = directory / ("kept" + c.suffix);
+    WriteFile(path, kOld);
+    ProcessOptions options;
+    options.addressSpaceKiB = c.addressSpaceKiB;
+    // A sanitizer's or an emulator's calculator cannot start in so little.
+    if (c.addressSpaceKiB > 0 && RunProcess(FARROWICK_CALC_PATH, {"--version"}, options).exitCode != 0)
+        GTEST_SKIP() << "this calculator does not start within " << c.addressSpaceKiB << " KiB";
+    std::vector<std::string> arguments = c.before;
+    arguments.push_back(path);
+    arguments.insert(arguments.end(), c.after.begin(), c.after.end());
+    const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, arguments, options);
+    EXPECT_EQ(result.exitCode, 1) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.err, "farrowick-calc: " + c.complaint + "\n");
+    EXPECT_EQ(ReadFile(path), kOld);
+    EXPECT_TRUE(NothingLeftBehind(directory.path()));
+}
+
+std::vector<KeptCase> KeptCases()
+{
+    std::vector<KeptCase> cases = {
+        {"OutOfMemory", {"response", "--points", "1000001", "-o"}, ".csv", {}, "out of memory", 200000},
+    };
+#ifdef FARROWICK_WITH_TEMPLATES
+    const std::string tooLarge = "The box is too large to draw: its bottom wall would be ";
+    const std::string limit = " mm, and the templates draw parts of at most 10000 mm.";
+    cases.push_back({"BoxTooDeepForTheDxfLibrary", {"template", "-o"}, ".dxf", {"--", "435", "8", "1e300"},
+                     tooLarge + "4.74055e+300 by 1e+300" + limit});
+    cases.push_back({"BoxTooDeepForTheSvgSize", {"template", "-o"}, ".svg", {"--", "435", "8", "1e20"},
+                     tooLarge + "4.74055e+20 by 1e+20" + limit});
+    cases.push_back({"BoxTooDeepForAnyPaper", {"template", "-o"}, ".pdf", {"--", "435", "8", "1e300"},
+                     tooLarge + "4.74055e+300 by 1e+300" + limit});
+    cases.push_back({"WallTooLong", {"template", "-o"}, ".svg", {"--", "30", "1", "2000", "1000"},
+                     tooLarge + "10342.7 by 2000" + limit});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, KeptFile, ::testing::ValuesIn(KeptCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 #ifdef FARROWICK_WITH_TEMPLATES
 // Written all the same, but said: on standard error and (checked with the
 // sheets) on every sheet.

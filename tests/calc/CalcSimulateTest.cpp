@@ -178,6 +178,33 @@ TEST(SimulateSolver, LossyMetalsFiguresBesideTheModels)
     EXPECT_FALSE(none.contains("impliedUnloadedQ"));
 }
 
+// The simulated width is of the -3 dB band, so it is set beside the
+// design's -3 dB band: for a Chebyshev wider than 2B (5 poles, 0.1 dB,
+// +-8 MHz: 16 cosh(acosh(1 / eps) / 5) = 18.16 MHz, not 16.00).
+TEST(SimulateSolver, BandwidthIsSetBesideTheDesignsHalfPowerBand)
+{
+    TempDirectory temp;
+    const std::string solver = (temp.path() / "fake-openEMS").string();
+    std::ofstream(solver) << "#!/bin/sh\ncp '" FARROWICK_FIELDSOLVER_DATA "/copper-draft/'port_* .\n";
+    ::chmod(solver.c_str(), 0755);
+    ProcessOptions options;
+    options.environment = {{"FARROWICK_OPENEMS", solver}};
+    const struct {
+        std::vector<std::string> design;
+        const char* width;
+    } runs[] = {
+        {{}, "(the design's -3 dB band 16.00 MHz)"},
+        {{"--poles", "5", "--response", "chebyshev", "--ripple", "0.1"}, "(the design's -3 dB band 18.16 MHz)"},
+    };
+    for (const auto& run : runs) {
+        std::vector<std::string> arguments{"simulate"};
+        arguments.insert(arguments.end(), run.design.begin(), run.design.end());
+        const ProcessResult text = RunProcess(CalcPath(), arguments, options);
+        ASSERT_EQ(text.exitCode, 0) << text.err;
+        EXPECT_NE(text.out.find(run.width), std::string::npos) << run.width << " not in\n" << text.out;
+    }
+}
+
 // Without the variable, the solver is looked for on PATH.
 TEST(SimulateSolver, MissingFromPathNamesThePackage)
 {

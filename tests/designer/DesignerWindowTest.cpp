@@ -30,6 +30,8 @@
 #include <cmath>
 #include <memory>
 
+#include "design/DesignComputation.h"
+#include "design/DesignInputs.h"
 #include "designer/DesignerStore.h"
 #include "designer/DesignerWindow.h"
 #include "designer/NumberEntry.h"
@@ -625,6 +627,47 @@ private slots:
         }
     }
 
+    // The designer and the Predicted Response window give one design in one
+    // metal the same figures, on screen and in their Touchstone files.
+    void figuresAreThePredictedResponseWindows()
+    {
+        farrowick::responseview::ResponseWindow response;
+        farrowick::FilterDesign record;
+        farrowick::LoadDefaultDesign(record);
+        farrowick::ComputeDesign(record);
+        response.setDesign(record);
+        QCOMPARE(response.metalChoice()->currentData().toString(), window_->metalChoice()->currentData().toString());
+        const auto numbers = [](const QString& text) {
+            QStringList found;
+            const QRegularExpression number(QStringLiteral("[0-9]+\\.[0-9]+"));
+            for (auto it = number.globalMatch(text); it.hasNext();)
+                found << it.next().captured();
+            return found;
+        };
+        for (const QString& figure : {QStringLiteral("-3 dB edges"), QStringLiteral("-40 dB edges"),
+                                      QStringLiteral("Insertion loss")}) {
+            QLabel* shown = nullptr;
+            for (QLabel* label : window_->findChildren<QLabel*>())
+                if (label->accessibleName() == figure)
+                    shown = label;
+            QVERIFY2(shown != nullptr, qPrintable(figure));
+            QCOMPARE(numbers(shown->text()), numbers(response.figureText(figure)));
+        }
+        const QDir folder(config_.path());
+        QCOMPARE(window_->saveTouchstone(folder.filePath(QStringLiteral("designer.s2p"))), QString());
+        QVERIFY(response.saveTouchstone(folder.filePath(QStringLiteral("response.s2p"))));
+        const auto conductorLine = [&folder](const QString& name) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                return QString();
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+            return lines.filter(QStringLiteral("unloaded Q")).value(0);
+        };
+        QVERIFY2(!conductorLine(QStringLiteral("designer.s2p")).contains(QStringLiteral("unloaded Q -")),
+                 qPrintable(conductorLine(QStringLiteral("designer.s2p"))));
+        QCOMPARE(conductorLine(QStringLiteral("designer.s2p")), conductorLine(QStringLiteral("response.s2p")));
+    }
+
     void checkButtonAsksForTheDesignShown()
     {
         window_->setInputs(Chebyshev1296());
@@ -786,6 +829,51 @@ private slots:
         QFile plain(dxf);
         QVERIFY(plain.open(QIODevice::ReadOnly));
         QVERIFY(!plain.readAll().contains("Rod lengths"));
+    }
+
+    // A confirmation's set becomes the corrected dimensions: the column, the
+    // drawing, the template and the Touchstone file all take it, and the
+    // chart says whose curve it draws.
+    void aConfirmedSetIsWhatEveryOutputCuts()
+    {
+        const PoleInputs inputs = farrowick::poles::DefaultInputs();
+        const farrowick::correction::HandedDimensions confirmed{
+            {{168.55L, 167.11L, 167.12L, 168.55L}, {26.81L, 29.52L, 26.81L}, 13.41L, 23.85L},
+            {1.0274, -1.95, 1, farrowick::asdrawn::TapConductor::SolverStrip},
+            true};
+        window_->setConfirmed(inputs, confirmed);
+        QVERIFY(window_->correctedChoice()->isChecked());
+        QVERIFY(window_->correctedSet() != nullptr);
+        QCOMPARE(rodCell(0, kLengthCorrected), QStringLiteral("168.55 mm"));
+        QCOMPARE(rodCell(0, kSpacingCorrected), QStringLiteral("26.81 mm"));
+        QCOMPARE(cell(window_->boxTable(), 6, 2), QStringLiteral("23.85 mm"));
+        QCOMPARE(drawn(QStringLiteral("input tap height")), QStringLiteral("23.85 mm"));
+        QVERIFY(window_->correctionText().startsWith(QStringLiteral("Confirmed in the field solver")));
+        QCOMPARE(window_->chart()->content().asDrawnName, QStringLiteral("as drawn, confirmed dimensions"));
+
+        const QDir folder(config_.path());
+        const QString dxf = folder.filePath(QStringLiteral("confirmed.dxf"));
+        QCOMPARE(window_->saveDrillingTemplate(dxf), QString());
+        QFile file(dxf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("Rod lengths, rods 1 to 4: 168.55, 167.11, 167.12, 168.55"));
+        // The Touchstone file holds the confirmed set through the refitted model.
+        const farrowick::poles::PoleDesign design = farrowick::poles::Design(inputs);
+        const farrowick::asdrawn::AsDrawnModel model(farrowick::correction::GeometryOf(design, confirmed.dimensions),
+                                                     farrowick::response::FindConductor("copper")->conductivity,
+                                                     confirmed.calibration);
+        const QString s2p = folder.filePath(QStringLiteral("confirmed.s2p"));
+        QCOMPARE(window_->saveTouchstone(s2p), QString());
+        QVERIFY(window_->asDrawnIsCorrected());
+        const auto& asDrawn = *window_->chart()->content().asDrawn;
+        const farrowick::response::SParameterSample& middle = asDrawn[asDrawn.size() / 2];
+        QVERIFY(std::abs(middle.s21 - model.Evaluate(middle.frequencyMHz).s21) < 1e-12L);
+
+        // Another design: the confirmation was not of it.
+        retype("Bandwidth", QStringLiteral("8.5"));
+        QVERIFY(window_->confirmation() == nullptr);
+        QVERIFY(window_->correctionText() != QStringLiteral("Confirmed in the field solver: the outputs use the "
+                                                            "confirmed dimensions."));
     }
 
     // A design the rods cannot realise: the window names the shortfall and

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         setenv("LC_ALL", "C", 1);
         for (const auto& [name, value] : options.environment)
             setenv(name.c_str(), value.c_str(), 1);
+        if (options.addressSpaceKiB > 0) {
+            const rlimit limit{options.addressSpaceKiB * 1024, options.addressSpaceKiB * 1024};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }

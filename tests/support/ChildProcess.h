@@ -24,6 +24,7 @@ struct ProcessOptions {
     int interruptAfterMs = -1;  // >= 0: SIGINT to the child after this long, as Ctrl-C would
     int interruptSignal = SIGINT;  // the signal sent then (SIGINT; SIGTERM a kill, SIGHUP a closed terminal)
     std::string standardOutput;  // non-empty: the child's stdout goes to this file (/dev/full) uncollected
+    unsigned long addressSpaceKiB = 0;  // > 0: the child's address space is limited to this, as ulimit -v does
 };
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,

@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "builtfilter/Power.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numbers>
+
+#include "asdrawn/AsDrawnModel.h"
+
+namespace farrowick::builtfilter {
+namespace {
+
+using Complex = std::complex<double>;
+using asdrawn::kSpeedOfLight;
+using asdrawn::Matrix;
+constexpr double kPi = std::numbers::pi;
+
+// Gauss-Legendre, 8 points on [-1, 1].
+constexpr std::array<double, 4> kNodes = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267,
+                                          0.9602898564975363};
+constexpr std::array<double, 4> kWeights = {0.3626837833783620, 0.3137066458778873, 0.2223810344533745,
+                                            0.1012285362903763};
+
+template <typename F>
+void ForGaussPoints(double from, double to, F&& f)
+{
+    const double mid = (from + to) / 2, half = (to - from) / 2;
+    for (std::size_t k = 0; k < kNodes.size(); ++k) {
+        f(mid - half * kNodes[k], half * kWeights[k]);
+        f(mid + half * kNodes[k], half * kWeights[k]);
+    }
+}
+
+// The same over a section, piece by piece between its taps, where the
+// current steps.
+template <typename F>
+void ForSectionPoints(const asdrawn::LineNetworkLayout& layout, const asdrawn::LineSection& section, F&& f)
+{
+    double from = section.from;
+    for (const std::size_t k : section.taps) {
+        const double y = layout.taps[k].y;
+        if (y > from && y < section.to) {
+            ForGaussPoints(from, y, f);
+            from = y;
+        }
+    }
+    ForGaussPoints(from, section.to, f);
+}
+
+// Re(x^H M y) for a real matrix.
+double Form(const Matrix<double>& m, const std::vector<Complex>& x, const std::vector<Complex>& y)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < m.n; ++i) {
+        Complex row = 0;
+        for (std::size_t j = 0; j < m.n; ++j)
+            row += m(i, j) * y[j];
+        sum += (std::conj(x[i]) * row).real();
+    }
+    return sum;
+}
+
+double OpenEndY(const asdrawn::LineRod& rod)
+{
+    return rod.topEnd == asdrawn::RodEnd::Open ? rod.top : rod.bottom;
+}
+
+double OpenEndCapacitance(const asdrawn::LineRod& rod)
+{
+    return rod.topEnd == asdrawn::RodEnd::Open ? rod.topCapacitance : rod.bottomCapacitance;
+}
+
+double SkinDepthMm(double frequencyHz, double conductivity)
+{
+    return 1000 / std::sqrt(kPi * frequencyHz * asdrawn::kVacuumPermeability * conductivity);
+}
+
+// dL' = (C_r^-1 - C^-1) / c0^2 for each conductor receded alone by
+// `recession` mm: each rod of the section, then the box.
+std::vector<Matrix<double>> InductanceRises(const asdrawn::CrossSection& cut, double recession)
+{
+    asdrawn::MomentOptions fixed;
+    fixed.pointsPerRod = 32;  // the same points for every solve, so the differences are smooth
+    const Matrix<double> inverse = asdrawn::Inverse(asdrawn::CapacitanceMatrix(cut, fixed));
+    const auto rise = [&](const asdrawn::CrossSection& receded) {
+        Matrix<double> d = asdrawn::Inverse(asdrawn::CapacitanceMatrix(receded, fixed));
+        for (std::size_t k = 0; k < d.a.size(); ++k)
+            d.a[k] = (d.a[k] - inverse.a[k]) / (kSpeedOfLight * kSpeedOfLight);
+        return d;
+    };
+    std::vector<Matrix<double>> rises;
+    for (std::size_t i = 0; i < cut.rods.size(); ++i) {
+        asdrawn::CrossSection receded = cut;
+        receded.rods[i].radius -= recession;
+        rises.push_back(rise(receded));
+    }
+    asdrawn::CrossSection box = cut;
+    box.width += 2 * recession;
+    box.depth += 2 * recession;
+    for (asdrawn::SectionRod& rod : box.rods)
+        rod.x += recession;
+    rises.push_back(rise(box));
+    return rises;
+}
+
+}  // namespace
+
+double PressureRatio(double altitudeM)
+{
+    return std::pow(1 - 2.25577e-5 * altitudeM, 5.25588);
+}
+
+double EdgeEnhancement(double gapMm, double edgeRadiusMm)
+{
+    const double h = gapMm + edgeRadiusMm;
+    const double s = std::sqrt(h * h - edgeRadiusMm * edgeRadiusMm);
+    return s / (edgeRadiusMm * std::acosh(h / edgeRadiusMm));
+}
+
+std::vector<double> OpenGaps(const geometry::FilterGeometry& g)
+{
+    std::vector<double> gaps;
+    for (const geometry::Rod& rod : g.rods)
+        gaps.push_back(static_cast<double>(rod.openY > rod.groundY ? g.insideHeight - rod.openY : rod.openY));
+    return gaps;
+}
+
+double StoredEnergy(const asdrawn::CoupledLineNetwork& network, const asdrawn::LineSolution& solution)
+{
+    const asdrawn::LineNetworkLayout& layout = network.Layout();
+    double energy = 0;
+    std::vector<Complex> v, i;
+    const std::vector<asdrawn::LineSection>& sections = network.Sections();
+    for (std::size_t p = 0; p < sections.size(); ++p) {
+        const asdrawn::LineSection& section = sections[p];
+        if (section.rods.empty())
+            continue;
+        Matrix<double> inductance = section.impedance;
+        for (double& value : inductance.a)
+            value /= kSpeedOfLight;
+        ForSectionPoints(layout, section, [&](double y, double weight) {
+            solution.SectionAt(p, y, v, i);
+            energy += weight / 1000 * (Form(section.capacitance, v, v) + Form(inductance, i, i)) / 4;
+        });
+    }
+    for (std::size_t r = 0; r < layout.rods.size(); ++r)
+        energy += OpenEndCapacitance(layout.rods[r]) * std::norm(solution.RodVoltage(r, OpenEndY(layout.rods[r]))) / 4;
+    for (const asdrawn::EndToNeighbour& e : layout.endCouplings) {
+        const double y = e.top ? layout.rods[e.rod].top : layout.rods[e.rod].bottom;
+        energy += e.capacitance * std::norm(solution.RodVoltage(e.rod, y) - solution.RodVoltage(e.neighbour, y)) / 4;
+    }
+    for (std::size_t k = 0; k < layout.taps.size(); ++k) {
+        const asdrawn::LineTap& tap = layout.taps[k];
+        if (!(tap.lineLength > 0))
+            continue;
+        ForGaussPoints(0, tap.lineLength, [&](double u, double weight) {
+            const auto [vt, it] = solution.TapLineAt(k, u);
+            energy += weight / 1000 *
+                      (std::norm(vt) / (kSpeedOfLight * tap.lineImpedance) + std::norm(it) * tap.lineImpedance / kSpeedOfLight) / 4;
+        });
+    }
+    return energy;
+}
+
+std::vector<double> Dissipation(const asdrawn::CoupledLineNetwork& network, const asdrawn::LineSolution& solution,
+                                double frequencyMHz, const Metal& box, const Metal& rods)
+{
+    const asdrawn::LineNetworkLayout& layout = network.Layout();
+    std::vector<double> watts(layout.rods.size() + 1, 0.0);
+    const double f = frequencyMHz * 1e6;
+    const double omega = 2 * kPi * f;
+    double thinnest = layout.rods.front().radius;
+    for (const asdrawn::LineRod& rod : layout.rods)
+        thinnest = std::min(thinnest, rod.radius);
+    const double recession = 1e-3 * thinnest;
+    const auto scale = [&](const Metal& metal) {
+        const double sigma = static_cast<double>(metal.conductivity);
+        return std::isfinite(sigma) && sigma > 0 ? omega * SkinDepthMm(f, sigma) / 2 / recession : 0.0;
+    };
+    const double rodScale = scale(rods), boxScale = scale(box);
+    std::map<std::vector<std::size_t>, std::vector<Matrix<double>>> rises;
+    std::vector<Complex> v, i;
+    const std::vector<asdrawn::LineSection>& sections = network.Sections();
+    for (std::size_t p = 0; p < sections.size(); ++p) {
+        const asdrawn::LineSection& section = sections[p];
+        if (section.rods.empty())
+            continue;
+        auto known = rises.find(section.rods);
+        if (known == rises.end()) {
+            asdrawn::CrossSection cut{layout.width, layout.depth, {}};
+            for (const std::size_t r : section.rods)
+                cut.rods.push_back({layout.rods[r].x, layout.rods[r].radius});
+            known = rises.emplace(section.rods, InductanceRises(cut, recession)).first;
+        }
+        const std::vector<Matrix<double>>& rise = known->second;
+        ForSectionPoints(layout, section, [&](double y, double weight) {
+            solution.SectionAt(p, y, v, i);
+            for (std::size_t k = 0; k < section.rods.size(); ++k)
+                watts[section.rods[k]] += weight / 1000 * rodScale * Form(rise[k], i, i) / 2;
+            watts.back() += weight / 1000 * boxScale * Form(rise.back(), i, i) / 2;
+        });
+    }
+    return watts;
+}
+
+EnergyDelay EnergyDelayAt(const asdrawn::CoupledLineNetwork& network, double frequencyMHz)
+{
+    const asdrawn::LineSolution solution = network.Solve(frequencyMHz);
+    const double step = 1e-6 * frequencyMHz;
+    const response::SParameterSample below = network.Evaluate(frequencyMHz - step);
+    const response::SParameterSample above = network.Evaluate(frequencyMHz + step);
+    const double dOmega = 2 * kPi * 2 * step * 1e6;
+    const auto delay = [dOmega](response::Complex a, response::Complex b) {
+        return -static_cast<double>(std::arg(b / a)) / dOmega;
+    };
+    const double tau11 = delay(below.s11, above.s11);
+    const double tau21 = delay(below.s21, above.s21);
+    const response::SParameterSample& s = solution.Sample();
+    const double incident = 1;  // W, as the result is scaled
+    EnergyDelay result;
+    result.frequencyMHz = frequencyMHz;
+    result.storedEnergyJ = kPowerScale * StoredEnergy(network, solution);
+    result.groupDelayS = tau21;
+    result.delayEnergyJ =
+        incident * (static_cast<double>(std::norm(s.s11)) * tau11 + static_cast<double>(std::norm(s.s21)) * tau21);
+    return result;
+}
+
+PowerResult RunPower(const poles::PoleDesign& design, const geometry::FilterGeometry& drawn, const PowerOptions& options)
+{
+    const asdrawn::AsDrawnModel model(drawn, options.rods.conductivity);
+    const asdrawn::CoupledLineNetwork& network = model.Network();
+    const asdrawn::LineNetworkLayout& layout = network.Layout();
+    const std::vector<double> gaps = OpenGaps(drawn);
+    PowerResult result;
+    for (std::size_t r = 0; r < layout.rods.size(); ++r) {
+        RodPower rod;
+        rod.gapMm = gaps[r];
+        rod.enhancement = EdgeEnhancement(gaps[r], kEdgeRadiusOfRod * layout.rods[r].radius);
+        result.rods.push_back(rod);
+    }
+    const poles::BandEdge& band = design.band.edges[0];
+    const double low = static_cast<double>(band.lowMHz), high = static_cast<double>(band.highMHz);
+    double worstField = 0;
+    for (int k = 0; k < options.frequencies; ++k) {
+        const double f = low + (high - low) * k / std::max(1, options.frequencies - 1);
+        const asdrawn::LineSolution solution = network.Solve(f);
+        std::vector<double> volts;
+        for (std::size_t r = 0; r < layout.rods.size(); ++r) {
+            const double v = std::sqrt(kPowerScale) * std::abs(solution.RodVoltage(r, OpenEndY(layout.rods[r])));
+            volts.push_back(v);
+            RodPower& rod = result.rods[r];
+            const double field = v / (rod.gapMm / 1000) * rod.enhancement;
+            if (v > rod.peakVoltageV) {
+                rod.peakVoltageV = v;
+                rod.peakFieldVPerM = field;
+                rod.atMHz = f;
+            }
+            if (field > worstField) {
+                worstField = field;
+                result.worstFrequencyMHz = f;
+            }
+        }
+        result.frequenciesMHz.push_back(f);
+        result.voltagesV.push_back(volts);
+    }
+    const double centre = static_cast<double>(design.inputs.centreFrequency);
+    const std::vector<double> watts = Dissipation(network, network.Solve(centre), centre, options.box, options.rods);
+    for (std::size_t r = 0; r < result.rods.size(); ++r)
+        result.rods[r].dissipatedW = kPowerScale * watts[r];
+    result.boxDissipatedW = kPowerScale * watts.back();
+    result.breakdownFieldVPerM = kBreakdownFieldSeaLevel * PressureRatio(options.altitudeM);
+    // The field grows as the root of the power; a continuous carrier's
+    // peak is its envelope, so breakdown gives both limits alike.
+    const double atBreakdown = std::pow(result.breakdownFieldVPerM / worstField, 2);
+    result.maxPeakPowerW = atBreakdown / options.safetyFactor;
+    result.maxPowerW = result.maxPeakPowerW;
+    // The check holds for the network without loss.
+    result.energyDelay = EnergyDelayAt(asdrawn::AsDrawnModel(drawn, std::numeric_limits<long double>::infinity()).Network(), centre);
+    return result;
+}
+
+}  // namespace farrowick::builtfilter

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <vector>
+
+#include "asdrawn/LineNetwork.h"
+#include "builtfilter/Metals.h"
+#include "geometry/FilterGeometry.h"
+#include "poles/PoleDesign.h"
+
+// What power the built filter takes: the as-drawn network driven with 1 W
+// incident at its input (a matched source, the output matched), the
+// voltage at each rod's open end and the field in its gap over the band,
+// the power each rod and the box dissipate, and the input power at which
+// the air in the worst gap breaks down.
+namespace farrowick::builtfilter {
+
+// Air's breakdown field in a uniform gap of millimetres at sea level, V/m.
+inline constexpr double kBreakdownFieldSeaLevel = 3e6;
+
+// The pressure at this altitude over sea level's, in the standard
+// atmosphere's troposphere: (1 - 2.25577e-5 h)^5.25588 (ISO 2533); the
+// breakdown field falls in proportion.
+double PressureRatio(double altitudeM);
+
+// How much a rounded edge of radius rho raises the field over the gap's
+// mean V / g: the edge taken as a cylinder facing a plane (its image line
+// charge at s = sqrt(h^2 - rho^2), h = g + rho from the plane), whose
+// nearest point carries E = V s / (rho g acosh(h / rho)); 1 for g << rho.
+double EdgeEnhancement(double gapMm, double edgeRadiusMm);
+
+// The rod ends are taken as rounded to this share of the rod's radius.
+inline constexpr double kEdgeRadiusOfRod = 0.25;
+
+struct PowerOptions {
+    Metal box;
+    Metal rods;
+    double altitudeM = 0;
+    double safetyFactor = 2;  // on the power: the limit is breakdown's / this
+    int frequencies = 201;    // across the design's -3 dB band
+};
+
+struct RodPower {
+    double peakVoltageV = 0;      // the largest over the band at 1 W, peak
+    double peakFieldVPerM = 0;    // in its gap then, with the edge's enhancement
+    double atMHz = 0;             // where over the band
+    double gapMm = 0;             // from the open end to what it faces
+    double enhancement = 1;
+    double dissipatedW = 0;       // at the design's centre, at 1 W
+};
+
+struct EnergyDelay {
+    double frequencyMHz = 0;
+    double storedEnergyJ = 0;     // at 1 W incident
+    double groupDelayS = 0;       // of S21
+    // For a lossless network, the stored energy over the incident power is
+    // |S11|^2 tau11 + |S21|^2 tau21 exactly (tau = -d arg S / d omega).
+    double delayEnergyJ = 0;
+};
+
+struct PowerResult {
+    std::vector<RodPower> rods;
+    double boxDissipatedW = 0;    // covers and walls, at the centre, at 1 W
+    double breakdownFieldVPerM = 0;
+    double maxPowerW = 0;         // continuous, with the safety factor
+    double maxPeakPowerW = 0;     // peak envelope, with the safety factor
+    double worstFrequencyMHz = 0;
+    EnergyDelay energyDelay;      // at the centre
+    // Along the band: the frequencies and each rod's peak voltage at 1 W.
+    std::vector<double> frequenciesMHz;
+    std::vector<std::vector<double>> voltagesV;  // [frequency][rod]
+
+    // The limit over the power asked for: doubling the power halves it.
+    double MarginAt(double powerW) const { return maxPowerW / powerW; }
+};
+
+// The network's solution at 1 W incident (the solution's own wave carries 0.5 W).
+inline constexpr double kPowerScale = 2;
+
+// Time-averaged energy stored in the network (J at the solution's 0.5 W):
+// the rods' sections (Gauss-Legendre, 8 points between taps and ends), their open ends'
+// capacitances and fringes, and the tap lines.
+double StoredEnergy(const asdrawn::CoupledLineNetwork& network, const asdrawn::LineSolution& solution);
+
+// Each rod's and (last) the box's dissipation at the solution's 0.5 W, by
+// Wheeler's rule conductor by conductor: each one's surface receded alone
+// gives its own series resistance matrix R' = omega dL' (delta / 2) / recession.
+std::vector<double> Dissipation(const asdrawn::CoupledLineNetwork& network, const asdrawn::LineSolution& solution,
+                                double frequencyMHz, const Metal& box, const Metal& rods);
+
+EnergyDelay EnergyDelayAt(const asdrawn::CoupledLineNetwork& network, double frequencyMHz);
+
+// The open ends' gaps, mm, rods in order.
+std::vector<double> OpenGaps(const geometry::FilterGeometry& g);
+
+PowerResult RunPower(const poles::PoleDesign& design, const geometry::FilterGeometry& drawn, const PowerOptions& options);
+
+}  // namespace farrowick::builtfilter

@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tuning/MeasurementFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "asdrawn/TuningScrew.h"
+#include "correction/Targets.h"
+#include "support/BuiltFilters.h"
+#include "tuning/Advice.h"
+
+namespace farrowick::tuning {
+namespace {
+
+using builtfilters::kCopper;
+
+constexpr double kNoise = 0.0031622776601683794;  // -50 dB
+
+// A filter built from its design with screws at nominal depth, and what its
+// builder did to it: each screw off by some turns, a tap moved, the metal's
+// Qu and the cables.
+struct Perturbation {
+    const char* name;
+    poles::PoleInputs inputs;
+    std::vector<double> screwTurns;  // off the nominal depth, + in
+    double tapMm = 0;                // the input tap towards the open end
+    double unloadedQ = 800;
+    double cableNs = 1.5;
+    // Where the screws should stand: part way in (the rods cut short for it,
+    // CutForScrews) or flush (the corrected drawing as it is).
+    long double nominalMm = 1.75L;  // M6: 1.5 turns either way stay in range
+};
+
+// Every screw up to 1.5 turns off, from a fixed draw.
+std::vector<double> Scattered(int rods, unsigned seed)
+{
+    std::vector<double> turns;
+    for (int i = 0; i < rods; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        turns.push_back(1.5 * (static_cast<double>((seed >> 8) % 20001) / 10000 - 1));
+    }
+    return turns;
+}
+
+poles::PoleInputs Chebyshev1296() { return {1296, 20, 19.05L, 9.52L, 5, poles::Response::Chebyshev, 0.1L}; }
+
+// The drawing, the truth and its measurement for one perturbation.
+struct Case {
+    poles::PoleDesign design;
+    geometry::ScrewSetting nominal;
+    geometry::FilterGeometry drawnGeometry;
+    asdrawn::AsDrawnModel drawn;
+    std::vector<long double> trueDepths;
+    Deviations trueRest;  // the tap, the metal, the cables of the truth
+
+    explicit Case(const Perturbation& p)
+        : design(DrawingFor(p)),
+          nominal{"M6", {p.nominalMm}, 0.5L},
+          drawnGeometry(builtfilters::WithScrews(design, nominal)),
+          drawn(drawnGeometry, kCopper),
+          trueRest(Deviations::None(p.screwTurns.size()))
+    {
+        for (const double t : p.screwTurns)
+            trueDepths.push_back(p.nominalMm + static_cast<long double>(t));  // M6: 1 mm a turn
+        const BuiltFilter reference(drawn);
+        trueRest.tapMm = {p.tapMm, 0};
+        trueRest.unloadedQScale = builtfilters::QuScaleFor(reference, p.unloadedQ, Centre());
+        trueRest.portDelayNs = {p.cableNs, p.cableNs};
+    }
+
+    static poles::PoleDesign DrawingFor(const Perturbation& p)
+    {
+        const poles::PoleDesign corrected = builtfilters::Corrected(p.inputs);
+        return p.nominalMm > 0 ? builtfilters::CutForScrews(corrected, {"M6", {p.nominalMm}, 0.5L}) : corrected;
+    }
+
+    double Centre() const { return static_cast<double>(design.inputs.centreFrequency); }
+    double HalfWidth() const { return static_cast<double>(design.inputs.bandwidth); }
+
+    asdrawn::AsDrawnModel TruthWith(const std::vector<long double>& depths) const
+    {
+        return asdrawn::AsDrawnModel(builtfilters::WithScrews(design, {"M6", depths, 0.5L}), kCopper);
+    }
+
+    response::TouchstoneData Measurement(int ports) const
+    {
+        const asdrawn::AsDrawnModel truth = TruthWith(trueDepths);
+        return builtfilters::Measure(BuiltFilter(truth), trueRest, Centre() - 6 * HalfWidth(), Centre() + 6 * HalfWidth(),
+                                     801, kNoise, ports);
+    }
+
+    FitOptions Options() const { return {Centre(), HalfWidth(), std::nullopt, 3, 0}; }
+
+    // The truth with screw turns (mm) and tap moves carried out, against the
+    // prototype (or, for screws meant to stand part way in, the drawing with
+    // them there, in the same metal: the correction knows no screws, so only
+    // a flush drawing is corrected to the prototype; screws part way in
+    // narrow the band and move the match) over F +- 0.8 B: the worst return
+    // loss of each, and the largest difference between the two curves, each
+    // floored at 30 dB.
+    struct After {
+        double worstDb = 0, referenceWorstDb = 0, pointwiseDb = 0;
+    };
+
+    After ReturnLossAfter(const std::vector<double>& turnsMm, const std::array<double, 2>& tapMoves) const
+    {
+        Deviations metal = Deviations::None(trueDepths.size());
+        metal.unloadedQScale = trueRest.unloadedQScale;
+        const asdrawn::CoupledLineNetwork reference = *BuiltFilter(drawn).Network(metal);
+        const bool flush = nominal.depths.front() == 0;
+        std::vector<long double> depths = trueDepths;
+        for (std::size_t i = 0; i < depths.size(); ++i)
+            depths[i] += static_cast<long double>(turnsMm[i]);
+        const asdrawn::AsDrawnModel turned = TruthWith(depths);
+        Deviations rest = trueRest;
+        rest.tapMm[0] += tapMoves[0];
+        rest.tapMm[1] += tapMoves[1];
+        const asdrawn::CoupledLineNetwork network = *BuiltFilter(turned).Network(rest);
+        After a{INFINITY, INFINITY, 0};
+        for (int k = 0; k <= 80; ++k) {
+            const long double f = correction::FrequencyAt(design, correction::kCentralBand * (k / 40.0L - 1));
+            const double model = -static_cast<double>(response::MagnitudeDb(network.Evaluate(f).s11));
+            const double wanted = flush ? -10 * std::log10(static_cast<double>(correction::PrototypeReflection(design, f)))
+                                        : -static_cast<double>(response::MagnitudeDb(reference.Evaluate(f).s11));
+            a.worstDb = std::min(a.worstDb, model);
+            a.referenceWorstDb = std::min(a.referenceWorstDb, wanted);
+            a.pointwiseDb = std::max(a.pointwiseDb, std::abs(std::min(model, 30.0) - std::min(wanted, 30.0)));
+        }
+        return a;
+    }
+
+    After ReturnLossAfter(const Advice& advice) const
+    {
+        std::vector<double> mm;
+        for (const ScrewAdvice& s : advice.screws) mm.push_back(s.mm);
+        return ReturnLossAfter(mm, {advice.taps[0].moveMm, advice.taps[1].moveMm});
+    }
+};
+
+class FitRecovers : public testing::TestWithParam<Perturbation> {};
+
+TEST_P(FitRecovers, EveryScrewToAnEighthAndTheResponseAfterOneRound)
+{
+    const Perturbation& p = GetParam();
+    const Case c(p);
+    const BuiltFilter built(c.drawn);
+    const MeasurementFit fit = FitMeasurement(built, c.Measurement(2), c.Options());
+    EXPECT_LT(fit.fitRmsDb, 0.5);
+    EXPECT_NEAR(fit.deviations.portDelayNs[0], p.cableNs, 0.02);
+    EXPECT_NEAR(fit.deviations.portDelayNs[1], p.cableNs, 0.02);
+    EXPECT_NEAR(fit.unloadedQ / p.unloadedQ, 1, 0.05);
+    const Advice advice = AdviseFrom(built, c.drawn, c.drawnGeometry, fit);
+    for (std::size_t i = 0; i < advice.screws.size(); ++i) {
+        EXPECT_NEAR(advice.screws[i].turns, -p.screwTurns[i], 0.125 + 1e-9) << "screw " << i + 1;
+        EXPECT_FALSE(advice.screws[i].beyond.has_value()) << *advice.screws[i].beyond;
+    }
+    EXPECT_EQ(advice.taps[0].advised, p.tapMm != 0);
+    EXPECT_NEAR(advice.taps[0].moveMm, -p.tapMm, 0.15);
+    EXPECT_FALSE(advice.taps[1].advised);
+    // One round: the worst return loss in the central band within 2 dB of
+    // the prototype's, and the curve as near it as the truth itself turned
+    // back to the nearest eighths would be (0.25 dB of noise allowed).
+    const Case::After after = c.ReturnLossAfter(advice);
+    EXPECT_NEAR(after.worstDb, after.referenceWorstDb, 2);
+    std::vector<double> truth;
+    for (const double t : p.screwTurns) truth.push_back(std::round(-t * 8) / 8);
+    const Case::After best = c.ReturnLossAfter(truth, {std::round(-p.tapMm * 10) / 10, 0});
+    EXPECT_LT(after.pointwiseDb, best.pointwiseDb + 0.25);
+    RecordProperty("worst_rl_after_db", std::to_string(after.worstDb));
+    RecordProperty("prototype_worst_rl_db", std::to_string(after.referenceWorstDb));
+    RecordProperty("pointwise_after_db", std::to_string(after.pointwiseDb));
+    RecordProperty("pointwise_truth_rounded_db", std::to_string(best.pointwiseDb));
+    // The largest turn first.
+    for (std::size_t k = 1; k < advice.order.size(); ++k)
+        EXPECT_GE(std::abs(advice.screws[advice.order[k - 1]].turns), std::abs(advice.screws[advice.order[k]].turns));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Perturbations, FitRecovers,
+    testing::Values(
+        Perturbation{"default_scattered", poles::DefaultInputs(), Scattered(4, 7), 1},
+        Perturbation{"default_zeros_merged", poles::DefaultInputs(), {1.5, -1.5, 1.5, -1.5}, 0},
+        Perturbation{"default_all_in_from_flush", poles::DefaultInputs(), {1.25, 1.5, 1, 1.375}, 1, 500, 3, 0},
+        Perturbation{"chebyshev_1296_scattered", Chebyshev1296(), Scattered(5, 11), 1}),
+    [](const testing::TestParamInfo<Perturbation>& info) { return std::string(info.param.name); });
+
+TEST(FitRefuses, AnotherFiltersMeasurementAndOneShortOfTheBand)
+{
+    const Case c(Perturbation{"", poles::DefaultInputs(), {0, 0, 0, 0}});
+    const BuiltFilter built(c.drawn);
+    // Five Chebyshev poles in the same band.
+    const poles::PoleDesign other = builtfilters::Corrected({435, 8, 19.05L, 9.52L, 5, poles::Response::Chebyshev, 0.5L});
+    const asdrawn::AsDrawnModel otherModel = builtfilters::DrawnModel(other);
+    const response::TouchstoneData measured =
+        builtfilters::Measure(BuiltFilter(otherModel), Deviations::None(5), 387, 483, 801, kNoise);
+    const struct {
+        response::TouchstoneData data;
+        const char* complaint;
+    } cases[] = {
+        {measured, "does not look like this design"},
+        {builtfilters::Measure(BuiltFilter(otherModel), Deviations::None(5), 430, 500, 201, kNoise),
+         "covers 430.00 to 500.00 MHz, not the pass band 427.00 to 443.00 MHz"},
+    };
+    for (const auto& k : cases) {
+        try {
+            FitMeasurement(built, k.data, c.Options());
+            ADD_FAILURE() << "fitted: " << k.complaint;
+        } catch (const FitRefused& e) {
+            EXPECT_NE(std::string(e.what()).find(k.complaint), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(FitOnePort, FindsTheScrewsFromS11AndSaysWhatItCannotSee)
+{
+    const Perturbation p{"", poles::DefaultInputs(), Scattered(4, 7), 0};
+    const Case c(p);
+    const BuiltFilter built(c.drawn);
+    const MeasurementFit fit = FitMeasurement(built, c.Measurement(1), c.Options());
+    EXPECT_TRUE(fit.onePort);
+    EXPECT_FALSE(fit.noiseFloorDb.has_value());
+    EXPECT_FALSE(fit.uncertain.empty());
+    EXPECT_NEAR(fit.deviations.portDelayNs[0], p.cableNs, 0.05);
+    const Advice advice = AdviseFrom(built, c.drawn, c.drawnGeometry, fit);
+    for (std::size_t i = 0; i < advice.screws.size(); ++i)
+        EXPECT_NEAR(advice.screws[i].turns, -p.screwTurns[i], 0.25 + 1e-9) << "screw " << i + 1;
+    EXPECT_FALSE(advice.taps[1].advised);  // the output's tap is not advised from S11
+}
+
+TEST(AdviceTexts, InEighthsOfATurn)
+{
+    EXPECT_EQ(TurnsText(1.25, 1), "in 1 1/4 turns (1.25 mm)");
+    EXPECT_EQ(TurnsText(-0.5, 0.7), "out 1/2 turn (0.35 mm)");
+    EXPECT_EQ(TurnsText(1, 0.8), "in 1 turn (0.80 mm)");
+    EXPECT_EQ(TurnsText(-2.875, 1), "out 2 7/8 turns (2.88 mm)");
+    EXPECT_EQ(TurnsText(0.04, 1), "leave it");
+    EXPECT_EQ(TapText({true, -0.6, 18, 21}), "move the tap 0.6 mm towards the grounded wall");
+    EXPECT_EQ(TapText({true, 0.3, 23, 21}), "move the tap 0.3 mm towards the open end");
+    EXPECT_EQ(TapText({false, 0, 21, 21}), "leave it");
+}
+
+}  // namespace
+}  // namespace farrowick::tuning
+

@@ -1,0 +1,321 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tuning/MeasurementFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <stdexcept>
+
+#include "correction/LeastSquares.h"
+#include "numbers/FixedText.h"
+
+namespace farrowick::tuning {
+namespace {
+
+using correction::Vector;
+using response::Complex;
+using response::SParameterCurve;
+
+constexpr std::size_t kMaxFitSamples = 241;
+constexpr double kSkirtsInB = 3;       // the fit reads F +- 3 B
+constexpr double kFloorMarginDb = 10;  // S21 used this far above its floor
+constexpr double kS11FloorDb = -30;    // deeper reflection reads as this in the misfit
+constexpr double kGoodRmsDb = 0.3;     // a fit this close needs no other start
+constexpr int kMaxStarts = 12;
+
+double OmegaNs(double frequencyMHz) { return 2 * std::numbers::pi * frequencyMHz * 1e-3; }
+
+double Db(Complex s) { return static_cast<double>(response::MagnitudeDb(s)); }
+
+std::string Mhz(double f) { return FixedText(f, 2, '.'); }
+
+// The 5th percentile of |S21| in dB: where the analyser's noise lies, or
+// the deepest skirt it saw.
+std::optional<double> NoiseFloorDb(const response::TouchstoneData& measured)
+{
+    if (measured.ports == 1)
+        return std::nullopt;
+    std::vector<double> levels;
+    for (const response::SParameterSample& s : measured.curve)
+        levels.push_back(Db(s.s21));
+    std::sort(levels.begin(), levels.end());
+    return levels[levels.size() / 20];
+}
+
+bool S21Usable(const response::SParameterSample& s, std::optional<double> floorDb)
+{
+    return floorDb && Db(s.s21) > *floorDb + kFloorMarginDb;
+}
+
+// The common slope of phase against omega over runs of neighbouring
+// samples, each run unwrapped on its own and given its own intercept.
+double CommonSlope(const std::vector<std::size_t>& at, const std::vector<double>& omega, const std::vector<Complex>& ratio)
+{
+    double sxy = 0, sxx = 0;
+    std::size_t start = 0;
+    while (start < at.size()) {
+        std::size_t end = start + 1;
+        while (end < at.size() && at[end] == at[end - 1] + 1) ++end;
+        std::vector<double> phase{static_cast<double>(std::arg(ratio[start]))};
+        for (std::size_t k = start + 1; k < end; ++k)
+            phase.push_back(phase.back() + static_cast<double>(std::arg(ratio[k] / ratio[k - 1])));
+        double mx = 0, my = 0;
+        for (std::size_t k = start; k < end; ++k) mx += omega[k], my += phase[k - start];
+        mx /= static_cast<double>(end - start), my /= static_cast<double>(end - start);
+        for (std::size_t k = start; k < end; ++k) {
+            sxy += (omega[k] - mx) * (phase[k - start] - my);
+            sxx += (omega[k] - mx) * (omega[k] - mx);
+        }
+        start = end;
+    }
+    return sxx > 0 ? sxy / sxx : 0;
+}
+
+// Unknowns: each resonator's offset (MHz), both taps (mm), ln of the Qu
+// scale, and the delays that are fitted (t1, and t2 with S21).
+struct Unknowns {
+    std::size_t rods = 0;
+    bool fitDelays = true;
+    bool twoPort = true;
+    std::array<double, 2> givenDelays{};
+
+    std::size_t Size() const { return rods + 3 + (fitDelays ? (twoPort ? 2 : 1) : 0); }
+
+    Deviations Unpack(const Vector& x) const
+    {
+        Deviations d = Deviations::None(rods);
+        std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(rods), d.resonatorMHz.begin());
+        d.tapMm = {x[rods], x[rods + 1]};
+        d.unloadedQScale = std::exp(x[rods + 2]);
+        d.portDelayNs = givenDelays;
+        if (fitDelays) {
+            d.portDelayNs[0] = x[rods + 3];
+            d.portDelayNs[1] = twoPort ? x[rods + 4] : 0;
+        }
+        return d;
+    }
+
+    Vector Pack(const Deviations& d) const
+    {
+        Vector x(d.resonatorMHz.begin(), d.resonatorMHz.end());
+        x.insert(x.end(), {d.tapMm[0], d.tapMm[1], std::log(d.unloadedQScale)});
+        if (fitDelays) {
+            x.push_back(d.portDelayNs[0]);
+            if (twoPort) x.push_back(d.portDelayNs[1]);
+        }
+        return x;
+    }
+};
+
+struct Problem {
+    const BuiltFilter& built;
+    const SParameterCurve& curve;
+    std::vector<std::size_t> samples;
+    std::vector<bool> useS21;
+    Unknowns unknowns;
+    bool magnitudes = false;  // |S11| and |S21| alone, which the cables do not change
+
+    std::optional<Vector> Residuals(const Vector& x) const
+    {
+        try {
+            return ResidualsOrThrow(x);
+        } catch (const std::domain_error&) {  // a singular network: somewhere else
+            return std::nullopt;
+        }
+    }
+
+    std::optional<Vector> ResidualsOrThrow(const Vector& x) const
+    {
+        const Deviations d = unknowns.Unpack(x);
+        const std::optional<asdrawn::CoupledLineNetwork> network = built.Network(d);
+        if (!network)
+            return std::nullopt;
+        Vector r;
+        r.reserve(4 * samples.size());
+        for (std::size_t k = 0; k < samples.size(); ++k) {
+            const response::SParameterSample& m = curve[samples[k]];
+            const response::SParameterSample s = BuiltFilter::Measured(*network, d, static_cast<double>(m.frequencyMHz));
+            if (magnitudes) {
+                r.push_back(static_cast<double>(std::abs(s.s11) - std::abs(m.s11)));
+                if (useS21[k]) r.push_back(static_cast<double>(std::abs(s.s21) - std::abs(m.s21)));
+                continue;
+            }
+            const Complex e11 = s.s11 - m.s11;
+            r.push_back(static_cast<double>(e11.real()));
+            r.push_back(static_cast<double>(e11.imag()));
+            if (useS21[k]) {
+                const Complex e21 = s.s21 - m.s21;
+                r.push_back(static_cast<double>(e21.real()));
+                r.push_back(static_cast<double>(e21.imag()));
+            }
+        }
+        return r;
+    }
+};
+
+// |S11| and |S21| in dB over the pass band, the model's against the
+// measurement's, each level floored where the measurement cannot see.
+double RmsDb(const Problem& p, const Deviations& d, double low, double high, std::optional<double> floorDb)
+{
+    const std::optional<asdrawn::CoupledLineNetwork> network = p.built.Network(d);
+    if (!network)
+        return INFINITY;
+    double sum = 0;
+    int count = 0;
+    for (std::size_t k = 0; k < p.samples.size(); ++k) {
+        const response::SParameterSample& m = p.curve[p.samples[k]];
+        const double f = static_cast<double>(m.frequencyMHz);
+        if (f < low || f > high)
+            continue;
+        const response::SParameterSample s = network->Evaluate(f);
+        const double e11 = std::max(Db(s.s11), kS11FloorDb) - std::max(Db(m.s11), kS11FloorDb);
+        sum += e11 * e11, ++count;
+        if (p.useS21[k]) {
+            const double floor = *floorDb + kFloorMarginDb;
+            const double e21 = std::max(Db(s.s21), floor) - std::max(Db(m.s21), floor);
+            sum += e21 * e21, ++count;
+        }
+    }
+    return count > 0 ? std::sqrt(sum / count) : INFINITY;
+}
+
+// A fixed sequence of starts about the drawing: each resonator off by up
+// to 1.5 B either way, the same on every machine.
+std::vector<double> SpreadStart(std::size_t rods, int index, double halfWidth)
+{
+    std::vector<double> offsets(rods);
+    std::uint32_t state = 2463534242u + 7919u * static_cast<std::uint32_t>(index);
+    for (double& o : offsets) {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        o = halfWidth * 1.5 * (2.0 * (state % 10007) / 10006.0 - 1);
+    }
+    return offsets;
+}
+
+void CheckCoverage(const SParameterCurve& curve, const FitOptions& options)
+{
+    const double low = options.centreMHz - options.halfWidthMHz, high = options.centreMHz + options.halfWidthMHz;
+    const double first = static_cast<double>(curve.front().frequencyMHz), last = static_cast<double>(curve.back().frequencyMHz);
+    if (first > low || last < high)
+        throw FitRefused("the measurement covers " + Mhz(first) + " to " + Mhz(last) + " MHz, not the pass band " +
+                         Mhz(low) + " to " + Mhz(high) + " MHz");
+}
+
+void CheckReach(const MeasurementFit& fit, const FitOptions& options)
+{
+    const double reach = options.reachMHz > 0 ? options.reachMHz : kSkirtsInB * options.halfWidthMHz;
+    for (std::size_t i = 0; i < fit.deviations.resonatorMHz.size(); ++i) {
+        const double off = fit.deviations.resonatorMHz[i];
+        if (std::abs(off) > reach)
+            throw FitRefused("resonator " + std::to_string(i + 1) + " is " + Mhz(off) +
+                             " MHz off, beyond what the screws reach (" + Mhz(reach) +
+                             " MHz): the band lies elsewhere than the design's");
+    }
+}
+
+}  // namespace
+
+std::vector<std::size_t> FitSamples(const SParameterCurve& curve, const FitOptions& options)
+{
+    std::vector<std::size_t> inside;
+    for (std::size_t i = 0; i < curve.size(); ++i)
+        if (std::abs(static_cast<double>(curve[i].frequencyMHz) - options.centreMHz) <= kSkirtsInB * options.halfWidthMHz)
+            inside.push_back(i);
+    if (inside.size() <= kMaxFitSamples)
+        return inside;
+    std::vector<std::size_t> picked;
+    for (std::size_t k = 0; k < kMaxFitSamples; ++k)
+        picked.push_back(inside[k * (inside.size() - 1) / (kMaxFitSamples - 1)]);
+    return picked;
+}
+
+std::array<double, 2> EstimatePortDelays(const BuiltFilter& built, const response::TouchstoneData& measured,
+                                         std::optional<double> floorDb, const Deviations& about)
+{
+    Deviations bare = about;
+    bare.portDelayNs = {};
+    const std::optional<asdrawn::CoupledLineNetwork> network = built.Network(bare);
+    if (!network)
+        return {};
+    std::vector<std::size_t> at11, at21;
+    std::vector<double> w11, w21;
+    std::vector<Complex> r11, r21;
+    for (std::size_t i = 0; i < measured.curve.size(); ++i) {
+        const response::SParameterSample& m = measured.curve[i];
+        const response::SParameterSample s = network->Evaluate(m.frequencyMHz);
+        const double w = OmegaNs(static_cast<double>(m.frequencyMHz));
+        if (std::abs(m.s11) > 0.1L && std::abs(s.s11) > 0.1L)
+            at11.push_back(i), w11.push_back(w), r11.push_back(m.s11 / s.s11);
+        if (measured.ports == 2 && S21Usable(m, floorDb) && std::abs(s.s21) > 0)
+            at21.push_back(i), w21.push_back(w), r21.push_back(m.s21 / s.s21);
+    }
+    const double t1 = at11.size() >= 3 ? -CommonSlope(at11, w11, r11) / 2 : 0;
+    const double t12 = at21.size() >= 3 ? -CommonSlope(at21, w21, r21) : 2 * t1;
+    return {t1, measured.ports == 2 ? t12 - t1 : 0};
+}
+
+MeasurementFit FitMeasurement(const BuiltFilter& built, const response::TouchstoneData& measured,
+                              const FitOptions& options)
+{
+    const SParameterCurve& curve = measured.curve;
+    CheckCoverage(curve, options);
+    MeasurementFit fit;
+    fit.onePort = measured.ports == 1;
+    fit.noiseFloorDb = NoiseFloorDb(measured);
+    Problem problem{built, curve, FitSamples(curve, options), {}, {}};
+    if (problem.samples.size() < 4 * built.Rods() + 8)
+        throw FitRefused("only " + std::to_string(problem.samples.size()) + " measured frequencies within F \u00b1 3 B (" +
+                         Mhz(options.centreMHz - kSkirtsInB * options.halfWidthMHz) + " to " +
+                         Mhz(options.centreMHz + kSkirtsInB * options.halfWidthMHz) + " MHz): measure more points");
+    for (const std::size_t i : problem.samples)
+        problem.useS21.push_back(!fit.onePort && S21Usable(curve[i], fit.noiseFloorDb));
+    const correction::Residuals residuals = [&problem](Vector& x) { return problem.Residuals(x); };
+    correction::FitOptions lm;
+    lm.maxIterations = 40;
+    lm.broyden = false;
+    const double low = options.centreMHz - options.halfWidthMHz, high = options.centreMHz + options.halfWidthMHz;
+    // First the magnitudes, from the drawing and starts spread about it:
+    // the cables' delays then follow from the phase against that model.
+    const Unknowns full{built.Rods(), !options.portDelayNs, !fit.onePort, {}};
+    problem.unknowns = {built.Rods(), false, !fit.onePort, {}};
+    problem.magnitudes = true;
+    double bestRms = INFINITY;
+    Deviations best = Deviations::None(built.Rods());
+    for (int s = 0; s < kMaxStarts && bestRms > kGoodRmsDb; ++s) {
+        Deviations from = Deviations::None(built.Rods());
+        if (s > 0) from.resonatorMHz = SpreadStart(built.Rods(), s, options.halfWidthMHz);
+        const Deviations d = problem.unknowns.Unpack(correction::LevenbergMarquardt(residuals, problem.unknowns.Pack(from), lm));
+        const double rms = RmsDb(problem, d, low, high, fit.noiseFloorDb);
+        ++fit.starts;
+        if (rms < bestRms) bestRms = rms, best = d;
+    }
+    // Then the complex waves, the delays with them.
+    problem.unknowns = full;
+    problem.magnitudes = false;
+    if (options.portDelayNs)
+        problem.unknowns.givenDelays = best.portDelayNs = {*options.portDelayNs, fit.onePort ? 0 : *options.portDelayNs};
+    else
+        best.portDelayNs = EstimatePortDelays(built, measured, fit.noiseFloorDb, best);
+    Vector x = correction::LevenbergMarquardt(residuals, problem.unknowns.Pack(best), lm);
+    fit.deviations = problem.unknowns.Unpack(x);
+    fit.misfit = correction::SumOfSquares(problem.Residuals(x).value_or(Vector{}));
+    bestRms = RmsDb(problem, fit.deviations, low, high, fit.noiseFloorDb);
+    fit.fitRmsDb = bestRms;
+    if (!(bestRms <= options.refuseRmsDb))
+        throw FitRefused("the measurement does not look like this design: the best fit of its model misfits it by " +
+                         FixedText(bestRms, 2, '.') + " dB rms over the pass band (the limit is " +
+                         FixedText(options.refuseRmsDb, 2, '.') + " dB)");
+    CheckReach(fit, options);
+    fit.unloadedQ = built.UnloadedQ(fit.deviations, options.centreMHz);
+    const Deviations drawn = Deviations::None(built.Rods());
+    for (int port = 0; port < 2; ++port) {
+        fit.externalQ[port] = built.ExternalQ(fit.deviations, port, options.centreMHz);
+        fit.drawnExternalQ[port] = built.ExternalQ(drawn, port, options.centreMHz);
+    }
+    if (fit.onePort)
+        fit.uncertain = {"the output's external Q and tap", "the unloaded Q", "the output end's resonators"};
+    return fit;
+}
+
+}  // namespace farrowick::tuning
