@@ -543,6 +543,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
 CorrectionOptions OptionsOf(const ScrewRequest& request, bool fixedFromRequest)
 {
     CorrectionOptions options;
+    options.screws = kBuildersScrews;
     options.screws.thread = request.thread;
     options.screws.minimumGap = request.minimumGap;
     options.screws.tuningRangePct = request.tuningRangePct.value_or(kDefaultTuningRangePct);

@@ -37,18 +37,24 @@ inline constexpr long double kMinTapMm = poles::kMinTapHeightMm;    // tap above
 
 // The tuning screws while correcting: out (the filter lands on frequency
 // with them flush, and can only be tuned lower), at a nominal depth that
-// leaves each rod a range both ways (the default), or at depths given.
+// leaves each rod a range both ways, or at depths given. The library's
+// default is out, as every caller had it; the calculator and the window
+// correct at the nominal depth unless told otherwise (kBuildersScrews).
 enum class ScrewMode { Out, Nominal, Fixed };
 
 inline constexpr double kDefaultTuningRangePct = 1;
 
 struct ScrewOptions {
-    ScrewMode mode = ScrewMode::Nominal;
+    ScrewMode mode = ScrewMode::Out;
     std::string thread{geometry::kDefaultScrewThread};
     double tuningRangePct = kDefaultTuningRangePct;  // Nominal: each way, % of the centre frequency
-    std::vector<long double> depths;                 // Fixed: one for all or one per rod, mm
+    std::vector<long double> depths{};               // Fixed: one for all or one per rod, mm
     long double minimumGap = geometry::kDefaultMinimumScrewGapMm;
 };
+
+// What a builder gets unless told otherwise: M6 screws at the nominal depth,
+// 1 % each way.
+inline const ScrewOptions kBuildersScrews{ScrewMode::Nominal};
 
 struct CorrectionOptions {
     Tolerances tolerances;

@@ -54,6 +54,13 @@ CorrectionOptions ScrewsOut()
     return options;
 }
 
+CorrectionOptions ScrewsNominal()
+{
+    CorrectionOptions options;
+    options.screws = kBuildersScrews;
+    return options;
+}
+
 struct TargetCase {
     const char* name;
     poles::PoleInputs inputs;
@@ -232,7 +239,7 @@ TEST(Correction, ScrewsAtNominalDepthLeaveARangeBothWays)
     for (const poles::PoleInputs& inputs : {poles::DefaultInputs(),
                                             Inputs(435, 8, 19.05L, 9.52L, 5, poles::Response::Chebyshev, 0.1L)}) {
         const poles::PoleDesign design = poles::Design(inputs);
-        const Correction c = Correct(design);
+        const Correction c = Correct(design, ScrewsNominal());
         const std::string name = std::to_string(inputs.poles) + " poles";
         EXPECT_FALSE(c.before.Met()) << name;
         EXPECT_TRUE(c.Met()) << name << ": " << Describe(c.after);
@@ -267,7 +274,7 @@ TEST(Correction, ScrewsAtAGivenDepthOrARangeTooWideForThem)
     EXPECT_EQ(c.corrected.screws->depths, std::vector<long double>{2});
     EXPECT_TRUE(c.TuningMet());  // none asked
 
-    CorrectionOptions wide;
+    CorrectionOptions wide = ScrewsNominal();
     wide.screws.tuningRangePct = 5;  // more than an M6 moves this rod upwards from anywhere
     const Correction w = Correct(design, wide);
     EXPECT_FALSE(w.TuningMet());
