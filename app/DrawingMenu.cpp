@@ -264,6 +264,7 @@ QString SaveDrillingTemplate(TForm1& form, const QString& path, QStringList* war
     options.paper = templates::DefaultPaper();
     options.version = FARROWICK_VERSION;
     options.decimalSeparator = form.decimalSeparator();
+    options.rodDiameterGiven = form.rodDiameterAsked();
     try {
         templates::WriteTemplates(QFile::encodeName(path).toStdString(), *format, design, options);
     } catch (const templates::TemplateError& error) {

@@ -107,7 +107,7 @@ std::string RenderPoleJson(const poles::PoleDesign& pd, char sep)
     json["bandwidth"] = Megahertz(in.bandwidth, 3, sep);
     json["poles"] = in.poles;
     json["response"] = poles::ResponseName(in.response);
-    json["rippleDb"] = in.response == poles::Response::Chebyshev ? Json(FormatFixed(in.rippleDb, 3, 2, sep))
+    json["rippleDb"] = in.response == poles::Response::Chebyshev ? Json(poles::RippleText(in.rippleDb, sep))
                                                                   : Json(nullptr);
     json["boxDepth"] = poles::MillimetreText(in.boxDepth, sep);
     json["rodDiameter"] = poles::MillimetreText(shown ? pd.rodDiameter : in.rodDiameter, sep);

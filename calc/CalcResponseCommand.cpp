@@ -395,8 +395,10 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     try {
         report.design = record;
         if (chosen.nPole)
-            report.prototype = ReportPrototype{chosen.design.inputs.poles,
-                                               poles::ResponseText(chosen.design.inputs, '.'), chosen.design.couplings};
+            report.prototype =
+                ReportPrototype{chosen.design.inputs.poles, poles::ResponseText(chosen.design.inputs, '.'),
+                                poles::BandwidthBandName(chosen.design.inputs, design.Separator()),
+                                chosen.design.couplings};
         report.conductor = conductor->name;
         if (ideal) {
             const ResponseModel model = poles::ModelOf(chosen.design, *conductor);
@@ -465,8 +467,8 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
             plot.curveName = "as drawn";
         else if (asDrawn)
             plot.asDrawn = drawn.curve;
-        plot.lower3dBMHz = record.CentreFrequency - record.Bandwidth;
-        plot.upper3dBMHz = record.CentreFrequency + record.Bandwidth;
+        plot.lower3dBMHz = poles::HalfPowerBand(chosen.design).lowMHz;
+        plot.upper3dBMHz = poles::HalfPowerBand(chosen.design).highMHz;
         plot.lower40dBMHz = report.figures.lower40dBMHz;
         plot.upper40dBMHz = report.figures.upper40dBMHz;
         if (const std::optional<std::string> problem = SaveResponsePlot(plot)) {

@@ -128,8 +128,8 @@ ResponsePlot Chart(const CheckResult& r, const poles::PoleDesign& design, const 
     const std::string metal = r.loss ? " in " + r.metal.name : std::string();
     plot.title =
         FixedText(r.designCentreMHz, 3) + " MHz design" + metal + ": predicted, as drawn and simulated (openEMS)";
-    plot.lower3dBMHz = design.inputs.centreFrequency - design.inputs.bandwidth;
-    plot.upper3dBMHz = design.inputs.centreFrequency + design.inputs.bandwidth;
+    plot.lower3dBMHz = poles::HalfPowerBand(design).lowMHz;
+    plot.upper3dBMHz = poles::HalfPowerBand(design).highMHz;
     plot.lower40dBMHz = figures.lower40dBMHz;
     plot.upper40dBMHz = figures.upper40dBMHz;
     return plot;

@@ -32,8 +32,12 @@ Verdict GuardVerdict() noexcept
 
 Verdict JudgeDesign(const FilterDesign& design) noexcept
 {
+    return JudgeDesign(design.FractionalBandwidth, design.RodDiameter, design.BoxDepth);
+}
+
+Verdict JudgeDesign(Extended w, Extended rodDiameter, Extended boxDepth) noexcept
+{
     // Thresholds are the extended values nearest to 0.1 and 0.01, both ends valid.
-    const Extended w = design.FractionalBandwidth;
     Verdict verdict;
     if (w > 0.1L) {
         verdict = {"Design is NOT VALID ... bandwidth is too large", VerdictColour::Red, VerdictColour::Red};
@@ -43,7 +47,7 @@ Verdict JudgeDesign(const FilterDesign& design) noexcept
     } else {
         verdict = {"Design is VALID for these Parameters", VerdictColour::Teal, VerdictColour::Black};
     }
-    if (design.RodDiameter >= design.BoxDepth - 1) {
+    if (rodDiameter >= boxDepth - 1) {
         verdict.text = "Design is NOT VALID ... Rod size is too large for box depth";
         verdict.colour = VerdictColour::Red;
     }

@@ -33,5 +33,8 @@ Verdict GuardVerdict() noexcept;
 
 // The bandwidth judgement, then the rod judgement, which overrides the line only.
 Verdict JudgeDesign(const FilterDesign& design) noexcept;
+// The same judgement of a design's fractional bandwidth, rod diameter and box
+// depth (mm), for a design held outside the record.
+Verdict JudgeDesign(Extended fractionalBandwidth, Extended rodDiameter, Extended boxDepth) noexcept;
 
 }  // namespace farrowick::inline FARROWICK_ARITHMETIC

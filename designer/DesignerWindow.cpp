@@ -790,8 +790,8 @@ void DesignerWindow::showChart()
                                  Q(FormatFixed(design_.inputs.bandwidth, 18, 2, separator_)))
                             .arg(design_.Poles())
                             .arg(Q(poles::ResponseText(design_.inputs, separator_)), metal_->currentText());
-        content.lower3dBMHz = design_.band.edges[0].lowMHz;
-        content.upper3dBMHz = design_.band.edges[0].highMHz;
+        content.lower3dBMHz = poles::HalfPowerBand(design_).lowMHz;
+        content.upper3dBMHz = poles::HalfPowerBand(design_).highMHz;
         content.lower40dBMHz = design_.band.edges[2].lowMHz;
         content.upper40dBMHz = design_.band.edges[2].highMHz;
         content.asDrawn = asDrawn_;
@@ -1006,6 +1006,7 @@ QString DesignerWindow::saveDrillingTemplate(const QString& path)
     options.paper = templates::DefaultPaper();
     options.version = FARROWICK_VERSION;
     options.decimalSeparator = separator_;
+    options.rodDiameterGiven = design_.inputs.rodDiameter;
     poles::PoleDesign drawn = design_;
     if (useCorrected_->isChecked()) {
         if (const QString problem = correctedOrWhyNot(); !problem.isEmpty())
@@ -1035,6 +1036,7 @@ QString DesignerWindow::saveTouchstone(const QString& path)
     report.design = record;
     if (design_.Poles() != 4 || design_.inputs.response != poles::Response::Butterworth)
         report.prototype = response::ReportPrototype{design_.Poles(), poles::ResponseText(design_.inputs, '.'),
+                                                     poles::BandwidthBandName(design_.inputs, '.'),
                                                      design_.couplings};
     report.conductor = metal_->currentData().toString().toStdString();
     report.curve = *curve_;

@@ -366,6 +366,11 @@ PoleDesign Design(const PoleInputs& inputs)
     return pd;
 }
 
+BandEdge HalfPowerBand(const PoleDesign& pd)
+{
+    return pd.band.edges[0];
+}
+
 FilterDesign WindowRecord(const PoleDesign& pd)
 {
     if (pd.inputs.poles != 4 || pd.inputs.response != Response::Butterworth || !pd.validity.HasDimensions())

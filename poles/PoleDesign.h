@@ -140,6 +140,12 @@ struct PoleDesign {
     int Poles() const noexcept { return inputs.poles; }
 };
 
+// The band every chart of a design marks as "-3 dB": the prototype's
+// half-power edges, geometric about the centre. For a Chebyshev they lie
+// beyond the ripple band that the bandwidth B gives, for a Butterworth a
+// little above F - B and F + B.
+BandEdge HalfPowerBand(const PoleDesign& design);
+
 // Designs the filter. Never throws for inputs out of range: the design then
 // comes back Refused with the reason.
 PoleDesign Design(const PoleInputs& inputs);

@@ -48,7 +48,25 @@ std::string ResponseText(const PoleInputs& in, char sep)
 {
     if (in.response == Response::Butterworth)
         return "Butterworth";
-    return "Chebyshev " + FormatFixed(in.rippleDb, 3, 2, sep) + " dB";
+    return "Chebyshev " + RippleText(in.rippleDb, sep) + " dB";
+}
+
+std::string BandwidthBandName(const PoleInputs& in, char sep)
+{
+    return in.response == Response::Chebyshev ? RippleText(in.rippleDb, sep) + " dB ripple" : "-3 dB";
+}
+
+std::string RippleText(long double db, char sep)
+{
+    // Every digit the design was computed with: 0.014 dB designs other rods than 0.01.
+    std::string text = ShortestText(db);
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos)
+        text += ".00";
+    else if (text.size() - point < 3)
+        text.append(3 - (text.size() - point), '0');
+    text[text.find('.')] = sep;
+    return text;
 }
 
 std::string StandingName(Standing standing)

@@ -49,8 +49,16 @@ std::string NotValidWarning(std::string_view reason);
 std::optional<std::string> FittedRodWarning(std::optional<long double> givenMm, long double drawnMm,
                                             long double boxDepthMm, char decimalSeparator);
 
-// "Butterworth", "Chebyshev 0.1 dB".
+// "Butterworth", "Chebyshev 0.10 dB", "Chebyshev 0.014 dB".
 std::string ResponseText(const PoleInputs& inputs, char decimalSeparator);
+
+// The band the bandwidth B is the half-width of, as the tables name it:
+// "-3 dB" for a Butterworth, "0.10 dB ripple" for a Chebyshev.
+std::string BandwidthBandName(const PoleInputs& inputs, char decimalSeparator);
+
+// A ripple in dB with at least two decimals and every digit it has: "0.10",
+// "0.014", "1.00" (the ripple is 0.01 to 1 dB, never in exponent form).
+std::string RippleText(long double db, char decimalSeparator);
 
 // "valid", "critical", "not valid", "refused".
 std::string StandingName(Standing standing);

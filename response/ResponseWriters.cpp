@@ -77,7 +77,8 @@ std::string TableText(const ResponseReport& report, char decimalSeparator)
     if (report.design) {
         const FilterDesign& d = *report.design;
         rows.emplace_back("Centre frequency", number(d.CentreFrequency, 3) + " MHz");
-        rows.emplace_back("Bandwidth (-3 dB)", "+-" + number(d.Bandwidth, 3) + " MHz");
+        const std::string band = report.prototype ? report.prototype->band : std::string("-3 dB");
+        rows.emplace_back("Bandwidth (" + band + ")", "+-" + number(d.Bandwidth, 3) + " MHz");
         rows.emplace_back("Box depth", number(d.BoxDepth, 2) + " mm");
         rows.emplace_back("Rod diameter", number(d.RodDiameter, 2) + " mm");
     }

@@ -18,6 +18,7 @@ namespace farrowick::response {
 struct ReportPrototype {
     int poles = 4;
     std::string response;                // "Butterworth", "Chebyshev 0.10 dB"
+    std::string band = "-3 dB";          // what the bandwidth is the half-width of: "0.10 dB ripple"
     std::vector<long double> couplings;  // k(i,i+1)
 };
 

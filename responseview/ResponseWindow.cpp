@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "design/DesignComputation.h"
+#include "poles/PoleDesign.h"
 #include "response/ResponseModel.h"
 #include "system/OutputFile.h"
 
@@ -254,8 +255,9 @@ void ResponseWindow::recompute()
         content.title = tr("%1 MHz ±%2 MHz, %3")
                             .arg(Fixed(design_.CentreFrequency, 3, separator_), Fixed(design_.Bandwidth, 3, separator_),
                                  metal_->currentText());
-        content.lower3dBMHz = design_.CentreFrequency - design_.Bandwidth;
-        content.upper3dBMHz = design_.CentreFrequency + design_.Bandwidth;
+        const poles::BandEdge band = poles::HalfPowerBand(poles::FromRecord(design_));
+        content.lower3dBMHz = band.lowMHz;
+        content.upper3dBMHz = band.highMHz;
         content.lower40dBMHz = report_->figures.lower40dBMHz;
         content.upper40dBMHz = report_->figures.upper40dBMHz;
         const auto sameInputs = [](const FilterDesign& a, const FilterDesign& b) {

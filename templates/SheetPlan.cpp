@@ -167,6 +167,25 @@ bool NotValid(const FilterDesign& design)
     return JudgeDesign(design).text.starts_with("Design is NOT VALID");
 }
 
+// The window's verdict, and the faults only the rules of any number of rods
+// see (rods too close, a box too long) after it: "Design is NOT VALID (the box
+// is 3553.6 mm long, more than 1000 mm)" where the window's rules find none,
+// "Design is NOT VALID ... bandwidth is too large; rods 1 and 2 are ..." where
+// they do. The design lists the window's own faults first.
+std::string VerdictText(const poles::PoleDesign& design)
+{
+    const long double w = design.fractionalBandwidth;
+    const Verdict window = JudgeDesign(w, design.rodDiameter, design.inputs.boxDepth);
+    const std::vector<std::string>& reasons = design.validity.reasons;
+    const std::size_t windows = (w > 0.1L ? 1u : 0u) + (design.rodDiameter >= design.inputs.boxDepth - 1 ? 1u : 0u);
+    if (design.validity.standing != poles::Standing::NotValid || reasons.size() <= windows)
+        return std::string(window.text);
+    std::string text = windows > 0 ? std::string(window.text) + "; " : "Design is NOT VALID (";
+    for (std::size_t i = windows; i < reasons.size(); ++i)
+        text += (i == windows ? "" : "; ") + reasons[i];
+    return windows > 0 ? text : text + ")";
+}
+
 std::optional<std::string> FittedRod(const FilterDesign& design, const TemplateOptions& options)
 {
     return poles::FittedRodWarning(options.rodDiameterGiven, design.RodDiameter, design.BoxDepth,
@@ -343,8 +362,14 @@ SheetPlan PlanSheets(const poles::PoleDesign& design, const FilterDesign& record
     }
     CheckPartSizes(plan.geometry);
 
-    plan.verdict = "Verdict: " + std::string(JudgeDesign(record).text);
-    plan.notValid = NotValid(record);
+    // The design's own judgement: the record of an N-pole design holds only its inputs.
+    if (design.validity.HasDimensions()) {
+        plan.verdict = "Verdict: " + VerdictText(design);
+        plan.notValid = design.validity.standing == poles::Standing::NotValid;
+    } else {
+        plan.verdict = "Verdict: " + std::string(JudgeDesign(record).text);
+        plan.notValid = NotValid(record);
+    }
     plan.fittedRod = FittedRod(record, options);
     plan.sheets.push_back(AssemblySheet(plan.geometry, options));
     for (const Wall wall : {Wall::Bottom, Wall::Top, Wall::Left, Wall::Right}) {

@@ -210,8 +210,20 @@ void TForm1::Destroy()
 
 void TForm1::Recalculate()
 {
+    const Extended asked = design_.RodDiameter;
     farrowick::Recalculate(design_, *this);
+    if (design_.RodDiameter != asked)
+        fittedRod_ = FittedRod{asked, design_.RodDiameter};
     emit designRecalculated();
+}
+
+std::optional<long double> TForm1::rodDiameterAsked() const
+{
+    // A rod changed by hand since, or a box now deep enough for the rod asked
+    // for, leaves nothing to tell.
+    if (!fittedRod_ || design_.RodDiameter != fittedRod_->drawn || !(fittedRod_->asked > design_.BoxDepth))
+        return std::nullopt;
+    return static_cast<long double>(fittedRod_->asked);
 }
 
 void TForm1::ShowResult(ResultField field, const std::string& text)

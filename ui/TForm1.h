@@ -37,6 +37,10 @@ public:
 
     Ui::TForm1& controls() { return *ui_; }
     const FilterDesign& design() const { return design_; }
+    // The rod diameter asked for, where the computation fitted a thinner rod
+    // into the box and the rod on screen is still that one; for the
+    // templates' notice, which the window's fields cannot give.
+    std::optional<long double> rodDiameterAsked() const;
     // The client area, as the layout knows it: the part below the menu bar.
     QWidget* clientArea() const;
     bool activated() const { return activated_; }
@@ -133,6 +137,12 @@ private:
     std::unique_ptr<platform::TResizeKit> resizeKit_;
     std::array<QWidget*, kPublishOrder.size()> resultFields_{};  // by ResultField
     FilterDesign design_;
+    // The rod asked for and the rod it was fitted to, since the run that fitted it.
+    struct FittedRod {
+        Extended asked;
+        Extended drawn;
+    };
+    std::optional<FittedRod> fittedRod_;
     TFileVersionInfo versionInfo_;
     std::int32_t exeFileDate_ = -1;  // packed date, -1: unavailable
     std::unique_ptr<QPrinter> printer_;

@@ -4,6 +4,8 @@
 // Predicted Response window it opens, which follows the design live, changes
 // metal and saves its files.
 
+#include <cmath>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -190,6 +192,34 @@ private slots:
         QVERIFY(!QFileInfo::exists(guard));
     }
 
+    // A rod raised past the box's depth is drawn 1 mm thinner than the box is
+    // deep: the sheets and the warnings say so until the rod is changed again.
+    void savesTellOfARodFittedIntoTheBox()
+    {
+        for (int click = 0; click < 10; ++click)
+            farrowick::platform::RunHandler(ui().SpinButton4->onUpClick);  // 19.52 mm, in a 19.05 mm box
+        QCOMPARE(form->design().RodDiameter, form->design().BoxDepth - 1);
+        const QString path = QDir(directory.path()).filePath("fitted.dxf");
+        QStringList warnings;
+        QCOMPARE(farrowick::SaveDrillingTemplate(*form, path, &warnings), QString());
+        const QString fitted = QStringLiteral("The rod diameter of 19.52 mm does not fit the box 19.05 mm deep: "
+                                              "drawn as 18.05 mm.");
+        QVERIFY2(warnings.contains(fitted), qPrintable(warnings.join(QLatin1Char('\n'))));
+        QFile dxf(path);
+        QVERIFY(dxf.open(QIODevice::ReadOnly));
+        QVERIFY(dxf.readAll().contains(fitted.toUtf8()));
+
+        // The frequency changed: still the fitted rod. The rod changed by hand: nothing to tell.
+        ui().PBNumEdit1->setText("440");
+        warnings.clear();
+        QCOMPARE(farrowick::SaveDrillingTemplate(*form, path, &warnings), QString());
+        QVERIFY(warnings.contains(fitted));
+        farrowick::platform::RunHandler(ui().SpinButton2->onDownClick);  // 18.04 mm
+        warnings.clear();
+        QCOMPARE(farrowick::SaveDrillingTemplate(*form, path, &warnings), QString());
+        QCOMPARE(warnings.filter(QStringLiteral("does not fit")).size(), 0);
+    }
+
     void menuOffersThePredictedResponseAndOpensItNonModal()
     {
         QCOMPARE(rightClickDrawing(QStringLiteral("Predicted Response…")),
@@ -256,7 +286,8 @@ private slots:
         QVERIFY(window->isVisible());
         farrowick::platform::RunHandler(ui().SpinButton6->onUpClick);  // +-9 MHz
         QTRY_COMPARE(window->report()->design->Bandwidth, 9.0L);
-        QCOMPARE(*window->chart()->content().lower3dBMHz, 426.0L);
+        // The prototype's half-power edges, 2B apart about the geometric centre, not F - B.
+        QVERIFY(std::fabs(*window->chart()->content().lower3dBMHz - (std::sqrt(435.0L * 435 + 81) - 9)) < 1e-9L);
 
         // Below the guard there is no design to show; back above, there is.
         QTest::keyClick(ui().PBNumEdit1, Qt::Key_A, Qt::ControlModifier);

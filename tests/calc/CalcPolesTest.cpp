@@ -123,6 +123,35 @@ TEST(CalcPoles, ResponseNamesThePrototype)
     EXPECT_FALSE(Json::parse(window.out)["design"].contains("poles"));
 }
 
+// A Chebyshev's bandwidth is the half-width of its ripple band, and the ripple
+// reads as it was designed: 0.014 dB, not 0.01 dB, in the table, the JSON and
+// the Touchstone header alike.
+TEST(CalcPoles, TheRippleAndItsBandReadAsDesigned)
+{
+    const std::vector<std::string> chebyshev = {"--response", "chebyshev", "--ripple", "0.014", "--poles", "5"};
+    auto with = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), chebyshev.begin(), chebyshev.end());
+        return arguments;
+    };
+    const ProcessResult table = RunCalc(with({"response", "--points", "3"}));
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_NE(table.out.find("Bandwidth (0.014 dB ripple)  +-8.000 MHz"), std::string::npos) << table.out;
+    EXPECT_EQ(table.out.find("Bandwidth (-3 dB)"), std::string::npos);
+    EXPECT_NE(table.out.find("Chebyshev 0.014 dB"), std::string::npos);
+
+    const ProcessResult json = RunCalc(with({"--json"}));
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(Json::parse(json.out)["rippleDb"], "0.014");
+
+    const TempDirectory dir;
+    const std::string s2p = (dir.path() / "ripple.s2p").string();
+    ASSERT_EQ(RunCalc(with({"response", "-o", s2p})).exitCode, 0);
+    EXPECT_NE(ReadWhole(s2p).find("! 5-pole Chebyshev 0.014 dB interdigital"), std::string::npos) << ReadWhole(s2p);
+
+    const ProcessResult butterworth = RunCalc({"response", "--points", "3", "--poles", "5"});
+    EXPECT_NE(butterworth.out.find("Bandwidth (-3 dB)"), std::string::npos) << butterworth.out;
+}
+
 #ifdef FARROWICK_WITH_TEMPLATES
 TEST(CalcPoles, TemplateOfFiveRods)
 {

@@ -72,11 +72,11 @@ TEST(CalcScrews, CorrectGivesEachRodsDepthRangeAndTurn)
     const ProcessResult run = RunCalc({"correct", "--json", "--tuning-range", "1.5"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const Json screws = Json::parse(run.out)["screws"];
-    EXPECT_EQ(screws["tuning_range_pct"].get<double>(), 1.5);
+    EXPECT_EQ(screws["tuningRangePct"].get<double>(), 1.5);
     EXPECT_TRUE(screws["met"].get<bool>());
     for (const Json& rod : screws["rods"]) {
-        EXPECT_GE(rod["range_up_mhz"].get<double>(), 0.015 * 435);
-        EXPECT_GE(rod["range_down_mhz"].get<double>(), 0.015 * 435);
+        EXPECT_GE(rod["rangeUpMHz"].get<double>(), 0.015 * 435);
+        EXPECT_GE(rod["rangeDownMHz"].get<double>(), 0.015 * 435);
     }
     const ProcessResult out = RunCalc({"correct", "--json", "--no-screws"});
     ASSERT_EQ(out.exitCode, 0) << out.err;

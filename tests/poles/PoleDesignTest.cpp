@@ -126,6 +126,31 @@ TEST(MillimetreTexts, HundredthsKeepWhatTheWindowRuleRounds)
     EXPECT_NE(cut.rodLength, TextsOf(design, '.').rodLength);
 }
 
+// A ripple reads with every digit it was designed with (0.014 dB designs
+// other rods than 0.01 dB), at least two decimals; the bandwidth of a
+// Chebyshev is the half-width of its ripple band, not of a -3 dB band.
+TEST(PrototypeTexts, RippleKeepsItsDigitsAndNamesTheBand)
+{
+    struct Row {
+        long double rippleDb;
+        char sep;
+        const char* ripple;
+        const char* band;
+    };
+    const Row rows[] = {
+        {0.1L, '.', "0.10", "0.10 dB ripple"},    {0.014L, '.', "0.014", "0.014 dB ripple"},
+        {0.01L, ',', "0,01", "0,01 dB ripple"},   {1, '.', "1.00", "1.00 dB ripple"},
+        {0.123456L, '.', "0.123456", "0.123456 dB ripple"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(RippleText(r.rippleDb, r.sep), r.ripple);
+        const PoleInputs in = Inputs(435, 8, 19.05L, 9.52L, 5, Response::Chebyshev, r.rippleDb);
+        EXPECT_EQ(BandwidthBandName(in, r.sep), r.band);
+        EXPECT_EQ(ResponseText(in, r.sep), std::string("Chebyshev ") + r.ripple + " dB");
+    }
+    EXPECT_EQ(BandwidthBandName(Inputs(435, 8, 19.05L, 9.52L, 5), '.'), "-3 dB");
+}
+
 // Any other prototype: its exact couplings and external Q, every dimension by
 // the window's rules, the rods alternating from the bottom wall.
 TEST(PoleDesign, FivePoleChebyshevFollowsTheWindowsRules)

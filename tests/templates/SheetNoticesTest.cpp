@@ -121,6 +121,59 @@ INSTANTIATE_TEST_SUITE_P(
                    {"NOT VALID", "the rod diameter of 30.00 mm does not fit the box 19.05 mm deep: drawn as 18.05 mm"}}),
     [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
 
+struct PoleVerdictCase {
+    const char* name;
+    poles::PoleInputs inputs;
+    std::string verdict;  // as the notices begin
+    bool notValid;
+};
+
+void PrintTo(const PoleVerdictCase& c, std::ostream* out) { *out << c.name; }
+
+poles::PoleInputs PoleInputs(long double f, long double b, long double h, long double d, int n)
+{
+    poles::PoleInputs in;
+    in.centreFrequency = f;
+    in.bandwidth = b;
+    in.boxDepth = h;
+    in.rodDiameter = d;
+    in.poles = n;
+    return in;
+}
+
+class PoleSheetVerdicts : public ::testing::TestWithParam<PoleVerdictCase> {};
+
+// A design of any number of rods is judged by its own rules, which see faults
+// the window's bandwidth and rod rules do not.
+TEST_P(PoleSheetVerdicts, TheSheetsJudgeAsTheDesignDoes)
+{
+    const PoleVerdictCase& c = GetParam();
+    const poles::PoleDesign design = poles::Design(c.inputs);
+    // On a canvas: the deep box of the long design fits no paper.
+    const SheetPlan plan = PlanSheets(design, Options(), Layout::Canvas);
+    EXPECT_EQ(plan.notValid, c.notValid);
+    const std::string notices = farrowick::templates::SheetNotices(plan);
+    EXPECT_EQ(notices.rfind(c.verdict, 0), 0u) << notices;
+    EXPECT_EQ(notices.find("check the design before drilling") != std::string::npos, c.notValid);
+
+    const std::string dxf = DxfFile(plan);
+    EXPECT_NE(dxf.find(c.verdict), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, PoleSheetVerdicts,
+    ::testing::Values(
+        PoleVerdictCase{"BoxTooLong", PoleInputs(435, 2.2L, 200, 100, 10),
+                        "Verdict: Design is NOT VALID (the box is 3553.6 mm long, more than 1000 mm", true},
+        PoleVerdictCase{"RodsTooClose", PoleInputs(100, 20, 3, 1.9L, 2),
+                        "Verdict: Design is NOT VALID ... bandwidth is too large; rods 1 and 2 are 0.46 mm apart, less than 0.5 mm",
+                        true},
+        PoleVerdictCase{"BandTooWide", PoleInputs(435, 100, 19.05L, 9.52L, 3),
+                        "Verdict: Design is NOT VALID ... bandwidth is too large", true},
+        PoleVerdictCase{"Valid", PoleInputs(435, 8, 19.05L, 9.52L, 5),
+                        "Verdict: Design is VALID for these Parameters.", false}),
+    [](const ::testing::TestParamInfo<PoleVerdictCase>& info) { return std::string(info.param.name); });
+
 // The assembly sheet gives the computed values to two decimals, as the wall
 // sheets do, not the window's four significant digits; and says so once.
 TEST(SheetValues, AssemblyPrintsTheTrueValuesOfTheWallSheets)
