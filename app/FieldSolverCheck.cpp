@@ -123,7 +123,10 @@ void FieldSolverCheck::finished(int exitCode, int exitStatus)
         deleteLater();
         return;
     }
-    if (exitStatus == QProcess::NormalExit && exitCode == 0) {
+    // A confirmation the solver does not bear out ends with exit 1 but
+    // writes its curves and a set marked unconfirmed: that is an answer too.
+    const bool unconfirmed = !dimensions_.isEmpty() && exitCode == 1 && QFile::exists(dimensions_);
+    if (exitStatus == QProcess::NormalExit && (exitCode == 0 || unconfirmed)) {
         QFile file(touchstone_);
         try {
             if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the simulated curve was not written");

@@ -111,14 +111,14 @@ std::string CalibrationText(const asdrawn::Calibration& c, char sep)
 Json FiguresJson(const BandFiguresMHz& f)
 {
     const auto number = [](long double v) { return std::isfinite(static_cast<double>(v)) ? Json(static_cast<double>(v)) : Json(nullptr); };
-    return {{"centre_mhz", number(f.centreMHz)},
-            {"width_mhz", number(f.widthMHz)},
-            {"worst_return_loss_db", number(f.worstReturnLossDb)}};
+    return {{"centreMHz", number(f.centreMHz)},
+            {"widthMHz", number(f.widthMHz)},
+            {"worstReturnLossDb", number(f.worstReturnLossDb)}};
 }
 
 Json CalibrationJson(const asdrawn::Calibration& c)
 {
-    return {{"open_end_scale", c.openEndScale}, {"tap_launch_mm", c.tapLaunchMm}};
+    return {{"openEndScale", c.openEndScale}, {"tapLaunchMm", c.tapLaunchMm}};
 }
 
 }  // namespace
@@ -209,7 +209,7 @@ Json ConfirmationJson(const Confirmation& c, long double perMm)
         Json lengths = Json::array();
         for (const long double l : run.dimensions.rodLengths)
             lengths.push_back(static_cast<double>(l * perMm));
-        item["rod_lengths"] = lengths;
+        item["rodLengths"] = lengths;
         item["model"] = FiguresJson(run.model);
         item["solver"] = FiguresJson(run.solver);
         item["difference"] = FiguresJson({run.solver.centreMHz - run.model.centreMHz,
@@ -225,8 +225,8 @@ Json ConfirmationJson(const Confirmation& c, long double perMm)
     if (c.fit)
         out["fit"] = {{"calibration", CalibrationJson(c.fit->calibration)},
                       {"converged", c.fit->converged},
-                      {"model_centre_mhz", static_cast<double>(c.fit->model.centreMHz)},
-                      {"model_width_mhz", static_cast<double>(c.fit->model.widthMHz)}};
+                      {"modelCentreMHz", static_cast<double>(c.fit->model.centreMHz)},
+                      {"modelWidthMHz", static_cast<double>(c.fit->model.widthMHz)}};
     if (!c.stopped.empty())
         out["stopped"] = c.stopped;
     out["confirmed"] = c.Last().agrees;

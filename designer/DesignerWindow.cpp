@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QDir>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -153,6 +154,29 @@ QString EdgeText(const std::optional<long double>& low, const std::optional<long
     return lower + QStringLiteral(" \u2026 ") + upper + QStringLiteral(" MHz");
 }
 
+// What the saved state lost, beside the window and without holding it up.
+void ShowStoreNote(QWidget* window, const QString& path, const LoadedState& loaded)
+{
+    QString text;
+    if (loaded.file == LoadedState::File::Unreadable)
+        text = DesignerWindow::tr("The saved design in %1 cannot be read (%2). The designer starts from the default "
+                                  "design and leaves the file as it is: its state is not saved there until the file "
+                                  "is repaired or removed.")
+                   .arg(QDir::toNativeSeparators(path), loaded.problem);
+    else if (!loaded.dropped.isEmpty())
+        text = DesignerWindow::tr("Some entries of the saved design in %1 do not read; the designer uses its defaults "
+                                  "in their place:\n%2")
+                   .arg(QDir::toNativeSeparators(path), loaded.dropped.join(QLatin1Char('\n')));
+    if (text.isEmpty())
+        return;
+    auto* note = new QMessageBox(QMessageBox::Warning, DesignerWindow::tr("Filter Designer"), text, QMessageBox::Ok,
+                                 window);
+    note->setObjectName(QStringLiteral("StoreNote"));
+    note->setModal(false);
+    note->setAttribute(Qt::WA_DeleteOnClose);
+    QTimer::singleShot(0, note, &QWidget::show);
+}
+
 }  // namespace
 
 DesignerWindow::DesignerWindow(DesignerStore store, QWidget* parent)
@@ -163,8 +187,8 @@ DesignerWindow::DesignerWindow(DesignerStore store, QWidget* parent)
     setAccessibleName(tr("Filter Designer"));
     buildControls();
     connectControls();
-    const std::optional<DesignerState> state = store_.Load();
-    const DesignerState start = state.value_or(DesignerState{});
+    const LoadedState loaded = store_.Load();
+    const DesignerState& start = loaded.state;
     if (const int metal = metal_->findData(start.metal); metal >= 0)
         metal_->setCurrentIndex(metal);
     resize(1180, 820);
@@ -172,6 +196,7 @@ DesignerWindow::DesignerWindow(DesignerStore store, QWidget* parent)
         restoreGeometry(start.windowGeometry);
     setInputs(start.inputs);
     useCorrected_->setChecked(start.useCorrected);
+    ShowStoreNote(this, store_.path(), loaded);
 }
 
 DesignerWindow::~DesignerWindow()

@@ -149,6 +149,29 @@ private slots:
         QVERIFY(*result->dimensions == expected);
     }
 
+    // Exit 1 with the files written: the solver differs from the model, and
+    // the window shows that answer, its set marked unconfirmed, not a failure.
+    void unconfirmedRunIsStillAnAnswer()
+    {
+        const QString calc = Calculator(
+            "printf '# MHz S DB R 50\\n431 -25 10 -0.7 -90 -0.7 -90 -25 10\\n"
+            "439 -22 10 -0.9 -90 -0.9 -90 -22 10\\n' > \"${out%.s2p}.solver.s2p\"\n"
+            "printf 'farrowick corrected dimensions 1\\nrod lengths = 168.55 167.1\\nspacings = 26.75\\n"
+            "end clearance = 13.3\\ntap height = 23.85\\ncalibration = 1.5 -2 1 strip\\nconfirmed = no\\n'"
+            " > \"$dimensions\"\n"
+            "echo 'The field solver still differs from the model'\n"
+            "echo 'farrowick-calc: the field solver does not confirm the correction' >&2\nexit 1\n");
+        std::optional<FieldSolverResult> result;
+        auto* check = new FieldSolverCheck(
+            &parent, Design(), {}, calc, [&](const FieldSolverResult& r) { result = r; },
+            farrowick::FieldSolverRun::Confirm);
+        QCOMPARE(RunToEnd(check), QString());
+        QVERIFY(result);
+        QVERIFY(result->summary.contains("still differs"));
+        QVERIFY(result->dimensions.has_value());
+        QVERIFY(!result->dimensions->confirmed);
+    }
+
     void cancelStopsTheCalculatorQuietly()
     {
         // Like the real calculator, it stops on SIGTERM and exits 130.
