@@ -303,7 +303,7 @@ void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, cons
                                                                     " dimensions, lossless",
                                                                 BandText(design)}));
     platform::WriteOutputFile(SolverCurvePath(output),
-                              response::TouchstoneText(last.check.Finest().curve,
+                              response::PassiveTouchstoneText(last.check.Finest().curve,
                                                        {"Farrowick: field solver (openEMS, " +
                                                             fieldsolver::MeshLevelName(confirmed->level) + " mesh), " +
                                                             last.name + " dimensions",
