@@ -18,6 +18,7 @@
 #include "calc/CalcOutputs.h"
 #include "calc/CalcResponsePlot.h"
 #include "calc/CalcSimulateCommand.h"
+#include "calc/CalcSolverRun.h"
 #include "calc/CalcSubcommands.h"
 #include "fieldsolver/Mesh.h"
 #include "correction/Correction.h"
@@ -103,6 +104,7 @@ struct CorrectOptions {
     bool confirm = false;
     std::string mesh;  // normal when not given
     fieldsolver::MeshLevel level = fieldsolver::MeshLevel::Normal;
+    SolverChoices solver;
 };
 
 struct Units {
@@ -310,7 +312,7 @@ void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, cons
             comments->push_back(kPartialNote);
     }
     platform::WriteOutputFile(output, response::TouchstoneText(ConfirmedModelCurve(design, *confirmed), model));
-    platform::WriteOutputFile(SolverCurvePath(output), response::TouchstoneText(last.check.Finest().curve, solver));
+    platform::WriteOutputFile(SolverCurvePath(output), response::PassiveTouchstoneText(last.check.Finest().curve, solver));
 }
 
 ResponsePlot PlotOf(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,
@@ -399,6 +401,9 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     }
     if (!options.mesh.empty() && !options.confirm)
         return ReportUsageError(streams.err, UsageError{"--mesh is the solver's, and goes with --confirm"});
+    if ((options.solver.threads > 0 || options.solver.jobs > 0 || options.solver.fullBox) && !options.confirm)
+        return ReportUsageError(streams.err,
+                                UsageError{"--threads, --jobs and --full-box are the solver's, and go with --confirm"});
     if (!options.mesh.empty() && !fieldsolver::ParseMeshLevel(options.mesh, options.level))
         return ReportUsageError(streams.err, UsageError{"--mesh takes draft, normal or fine, not \"" + options.mesh + "\""});
     std::variant<int, CalcDesign> run = arguments.RunForDesign(streams.err);
@@ -432,7 +437,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
             return kExitFault;
         }
         std::variant<int, Confirmation> confirmation =
-            Confirm(design, correction, options.level, CorrectionOptions{}.tolerances, streams.err);
+            Confirm(design, correction, options.level, options.solver, CorrectionOptions{}.tolerances, streams.err);
         if (const int* code = std::get_if<int>(&confirmation))
             return *code;
         confirmed = std::move(std::get<Confirmation>(confirmation));
@@ -511,6 +516,7 @@ Subcommand AddCorrectCommand(CLI::App& calculator)
                      "model, fit the model to it, correct again and run it once more");
     command.add_option("--mesh", options->mesh, "the solver's mesh with --confirm: draft, normal (default) or fine")
         ->type_name("LEVEL");
+    options->solver.AddTo(command);
     return {&command, [design, options](CalcStreams streams) { return Run(*design, *options, streams); }};
 }
 

@@ -51,10 +51,12 @@ bool Agrees(const poles::PoleDesign& design, const BandFiguresMHz& model, const 
 }
 
 std::variant<int, ConfirmRun> SolverRun(const poles::PoleDesign& design, ConfirmRun run, fieldsolver::MeshLevel level,
-                                        const Tolerances& tolerances, const std::string& stage, std::ostream& err)
+                                        const SolverChoices& solver, const Tolerances& tolerances,
+                                        const std::string& stage, std::ostream& err)
 {
     fieldsolver::CheckOptions options;
     options.level = level;
+    solver.ApplyTo(options);
     std::variant<int, fieldsolver::CheckResult> solved =
         RunSolver(CorrectedDesign(design, run.dimensions), options, err, stage);
     if (const int* code = std::get_if<int>(&solved))
@@ -124,14 +126,15 @@ Json CalibrationJson(const asdrawn::Calibration& c)
 }  // namespace
 
 std::variant<int, Confirmation> Confirm(const poles::PoleDesign& design, const Correction& correction,
-                                        fieldsolver::MeshLevel level, const Tolerances& tolerances, std::ostream& err)
+                                        fieldsolver::MeshLevel level, const SolverChoices& solver,
+                                        const Tolerances& tolerances, std::ostream& err)
 {
     Confirmation result;
     result.level = level;
     ConfirmRun first;
     first.name = "corrected";
     first.dimensions = correction.corrected;
-    std::variant<int, ConfirmRun> run = SolverRun(design, first, level, tolerances, "solver run 1 of at most 2: ", err);
+    std::variant<int, ConfirmRun> run = SolverRun(design, first, level, solver, tolerances, "solver run 1 of at most 2: ", err);
     if (const int* code = std::get_if<int>(&run))
         return *code;
     result.runs.push_back(std::get<ConfirmRun>(run));
@@ -157,7 +160,7 @@ std::variant<int, Confirmation> Confirm(const poles::PoleDesign& design, const C
     second.name = "corrected again with the fitted model";
     second.dimensions = result.again->corrected;
     second.calibration = result.fit->calibration;
-    run = SolverRun(design, second, level, tolerances, "solver run 2 of 2: ", err);
+    run = SolverRun(design, second, level, solver, tolerances, "solver run 2 of 2: ", err);
     if (const int* code = std::get_if<int>(&run)) {
         result.secondRunFailed = *code;  // the first run took as long: it is kept
         return result;
