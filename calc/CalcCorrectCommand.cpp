@@ -312,7 +312,8 @@ void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, cons
             comments->push_back(kPartialNote);
     }
     platform::WriteOutputFile(output, response::TouchstoneText(ConfirmedModelCurve(design, *confirmed), model));
-    platform::WriteOutputFile(SolverCurvePath(output), response::PassiveTouchstoneText(last.check.Finest().curve, solver));
+    platform::WriteOutputFile(SolverCurvePath(output),
+                              response::PassiveTouchstoneText(last.check.Finest().curve, solver));
 }
 
 ResponsePlot PlotOf(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,
