@@ -15,6 +15,7 @@
 #include "asdrawn/AsDrawnModel.h"
 #include "calc/CalcCorrectConfirm.h"
 #include "calc/CalcDesignArguments.h"
+#include "calc/CalcMessages.h"
 #include "calc/CalcOutputs.h"
 #include "calc/CalcResponsePlot.h"
 #include "calc/CalcSimulateCommand.h"
@@ -351,12 +352,12 @@ int WriteFiles(const poles::PoleDesign& design, const Correction& c, const std::
             platform::WriteOutputFile(*options.dimensions, DimensionsFileText(HandedOver(c, confirmed)));
         if (options.plot) {
             if (const std::optional<std::string> problem = SaveResponsePlot(PlotOf(design, c, confirmed, *options.plot))) {
-                streams.err << "farrowick-calc: " << *problem << '\n';
+                ReportLine(streams.err, *problem);
                 return kExitFault;
             }
         }
     } catch (const std::exception& error) {
-        streams.err << "farrowick-calc: " << error.what() << '\n';
+        ReportLine(streams.err, error.what());
         return kExitFault;
     }
     return kExitOk;
@@ -384,7 +385,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
         return ReportUsageError(streams.err, UsageError{*problem});
     if (options.dimensions) {
         if (const std::optional<std::string> problem = OutputFileProblem("--dimensions", *options.dimensions)) {
-            streams.err << "farrowick-calc: " << *problem << '\n';
+            ReportLine(streams.err, *problem);
             return kExitFault;
         }
     }
@@ -403,7 +404,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     try {
         correction = Correct(design);
     } catch (const std::exception& error) {
-        streams.err << "farrowick-calc: the design cannot be corrected: " << error.what() << '\n';
+        ReportLine(streams.err, "the design cannot be corrected: ", error.what());
         return kExitFault;
     }
     SensitivityOrProblem sensitivity;
@@ -419,7 +420,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     std::optional<Confirmation> confirmed;
     if (options.confirm && correction.Met()) {
         if (const std::optional<std::string> problem = ConfirmOutputsProblem(options)) {
-            streams.err << "farrowick-calc: " << *problem << '\n';
+            ReportLine(streams.err, *problem);
             return kExitFault;
         }
         std::variant<int, Confirmation> confirmation =
@@ -435,8 +436,8 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     if (const int code = WriteFiles(design, correction, confirmed, options, streams); code != kExitOk)
         return code;
     if (!correction.Met()) {
-        streams.err << "farrowick-calc: no correction meets the target: " << ShortfallText(correction.after)
-                    << (options.confirm ? "; nothing sent to the field solver" : "") << '\n';
+        ReportLine(streams.err, "no correction meets the target: ", ShortfallText(correction.after),
+                   options.confirm ? "; nothing sent to the field solver" : "");
         return kExitFault;
     }
     return kExitOk;
@@ -451,12 +452,12 @@ std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator,
     try {
         correction = Correct(chosen.design, options);
     } catch (const std::exception& error) {
-        err << "farrowick-calc: the design cannot be corrected: " << error.what() << '\n';
+        ReportLine(err, "the design cannot be corrected: ", error.what());
         return kExitFault;
     }
     if (!correction.Met()) {
-        err << "farrowick-calc: --corrected: no correction meets the target: " << ShortfallText(correction.after)
-            << "; nothing written\n";
+        ReportLine(err, "--corrected: no correction meets the target: ", ShortfallText(correction.after),
+                   "; nothing written");
         return kExitFault;
     }
     chosen.design = correction::CorrectedDesign(chosen.design, correction.corrected);
