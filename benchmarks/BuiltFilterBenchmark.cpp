@@ -58,6 +58,7 @@ void Drift(benchmark::State& state)
     builtfilter::DriftOptions options;
     options.box = *builtfilter::FindMetal("aluminium");
     options.rods = *builtfilter::FindMetal("brass");
+    options.screws = options.rods;
     for (auto _ : state)
         benchmark::DoNotOptimize(builtfilter::RunDrift(c.design, c.geometry, options));
 }

@@ -143,6 +143,17 @@ BandFigures MeasureBand(const asdrawn::CoupledLineNetwork& network, const poles:
     return result;
 }
 
+long double PrototypeWorstReturnLossDb(const poles::PoleDesign& design)
+{
+    long double worst = 0;
+    constexpr int kPoints = 801;
+    for (int i = 0; i < kPoints; ++i) {
+        const long double w = correction::kCentralBand * (-1 + 2.0L * i / (kPoints - 1));
+        worst = std::max(worst, correction::PrototypeReflection(design, correction::FrequencyAt(design, w)));
+    }
+    return ReturnLossDb(worst);
+}
+
 long double MeasureReturnLoss(const asdrawn::CoupledLineNetwork& network, const poles::PoleDesign& design)
 {
     // The same spacing as MeasureBand's grid, over the central band alone.

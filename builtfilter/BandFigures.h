@@ -27,6 +27,9 @@ struct BandFigures {
 inline constexpr int kBandGridPoints = 121;
 BandFigures MeasureBand(const asdrawn::CoupledLineNetwork& network, const poles::PoleDesign& design);
 
+// The prototype's own worst return loss over the central band, dB.
+long double PrototypeWorstReturnLossDb(const poles::PoleDesign& design);
+
 // The worst return loss alone, from the same grid over the central band.
 long double MeasureReturnLoss(const asdrawn::CoupledLineNetwork& network, const poles::PoleDesign& design);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "builtfilter/CutGeometry.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace farrowick::builtfilter {
@@ -42,6 +43,18 @@ void PlaceTap(Tap& tap, const FilterGeometry& g)
     tap.toX = rod.x + (left ? -1 : 1) * rod.diameter / 2;
 }
 
+// A screw stays on its rod's axis in the wall its open end faces.
+void PlaceScrew(geometry::TuningScrew& screw, const FilterGeometry& g)
+{
+    const Rod& rod = RodNumbered(g, screw.rod);
+    const bool up = GroundedAtBottom(rod);
+    screw.x = rod.x;
+    screw.y = up ? g.insideHeight : 0;
+    screw.z = rod.z;
+    screw.tipY = up ? screw.y - screw.depth : screw.depth;
+    screw.gap = geometry::OpenGapOf(g, rod) - screw.depth;
+}
+
 void Relayout(FilterGeometry& g)
 {
     for (Rod& rod : g.rods) {
@@ -50,6 +63,8 @@ void Relayout(FilterGeometry& g)
     }
     for (Tap& tap : g.taps)
         PlaceTap(tap, g);
+    for (geometry::TuningScrew& screw : g.screws)
+        PlaceScrew(screw, g);
     if (!g.rods.empty()) {
         g.rodLength = g.rods.front().length;
         g.openEndGap = g.insideHeight - g.rodLength;
@@ -72,6 +87,8 @@ std::vector<CutDimension> CutDimensionsOf(const FilterGeometry& drawn)
     dimensions.push_back({"output tap height", DimensionKind::Tap});
     dimensions.push_back({"box depth", DimensionKind::Other});
     dimensions.push_back({"rod diameter", DimensionKind::Other});
+    for (const geometry::TuningScrew& screw : drawn.screws)
+        dimensions.push_back({"rod " + std::to_string(screw.rod) + " screw depth", DimensionKind::Other});
     return dimensions;
 }
 
@@ -95,6 +112,8 @@ FilterGeometry Cut(const FilterGeometry& drawn, std::span<const long double> dev
     g.taps[0].heightFromGround += rest[2];
     g.taps[1].heightFromGround += rest[3];
     g.depth += rest[4];
+    for (std::size_t k = 0; k < g.screws.size(); ++k)
+        g.screws[k].depth = std::max(0.0L, g.screws[k].depth + rest[6 + k]);
     Relayout(g);
     return g;
 }
@@ -115,6 +134,8 @@ FilterGeometry Expanded(const FilterGeometry& drawn, const Strains& strains)
     }
     for (Tap& tap : g.taps)
         tap.heightFromGround *= rods;
+    for (geometry::TuningScrew& screw : g.screws)
+        screw.depth *= 1 + strains.screws;
     Relayout(g);
     return g;
 }

@@ -18,7 +18,7 @@ enum class DimensionKind {
     Length,   // a rod's length from its grounded wall
     Spacing,  // a spacing centre to centre, or an end clearance
     Tap,      // a tap's height from the grounded wall
-    Other,    // the box's depth, the rod stock's diameter
+    Other,    // the box's depth, the rod stock's diameter, a tuning screw's depth
 };
 
 struct CutDimension {
@@ -28,7 +28,8 @@ struct CutDimension {
 
 // Every dimension the builder cuts, in this order: each rod's length, each
 // spacing, the left and right end clearances, the input and output taps'
-// heights, the box's depth, the rod diameter (one stock for every rod).
+// heights, the box's depth, the rod diameter (one stock for every rod), and
+// where the drawing carries tuning screws each one's depth.
 std::vector<CutDimension> CutDimensionsOf(const geometry::FilterGeometry& drawn);
 
 // The drawing with each dimension off by its deviation (mm, in
@@ -42,13 +43,14 @@ geometry::FilterGeometry Cut(const geometry::FilterGeometry& drawn, std::span<co
 struct Strains {
     long double box = 0;
     long double rods = 0;
+    long double screws = 0;  // their depth into the box
 };
 
 // The filter grown by the strains: the box's inside and every place fixed in
 // its walls (the rods' bases, the connectors) by the box's, the rods' length,
 // diameter and the taps' heights along them by the rods'. Which metal grows
-// more sets the open ends' gaps. The tap wire's own diameter is the model's
-// constant and does not grow.
+// more sets the open ends' gaps; a tuning screw's depth by the screws'. The
+// tap wire's own diameter is the model's constant and does not grow.
 geometry::FilterGeometry Expanded(const geometry::FilterGeometry& drawn, const Strains& strains);
 
 }  // namespace farrowick::builtfilter

@@ -15,7 +15,7 @@ BandFigures FiguresAt(const poles::PoleDesign& design, const geometry::FilterGeo
                       long double temperatureC)
 {
     const long double dT = temperatureC - options.referenceC;
-    const Strains strains{options.box.expansionPerK * dT, options.rods.expansionPerK * dT};
+    const Strains strains{options.box.expansionPerK * dT, options.rods.expansionPerK * dT, options.screws.expansionPerK * dT};
     const asdrawn::AsDrawnModel model(Expanded(drawn, strains), std::numeric_limits<long double>::infinity());
     return MeasureBand(model.Network(), design);
 }

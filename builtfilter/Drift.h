@@ -18,6 +18,7 @@ namespace farrowick::builtfilter {
 struct DriftOptions {
     Metal box;
     Metal rods;
+    Metal screws;  // their depth, where the drawing carries them
     long double fromC = -30;
     long double toC = 70;
     int temperatures = 101;  // from fromC to toC inclusive, 2 or more

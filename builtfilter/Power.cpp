@@ -123,8 +123,10 @@ double EdgeEnhancement(double gapMm, double edgeRadiusMm)
 std::vector<double> OpenGaps(const geometry::FilterGeometry& g)
 {
     std::vector<double> gaps;
-    for (const geometry::Rod& rod : g.rods)
-        gaps.push_back(static_cast<double>(rod.openY > rod.groundY ? g.insideHeight - rod.openY : rod.openY));
+    for (std::size_t i = 0; i < g.rods.size(); ++i) {
+        const long double wall = geometry::OpenGapOf(g, g.rods[i]);
+        gaps.push_back(static_cast<double>(i < g.screws.size() ? wall - g.screws[i].depth : wall));
+    }
     return gaps;
 }
 

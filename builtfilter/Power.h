@@ -44,7 +44,7 @@ struct RodPower {
     double peakVoltageV = 0;      // the largest over the band at 1 W, peak
     double peakFieldVPerM = 0;    // in its gap then, with the edge's enhancement
     double atMHz = 0;             // where over the band
-    double gapMm = 0;             // from the open end to what it faces
+    double gapMm = 0;             // from the open end to what it faces (its screw, or the wall)
     double enhancement = 1;
     double dissipatedW = 0;       // at the design's centre, at 1 W
 };
@@ -90,7 +90,8 @@ std::vector<double> Dissipation(const asdrawn::CoupledLineNetwork& network, cons
 
 EnergyDelay EnergyDelayAt(const asdrawn::CoupledLineNetwork& network, double frequencyMHz);
 
-// The open ends' gaps, mm, rods in order.
+// The open ends' gaps to what they face, mm, rods in order: the screw's face
+// where the drawing carries one, else the wall.
 std::vector<double> OpenGaps(const geometry::FilterGeometry& g);
 
 PowerResult RunPower(const poles::PoleDesign& design, const geometry::FilterGeometry& drawn, const PowerOptions& options);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "asdrawn/AsDrawnModel.h"
+#include "asdrawn/TuningScrew.h"
 #include "builtfilter/SampleStream.h"
 
 namespace farrowick::builtfilter {
@@ -59,8 +60,28 @@ double CapacitanceFor(const Rod& rod, double frequencyHz)
 
 struct Nominal {
     std::vector<double> resonancesHz;
-    std::vector<ScrewReach> reach;
 };
+
+// How far rod i's screw moves its open end's capacitance from where the
+// sample has it.
+ScrewReach ReachOf(const asdrawn::AsDrawnModel& model, const geometry::FilterGeometry& g, std::size_t i,
+                   const ToleranceOptions& options)
+{
+    if (options.screwReach)
+        return options.screwReach(i);
+    const geometry::Rod& rod = g.rods[i];
+    const geometry::ScrewThread thread =
+        i < g.screws.size() ? g.screws[i].thread : *geometry::FindScrewThread(geometry::kDefaultScrewThread);
+    const double depth = i < g.screws.size() ? static_cast<double>(g.screws[i].depth) : 0;
+    const double gap = static_cast<double>(geometry::OpenGapOf(g, rod));
+    const double deepest = std::max(depth, gap - static_cast<double>(options.minimumScrewGapMm));
+    const auto capacitance = [&](double d) {
+        return asdrawn::ScrewCapacitance(static_cast<double>(rod.diameter) / 2, gap, model.RodImpedances()[i],
+                                         static_cast<double>(thread.ElectricalDiameter()), d);
+    };
+    const double now = capacitance(depth);
+    return {-now, capacitance(deepest) - now};
+}
 
 ToleranceSample RunSample(const poles::PoleDesign& design, const geometry::FilterGeometry& drawn, const Nominal& nominal,
                           const std::vector<CutDimension>& dimensions, const ToleranceOptions& options,
@@ -69,8 +90,10 @@ ToleranceSample RunSample(const poles::PoleDesign& design, const geometry::Filte
     ToleranceSample sample;
     const std::vector<long double> deviations = DrawDeviations(dimensions, options, index);
     std::optional<asdrawn::AsDrawnModel> model;
+    geometry::FilterGeometry cut;
     try {
-        model.emplace(Cut(drawn, deviations), kInfinity);
+        cut = Cut(drawn, deviations);
+        model.emplace(cut, kInfinity);
     } catch (const std::invalid_argument&) {
         sample.laidOut = false;
         return sample;
@@ -84,8 +107,10 @@ ToleranceSample RunSample(const poles::PoleDesign& design, const geometry::Filte
     sample.tunable = true;
     for (std::size_t i = 0; i < rods.size(); ++i) {
         const double wanted = CapacitanceFor(rods[i], nominal.resonancesHz[i]) - rods[i].capacitance;
-        const double reached = std::clamp(wanted, nominal.reach[i].lowerF, nominal.reach[i].upperF);
-        sample.tunable = sample.tunable && reached == wanted;
+        const ScrewReach reach = ReachOf(*model, cut, i, options);
+        const double reached = std::clamp(wanted, reach.lowerF, reach.upperF);
+        // A part in a million of the end's capacitance is the round trip's, not the screw's.
+        sample.tunable = sample.tunable && std::abs(reached - wanted) <= 1e-6 * rods[i].capacitance;
         tuned.push_back(std::max(0.0, rods[i].capacitance + reached));
     }
     const long double after = MeasureReturnLoss(model->Network().WithOpenEndCapacitances(tuned), design);
@@ -94,22 +119,19 @@ ToleranceSample RunSample(const poles::PoleDesign& design, const geometry::Filte
     return sample;
 }
 
-Nominal NominalOf(const geometry::FilterGeometry& drawn, const ToleranceOptions& options)
+Nominal NominalOf(const geometry::FilterGeometry& drawn)
 {
     const asdrawn::AsDrawnModel model(drawn, kInfinity);
     Nominal nominal;
-    const std::vector<Rod> rods = RodsOf(model);
-    for (std::size_t i = 0; i < rods.size(); ++i) {
-        nominal.resonancesHz.push_back(ResonanceHz(rods[i]));
-        nominal.reach.push_back(options.screwReach ? options.screwReach(drawn, i) : ScrewReach{-kInfinity, kInfinity});
-    }
+    for (const Rod& rod : RodsOf(model))
+        nominal.resonancesHz.push_back(ResonanceHz(rod));
     return nominal;
 }
 
 std::vector<ToleranceSample> RunSamples(const poles::PoleDesign& design, const geometry::FilterGeometry& drawn,
                                         const ToleranceOptions& options)
 {
-    const Nominal nominal = NominalOf(drawn, options);
+    const Nominal nominal = NominalOf(drawn);
     const std::vector<CutDimension> dimensions = CutDimensionsOf(drawn);
     std::vector<ToleranceSample> samples(options.samples);
     std::atomic<std::size_t> next{0}, done{0};

@@ -49,9 +49,12 @@ struct ToleranceOptions {
     // A filter passes with at least this worst return loss over the central
     // 80 % of the band.
     long double requiredReturnLossDb = 18;
-    // Each rod's screw reach, given the drawing and the rod's index; none:
-    // every offset can be tuned out.
-    std::function<ScrewReach(const geometry::FilterGeometry&, std::size_t)> screwReach;
+    // The least gap a screw may leave to its rod's end (the deepest it goes).
+    long double minimumScrewGapMm = geometry::kDefaultMinimumScrewGapMm;
+    // Each rod's screw reach by its index, in place of the screws' own: from
+    // the depth drawn (flush, the default thread, where the drawing has no
+    // screws) out to flush and in to the minimum gap, in the sample as cut.
+    std::function<ScrewReach(std::size_t)> screwReach;
     // Called from the calling thread with the samples done so far.
     std::function<void(std::size_t)> progress;
     const std::atomic<bool>* stop = nullptr;  // set to end the run early (ToleranceStopped)

@@ -19,6 +19,7 @@
 #include "calc/CalcOutputs.h"
 #include "calc/CalcResponsePlot.h"
 #include "calc/CalcSimulateCommand.h"
+#include "calc/CalcSolverRun.h"
 #include "calc/CalcSubcommands.h"
 #include "fieldsolver/Mesh.h"
 #include "correction/Correction.h"
@@ -85,11 +86,15 @@ constexpr const char* kFooter =
     "over the model's; -o writes the model's to FILE and the solver's to\n"
     "FILE.solver.s2p (FILE's own suffix).\n"
     "\n"
-    "Exit status: 0 when the corrected dimensions meet every target (whatever\n"
-    "the solver then says), 1 when no correction meets them (the figures that\n"
-    "fall short are named; nothing is solved), the design faults or a file\n"
-    "cannot be written, 2 for a usage error, 3 openEMS is not installed, 4 the\n"
-    "solver failed, 130 cancelled.";
+    "--json prints one line, the same figures with camelCase keys.\n"
+    "\n"
+    "Exit status: 0 when the corrected dimensions meet every target (and, with\n"
+    "--confirm, the solver confirms them), 1 when no correction meets them (the\n"
+    "figures that fall short are named; nothing is solved and no file written),\n"
+    "the solver does not confirm them (every file still written, the\n"
+    "confirmation false), the design faults or a file cannot be written, 2 for\n"
+    "a usage error, 3 openEMS is not installed, 4 the solver failed, 130\n"
+    "cancelled.";
 
 struct CorrectOptions {
     bool json = false;
@@ -100,7 +105,10 @@ struct CorrectOptions {
     bool confirm = false;
     std::string mesh;  // normal when not given
     fieldsolver::MeshLevel level = fieldsolver::MeshLevel::Normal;
+    SolverChoices solver;
 };
+
+CorrectionOptions OptionsOf(const ScrewRequest& request, bool fixedFromRequest);
 
 struct Units {
     long double perMm = 1;
@@ -160,6 +168,65 @@ std::string SensitivityText(const SensitivityOrProblem& result, const Units& uni
     return out.str();
 }
 
+std::string ModeText(const ScrewReport& report)
+{
+    switch (report.mode) {
+    case ScrewMode::Nominal: return "at the nominal depth, " + FixedText(report.askedPct, 2) + " % asked each way";
+    case ScrewMode::Fixed: return "at the depth given";
+    case ScrewMode::Out: break;
+    }
+    return "out";
+}
+
+// Each screw: its depth, the gap it leaves, its rod's range from the screw
+// flush to its deepest, the share of it either side, and MHz per turn.
+std::string ScrewsText(const Correction& c, const Units& units, char sep)
+{
+    if (!c.screws || !c.corrected.screws)
+        return "\nTuning screws: out (--no-screws); the filter can only be tuned lower.\n";
+    const ScrewReport& s = *c.screws;
+    std::ostringstream out;
+    out << "\nTuning screws, " << c.corrected.screws->thread << ", " << ModeText(s) << " (range: MHz with the screw flush ... at its deepest, "
+        << Fixed(c.corrected.screws->minimumGap * units.perMm, units.decimals, sep) << " " << units.name << " short of the rod):\n";
+    out << Padded("Rod", 5, false) << Padded("depth " + std::string(units.name), 12) << Padded("gap left", 10)
+        << Padded("range MHz", 22) << Padded("up / down %", 16) << Padded("MHz/turn", 10) << '\n';
+    for (std::size_t i = 0; i < s.rods.size(); ++i) {
+        const asdrawn::ScrewTuning& t = s.rods[i];
+        const double gap = t.deepestMm + static_cast<double>(c.corrected.screws->minimumGap) - t.depthMm;
+        const double pct = 100 / s.centreMHz;
+        const bool short_ = s.askedPct > 0 && (s.UpMHz(i) * pct < s.askedPct * (1 - 1e-9) || s.DownMHz(i) * pct < s.askedPct * (1 - 1e-9));
+        out << Padded(std::to_string(t.rod), 5, false) << Padded(Fixed(t.depthMm * units.perMm, units.decimals, sep), 12)
+            << Padded(Fixed(gap * units.perMm, units.decimals, sep), 10)
+            << Padded(Fixed(t.flushMHz, 2, sep) + " ... " + Fixed(t.deepestMHz, 2, sep), 22)
+            << Padded(Fixed(s.UpMHz(i) * pct, 2, sep) + " / " + Fixed(s.DownMHz(i) * pct, 2, sep), 16)
+            << Padded(Fixed(t.mhzPerTurn, 3, sep), 10) << (short_ ? "  short" : "") << '\n';
+    }
+    return out.str();
+}
+
+// Which rods' screws cannot give the asked range, with the figures.
+std::string ScrewShortfallText(const ScrewReport& s)
+{
+    std::string text;
+    for (std::size_t i = 0; i < s.rods.size(); ++i) {
+        const double up = s.UpMHz(i) / s.centreMHz * 100;
+        const double down = s.DownMHz(i) / s.centreMHz * 100;
+        if (up >= s.askedPct * (1 - 1e-9) && down >= s.askedPct * (1 - 1e-9))
+            continue;
+        text += (text.empty() ? "" : "; ") + std::string("rod ") + std::to_string(s.rods[i].rod) + "'s screw gives +" +
+                FixedText(up, 2) + " / -" + FixedText(down, 2) + " % (asked " + FixedText(s.askedPct, 2) + " %)";
+    }
+    return text;
+}
+
+// A warning where the screws cannot give the asked range, on `err`.
+void WarnOfScrews(const Correction& c, std::ostream& err)
+{
+    if (!c.TuningMet())
+        ReportLine(err, "warning: the tuning screws cannot give the range asked: ", ScrewShortfallText(*c.screws),
+                   "; a wider thread (--screw) gives more");
+}
+
 std::string TableText(const poles::PoleDesign& design, const Correction& c, const SensitivityOrProblem& sensitivity,
                       const Units& units, char sep)
 {
@@ -191,9 +258,12 @@ std::string TableText(const poles::PoleDesign& design, const Correction& c, cons
             << Padded(FigureText(a, sep), 22) << Padded(Fixed(a.limit, a.unit == "zeros" ? 0 : 3, sep), 10)
             << (a.Met() ? "" : "  short") << '\n';
     }
+    out << ScrewsText(c, units, sep);
     out << SensitivityText(sensitivity, units, sep);
     out << '\n' << (c.Met() ? "The corrected dimensions meet every target." : "No correction meets the target.") << '\n';
-    if (!c.Met() && c.corrected == Rounded(c.design))
+    Dimensions cut = c.corrected;
+    cut.screws.reset();
+    if (!c.Met() && cut == Rounded(c.design))
         out << "None comes nearer than the design's own dimensions, which are kept.\n";
     return out.str();
 }
@@ -207,12 +277,41 @@ Json DimensionsJson(const Dimensions& d, const Units& units)
     Json spacings = Json::array();
     for (const long double s : d.spacings)
         spacings.push_back(static_cast<double>(s * units.perMm));
-    out["rod_lengths"] = rods;
+    out["rodLengths"] = rods;
     out["spacings"] = spacings;
-    out["end_clearance"] = static_cast<double>(d.endClearance * units.perMm);
-    out["tap_height"] = static_cast<double>(d.tapHeight * units.perMm);
-    out["box_inside_length"] = static_cast<double>(d.BoxWidth() * units.perMm);
+    out["endClearance"] = static_cast<double>(d.endClearance * units.perMm);
+    out["tapHeight"] = static_cast<double>(d.tapHeight * units.perMm);
+    out["boxInsideLength"] = static_cast<double>(d.BoxWidth() * units.perMm);
     return out;
+}
+
+Json ScrewsJson(const Correction& c, const Units& units)
+{
+    if (!c.screws || !c.corrected.screws)
+        return nullptr;
+    const ScrewReport& s = *c.screws;
+    Json rods = Json::array();
+    for (std::size_t i = 0; i < s.rods.size(); ++i) {
+        const asdrawn::ScrewTuning& t = s.rods[i];
+        rods.push_back({{"rod", t.rod},
+                        {"depth", t.depthMm * static_cast<double>(units.perMm)},
+                        {"deepest", t.deepestMm * static_cast<double>(units.perMm)},
+                        {"capacitancePf", t.capacitancePf},
+                        {"resonanceMHz", t.frequencyMHz},
+                        {"flushMHz", t.flushMHz},
+                        {"deepestMHz", t.deepestMHz},
+                        {"rangeUpMHz", s.UpMHz(i)},
+                        {"rangeDownMHz", s.DownMHz(i)},
+                        {"mhzPerMm", t.mhzPerMm},
+                        {"mhzPerTurn", t.mhzPerTurn}});
+    }
+    const char* mode = s.mode == ScrewMode::Nominal ? "nominal" : "fixed";
+    return {{"thread", c.corrected.screws->thread},
+            {"mode", mode},
+            {"tuningRangePct", s.askedPct},
+            {"minimumGap", static_cast<double>(c.corrected.screws->minimumGap * units.perMm)},
+            {"met", s.Met()},
+            {"rods", rods}};
 }
 
 Json FiguresJson(const Assessment& a)
@@ -231,13 +330,13 @@ Json SensitivityJson(const SensitivityTable& sensitivity)
     Json rows = Json::array();
     for (const Sensitivity& row : sensitivity.rows)
         rows.push_back({{"dimension", row.dimension},
-                        {"centre_shift_plus_mhz", static_cast<double>(row.centreShiftPlusMHz)},
-                        {"centre_shift_minus_mhz", static_cast<double>(row.centreShiftMinusMHz)},
-                        {"worst_return_loss_plus_db", static_cast<double>(row.worstReturnLossPlusDb)},
-                        {"worst_return_loss_minus_db", static_cast<double>(row.worstReturnLossMinusDb)}});
-    return {{"step_mm", static_cast<double>(sensitivity.stepMm)},
-            {"centre_mhz", static_cast<double>(sensitivity.centreMHz)},
-            {"worst_return_loss_db", static_cast<double>(sensitivity.worstReturnLossDb)},
+                        {"centreShiftPlusMHz", static_cast<double>(row.centreShiftPlusMHz)},
+                        {"centreShiftMinusMHz", static_cast<double>(row.centreShiftMinusMHz)},
+                        {"worstReturnLossPlusDb", static_cast<double>(row.worstReturnLossPlusDb)},
+                        {"worstReturnLossMinusDb", static_cast<double>(row.worstReturnLossMinusDb)}});
+    return {{"stepMm", static_cast<double>(sensitivity.stepMm)},
+            {"centreMHz", static_cast<double>(sensitivity.centreMHz)},
+            {"worstReturnLossDb", static_cast<double>(sensitivity.worstReturnLossDb)},
             {"rows", rows}};
 }
 
@@ -248,21 +347,22 @@ std::string JsonText(const Correction& c, const SensitivityOrProblem& sensitivit
     out["units"] = units.name;
     out["design"] = DimensionsJson(c.design, units);
     out["corrected"] = DimensionsJson(c.corrected, units);
-    out["measured"] = {{"input_resonator_mhz", static_cast<double>(c.measured.inputResonatorMHz)},
-                       {"external_q", static_cast<double>(c.measured.externalQ)},
-                       {"target_external_q", static_cast<double>(c.measured.targetExternalQ)}};
-    out["figures_design"] = FiguresJson(c.before);
-    out["figures_corrected"] = FiguresJson(c.after);
+    out["measured"] = {{"inputResonatorMHz", static_cast<double>(c.measured.inputResonatorMHz)},
+                       {"externalQ", static_cast<double>(c.measured.externalQ)},
+                       {"targetExternalQ", static_cast<double>(c.measured.targetExternalQ)}};
+    out["figuresDesign"] = FiguresJson(c.before);
+    out["figuresCorrected"] = FiguresJson(c.after);
+    out["screws"] = ScrewsJson(c, units);
     out["met"] = c.Met();
     if (const std::string* problem = std::get_if<std::string>(&sensitivity)) {
         out["sensitivity"] = nullptr;
-        out["sensitivity_problem"] = *problem;
+        out["sensitivityProblem"] = *problem;
     } else {
         out["sensitivity"] = SensitivityJson(std::get<SensitivityTable>(sensitivity));
     }
     if (confirmation)
         out["confirmation"] = ConfirmationJson(*confirmation, units.perMm);
-    return out.dump(2) + '\n';
+    return out.dump() + '\n';
 }
 
 response::SParameterCurve CurveOf(const poles::PoleDesign& design, const Dimensions& d)
@@ -298,7 +398,7 @@ void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, cons
                                                                     " dimensions, lossless",
                                                                 BandText(design)}));
     platform::WriteOutputFile(SolverCurvePath(output),
-                              response::TouchstoneText(last.check.Finest().curve,
+                              response::PassiveTouchstoneText(last.check.Finest().curve,
                                                        {"Farrowick: field solver (openEMS, " +
                                                             fieldsolver::MeshLevelName(confirmed->level) + " mesh), " +
                                                             last.name + " dimensions",
@@ -391,6 +491,9 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     }
     if (!options.mesh.empty() && !options.confirm)
         return ReportUsageError(streams.err, UsageError{"--mesh is the solver's, and goes with --confirm"});
+    if ((options.solver.threads > 0 || options.solver.jobs > 0 || options.solver.fullBox) && !options.confirm)
+        return ReportUsageError(streams.err,
+                                UsageError{"--threads, --jobs and --full-box are the solver's, and go with --confirm"});
     if (!options.mesh.empty() && !fieldsolver::ParseMeshLevel(options.mesh, options.level))
         return ReportUsageError(streams.err, UsageError{"--mesh takes draft, normal or fine, not \"" + options.mesh + "\""});
     std::variant<int, CalcDesign> run = arguments.RunForDesign(streams.err);
@@ -400,9 +503,12 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     // Before minutes of solving, and where a table without the rod's
     // diameter would not show that the rod was fitted.
     WarnOfDesign(std::get<CalcDesign>(run), arguments.Separator(), streams.err);
+    const std::variant<UsageError, ScrewRequest> screws = arguments.ReadScrews(design.rods.size());
+    if (const UsageError* error = std::get_if<UsageError>(&screws))
+        return ReportUsageError(streams.err, *error);
     Correction correction;
     try {
-        correction = Correct(design);
+        correction = Correct(design, OptionsOf(std::get<ScrewRequest>(screws), true));
     } catch (const std::exception& error) {
         ReportLine(streams.err, "the design cannot be corrected: ", error.what());
         return kExitFault;
@@ -417,6 +523,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     const char separator = arguments.Separator();
     if (!options.json)
         streams.out << TableText(design, correction, sensitivity, units, separator) << std::flush;
+    WarnOfScrews(correction, streams.err);
     std::optional<Confirmation> confirmed;
     if (options.confirm && correction.Met()) {
         if (const std::optional<std::string> problem = ConfirmOutputsProblem(options)) {
@@ -424,7 +531,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
             return kExitFault;
         }
         std::variant<int, Confirmation> confirmation =
-            Confirm(design, correction, options.level, CorrectionOptions{}.tolerances, streams.err);
+            Confirm(design, correction, options.level, options.solver, CorrectionOptions{}.tolerances, streams.err);
         if (const int* code = std::get_if<int>(&confirmation))
             return *code;
         confirmed = std::move(std::get<Confirmation>(confirmation));
@@ -433,21 +540,48 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     }
     if (options.json)
         streams.out << JsonText(correction, sensitivity, units, confirmed);
+    // Files headed "corrected dimensions" only for a correction that meets
+    // its targets, as template --corrected draws none otherwise.
+    if (!correction.Met()) {
+        const bool files = options.output || options.plot || options.dimensions;
+        ReportLine(streams.err, "no correction meets the target: ", ShortfallText(correction.after),
+                   options.confirm ? "; nothing sent to the field solver" : "", files ? "; no file written" : "");
+        return kExitFault;
+    }
     if (const int code = WriteFiles(design, correction, confirmed, options, streams); code != kExitOk)
         return code;
-    if (!correction.Met()) {
-        ReportLine(streams.err, "no correction meets the target: ", ShortfallText(correction.after),
-                   options.confirm ? "; nothing sent to the field solver" : "");
+    // A script must not go on to cut metal the solver did not confirm.
+    if (confirmed && !confirmed->Last().agrees) {
+        ReportLine(streams.err, "the field solver does not confirm the correction: it still differs from the model "
+                                "by more than the targets");
         return kExitFault;
     }
     return kExitOk;
 }
 
+CorrectionOptions OptionsOf(const ScrewRequest& request, bool fixedFromRequest)
+{
+    CorrectionOptions options;
+    options.screws = kBuildersScrews;
+    options.screws.thread = request.thread;
+    options.screws.minimumGap = request.minimumGap;
+    options.screws.tuningRangePct = request.tuningRangePct.value_or(kDefaultTuningRangePct);
+    if (request.none)
+        options.screws.mode = ScrewMode::Out;
+    else if (fixedFromRequest && request.Explicit()) {
+        options.screws.mode = ScrewMode::Fixed;
+        options.screws.depths = request.depths;
+    }
+    return options;
+}
+
 }  // namespace
 
-std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator, std::ostream& err)
+std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator, const ScrewRequest& request,
+                                              std::ostream& err)
 {
-    const CorrectionOptions options;
+    // The correction places the screws; depths given set them afterwards.
+    const CorrectionOptions options = OptionsOf(request, false);
     Correction correction;
     try {
         correction = Correct(chosen.design, options);
@@ -460,8 +594,17 @@ std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator,
                    "; nothing written");
         return kExitFault;
     }
+    if (!request.Explicit())
+        WarnOfScrews(correction, err);
     chosen.design = correction::CorrectedDesign(chosen.design, correction.corrected);
     chosen.correction = TargetText(chosen.design, options.tolerances, separator);
+    chosen.screws = correction.corrected.screws;
+    if (correction.screws)
+        chosen.screwTuning = correction.screws->rods;
+    if (request.Explicit()) {
+        chosen.screws = request.Setting();
+        chosen.screwTuning.clear();
+    }
     return chosen;
 }
 
@@ -469,7 +612,7 @@ Subcommand AddCorrectCommand(CLI::App& calculator)
 {
     CLI::App& command = NewSubcommand(calculator, "correct", kDescription);
     command.footer(kFooter);
-    auto design = std::make_shared<DesignArguments>(command);
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::NotOffered, ScrewOption::Correction);
     auto options = std::make_shared<CorrectOptions>();
     command.add_flag("--json", options->json, "print JSON instead of the table");
     command.add_option("--units", options->units, "mm or in (mm)")->type_name("UNITS")->check(CLI::IsMember({"mm", "in"}));
@@ -486,6 +629,7 @@ Subcommand AddCorrectCommand(CLI::App& calculator)
                      "model, fit the model to it, correct again and run it once more");
     command.add_option("--mesh", options->mesh, "the solver's mesh with --confirm: draft, normal (default) or fine")
         ->type_name("LEVEL");
+    options->solver.AddTo(command);
     return {&command, [design, options](CalcStreams streams) { return Run(*design, *options, streams); }};
 }
 

@@ -14,4 +14,14 @@ std::optional<std::string> SaveResponsePlot(const ResponsePlot&)
     return PlotNameProblem({});
 }
 
+std::vector<std::pair<double, double>> HistogramOf(const std::vector<double>&, int)
+{
+    return {};
+}
+
+std::optional<std::string> SaveFigurePlot(const FigurePlot&)
+{
+    return PlotNameProblem({});
+}
+
 }  // namespace farrowick::calc

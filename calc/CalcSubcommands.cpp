@@ -22,6 +22,10 @@ std::vector<Subcommand> AddSubcommands(CLI::App& calculator)
     subcommands.push_back(AddResponseCommand(calculator));
     subcommands.push_back(AddSimulateCommand(calculator));
     subcommands.push_back(AddCorrectCommand(calculator));
+    subcommands.push_back(AddToleranceCommand(calculator));
+    subcommands.push_back(AddDriftCommand(calculator));
+    subcommands.push_back(AddPowerCommand(calculator));
+    subcommands.push_back(AddTuneCommand(calculator));
     return subcommands;
 }
 

@@ -67,6 +67,16 @@ Subcommand AddResponseCommand(CLI::App& calculator);
 // The dimensions corrected against the filter as drawn (calc/CalcCorrectCommand.cpp).
 Subcommand AddCorrectCommand(CLI::App& calculator);
 
+// What the built filter will do: its machining tolerance and yield, its drift
+// with temperature, the power it takes (calc/CalcToleranceCommand.cpp,
+// calc/CalcDriftCommand.cpp, calc/CalcPowerCommand.cpp).
+Subcommand AddToleranceCommand(CLI::App& calculator);
+Subcommand AddDriftCommand(CLI::App& calculator);
+Subcommand AddPowerCommand(CLI::App& calculator);
+
+// The advice from a measurement of the built filter (calc/CalcTuneCommand.cpp).
+Subcommand AddTuneCommand(CLI::App& calculator);
+
 // Adds every subcommand to the calculator's command line.
 std::vector<Subcommand> AddSubcommands(CLI::App& calculator);
 

@@ -40,6 +40,11 @@ Dimensions Rounded(const Dimensions& dimensions)
         spacing = RoundToHundredth(spacing);
     d.endClearance = RoundToHundredth(d.endClearance);
     d.tapHeight = RoundToHundredth(d.tapHeight);
+    if (d.screws) {
+        // Shallower, never past the minimum gap.
+        for (long double& depth : d.screws->depths)
+            depth = std::floor(depth * 100 + 1e-9L) / 100;
+    }
     return d;
 }
 
@@ -65,6 +70,8 @@ geometry::FilterGeometry GeometryOf(const poles::PoleDesign& design, const Dimen
 {
     geometry::GeometryOptions layout = options;
     layout.rodLength.reset();
+    if (!layout.screws)
+        layout.screws = dimensions.screws;
     return geometry::BuildGeometry(CorrectedDesign(design, dimensions), layout);
 }
 

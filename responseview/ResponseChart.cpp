@@ -415,7 +415,7 @@ bool IsChartFileName(const QString& path)
 namespace {
 
 // The whole file in memory, so that it reaches the disk through the one writer.
-QByteArray ResponseChartFile(const QString& suffix, const ChartContent& content, QSize size)
+QByteArray ChartFile(const QString& suffix, const QString& title, const ChartDrawing& draw, QSize size)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -427,7 +427,7 @@ QByteArray ResponseChartFile(const QString& suffix, const ChartContent& content,
         image.fill(Qt::white);
         {
             QPainter painter(&image);
-            DrawResponseChart(painter, area, content);
+            draw(painter, area);
         }
         drawn = image.save(&buffer, "PNG");
     } else if (suffix == QLatin1String("svg")) {
@@ -435,10 +435,8 @@ QByteArray ResponseChartFile(const QString& suffix, const ChartContent& content,
         svg->setOutputDevice(&buffer);
         svg->setSize(size);
         svg->setViewBox(area);
-        svg->setTitle(content.title);
-        drawn = system::PaintWhole<QPainter>(std::move(svg), [&](QSvgGenerator&, QPainter& painter) {
-            DrawResponseChart(painter, area, content);
-        });
+        svg->setTitle(title);
+        drawn = system::PaintWhole<QPainter>(std::move(svg), [&](QSvgGenerator&, QPainter& painter) { draw(painter, area); });
     } else {
         // 96 dots per inch on a page of the chart's own size: one dot per pixel.
         auto pdf = std::make_unique<QPdfWriter>(&buffer);
@@ -446,11 +444,9 @@ QByteArray ResponseChartFile(const QString& suffix, const ChartContent& content,
         pdf->setPageSize(QPageSize(QSizeF(size.width() * 0.75, size.height() * 0.75), QPageSize::Point,
                                    QString(), QPageSize::ExactMatch));
         pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf->setTitle(content.title);
+        pdf->setTitle(title);
         pdf->setCreator(QStringLiteral("Farrowick"));
-        drawn = system::PaintWhole<QPainter>(std::move(pdf), [&](QPdfWriter&, QPainter& painter) {
-            DrawResponseChart(painter, area, content);
-        });
+        drawn = system::PaintWhole<QPainter>(std::move(pdf), [&](QPdfWriter&, QPainter& painter) { draw(painter, area); });
     }
     if (!drawn || bytes.isEmpty())
         throw std::runtime_error("the " + suffix.toUpper().toStdString() + " chart could not be drawn");
@@ -459,7 +455,7 @@ QByteArray ResponseChartFile(const QString& suffix, const ChartContent& content,
 
 }  // namespace
 
-void SaveResponseChart(const QString& path, const ChartContent& content, QSize size)
+void SaveChart(const QString& path, const QString& title, const ChartDrawing& draw, QSize size)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (!IsChartFileName(path))
@@ -471,11 +467,17 @@ void SaveResponseChart(const QString& path, const ChartContent& content, QSize s
         throw std::runtime_error(*problem);
     QByteArray bytes;
     try {
-        bytes = ResponseChartFile(suffix, content, size);
+        bytes = ChartFile(suffix, title, draw, size);
     } catch (const std::runtime_error& error) {
         throw std::runtime_error("cannot write " + name + ": " + error.what());
     }
     platform::WriteOutputFile(name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void SaveResponseChart(const QString& path, const ChartContent& content, QSize size)
+{
+    SaveChart(path, content.title,
+              [&content](QPainter& painter, const QRectF& area) { DrawResponseChart(painter, area, content); }, size);
 }
 
 }  // namespace farrowick::responseview

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "response/SParameterCurve.h"
@@ -76,6 +77,11 @@ inline constexpr QSize kDefaultChartSize{900, 560};
 // readable reason (unknown suffix, file not writable). Needs a
 // QGuiApplication (the offscreen platform will do).
 void SaveResponseChart(const QString& path, const ChartContent& content, QSize size = kDefaultChartSize);
+
+// Any chart drawn into a file the same way: PNG, SVG or PDF by the suffix,
+// through the one writer, whole or not at all.
+using ChartDrawing = std::function<void(QPainter&, const QRectF&)>;
+void SaveChart(const QString& path, const QString& title, const ChartDrawing& draw, QSize size = kDefaultChartSize);
 
 // True for the suffixes SaveResponseChart knows.
 bool IsChartFileName(const QString& path);

@@ -15,6 +15,7 @@ DriftOptions Of(const char* box, const char* rods)
     DriftOptions options;
     options.box = *FindMetal(box);
     options.rods = *FindMetal(rods);
+    options.screws = options.rods;
     options.temperatures = 11;
     return options;
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,9 @@ TEST(Tolerance, SameSeedSameFiguresOnAnyThreadCount)
     EXPECT_NE(RunTolerance(c.design, c.geometry, options).centreMHz.p50, one.centreMHz.p50);
 }
 
-// Tuning never loses a filter, and a coarse cut needs it: the screws bring
-// back what the rods' lengths put off frequency.
+// Tuning never loses a filter, and a coarse cut needs it: screws that reach
+// both ways bring back what the rods' lengths put off frequency. Screws
+// drawn flush only lower a rod: a rod cut long stays low.
 TEST(Tolerance, TuningOnlyRaisesTheYield)
 {
     const CorrectedDesign& c = FivePoles();
@@ -90,18 +92,42 @@ TEST(Tolerance, TuningOnlyRaisesTheYield)
     options.tolerances = {0.1L, 0.05L, 0.05L, 0.05L};
     options.samples = 60;
     options.requiredReturnLossDb = 14;
+    options.screwReach = [](std::size_t) { return ScrewReach{-0.2e-12, 0.2e-12}; };
     const ToleranceResult result = RunTolerance(c.design, c.geometry, options);
-    EXPECT_LE(result.yieldBefore, result.yieldAfter);
     EXPECT_LT(result.yieldBefore, 1);
     EXPECT_GT(result.yieldAfter, result.yieldBefore);
+    EXPECT_GT(result.tunableFraction, 0.9);
     for (const ToleranceSample& s : result.all)
         EXPECT_GE(s.tunedReturnLossDb, s.cut.worstReturnLossDb);
-    EXPECT_GE(result.tunedReturnLossDb.p50, result.worstReturnLossDb.p50);
+    EXPECT_GT(result.tunedReturnLossDb.p50, result.worstReturnLossDb.p50);
 
-    // Screws that cannot move: nothing is tuned beyond what passes as cut.
-    options.screwReach = [](const geometry::FilterGeometry&, std::size_t) { return ScrewReach{0, 0}; };
-    const ToleranceResult fixed = RunTolerance(c.design, c.geometry, options);
+    const auto yieldWith = [&](std::function<ScrewReach(std::size_t)> reach) {
+        options.screwReach = std::move(reach);
+        const ToleranceResult r = RunTolerance(c.design, c.geometry, options);
+        EXPECT_LE(r.yieldBefore, r.yieldAfter);
+        return r;
+    };
+    const ToleranceResult fixed = yieldWith([](std::size_t) { return ScrewReach{0, 0}; });
     EXPECT_EQ(fixed.yieldAfter, fixed.yieldBefore);
+    EXPECT_EQ(fixed.tunableFraction, 0);
+    const ToleranceResult flush = yieldWith(nullptr);  // the screws' own reach: in only
+    EXPECT_LT(flush.tunableFraction, 0.2);
+}
+
+// A drawing with its screws in cuts their depths too, and tunes both ways.
+TEST(Tolerance, ScrewsDrawnInAreCutAndReachBothWays)
+{
+    const CorrectedDesign& c = FivePoles();
+    geometry::FilterGeometry drawn = c.geometry;
+    geometry::FitScrews(drawn, {std::string(geometry::kDefaultScrewThread), {2.0L}, geometry::kDefaultMinimumScrewGapMm});
+    const std::vector<CutDimension> dimensions = CutDimensionsOf(drawn);
+    EXPECT_EQ(dimensions.size(), CutDimensionsOf(c.geometry).size() + drawn.rods.size());
+    EXPECT_EQ(dimensions.back().name, "rod 5 screw depth");
+    ToleranceOptions options;
+    options.tolerances = {0.1L, 0.05L, 0.05L, 0.05L};
+    options.samples = 40;
+    const ToleranceResult result = RunTolerance(c.design, drawn, options);
+    EXPECT_GT(result.tunableFraction, 0.9);
 }
 
 TEST(Tolerance, RefusesAndStops)
