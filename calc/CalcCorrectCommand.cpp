@@ -557,10 +557,9 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     if (const int code = WriteFiles(design, correction, confirmed, options, streams); code != kExitOk)
         return code;
     if (confirmed && confirmed->secondRunFailed != 0) {
-        streams.err << "farrowick-calc: solver run 2 did not finish: run 1 is reported"
-                    << (options.output || options.plot || options.dimensions ? " and its files written, marked partial"
-                                                                           : "")
-                    << '\n';
+        const bool files = options.output || options.plot || options.dimensions;
+        ReportLine(streams.err, "solver run 2 did not finish: run 1 is reported",
+                   files ? " and its files written, marked partial" : "");
         return confirmed->secondRunFailed;
     }
     // A script must not go on to cut metal the solver did not confirm.
