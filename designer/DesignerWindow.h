@@ -92,6 +92,10 @@ public:
     QString saveDrillingTemplate(const QString& path);
     QString saveTouchstone(const QString& path);
 
+    // The size it opens at on a screen with this much room, where its
+    // contents would take `wanted` (more at large fonts).
+    static QSize StartSize(const QSize& available, const QSize& wanted);
+
     // Writes the state to the store (also on closing and at the end).
     bool saveState() const;
 

@@ -808,6 +808,40 @@ private slots:
         QTRY_VERIFY(!response.isVisible());
     }
 
+    // On a 1366 x 768 screen (its panel and the frame taken off), at any
+    // font size (this runs again at QT_FONT_DPI=144): the window fits, the
+    // buttons are on it, the tables show three rows under whole headers and
+    // no number is cut, even a 30 MHz box's.
+    void fitsALaptopScreen()
+    {
+        PoleInputs in = farrowick::poles::DefaultInputs();
+        in.centreFrequency = 30;
+        in.bandwidth = 1;
+        in.poles = 2;
+        window_->setInputs(in);
+        const QSize available(1366, 768 - 28);
+        window_->resize(DesignerWindow::StartSize(available, QSize(4000, 4000)));
+        QTest::qWait(50);
+        QVERIFY2(window_->width() <= available.width() && window_->height() <= available.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(window_->width()).arg(window_->height())));
+        for (QPushButton* button : window_->findChildren<QPushButton*>()) {
+            const QRect placed(button->mapTo(window_.get(), QPoint(0, 0)), button->size());
+            QVERIFY2(window_->rect().contains(placed), qPrintable(button->text()));
+        }
+        for (QTableWidget* table : {window_->rodTable(), window_->boxTable()}) {
+            QVERIFY(table->minimumHeight() >= 3 * table->verticalHeader()->defaultSectionSize());
+            const QFontMetrics metrics = table->fontMetrics();
+            for (int column = 0; column < table->columnCount(); ++column) {
+                const int width = table->columnWidth(column);
+                for (const QString& line : table->horizontalHeaderItem(column)->text().split(QLatin1Char('\n')))
+                    QVERIFY2(metrics.horizontalAdvance(line) < width, qPrintable(line));
+                for (int row = 0; row < table->rowCount(); ++row)
+                    QVERIFY2(metrics.horizontalAdvance(cell(table, row, column)) < width,
+                             qPrintable(cell(table, row, column)));
+            }
+        }
+    }
+
     void checkButtonAsksForTheDesignShown()
     {
         window_->setInputs(Chebyshev1296());
