@@ -66,6 +66,7 @@ PreparedRun Prepare(const poles::PoleDesign& design, std::optional<double> rodLe
 {
     geometry::GeometryOptions go;
     go.rodLength = rodLength;
+    go.screws = options.screws;
     const geometry::FilterGeometry g = geometry::BuildGeometry(design, go);
     const double conductivity = static_cast<double>(options.metal.conductivity);
     const bool lossy = std::isfinite(conductivity);

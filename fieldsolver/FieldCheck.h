@@ -38,6 +38,8 @@ struct CheckOptions {
     // first (a convergence study); empty: MeshLadder(level).
     std::vector<double> cells;
     bool tune = false;
+    // The tuning screws in; none: out.
+    std::optional<geometry::ScrewSetting> screws;
     // The metal of box and rods; the perfect conductor unless given.
     response::Conductor metal{"pec", std::numeric_limits<long double>::infinity()};
     // Non-empty: each mesh's model, probes and log are copied into
