@@ -236,6 +236,16 @@ std::optional<std::string> OutputsProblem(const SimulateOptions& o)
     return std::nullopt;
 }
 
+// The simulated loss, or that it lies within the solver's energy balance,
+// where a figure (even a negative one) would be the solver's error.
+std::string DissipatedText(const MetalLoss& loss, char separator)
+{
+    if (loss.measurable)
+        return FixedText(loss.dissipated * 100, 2, separator) + " % of the power at the centre";
+    return "too small to measure: within the solver's energy balance (" +
+           FixedText((kPowerSumLimit - 1) * 100, 1, separator) + " % of the power)";
+}
+
 // A lossy metal's figures beside the response model's.
 void PrintLoss(const CheckResult& r, const SimulateOptions& o, std::ostream& out)
 {
@@ -244,10 +254,11 @@ void PrintLoss(const CheckResult& r, const SimulateOptions& o, std::ostream& out
     out << "Metal:                  " << r.metal.name << " ("
         << SignificantText(r.metal.conductivity, 3)
         << " S/m), box and rods; the tap wires perfect\n"
-        << "Dissipated:             " << Fixed(loss.dissipated * 100, 2) << " % of the power at the centre; the model "
+        << "Dissipated:             " << DissipatedText(loss, o.separator) << "; the model "
         << Fixed(loss.modelInsertionLossDb, 2) << " dB insertion loss for " << r.metal.name << "\n"
         << "Unloaded Q:             "
-        << (loss.unloadedQ ? Fixed(*loss.unloadedQ, 0) + " implied by the simulated loss" : std::string("not found"))
+        << (loss.unloadedQ ? Fixed(*loss.unloadedQ, 0) + " implied by the simulated loss"
+                           : std::string(loss.measurable ? "not found" : "not measurable, the loss too small"))
         << ", the model's " << Fixed(loss.modelUnloadedQ, 0);
     if (loss.unloadedQ)
         out << " (" << (*loss.unloadedQ >= loss.modelUnloadedQ ? "+" : "")
@@ -344,7 +355,7 @@ nlohmann::ordered_json SummaryJson(const CheckResult& r, const poles::PoleDesign
                      {"conductivity", std::isfinite(r.metal.conductivity)
                                           ? Json(static_cast<double>(r.metal.conductivity)) : Json(nullptr)}};
     if (r.loss) {
-        json["dissipated"] = r.loss->dissipated;
+        json["dissipated"] = r.loss->measurable ? Json(r.loss->dissipated) : Json(nullptr);
         json["impliedUnloadedQ"] = r.loss->unloadedQ ? Json(*r.loss->unloadedQ) : Json(nullptr);
         json["modelUnloadedQ"] = r.loss->modelUnloadedQ;
         json["modelInsertionLossDb"] = r.loss->modelInsertionLossDb;
