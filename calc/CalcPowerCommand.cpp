@@ -118,17 +118,23 @@ std::string JsonText(const PowerResult& r, const PowerOptions& o, const std::opt
     return out.dump(2) + '\n';
 }
 
+// Watts as a builder reads them: whole from 100 W, else three digits.
+std::string Watts(double w, char sep)
+{
+    return w >= 100 ? Fixed(w, 0, sep) : Significant(w, 3, sep);
+}
+
 std::string TableText(const PowerResult& r, const PowerOptions& o, const std::optional<long double>& power, char sep)
 {
     std::ostringstream out;
     out << "Power handling: " << o.rods.name << " rods, " << o.box.name << " box, altitude "
         << Fixed(o.altitudeM, 0, sep) << " m (breakdown " << Fixed(r.breakdownFieldVPerM / 1e6, 2, sep)
         << " MV/m), safety factor " << Fixed(o.safetyFactor, 1, sep) << " on the power\n";
-    out << "Largest input power: " << Significant(r.maxPowerW, 3, sep) << " W continuous, "
-        << Significant(r.maxPeakPowerW, 3, sep) << " W peak envelope; lowest at " << Fixed(r.worstFrequencyMHz, 3, sep)
+    out << "Largest input power: " << Watts(r.maxPowerW, sep) << " W continuous, " << Watts(r.maxPeakPowerW, sep)
+        << " W peak envelope; lowest at " << Fixed(r.worstFrequencyMHz, 3, sep)
         << " MHz\n";
     if (power)
-        out << "At " << Significant(static_cast<double>(*power), 3, sep) << " W the margin is "
+        out << "At " << Watts(static_cast<double>(*power), sep) << " W the margin is "
             << Fixed(r.MarginAt(static_cast<double>(*power)), 2, sep) << " times\n";
     out << "\nAt 1 W:  rod   peak V   at MHz    gap mm  edge x  kV/mm   loss mW (at F)\n";
     for (std::size_t i = 0; i < r.rods.size(); ++i) {
