@@ -65,10 +65,10 @@ correction::Dimensions DimensionsIn(const char* path)
         throw std::runtime_error("the dimensions are not in mm");
     const nlohmann::json& c = run.at("corrected");
     correction::Dimensions d;
-    d.rodLengths = c.at("rod_lengths").get<std::vector<long double>>();
+    d.rodLengths = c.at("rodLengths").get<std::vector<long double>>();
     d.spacings = c.at("spacings").get<std::vector<long double>>();
-    d.endClearance = c.at("end_clearance").get<long double>();
-    d.tapHeight = c.at("tap_height").get<long double>();
+    d.endClearance = c.at("endClearance").get<long double>();
+    d.tapHeight = c.at("tapHeight").get<long double>();
     return d;
 }
 

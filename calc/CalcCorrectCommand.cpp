@@ -18,6 +18,7 @@
 #include "calc/CalcOutputs.h"
 #include "calc/CalcResponsePlot.h"
 #include "calc/CalcSimulateCommand.h"
+#include "calc/CalcSolverRun.h"
 #include "calc/CalcSubcommands.h"
 #include "fieldsolver/Mesh.h"
 #include "correction/Correction.h"
@@ -84,11 +85,15 @@ constexpr const char* kFooter =
     "over the model's; -o writes the model's to FILE and the solver's to\n"
     "FILE.solver.s2p (FILE's own suffix).\n"
     "\n"
-    "Exit status: 0 when the corrected dimensions meet every target (whatever\n"
-    "the solver then says), 1 when no correction meets them (the figures that\n"
-    "fall short are named; nothing is solved), the design faults or a file\n"
-    "cannot be written, 2 for a usage error, 3 openEMS is not installed, 4 the\n"
-    "solver failed, 130 cancelled.";
+    "--json prints one line, the same figures with camelCase keys.\n"
+    "\n"
+    "Exit status: 0 when the corrected dimensions meet every target (and, with\n"
+    "--confirm, the solver confirms them), 1 when no correction meets them (the\n"
+    "figures that fall short are named; nothing is solved and no file written),\n"
+    "the solver does not confirm them (every file still written, the\n"
+    "confirmation false), the design faults or a file cannot be written, 2 for\n"
+    "a usage error, 3 openEMS is not installed, 4 the solver failed, 130\n"
+    "cancelled.";
 
 struct CorrectOptions {
     bool json = false;
@@ -99,6 +104,7 @@ struct CorrectOptions {
     bool confirm = false;
     std::string mesh;  // normal when not given
     fieldsolver::MeshLevel level = fieldsolver::MeshLevel::Normal;
+    SolverChoices solver;
 };
 
 struct Units {
@@ -206,11 +212,11 @@ Json DimensionsJson(const Dimensions& d, const Units& units)
     Json spacings = Json::array();
     for (const long double s : d.spacings)
         spacings.push_back(static_cast<double>(s * units.perMm));
-    out["rod_lengths"] = rods;
+    out["rodLengths"] = rods;
     out["spacings"] = spacings;
-    out["end_clearance"] = static_cast<double>(d.endClearance * units.perMm);
-    out["tap_height"] = static_cast<double>(d.tapHeight * units.perMm);
-    out["box_inside_length"] = static_cast<double>(d.BoxWidth() * units.perMm);
+    out["endClearance"] = static_cast<double>(d.endClearance * units.perMm);
+    out["tapHeight"] = static_cast<double>(d.tapHeight * units.perMm);
+    out["boxInsideLength"] = static_cast<double>(d.BoxWidth() * units.perMm);
     return out;
 }
 
@@ -230,13 +236,13 @@ Json SensitivityJson(const SensitivityTable& sensitivity)
     Json rows = Json::array();
     for (const Sensitivity& row : sensitivity.rows)
         rows.push_back({{"dimension", row.dimension},
-                        {"centre_shift_plus_mhz", static_cast<double>(row.centreShiftPlusMHz)},
-                        {"centre_shift_minus_mhz", static_cast<double>(row.centreShiftMinusMHz)},
-                        {"worst_return_loss_plus_db", static_cast<double>(row.worstReturnLossPlusDb)},
-                        {"worst_return_loss_minus_db", static_cast<double>(row.worstReturnLossMinusDb)}});
-    return {{"step_mm", static_cast<double>(sensitivity.stepMm)},
-            {"centre_mhz", static_cast<double>(sensitivity.centreMHz)},
-            {"worst_return_loss_db", static_cast<double>(sensitivity.worstReturnLossDb)},
+                        {"centreShiftPlusMHz", static_cast<double>(row.centreShiftPlusMHz)},
+                        {"centreShiftMinusMHz", static_cast<double>(row.centreShiftMinusMHz)},
+                        {"worstReturnLossPlusDb", static_cast<double>(row.worstReturnLossPlusDb)},
+                        {"worstReturnLossMinusDb", static_cast<double>(row.worstReturnLossMinusDb)}});
+    return {{"stepMm", static_cast<double>(sensitivity.stepMm)},
+            {"centreMHz", static_cast<double>(sensitivity.centreMHz)},
+            {"worstReturnLossDb", static_cast<double>(sensitivity.worstReturnLossDb)},
             {"rows", rows}};
 }
 
@@ -247,21 +253,21 @@ std::string JsonText(const Correction& c, const SensitivityOrProblem& sensitivit
     out["units"] = units.name;
     out["design"] = DimensionsJson(c.design, units);
     out["corrected"] = DimensionsJson(c.corrected, units);
-    out["measured"] = {{"input_resonator_mhz", static_cast<double>(c.measured.inputResonatorMHz)},
-                       {"external_q", static_cast<double>(c.measured.externalQ)},
-                       {"target_external_q", static_cast<double>(c.measured.targetExternalQ)}};
-    out["figures_design"] = FiguresJson(c.before);
-    out["figures_corrected"] = FiguresJson(c.after);
+    out["measured"] = {{"inputResonatorMHz", static_cast<double>(c.measured.inputResonatorMHz)},
+                       {"externalQ", static_cast<double>(c.measured.externalQ)},
+                       {"targetExternalQ", static_cast<double>(c.measured.targetExternalQ)}};
+    out["figuresDesign"] = FiguresJson(c.before);
+    out["figuresCorrected"] = FiguresJson(c.after);
     out["met"] = c.Met();
     if (const std::string* problem = std::get_if<std::string>(&sensitivity)) {
         out["sensitivity"] = nullptr;
-        out["sensitivity_problem"] = *problem;
+        out["sensitivityProblem"] = *problem;
     } else {
         out["sensitivity"] = SensitivityJson(std::get<SensitivityTable>(sensitivity));
     }
     if (confirmation)
         out["confirmation"] = ConfirmationJson(*confirmation, units.perMm);
-    return out.dump(2) + '\n';
+    return out.dump() + '\n';
 }
 
 response::SParameterCurve CurveOf(const poles::PoleDesign& design, const Dimensions& d)
@@ -297,7 +303,7 @@ void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, cons
                                                                     " dimensions, lossless",
                                                                 BandText(design)}));
     platform::WriteOutputFile(SolverCurvePath(output),
-                              response::TouchstoneText(last.check.Finest().curve,
+                              response::PassiveTouchstoneText(last.check.Finest().curve,
                                                        {"Farrowick: field solver (openEMS, " +
                                                             fieldsolver::MeshLevelName(confirmed->level) + " mesh), " +
                                                             last.name + " dimensions",
@@ -390,6 +396,9 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     }
     if (!options.mesh.empty() && !options.confirm)
         return ReportUsageError(streams.err, UsageError{"--mesh is the solver's, and goes with --confirm"});
+    if ((options.solver.threads > 0 || options.solver.jobs > 0 || options.solver.fullBox) && !options.confirm)
+        return ReportUsageError(streams.err,
+                                UsageError{"--threads, --jobs and --full-box are the solver's, and go with --confirm"});
     if (!options.mesh.empty() && !fieldsolver::ParseMeshLevel(options.mesh, options.level))
         return ReportUsageError(streams.err, UsageError{"--mesh takes draft, normal or fine, not \"" + options.mesh + "\""});
     std::variant<int, CalcDesign> run = arguments.RunForDesign(streams.err);
@@ -423,7 +432,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
             return kExitFault;
         }
         std::variant<int, Confirmation> confirmation =
-            Confirm(design, correction, options.level, CorrectionOptions{}.tolerances, streams.err);
+            Confirm(design, correction, options.level, options.solver, CorrectionOptions{}.tolerances, streams.err);
         if (const int* code = std::get_if<int>(&confirmation))
             return *code;
         confirmed = std::move(std::get<Confirmation>(confirmation));
@@ -432,11 +441,21 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     }
     if (options.json)
         streams.out << JsonText(correction, sensitivity, units, confirmed);
+    // Files headed "corrected dimensions" only for a correction that meets
+    // its targets, as template --corrected draws none otherwise.
+    if (!correction.Met()) {
+        const bool files = options.output || options.plot || options.dimensions;
+        streams.err << "farrowick-calc: no correction meets the target: " << ShortfallText(correction.after)
+                    << (options.confirm ? "; nothing sent to the field solver" : "")
+                    << (files ? "; no file written" : "") << '\n';
+        return kExitFault;
+    }
     if (const int code = WriteFiles(design, correction, confirmed, options, streams); code != kExitOk)
         return code;
-    if (!correction.Met()) {
-        streams.err << "farrowick-calc: no correction meets the target: " << ShortfallText(correction.after)
-                    << (options.confirm ? "; nothing sent to the field solver" : "") << '\n';
+    // A script must not go on to cut metal the solver did not confirm.
+    if (confirmed && !confirmed->Last().agrees) {
+        streams.err << "farrowick-calc: the field solver does not confirm the correction: it still differs from "
+                       "the model by more than the targets\n";
         return kExitFault;
     }
     return kExitOk;
@@ -485,6 +504,7 @@ Subcommand AddCorrectCommand(CLI::App& calculator)
                      "model, fit the model to it, correct again and run it once more");
     command.add_option("--mesh", options->mesh, "the solver's mesh with --confirm: draft, normal (default) or fine")
         ->type_name("LEVEL");
+    options->solver.AddTo(command);
     return {&command, [design, options](CalcStreams streams) { return Run(*design, *options, streams); }};
 }
 

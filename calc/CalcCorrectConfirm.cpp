@@ -51,10 +51,12 @@ bool Agrees(const poles::PoleDesign& design, const BandFiguresMHz& model, const 
 }
 
 std::variant<int, ConfirmRun> SolverRun(const poles::PoleDesign& design, ConfirmRun run, fieldsolver::MeshLevel level,
-                                        const Tolerances& tolerances, const std::string& stage, std::ostream& err)
+                                        const SolverChoices& solver, const Tolerances& tolerances,
+                                        const std::string& stage, std::ostream& err)
 {
     fieldsolver::CheckOptions options;
     options.level = level;
+    solver.ApplyTo(options);
     std::variant<int, fieldsolver::CheckResult> solved =
         RunSolver(CorrectedDesign(design, run.dimensions), options, err, stage);
     if (const int* code = std::get_if<int>(&solved))
@@ -111,27 +113,28 @@ std::string CalibrationText(const asdrawn::Calibration& c, char sep)
 Json FiguresJson(const BandFiguresMHz& f)
 {
     const auto number = [](long double v) { return std::isfinite(static_cast<double>(v)) ? Json(static_cast<double>(v)) : Json(nullptr); };
-    return {{"centre_mhz", number(f.centreMHz)},
-            {"width_mhz", number(f.widthMHz)},
-            {"worst_return_loss_db", number(f.worstReturnLossDb)}};
+    return {{"centreMHz", number(f.centreMHz)},
+            {"widthMHz", number(f.widthMHz)},
+            {"worstReturnLossDb", number(f.worstReturnLossDb)}};
 }
 
 Json CalibrationJson(const asdrawn::Calibration& c)
 {
-    return {{"open_end_scale", c.openEndScale}, {"tap_launch_mm", c.tapLaunchMm}};
+    return {{"openEndScale", c.openEndScale}, {"tapLaunchMm", c.tapLaunchMm}};
 }
 
 }  // namespace
 
 std::variant<int, Confirmation> Confirm(const poles::PoleDesign& design, const Correction& correction,
-                                        fieldsolver::MeshLevel level, const Tolerances& tolerances, std::ostream& err)
+                                        fieldsolver::MeshLevel level, const SolverChoices& solver,
+                                        const Tolerances& tolerances, std::ostream& err)
 {
     Confirmation result;
     result.level = level;
     ConfirmRun first;
     first.name = "corrected";
     first.dimensions = correction.corrected;
-    std::variant<int, ConfirmRun> run = SolverRun(design, first, level, tolerances, "solver run 1 of at most 2: ", err);
+    std::variant<int, ConfirmRun> run = SolverRun(design, first, level, solver, tolerances, "solver run 1 of at most 2: ", err);
     if (const int* code = std::get_if<int>(&run))
         return *code;
     result.runs.push_back(std::get<ConfirmRun>(run));
@@ -157,7 +160,7 @@ std::variant<int, Confirmation> Confirm(const poles::PoleDesign& design, const C
     second.name = "corrected again with the fitted model";
     second.dimensions = result.again->corrected;
     second.calibration = result.fit->calibration;
-    run = SolverRun(design, second, level, tolerances, "solver run 2 of 2: ", err);
+    run = SolverRun(design, second, level, solver, tolerances, "solver run 2 of 2: ", err);
     if (const int* code = std::get_if<int>(&run))
         return *code;
     result.runs.push_back(std::get<ConfirmRun>(run));
@@ -209,7 +212,7 @@ Json ConfirmationJson(const Confirmation& c, long double perMm)
         Json lengths = Json::array();
         for (const long double l : run.dimensions.rodLengths)
             lengths.push_back(static_cast<double>(l * perMm));
-        item["rod_lengths"] = lengths;
+        item["rodLengths"] = lengths;
         item["model"] = FiguresJson(run.model);
         item["solver"] = FiguresJson(run.solver);
         item["difference"] = FiguresJson({run.solver.centreMHz - run.model.centreMHz,
@@ -225,8 +228,8 @@ Json ConfirmationJson(const Confirmation& c, long double perMm)
     if (c.fit)
         out["fit"] = {{"calibration", CalibrationJson(c.fit->calibration)},
                       {"converged", c.fit->converged},
-                      {"model_centre_mhz", static_cast<double>(c.fit->model.centreMHz)},
-                      {"model_width_mhz", static_cast<double>(c.fit->model.widthMHz)}};
+                      {"modelCentreMHz", static_cast<double>(c.fit->model.centreMHz)},
+                      {"modelWidthMHz", static_cast<double>(c.fit->model.widthMHz)}};
     if (!c.stopped.empty())
         out["stopped"] = c.stopped;
     out["confirmed"] = c.Last().agrees;

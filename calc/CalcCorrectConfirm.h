@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "calc/CalcSolverRun.h"
 #include "correction/Calibration.h"
 #include "correction/Correction.h"
 #include "fieldsolver/FieldCheck.h"
@@ -52,8 +53,8 @@ struct Confirmation {
 // The solver on the corrected dimensions, and again if need be; progress and
 // faults on err. The exit code where the solver fails.
 std::variant<int, Confirmation> Confirm(const poles::PoleDesign& design, const correction::Correction& correction,
-                                        fieldsolver::MeshLevel level, const correction::Tolerances& tolerances,
-                                        std::ostream& err);
+                                        fieldsolver::MeshLevel level, const SolverChoices& solver,
+                                        const correction::Tolerances& tolerances, std::ostream& err);
 
 // The confirmation's part of the table, and of the JSON.
 std::string ConfirmationText(const poles::PoleDesign& design, const Confirmation& c, char separator);

@@ -80,6 +80,7 @@ struct SimulateOptions {
     std::optional<std::string> keep, plot, touchstone;
     char separator = '.';  // of the summary; the files keep "."
     std::optional<std::string> correction;  // the dimensions are the correction's
+    SolverChoices solver;
 };
 
 std::string Duration(double seconds)
@@ -96,7 +97,7 @@ std::string Touchstone(const CheckResult& r, const SimulateOptions& o)
         "only port 1 driven"};
     if (o.correction)
         comments.push_back(*o.correction);
-    return response::TouchstoneText(r.Finest().curve, comments);
+    return response::PassiveTouchstoneText(r.Finest().curve, comments);
 }
 
 bool WriteWhole(const std::string& path, const std::string& text, std::ostream& err)
@@ -151,9 +152,11 @@ public:
         const int filled = static_cast<int>(p.fraction * kWidth + 0.5);
         std::string line = stage + " [" + std::string(static_cast<std::size_t>(filled), '#') +
                            std::string(static_cast<std::size_t>(kWidth - filled), '-') + "] " +
-                           std::to_string(static_cast<int>(p.fraction * 100 + 0.5)) + "% timestep " +
-                           std::to_string(p.timestep);
-        line += p.secondsLeft ? ", about " + Duration(*p.secondsLeft) + " left" : ", estimating time left";
+                           std::to_string(static_cast<int>(p.fraction * 100 + 0.5)) + "%";
+        // Meshes side by side share one bar and have no one timestep.
+        if (p.timestep > 0) line += " timestep " + std::to_string(p.timestep);
+        line += std::string(p.timestep > 0 ? "," : "") +
+                (p.secondsLeft ? " about " + Duration(*p.secondsLeft) + " left" : " estimating time left");
         if (terminal_) {
             err_ << "\r\033[K" << line << std::flush;
             drawn_ = true;
@@ -166,6 +169,13 @@ public:
         if (drawn_) err_ << "\r\033[K" << std::flush;
         drawn_ = false;
     }
+    // A line of its own, above the bar.
+    void Say(const std::string& line)
+    {
+        Finish();
+        err_ << line << "\n" << std::flush;
+        last_ = {};
+    }
 
 private:
     std::ostream& err_;
@@ -174,6 +184,13 @@ private:
     std::string stage_;
     std::chrono::steady_clock::time_point last_{};
 };
+
+// "0.95 mm across the rods: 46980 cells (half box), 271250 timesteps, 40s"
+std::string MeshText(const MeshRun& m, char separator)
+{
+    return FixedText(m.rodCell, 2, separator) + " mm across the rods: " + std::to_string(m.cells) + " cells" +
+           (m.halfBox ? " (half box)" : "") + ", " + std::to_string(m.timesteps) + " timesteps, " + Duration(m.seconds);
+}
 
 int Fail(std::ostream& err, const std::string& message, int code)
 {
@@ -250,8 +267,7 @@ void PrintSummary(const CheckResult& r, const poles::PoleDesign& design, const S
     if (o.correction)
         out << *o.correction << ".\n";
     for (const MeshRun& m : r.runs)
-        out << "  mesh " << Fixed(m.rodCell, 2) << " mm across the rods: " << m.cells << " cells, " << m.timesteps
-            << " timesteps, " << Duration(m.seconds) << ", centre " << Fixed(m.band->centreMHz, 2) << " MHz, width "
+        out << "  mesh " << MeshText(m, o.separator) << ", centre " << Fixed(m.band->centreMHz, 2) << " MHz, width "
             << Fixed(m.band->widthMHz, 2) << " MHz\n";
     out << "Simulated -3 dB band:   " << Fixed(b.lowerMHz, 2) << " ... " << Fixed(b.upperMHz, 2) << " MHz\n"
         << "Simulated centre:       " << Fixed(b.centreMHz, 2) << " MHz (" << (shift >= 0 ? "+" : "")
@@ -266,10 +282,14 @@ void PrintSummary(const CheckResult& r, const poles::PoleDesign& design, const S
         << (run.worstPowerSum <= kPowerSumLimit ? "passed" : "failed") << ": at most " << Fixed(kPowerSumLimit, 3)
         << (r.loss ? ")\n" : " for perfect conductors)\n");
     if (r.loss) PrintLoss(r, o, out);
-    if (r.centre && r.width)
+    if (r.centre && r.width) {
         out << "Converged estimate:     centre " << Fixed(r.centre->estimate, 2) << " MHz +/- "
             << Fixed(r.centre->spread, 2) << ", bandwidth " << Fixed(r.width->estimate, 2) << " MHz +/- "
             << Fixed(r.width->spread, 2) << " (spread over " << r.runs.size() << " meshes)\n";
+        if (!r.width->extrapolated)
+            out << "                        no order fits the meshes' bandwidths: the finest mesh's, not "
+                   "extrapolated\n";
+    }
     else
         out << "Converged estimate:     needs two meshes: the normal or fine mesh gives it\n";
     if (o.tune) {
@@ -296,9 +316,10 @@ nlohmann::ordered_json SummaryJson(const CheckResult& r, const poles::PoleDesign
     for (const MeshRun& m : r.runs)
         meshes.push_back({{"rodCellMm", m.rodCell}, {"cells", m.cells}, {"timesteps", m.timesteps},
                           {"seconds", m.seconds}, {"centreMHz", m.band->centreMHz}, {"widthMHz", m.band->widthMHz},
-                          {"worstPowerSum", m.worstPowerSum}});
+                          {"worstPowerSum", m.worstPowerSum}, {"halfBox", m.halfBox}, {"threads", m.threads}});
     auto estimate = [](const std::optional<Extrapolation>& e) {
-        return e ? Json{{"estimate", e->estimate}, {"spread", e->spread}} : Json(nullptr);
+        return e ? Json{{"estimate", e->estimate}, {"spread", e->spread}, {"extrapolated", e->extrapolated}}
+                 : Json(nullptr);
     };
     Json json = {{"designCentreMHz", r.designCentreMHz},
                  {"designWidthMHz", r.designWidthMHz},
@@ -340,6 +361,26 @@ nlohmann::ordered_json SummaryJson(const CheckResult& r, const poles::PoleDesign
 
 }  // namespace
 
+void SolverChoices::AddTo(CLI::App& command)
+{
+    command.add_option("--threads", threads,
+                       "solver threads for each mesh (default: one for models of this filter's size, which run "
+                       "fastest so; more only for the largest meshes with cores to spare)")
+        ->check(CLI::Range(1, 256));
+    command.add_option("--jobs", jobs, "meshes solved at once (default: as many as the cores this process may use)")
+        ->check(CLI::Range(1, 256));
+    command.add_flag("--full-box", fullBox,
+                     "solve the whole box, not the half below the mid-plane through the depth that the filter's "
+                     "symmetry allows (a check; a lossy metal always solves the whole box)");
+}
+
+void SolverChoices::ApplyTo(CheckOptions& options) const
+{
+    options.threads = threads;
+    options.jobs = jobs;
+    options.fullBox = fullBox;
+}
+
 std::variant<int, CheckResult> RunSolver(const poles::PoleDesign& design, CheckOptions options, std::ostream& err,
                                          const std::string& stagePrefix)
 {
@@ -348,6 +389,10 @@ std::variant<int, CheckResult> RunSolver(const poles::PoleDesign& design, CheckO
     ProgressShow show(err);
     options.cancel = &g_cancel;
     options.progress = [&](const std::string& stage, const RunProgress& p) { show.Update(stagePrefix + stage, p); };
+    options.solved = [&](const std::string& stage, const MeshRun& m) {
+        show.Say(stagePrefix + stage + " solved: " + MeshText(m, '.') + ", centre " + FixedText(m.band->centreMHz, 2) +
+                 " MHz, width " + FixedText(m.band->widthMHz, 2) + " MHz");
+    };
     try {
         CheckResult r = CheckDesign(design, options);
         show.Finish();
@@ -376,6 +421,7 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::
     co.tune = o.tune;
     co.metal = o.conductor;
     co.keepDirectory = o.keep.value_or("");
+    o.solver.ApplyTo(co);
     std::variant<int, CheckResult> solved = RunSolver(design, co, err, "");
     if (const int* code = std::get_if<int>(&solved))
         return *code;
@@ -432,10 +478,12 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
     command.add_flag("--tune", o->tune, "find the rod length that puts the simulated centre on the design "
                                         "frequency (up to four runs)");
     command.add_flag("--json", o->json, "print the figures as one JSON object on one line in place of the summary");
+    o->solver.AddTo(command);
     command.add_option("--keep", o->keep, "keep the solver's model, probes and log in this folder");
     command.add_option("--plot", o->plot,
                        "write the chart of S21 and S11: predicted, as drawn and simulated (.png, .svg or .pdf)");
-    command.add_option("-o,--output", o->touchstone, "write the curve as a Touchstone file (.s2p)");
+    command.add_option("-o,--output", o->touchstone, "write the curve as a Touchstone file (.s2p), made passive where the solver's "
+                       "|S11|^2 + |S21|^2 passes 1 (the header says so; the checks read the values as solved)");
     return {&command, [design, o](CalcStreams streams) {
                 if (std::optional<UsageError> error = OptionsProblem(*o, design->Corrected()))
                     return ReportUsageError(streams.err, *error);

@@ -2,14 +2,18 @@
 #include "designer/DesignerStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "numbers/NumberText.h"
+#include "response/UnloadedQ.h"
 
 namespace farrowick::designer {
 namespace {
@@ -19,14 +23,161 @@ QString Exact(long double value)
     return QString::fromStdString(ShortestText(value));
 }
 
-std::optional<long double> ReadExact(const QSettings& settings, const QString& key)
+std::optional<long double> ExactNumber(const std::string& text)
 {
-    const std::string text = settings.value(key).toString().toStdString();
     long double value = 0;
     const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || read.ec != std::errc() || read.ptr != text.data() + text.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+// Reads the entries one by one: an absent one is left at its default, one
+// that does not read is dropped with its reason.
+class EntryReader {
+public:
+    EntryReader(const QSettings& settings, LoadedState& loaded) : settings_(settings), loaded_(loaded) {}
+
+    bool AnyRead() const { return anyRead_; }
+
+    std::optional<QString> Text(const QString& key)
+    {
+        if (!settings_.contains(key))
+            return std::nullopt;
+        const QVariant value = settings_.value(key);
+        // A value with a comma in it reads as a list.
+        return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+    }
+
+    void Number(const QString& key, long double& field, long double least, long double most, const std::string& range)
+    {
+        const std::optional<QString> text = Text(key);
+        if (!text)
+            return;
+        const std::optional<long double> value = ExactNumber(text->toStdString());
+        if (!value)
+            return Drop(key, *text, "not a number");
+        if (*value < least || *value > most)
+            return Drop(key, *text, range);
+        field = *value;
+        anyRead_ = true;
+    }
+
+    void Poles(const QString& key, int& field)
+    {
+        const std::optional<QString> text = Text(key);
+        if (!text)
+            return;
+        bool read = false;
+        const int value = text->toInt(&read);
+        if (!read || value < poles::kMinPoles || value > poles::kMaxPoles)
+            return Drop(key, *text,
+                        "a whole number from " + std::to_string(poles::kMinPoles) + " to " + std::to_string(poles::kMaxPoles));
+        field = value;
+        anyRead_ = true;
+    }
+
+    void Response(const QString& key, poles::Response& field)
+    {
+        const std::optional<QString> text = Text(key);
+        if (!text)
+            return;
+        const std::optional<poles::Response> value = poles::ParseResponse(text->toStdString());
+        if (!value)
+            return Drop(key, *text, "butterworth or chebyshev");
+        field = *value;
+        anyRead_ = true;
+    }
+
+    void Flag(const QString& key, bool& field)
+    {
+        const std::optional<QString> text = Text(key);
+        if (!text)
+            return;
+        if (*text != QLatin1String("true") && *text != QLatin1String("false"))
+            return Drop(key, *text, "true or false");
+        field = *text == QLatin1String("true");
+        anyRead_ = true;
+    }
+
+    void Metal(const QString& key, QString& field)
+    {
+        const std::optional<QString> text = Text(key);
+        if (!text)
+            return;
+        for (const response::Conductor& metal : response::NamedConductors()) {
+            if (*text == QString::fromStdString(metal.name)) {
+                field = *text;
+                anyRead_ = true;
+                return;
+            }
+        }
+        Drop(key, *text, "a metal of the chart's list");
+    }
+
+    void Bytes(const QString& key, QByteArray& field)
+    {
+        if (!settings_.contains(key))
+            return;
+        field = settings_.value(key).toByteArray();
+        anyRead_ = true;
+    }
+
+private:
+    void Drop(const QString& key, const QString& text, const std::string& reason)
+    {
+        loaded_.dropped.push_back(key.section(QLatin1Char('/'), -1) + QLatin1Char('=') + text + QStringLiteral(" (") +
+                                  QString::fromStdString(reason) + QLatin1Char(')'));
+    }
+
+    const QSettings& settings_;
+    LoadedState& loaded_;
+    bool anyRead_ = false;
+};
+
+// Any finite number: the window shows the verdict on what it makes of it.
+constexpr long double kAny = std::numeric_limits<long double>::max();
+
+// What the file at `path` holds, entry by entry.
+LoadedState LoadFile(const QString& path)
+{
+    LoadedState loaded;
+    if (!QFileInfo::exists(path))
+        return loaded;
+    loaded.file = LoadedState::File::Unreadable;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        loaded.problem = file.errorString();
+        return loaded;
+    }
+    const bool blank = file.readAll().trimmed().isEmpty();
+    file.close();
+    const QSettings settings(path, QSettings::IniFormat);
+    // QSettings parses the whole file on the first listing of its keys and
+    // says only then whether it could.
+    if (settings.allKeys(), settings.status() != QSettings::NoError) {
+        loaded.problem = QStringLiteral("it is not a settings file");
+        return loaded;
+    }
+    DesignerState& s = loaded.state;
+    EntryReader read(settings, loaded);
+    read.Number(QStringLiteral("Design/CentreFrequency"), s.inputs.centreFrequency, -kAny, kAny, "");
+    read.Number(QStringLiteral("Design/Bandwidth"), s.inputs.bandwidth, -kAny, kAny, "");
+    read.Number(QStringLiteral("Design/BoxDepth"), s.inputs.boxDepth, -kAny, kAny, "");
+    read.Number(QStringLiteral("Design/RodDiameter"), s.inputs.rodDiameter, -kAny, kAny, "");
+    read.Poles(QStringLiteral("Design/Poles"), s.inputs.poles);
+    read.Response(QStringLiteral("Design/Response"), s.inputs.response);
+    read.Number(QStringLiteral("Design/RippleDb"), s.inputs.rippleDb, poles::kMinRippleDb, poles::kMaxRippleDb,
+                "from " + ShortestText(poles::kMinRippleDb) + " to " + ShortestText(poles::kMaxRippleDb) + " dB");
+    read.Flag(QStringLiteral("Design/UseCorrected"), s.useCorrected);
+    read.Metal(QStringLiteral("Chart/Metal"), s.metal);
+    read.Bytes(QStringLiteral("Window/Geometry"), s.windowGeometry);
+    if (!read.AnyRead() && !blank) {
+        loaded.problem = QStringLiteral("nothing in it reads");
+        return loaded;
+    }
+    loaded.file = LoadedState::File::Read;
+    return loaded;
 }
 
 }  // namespace
@@ -39,35 +190,21 @@ QString DesignerStore::DefaultPath()
         .filePath(QStringLiteral("designer.ini"));
 }
 
-std::optional<DesignerState> DesignerStore::Load() const
+LoadedState DesignerStore::Load() const
 {
-    if (!QFileInfo::exists(path_))
-        return std::nullopt;
-    const QSettings settings(path_, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError)
-        return std::nullopt;
-    DesignerState state;
-    const auto frequency = ReadExact(settings, QStringLiteral("Design/CentreFrequency"));
-    const auto bandwidth = ReadExact(settings, QStringLiteral("Design/Bandwidth"));
-    const auto depth = ReadExact(settings, QStringLiteral("Design/BoxDepth"));
-    const auto rod = ReadExact(settings, QStringLiteral("Design/RodDiameter"));
-    const auto ripple = ReadExact(settings, QStringLiteral("Design/RippleDb"));
-    const auto response = poles::ParseResponse(settings.value(QStringLiteral("Design/Response")).toString().toStdString());
-    bool polesRead = false;
-    const int poles = settings.value(QStringLiteral("Design/Poles")).toInt(&polesRead);
-    if (!frequency || !bandwidth || !depth || !rod || !ripple || !response || !polesRead ||
-        poles < poles::kMinPoles || poles > poles::kMaxPoles || *ripple < poles::kMinRippleDb ||
-        *ripple > poles::kMaxRippleDb)
-        return std::nullopt;
-    state.inputs = {*frequency, *bandwidth, *depth, *rod, poles, *response, *ripple};
-    state.useCorrected = settings.value(QStringLiteral("Design/UseCorrected"), false).toBool();
-    state.metal = settings.value(QStringLiteral("Chart/Metal"), state.metal).toString();
-    state.windowGeometry = settings.value(QStringLiteral("Window/Geometry")).toByteArray();
-    return state;
+    const LoadedState loaded = LoadFile(path_);
+    loaded_ = true;
+    unreadable_ = loaded.file == LoadedState::File::Unreadable;
+    return loaded;
 }
 
 bool DesignerStore::Save(const DesignerState& state) const
 {
+    // A file that could not be read may be the user's only copy of a design.
+    if (!loaded_)
+        Load();
+    if (unreadable_ && QFileInfo::exists(path_))
+        return false;
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QSettings settings(path_, QSettings::IniFormat);
     settings.setValue(QStringLiteral("Design/CentreFrequency"), Exact(state.inputs.centreFrequency));

@@ -3,7 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
-#include <optional>
+#include <QStringList>
 
 #include "poles/PoleDesign.h"
 
@@ -19,6 +19,17 @@ struct DesignerState {
     QByteArray windowGeometry;                 // QWidget::saveGeometry, empty for none
 };
 
+// What a load found. A file that reads in part gives every field that reads
+// and the default for each that does not; one that cannot be read at all is
+// left alone by Save.
+struct LoadedState {
+    enum class File { Absent, Read, Unreadable };
+    File file = File::Absent;
+    DesignerState state;  // the defaults where nothing reads
+    QStringList dropped;  // each entry that did not read and why: "Poles=11 (from 2 to 10)"
+    QString problem;      // why an unreadable file could not be read
+};
+
 // The state in an INI file of its own in the user's configuration folder,
 // apart from the main window's files. Numbers are written in the shortest
 // form that reads back to the same 80-bit value.
@@ -31,14 +42,21 @@ public:
 
     const QString& path() const { return path_; }
 
-    // The saved state; nothing when there is none or it cannot be read whole
-    // (an entry missing, a number that does not read, a value out of range).
-    std::optional<DesignerState> Load() const;
-    // False when the file could not be written.
+    // The saved state, field by field: an entry missing (an older file) or
+    // one that does not read (a number that does not, a value out of range)
+    // keeps its default. Unreadable: it cannot be opened, is not an INI file,
+    // or it is not blank and nothing in it reads.
+    LoadedState Load() const;
+    // False when the file could not be written, or is there and could not
+    // be read when this store last loaded it (it is not overwritten).
     bool Save(const DesignerState& state) const;
 
 private:
     QString path_;
+    // QSettings says what is wrong with a file only to the first reader of
+    // it in the process, so the store remembers what its load found.
+    mutable bool loaded_ = false;
+    mutable bool unreadable_ = false;
 };
 
 }  // namespace farrowick::designer

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QDir>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -155,6 +156,29 @@ QString EdgeText(const std::optional<long double>& low, const std::optional<long
     return lower + QStringLiteral(" \u2026 ") + upper + QStringLiteral(" MHz");
 }
 
+// What the saved state lost, beside the window and without holding it up.
+void ShowStoreNote(QWidget* window, const QString& path, const LoadedState& loaded)
+{
+    QString text;
+    if (loaded.file == LoadedState::File::Unreadable)
+        text = DesignerWindow::tr("The saved design in %1 cannot be read (%2). The designer starts from the default "
+                                  "design and leaves the file as it is: its state is not saved there until the file "
+                                  "is repaired or removed.")
+                   .arg(QDir::toNativeSeparators(path), loaded.problem);
+    else if (!loaded.dropped.isEmpty())
+        text = DesignerWindow::tr("Some entries of the saved design in %1 do not read; the designer uses its defaults "
+                                  "in their place:\n%2")
+                   .arg(QDir::toNativeSeparators(path), loaded.dropped.join(QLatin1Char('\n')));
+    if (text.isEmpty())
+        return;
+    auto* note = new QMessageBox(QMessageBox::Warning, DesignerWindow::tr("Filter Designer"), text, QMessageBox::Ok,
+                                 window);
+    note->setObjectName(QStringLiteral("StoreNote"));
+    note->setModal(false);
+    note->setAttribute(Qt::WA_DeleteOnClose);
+    QTimer::singleShot(0, note, &QWidget::show);
+}
+
 }  // namespace
 
 DesignerWindow::DesignerWindow(DesignerStore store, QWidget* parent)
@@ -165,8 +189,8 @@ DesignerWindow::DesignerWindow(DesignerStore store, QWidget* parent)
     setAccessibleName(tr("Filter Designer"));
     buildControls();
     connectControls();
-    const std::optional<DesignerState> state = store_.Load();
-    const DesignerState start = state.value_or(DesignerState{});
+    const LoadedState loaded = store_.Load();
+    const DesignerState& start = loaded.state;
     if (const int metal = metal_->findData(start.metal); metal >= 0)
         metal_->setCurrentIndex(metal);
     resize(1180, 820);
@@ -174,6 +198,7 @@ DesignerWindow::DesignerWindow(DesignerStore store, QWidget* parent)
         restoreGeometry(start.windowGeometry);
     setInputs(start.inputs);
     useCorrected_->setChecked(start.useCorrected);
+    ShowStoreNote(this, store_.path(), loaded);
 }
 
 DesignerWindow::~DesignerWindow()
@@ -258,18 +283,26 @@ void DesignerWindow::buildControls()
     saveTemplate_ = new QPushButton(tr("Save Drilling &Template\u2026"), this);
     saveTouchstone_ = new QPushButton(tr("Save T&ouchstone\u2026"), this);
     check_ = new QPushButton(tr("Check with &Field Solver\u2026"), this);
-    confirm_ = new QPushButton(tr("Confir&m in Field Solver\u2026"), this);
+    confirm_ = new QPushButton(tr("Co&nfirm in Field Solver\u2026"), this);
     confirm_->setToolTip(tr("Correct the dimensions against the filter as drawn, run the field solver on them, "
                             "and where it differs, refit the model and correct once more (minutes per run). "
                             "Always on the normal mesh, whose two meshes give the converged figures a refit "
                             "needs, whatever the check's mesh"));
+    summary_ = new QPushButton(tr("Solver &Summary\u2026"), this);
+    summary_->setToolTip(tr("The last field-solver run's summary, whatever design is on show now"));
+    summary_->setEnabled(false);
+    connect(summary_, &QPushButton::clicked, this, &DesignerWindow::summaryRequested);
+    runNote_ = new QLabel(this);
+    runNote_->setObjectName(QStringLiteral("RunNote"));
+    runNote_->setWordWrap(true);
+    runNote_->hide();
     auto* close = new QPushButton(tr("Close"), this);
-    for (QPushButton* button : {saveTemplate_, saveTouchstone_, check_, confirm_, close})
+    for (QPushButton* button : {saveTemplate_, saveTouchstone_, check_, confirm_, summary_, close})
         button->setAccessibleName(button->text().remove(QLatin1Char('&')).remove(QChar(0x2026)));
     connect(saveTemplate_, &QPushButton::clicked, this, &DesignerWindow::askAndSaveTemplate);
     connect(saveTouchstone_, &QPushButton::clicked, this, &DesignerWindow::askAndSaveTouchstone);
     connect(check_, &QPushButton::clicked, this, [this] {
-        if (!design_.validity.HasDimensions())
+        if (!design_.validity.HasDimensions() || !runAnyway(tr("Check with Field Solver")))
             return;
         const bool corrected = useCorrected_->isChecked();
         if (corrected) {
@@ -281,7 +314,7 @@ void DesignerWindow::buildControls()
         emit fieldSolverCheckRequested(design_.inputs, corrected);
     });
     connect(confirm_, &QPushButton::clicked, this, [this] {
-        if (design_.validity.HasDimensions())
+        if (design_.validity.HasDimensions() && runAnyway(tr("Confirm in Field Solver")))
             emit fieldSolverConfirmRequested(design_.inputs);
     });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -306,6 +339,7 @@ void DesignerWindow::buildControls()
     buttons->addWidget(mesh_);
     buttons->addWidget(check_);
     buttons->addWidget(confirm_);
+    buttons->addWidget(summary_);
     buttons->addStretch(1);
     buttons->addWidget(close);
 
@@ -313,6 +347,7 @@ void DesignerWindow::buildControls()
     layout->addLayout(top);
     layout->addWidget(parts, 1);
     layout->addWidget(buildCorrectionRow());
+    layout->addWidget(runNote_);
     layout->addLayout(buttons);
 }
 
@@ -421,7 +456,7 @@ QWidget* DesignerWindow::buildResponseChoice()
     rippleLine->addWidget(ripple_);
     rippleLine->addWidget(Unit(tr("dB"), group));
     rippleLine->addStretch(1);
-    auto* rippleLabel = new QLabel(tr("Ri&pple:"), group);
+    auto* rippleLabel = new QLabel(tr("Ripp&le:"), group);
     rippleLabel->setBuddy(ripple_);
     form->addRow(rippleLabel, rippleLine);
 
@@ -566,6 +601,7 @@ void DesignerWindow::recompute()
     showChart();
     showCorrection();
     showTopView();
+    showRunNote();
     emit designChanged();
 }
 
@@ -992,6 +1028,42 @@ void DesignerWindow::setSimulated(const poles::PoleInputs& inputs, response::SPa
         metal_->setCurrentIndex(index);  // recomputes, chart and all
     else
         showChart();
+}
+
+// Minutes of solving a design that cannot be built: only when asked for.
+bool DesignerWindow::runAnyway(const QString& title)
+{
+    if (standing_ != poles::Standing::NotValid)
+        return true;
+    return QMessageBox::question(this, title,
+                                 tr("%1\nRun the field solver on it all the same?").arg(verdict_->text()),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+void DesignerWindow::setRunResult(const poles::PoleInputs& inputs, const QString& title, const QString& summary)
+{
+    lastRun_ = LastRun{inputs, title, summary};
+    summary_->setEnabled(true);
+    showRunNote();
+}
+
+QString DesignerWindow::DesignText(const poles::PoleInputs& in, char separator)
+{
+    return tr("%1 MHz \u00b1%2 MHz, %3 poles %4")
+        .arg(Q(FormatFixed(in.centreFrequency, 18, 3, separator)), Q(FormatFixed(in.bandwidth, 18, 2, separator)))
+        .arg(in.poles)
+        .arg(Q(poles::ResponseText(in, separator)));
+}
+
+// Whose the last run's result is, once the design on show is another.
+void DesignerWindow::showRunNote()
+{
+    const bool other = lastRun_ && !(lastRun_->inputs == design_.inputs);
+    if (other)
+        runNote_->setText(tr("The last field-solver run (%1) was of %2; the design has changed since, so its curve "
+                             "is not drawn. Solver Summary\u2026 shows its answer.")
+                              .arg(lastRun_->title, DesignText(lastRun_->inputs, separator_)));
+    runNote_->setVisible(other);
 }
 
 void DesignerWindow::setConfirmed(const poles::PoleInputs& inputs, const correction::HandedDimensions& handed)

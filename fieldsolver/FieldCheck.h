@@ -18,20 +18,6 @@
 
 namespace farrowick::fieldsolver {
 
-struct CheckOptions {
-    MeshLevel level = MeshLevel::Draft;
-    // The rod cell sizes to run in place of the level's ladder, coarsest
-    // first (a convergence study); empty: MeshLadder(level).
-    std::vector<double> cells;
-    bool tune = false;
-    // The metal of box and rods; the perfect conductor unless given.
-    response::Conductor metal{"pec", std::numeric_limits<long double>::infinity()};
-    std::string keepDirectory;
-    // Stage text ("mesh 1 of 2 (0.7 mm)") and the solver's progress.
-    std::function<void(const std::string& stage, const RunProgress&)> progress;
-    const std::atomic<bool>* cancel = nullptr;
-};
-
 // One solver run on one mesh.
 struct MeshRun {
     double rodCell = 0;  // mm
@@ -42,6 +28,34 @@ struct MeshRun {
     std::optional<BandFigures> band;
     double worstPowerSum = 0;  // WorstPowerSum(curve)
     std::string keepProblem;  // as RunResult's
+    bool halfBox = false;     // solved in half the depth
+    int threads = 1;          // the solver's
+};
+
+struct CheckOptions {
+    MeshLevel level = MeshLevel::Draft;
+    // The rod cell sizes to run in place of the level's ladder, coarsest
+    // first (a convergence study); empty: MeshLadder(level).
+    std::vector<double> cells;
+    bool tune = false;
+    // The metal of box and rods; the perfect conductor unless given.
+    response::Conductor metal{"pec", std::numeric_limits<long double>::infinity()};
+    std::string keepDirectory;
+    // Solve the whole box even where the filter's symmetry through the depth
+    // lets half of it do (a check of the half; a lossy metal always does).
+    bool fullBox = false;
+    // Meshes solved at once and solver threads of each; 0: chosen from the
+    // cores (ShareCores).
+    int jobs = 0, threads = 0;
+    int cores = 0;  // the cores to share; 0: UsableCores()
+    // Stage text ("2 meshes (0.95, 0.68 mm)") and the progress of the whole
+    // stage: its meshes' fractions weighed by their work.
+    std::function<void(const std::string& stage, const RunProgress&)> progress;
+    // Each mesh as it is solved ("mesh 1 of 2 (0.95 mm)"), as soon as it is,
+    // even where a mesh beside it then fails or the run is cancelled.
+    std::function<void(const std::string& stage, const MeshRun&)> solved;
+    const std::atomic<bool>* cancel = nullptr;
+    double stopGraceSeconds = 5;  // as RunOptions'
 };
 
 struct TuningStep {
@@ -61,6 +75,8 @@ struct CheckResult {
     double designCentreMHz = 0;
     double designWidthMHz = 0;  // of the design's -3 dB band (for Chebyshev wider than 2B)
     std::vector<MeshRun> runs;             // the mesh ladder, coarsest first; the last is the finest
+    // The centre extrapolated at first order (the staircase's), the width
+    // only where the meshes fit an order (EstimateWithoutOrder).
     std::optional<Extrapolation> centre, width;
     std::vector<TuningStep> tuning;        // the solver runs of --tune, first one the design's rod
     std::optional<double> tunedRodLength;  // within the tolerance

@@ -74,7 +74,38 @@ std::vector<double> GradeAxis(double extent, std::vector<double> fixed, const st
     return lines;
 }
 
+// The lines below the mid-plane and their mirror images: the grading runs
+// from one end of the axis to the other, and would otherwise end the two
+// halves alike only by chance.
+std::vector<double> Mirrored(const std::vector<double>& lines, double mid)
+{
+    std::vector<double> lower;
+    for (double v : lines)
+        if (v < mid) lower.push_back(v);
+    std::vector<double> mirrored = lower;
+    for (auto v = lower.rbegin(); v != lower.rend(); ++v) mirrored.push_back(2 * mid - *v);
+    return mirrored;
+}
+
+// Up to the first line past the mid-plane.
+std::vector<double> LowerHalf(const std::vector<double>& lines, double mid)
+{
+    const auto past = std::upper_bound(lines.begin(), lines.end(), mid);
+    return {lines.begin(), past == lines.end() ? past : past + 1};
+}
+
 }  // namespace
+
+bool SymmetricInDepth(const geometry::FilterGeometry& g)
+{
+    const long double mid = g.depth / 2;
+    constexpr long double kTolerance = 1e-9L;  // mm
+    for (const geometry::Rod& rod : g.rods)
+        if (std::fabs(rod.z - mid) > kTolerance) return false;
+    for (const geometry::Tap& tap : g.taps)
+        if (std::fabs(tap.z - mid) > kTolerance) return false;
+    return true;
+}
 
 bool ParseMeshLevel(const std::string& text, MeshLevel& level)
 {
@@ -190,12 +221,20 @@ Mesh BuildMesh(const geometry::FilterGeometry& g, const MeshSettings& s)
     // Along the rods the field varies slowly: coarser cells cost little accuracy.
     mesh.y = GradeAxis(height, yFixed, yRegions, yKeep, s, 2 * s.maxCell);
     mesh.z = GradeAxis(depth, zFixed, zRegions, zKeep, s, s.maxCell);
+    const bool symmetric = SymmetricInDepth(g);
+    if (s.halfDepth && !symmetric)
+        throw std::invalid_argument("half the depth needs a filter symmetric about its mid-plane");
+    if (symmetric) mesh.z = Mirrored(mesh.z, depth / 2);
     if (s.wallLayer > 0) {
         mesh.wallLayer = s.wallLayer;
         for (std::vector<double>* axis : {&mesh.x, &mesh.y, &mesh.z}) {
             axis->insert(axis->begin(), -s.wallLayer);
             axis->push_back(axis->back() + s.wallLayer);
         }
+    }
+    if (s.halfDepth) {
+        mesh.z = LowerHalf(mesh.z, depth / 2);
+        mesh.halfDepth = true;
     }
     return mesh;
 }

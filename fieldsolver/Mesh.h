@@ -22,6 +22,9 @@ struct MeshSettings {
     // is a perfect wall, and a sheet on it would be held perfect too, so the
     // lossy walls lie one cell inside it. 0: the walls are the boundary.
     double wallLayer = 0;
+    // Only the lower half of the depth, for a model with a magnetic wall on
+    // the mid-plane (SymmetricInDepth must hold).
+    bool halfDepth = false;
 };
 
 constexpr double kWallLayer = 1.0;  // mm, the layer a lossy metal's walls need
@@ -37,6 +40,9 @@ struct Mesh {
     double wireDepth = 0;  // mm, its side through the depth, on the rods' cell lines
     double rodCell = 0;    // mm, the cell size actually used across the rods
     double wallLayer = 0;  // mm, as MeshSettings'
+    // z ends one line past the mid-plane, which lies halfway between the
+    // last two lines, where the solver puts a magnetic wall's field.
+    bool halfDepth = false;
     long long Cells() const;
 };
 
@@ -72,8 +78,14 @@ TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap, double wireWidth
 // into whole cells.
 double AlignedCell(double radius, double cell);
 
+// Whether the filter is its own mirror image in its mid-plane through the
+// depth: every rod and tap centred between the covers.
+bool SymmetricInDepth(const geometry::FilterGeometry& g);
+
 // A graded mesh: fine across the rods, at the open ends and at the taps,
-// growing smoothly to the coarse cell elsewhere. Throws std::invalid_argument
+// growing smoothly to the coarse cell elsewhere; through the depth the mirror
+// image of itself in the mid-plane where the filter is (SymmetricInDepth),
+// so that its half solves the same problem as its whole. Throws std::invalid_argument
 // for settings that cannot make a mesh.
 Mesh BuildMesh(const geometry::FilterGeometry& g, const MeshSettings& settings);
 

@@ -46,6 +46,8 @@ std::string Lines(const std::vector<double>& lines)
     return text;
 }
 
+constexpr int kElectricWall = 0;  // the solver's boundary types
+constexpr int kMagneticWall = 1;
 constexpr int kMetalPriority = 10;
 constexpr int kPortPriority = 5;
 // Over the rods' metal, so that their edges lose; the columns over the
@@ -211,6 +213,8 @@ std::string MetalSheets(const geometry::FilterGeometry& g, const Mesh& mesh, con
 {
     if (!(mesh.wallLayer > 0))
         throw std::invalid_argument("a lossy metal needs a mesh with a layer behind the walls");
+    if (mesh.halfDepth)
+        throw std::invalid_argument("a lossy metal is solved in the whole box");
     const double sigma = o.conductivity * kSheetConductivityScale;
     const double thickness = SheetThickness(sigma, o.centreMHz);
     std::string surfaces = Sheets(WallSheets(g), kSheetPriority), corners;
@@ -263,7 +267,8 @@ std::string WriteModel(const geometry::FilterGeometry& g, const Mesh& mesh, cons
         << "\" f_max=\"" << Num((o.centreMHz + o.halfWidthMHz) * 1e6) << "\" OverSampling=\"4\">\n"
         << "<Excitation Type=\"0\" f0=\"" << Num(o.centreMHz * 1e6) << "\" fc=\"" << Num(o.halfWidthMHz * 1e6)
         << "\"/>\n"
-        << "<BoundaryCond xmin=\"0\" xmax=\"0\" ymin=\"0\" ymax=\"0\" zmin=\"0\" zmax=\"0\"/>\n</FDTD>\n"
+        << "<BoundaryCond xmin=\"0\" xmax=\"0\" ymin=\"0\" ymax=\"0\" zmin=\"0\" zmax=\""
+        << (mesh.halfDepth ? kMagneticWall : kElectricWall) << "\"/>\n</FDTD>\n"
         << "<ContinuousStructure CoordSystem=\"0\">\n<Properties>\n";
 
     out << "<Metal Name=\"rods\"><Primitives>\n";
@@ -311,11 +316,20 @@ std::string WriteModel(const geometry::FilterGeometry& g, const Mesh& mesh, cons
         // takes in every edge of the port. Its corners lie a hair outside
         // the port's lines, so that the loop's half-cell lines are not left
         // to the solver's rounding.
+        //
+        // In half the box the port's edge beyond the mid-plane lies outside
+        // the field and only its mirror image counts: each of the two edges
+        // is a 100 ohm half of the resistor, so the half port is the whole
+        // one cut in two, at its voltage with half its current and half its
+        // power. The loop then closes on the mid-plane, where the magnetic
+        // wall holds the field along it at zero, and its weight doubles the
+        // current back: the probes read what the whole port's would.
         const double x = t.wallX + direction * kPortGap / 4;
         constexpr double kOut = 0.01;  // mm, well under half the smallest cell
-        out << "<ProbeBox Name=\"" << CurrentProbeName(port) << "\" Type=\"1\" Weight=\"" << direction
-            << "\" NormDir=\"0\"><Primitives>"
-            << Box({x, t.y - kOut, t.z0 - kOut}, {x, t.y + kOut, t.z1 + kOut}, 0) << "</Primitives></ProbeBox>\n";
+        const double top = mesh.halfDepth ? (t.z0 + t.z1) / 2 : t.z1 + kOut;
+        out << "<ProbeBox Name=\"" << CurrentProbeName(port) << "\" Type=\"1\" Weight=\""
+            << (mesh.halfDepth ? 2 : 1) * direction << "\" NormDir=\"0\"><Primitives>"
+            << Box({x, t.y - kOut, t.z0 - kOut}, {x, t.y + kOut, top}, 0) << "</Primitives></ProbeBox>\n";
     }
     out << "</Properties>\n<RectilinearGrid DeltaUnit=\"0.001\" CoordSystem=\"0\">\n"
         << "<XLines>" << Lines(mesh.x) << "</XLines>\n<YLines>" << Lines(mesh.y) << "</YLines>\n<ZLines>"

@@ -52,6 +52,11 @@ std::vector<std::pair<double, double>> SurfaceNodes(const geometry::Rod& rod, co
 // covered by sheets in the mesh planes through it, and the tap wires stay
 // perfect. Throws std::invalid_argument for a lossy metal on a mesh without
 // the layer.
+//
+// On a mesh of half the depth (Mesh::halfDepth) the cover beyond the
+// mid-plane is a magnetic wall on that plane, and the ports' probes read the
+// whole ports' voltage and current. Only for the perfect conductor: throws
+// std::invalid_argument for a lossy metal on such a mesh.
 std::string WriteModel(const geometry::FilterGeometry& g, const Mesh& mesh, const ModelOptions& options);
 
 }  // namespace farrowick::fieldsolver

@@ -327,7 +327,7 @@ public:
     void Check(system::ChildProcess& child)
     {
         const auto now = Clock::now();
-        if (stage_ == 0 && options_.cancel && options_.cancel->load()) {
+        if (stage_ == 0 && Asked()) {
             std::ofstream(folder_ / "ABORT").put('\n');
             asked_ = now;
             stage_ = 1;
@@ -343,6 +343,11 @@ public:
     }
 
 private:
+    bool Asked() const
+    {
+        return (options_.cancel && options_.cancel->load()) || (options_.abandon && options_.abandon->load());
+    }
+
     const RunOptions& options_;
     fs::path folder_;
     int stage_ = 0;  // 0 running, 1 asked to abort, 2 terminated, 3 killed

@@ -51,6 +51,7 @@ struct RunOptions {
     std::string keepDirectory;    // non-empty: the model, probes and log are copied here
     std::function<void(const RunProgress&)> progress;
     const std::atomic<bool>* cancel = nullptr;  // set to stop the run cleanly
+    const std::atomic<bool>* abandon = nullptr; // the same, when a run beside this one has failed
     double stopGraceSeconds = 5;  // after the stop request, before SIGTERM; as long again before SIGKILL
 };
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -31,16 +33,16 @@ TEST(CalcCorrect, DefaultDesignMeetsEveryTargetAndSaysWhatMoved)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const Json json = Json::parse(result.out);
     EXPECT_TRUE(json["met"].get<bool>());
-    ASSERT_EQ(json["corrected"]["rod_lengths"].size(), 4u);
-    for (const Json& length : json["corrected"]["rod_lengths"])
+    ASSERT_EQ(json["corrected"]["rodLengths"].size(), 4u);
+    for (const Json& length : json["corrected"]["rodLengths"])
         EXPECT_TRUE(OnHundredths(length.get<double>())) << length;
-    EXPECT_GT(json["corrected"]["rod_lengths"][0].get<double>(), json["design"]["rod_lengths"][0].get<double>());
-    EXPECT_NE(json["corrected"]["tap_height"], json["design"]["tap_height"]);
-    double box = 2 * json["corrected"]["end_clearance"].get<double>();
+    EXPECT_GT(json["corrected"]["rodLengths"][0].get<double>(), json["design"]["rodLengths"][0].get<double>());
+    EXPECT_NE(json["corrected"]["tapHeight"], json["design"]["tapHeight"]);
+    double box = 2 * json["corrected"]["endClearance"].get<double>();
     for (const Json& spacing : json["corrected"]["spacings"])
         box += spacing.get<double>();
-    EXPECT_NEAR(json["corrected"]["box_inside_length"].get<double>(), box, 1e-9);
-    for (const Json& figure : json["figures_corrected"])
+    EXPECT_NEAR(json["corrected"]["boxInsideLength"].get<double>(), box, 1e-9);
+    for (const Json& figure : json["figuresCorrected"])
         EXPECT_TRUE(figure["met"].get<bool>()) << figure;
     EXPECT_EQ(json["sensitivity"]["rows"].size(), 9u);  // 4 rods, 3 spacings, end clearance, tap
 
@@ -136,6 +138,67 @@ TEST(CalcCorrect, UncorrectableDesignIsNotConfirmed)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("nothing sent to the field solver"), std::string::npos) << result.err;
     EXPECT_EQ(result.out.find("field solver"), std::string::npos);
+}
+
+// A failed correction's files would be headed "corrected dimensions": none
+// is written, and the message says so.
+TEST(CalcCorrect, FailedCorrectionWritesNoFile)
+{
+    const TempDirectory directory;
+    const ProcessResult result = RunCalc({"correct", "435", "0.01", "-o", directory / "h.s2p", "--plot",
+                                          directory / "h.svg", "--dimensions", directory / "h.txt"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("; no file written\n"), std::string::npos) << result.err;
+    EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
+}
+
+// Every key of a JSON value, nested ones too.
+void CollectKeys(const Json& json, std::vector<std::string>& keys)
+{
+    if (json.is_object()) {
+        for (const auto& [key, value] : json.items()) {
+            keys.push_back(key);
+            CollectKeys(value, keys);
+        }
+    } else if (json.is_array()) {
+        for (const Json& item : json)
+            CollectKeys(item, keys);
+    }
+}
+
+// A solver that answers with the uncorrected design's stored run differs
+// from the corrected model by the ~10 MHz the correction moved it, twice: a
+// script must see the failure in the exit status, not only in the JSON,
+// which is one line with camelCase keys like every other.
+TEST(CalcCorrect, ConfirmationTheSolverDoesNotBearOutExitsOne)
+{
+    const TempDirectory directory;
+    const std::string solver = directory / "solver";
+    std::ofstream(solver) << "#!/bin/sh\ncp '" FARROWICK_FIELDSOLVER_DATA "/copper-draft/'port_* .\n";
+    std::filesystem::permissions(solver, std::filesystem::perms::owner_all);
+    ProcessOptions options;
+    options.environment = {{"FARROWICK_OPENEMS", solver}};
+    const ProcessResult result = RunProcess(FARROWICK_CALC_PATH,
+                                            {"correct", "--confirm", "--mesh", "draft", "--json", "-o",
+                                             directory / "m.s2p", "--dimensions", directory / "cut.txt"},
+                                            options);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_TRUE(result.err.ends_with("farrowick-calc: the field solver does not confirm the correction: it still "
+                                     "differs from the model by more than the targets\n"))
+        << result.err;
+    ASSERT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
+    const Json json = Json::parse(result.out);
+    EXPECT_FALSE(json["confirmation"]["confirmed"].get<bool>());
+    std::vector<std::string> keys;
+    CollectKeys(json, keys);
+    for (const std::string& key : keys)
+        EXPECT_EQ(key.find('_'), std::string::npos) << key;
+    // The answer is kept all the same: both curves and the set, marked unconfirmed.
+    for (const char* name : {"m.s2p", "m.solver.s2p", "cut.txt"})
+        EXPECT_TRUE(std::filesystem::exists(directory / name)) << name;
+    std::ifstream cut(directory / "cut.txt");
+    const std::string text{std::istreambuf_iterator<char>(cut), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("confirmed = no"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -37,12 +37,12 @@ TEST(CorrectConfirmEndToEnd, DraftMeshConfirmsTheCorrectedDefaultDesign)
     ASSERT_LE(runs.size(), 2u);
     EXPECT_EQ(runs.size() == 2, confirmation.contains("fit")) << "a second run only after a fit";
     for (const Json& run : runs) {
-        for (const char* figure : {"centre_mhz", "width_mhz", "worst_return_loss_db"})
+        for (const char* figure : {"centreMHz", "widthMHz", "worstReturnLossDb"})
             EXPECT_NEAR(run.at("difference").at(figure).get<double>(),
                         run.at("solver").at(figure).get<double>() - run.at("model").at(figure).get<double>(), 1e-9)
                 << figure;
     }
-    const double centre = runs.back().at("solver").at("centre_mhz").get<double>();
+    const double centre = runs.back().at("solver").at("centreMHz").get<double>();
     EXPECT_NEAR(centre, 435, 435 * 0.005);
 
     // The solver's own curve, written beside the model's.

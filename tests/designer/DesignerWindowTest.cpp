@@ -54,6 +54,8 @@ using farrowick::poles::Response;
 using farrowick::testing::LaidOutText;
 using farrowick::testing::Touching;
 
+Q_DECLARE_METATYPE(farrowick::poles::PoleInputs)
+
 namespace {
 
 // The rod table's headers.
@@ -446,31 +448,97 @@ private slots:
         QVERIFY(window_->design().inputs.centreFrequency == 435);
     }
 
-    void aStoreThatDoesNotReadWholeIsIgnored_data()
+    // A saved design that reads in part keeps every field that reads, says
+    // which did not, and on closing is written back with the defaults in
+    // their place; one that does not read at all is left as it is.
+    void aStoreKeepsWhatReadsAndSaysWhatDoesNot_data()
     {
         QTest::addColumn<QByteArray>("contents");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("poles out of range")
-            << QByteArray("[Design]\nCentreFrequency=435\nBandwidth=8\nBoxDepth=19.05\nRodDiameter=9.52\n"
-                          "Poles=11\nResponse=butterworth\nRippleDb=0.1\n");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<PoleInputs>("inputs");
+        QTest::addColumn<QStringList>("dropped");
+        const QByteArray chebyshev = "[Design]\nCentreFrequency=1296\nBandwidth=10\nBoxDepth=19.05\nRodDiameter=9.52\n"
+                                     "Poles=5\nResponse=chebyshev\nRippleDb=0.1\n";
+        auto with = [&](const char* from, const char* to) { return QByteArray(chebyshev).replace(from, to); };
+        PoleInputs fourPoles = Chebyshev1296();
+        fourPoles.poles = farrowick::poles::DefaultInputs().poles;
+        PoleInputs butterworth = Chebyshev1296();
+        butterworth.response = Response::Butterworth;
+        PoleInputs centre = Chebyshev1296();
+        centre.centreFrequency = farrowick::poles::DefaultInputs().centreFrequency;
+        PoleInputs ripple = Chebyshev1296();
+        ripple.rippleDb = farrowick::poles::DefaultInputs().rippleDb;
+        QTest::newRow("whole") << chebyshev << true << Chebyshev1296() << QStringList();
+        QTest::newRow("poles out of range") << with("Poles=5", "Poles=11") << true << fourPoles
+                                            << QStringList{QStringLiteral("Poles=11 (a whole number from 2 to 10)")};
         QTest::newRow("number with a comma")
-            << QByteArray("[Design]\nCentreFrequency=\"435,5\"\nBandwidth=8\nBoxDepth=19.05\nRodDiameter=9.52\n"
-                          "Poles=5\nResponse=butterworth\nRippleDb=0.1\n");
-        QTest::newRow("unknown response")
-            << QByteArray("[Design]\nCentreFrequency=435\nBandwidth=8\nBoxDepth=19.05\nRodDiameter=9.52\n"
-                          "Poles=5\nResponse=elliptic\nRippleDb=0.1\n");
+            << with("CentreFrequency=1296", "CentreFrequency=\"1296,5\"") << true << centre
+            << QStringList{QStringLiteral("CentreFrequency=1296,5 (not a number)")};
+        QTest::newRow("unknown response") << with("Response=chebyshev", "Response=elliptic") << true << butterworth
+                                          << QStringList{QStringLiteral("Response=elliptic (butterworth or chebyshev)")};
+        QTest::newRow("ripple out of range") << with("RippleDb=0.1", "RippleDb=5") << true << ripple
+                                             << QStringList{QStringLiteral("RippleDb=5 (from 0.01 to 1 dB)")};
+        QTest::newRow("older file without the response") << with("Response=chebyshev\nRippleDb=0.1\n", "") << true
+                                                         << butterworth << QStringList();
+        QTest::newRow("empty") << QByteArray() << true << farrowick::poles::DefaultInputs() << QStringList();
+        QByteArray garbage(4096, '\0');
+        for (int k = 0; k < garbage.size(); ++k)
+            garbage[k] = static_cast<char>((k * 7919 + 13) % 251);
+        QTest::newRow("garbage") << garbage << false << farrowick::poles::DefaultInputs() << QStringList();
     }
 
-    void aStoreThatDoesNotReadWholeIsIgnored()
+    void aStoreKeepsWhatReadsAndSaysWhatDoesNot()
     {
         QFETCH(QByteArray, contents);
+        QFETCH(bool, readable);
+        QFETCH(PoleInputs, inputs);
+        QFETCH(QStringList, dropped);
+        window_.reset();
         QFile file(storePath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(contents);
         file.close();
-        QVERIFY(!DesignerStore(storePath()).Load().has_value());
-        DesignerWindow fresh{DesignerStore(storePath())};
-        QVERIFY(fresh.design().inputs == farrowick::poles::DefaultInputs());
+        const farrowick::designer::LoadedState loaded = DesignerStore(storePath()).Load();
+        QCOMPARE(loaded.file == farrowick::designer::LoadedState::File::Read, readable);
+        QCOMPARE(loaded.dropped, dropped);
+
+        auto fresh = std::make_unique<DesignerWindow>(DesignerStore(storePath()));
+        QVERIFY(fresh->design().inputs == inputs);
+        auto* note = fresh->findChild<QMessageBox*>(QStringLiteral("StoreNote"));
+        QCOMPARE(note != nullptr, !readable || !dropped.isEmpty());
+        for (const QString& entry : dropped)
+            QVERIFY2(note->text().contains(entry), qPrintable(note->text()));
+        if (!readable)
+            QVERIFY2(note->text().contains(QStringLiteral("leaves the file as it is")), qPrintable(note->text()));
+        fresh->close();
+        fresh.reset();
+
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        file.close();
+        if (!readable) {
+            QCOMPARE(after, contents);
+            return;
+        }
+        const farrowick::designer::LoadedState again = DesignerStore(storePath()).Load();
+        QVERIFY(again.file == farrowick::designer::LoadedState::File::Read);
+        QCOMPARE(again.dropped, QStringList());
+        QVERIFY(again.state.inputs == inputs);
+    }
+
+    // A box far too deep to draw: the window shows it and refuses its
+    // templates with a message; nothing aborts, nothing is written.
+    void aBoxTooDeepToDrawIsRefused()
+    {
+        PoleInputs deep = farrowick::poles::DefaultInputs();
+        deep.boxDepth = 1e300L;
+        window_->setInputs(deep);
+        QCoreApplication::processEvents();
+        for (const char* name : {"deep.dxf", "deep.svg", "deep.pdf"}) {
+            const QString path = QDir(config_.path()).filePath(QString::fromLatin1(name));
+            QVERIFY(!window_->saveDrillingTemplate(path).isEmpty());
+            QVERIFY(!QFile::exists(path));
+        }
     }
 
     void savesTouchstoneAndTemplates()
@@ -680,7 +748,7 @@ private slots:
         QCOMPARE(asked.first().at(1).toBool(), false);
         QSignalSpy confirm(window_.get(), &DesignerWindow::fieldSolverConfirmRequested);
         for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
-            if (button->text().contains(QStringLiteral("Confir")))
+            if (button->text().remove(QLatin1Char('&')).contains(QStringLiteral("Confir")))
                 button->click();
         QCOMPARE(confirm.size(), 1);
         QVERIFY(confirm.first().first().value<PoleInputs>() == Chebyshev1296());
@@ -874,6 +942,66 @@ private slots:
         QVERIFY(window_->confirmation() == nullptr);
         QVERIFY(window_->correctionText() != QStringLiteral("Confirmed in the field solver: the outputs use the "
                                                             "confirmed dimensions."));
+    }
+
+    // A run on a design that cannot be built starts only when asked for.
+    void aRunOnAnUnbuildableDesignAsksFirst_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+
+    void aRunOnAnUnbuildableDesignAsksFirst()
+    {
+        QFETCH(bool, yes);
+        PoleInputs in = farrowick::poles::DefaultInputs();
+        in.centreFrequency = 10000;
+        in.bandwidth = 100;
+        window_->setInputs(in);
+        QSignalSpy asked(window_.get(), &DesignerWindow::fieldSolverCheckRequested);
+        QString question;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                question = box->text();
+                box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            }
+        });
+        answer.start(20);
+        for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
+            if (button->text().contains(QStringLiteral("Check with")))
+                button->click();
+        answer.stop();
+        QVERIFY2(question.startsWith(QStringLiteral("Not valid: ")), qPrintable(question));
+        QCOMPARE(asked.size(), yes ? 1 : 0);
+    }
+
+    // A run's result stays with the design it was started for: once the
+    // design on show changes, the window says whose it was, and its summary
+    // can still be asked for.
+    void aRunsResultStaysWithItsDesign()
+    {
+        const PoleInputs inputs = farrowick::poles::DefaultInputs();
+        window_->setSimulated(inputs, *window_->curve(), window_->metalChoice()->currentData().toString());
+        window_->setRunResult(inputs, QStringLiteral("Check with Field Solver"), QStringLiteral("Simulated centre: 435"));
+        auto* note = window_->findChild<QLabel*>(QStringLiteral("RunNote"));
+        QVERIFY(note != nullptr);
+        QVERIFY(!note->isVisible());
+        QVERIFY(window_->chart()->content().overlay.has_value());
+        retype("Bandwidth", QStringLiteral("9"));
+        QVERIFY(!window_->chart()->content().overlay.has_value());
+        QVERIFY(note->isVisible());
+        QVERIFY2(note->text().contains(QStringLiteral("was of 435.000 MHz \u00b18.00 MHz, 4 poles")), qPrintable(note->text()));
+        QSignalSpy summary(window_.get(), &DesignerWindow::summaryRequested);
+        for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
+            if (button->text().contains(QStringLiteral("Summary")))
+                button->click();
+        QCOMPARE(summary.size(), 1);
+        QCOMPARE(window_->lastRun()->summary, QStringLiteral("Simulated centre: 435"));
+        retype("Bandwidth", QStringLiteral("8"));
+        QVERIFY(!note->isVisible());
+        QVERIFY(window_->chart()->content().overlay.has_value());
     }
 
     // A design the rods cannot realise: the window names the shortfall and

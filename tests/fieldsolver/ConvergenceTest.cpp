@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "fieldsolver/Convergence.h"
 
@@ -45,6 +47,45 @@ TEST(Richardson, RefusesTooFewMeshesAndKeepsOrderInRange)
     EXPECT_EQ(e->order, 1);
     EXPECT_NEAR(e->estimate, 438.96 + (438.96 - 433.79) * 0.476 / (0.680 - 0.476), 1e-9);
     EXPECT_GT(e->spread, 10);
+}
+
+// The default design's five meshes (docs/performance.md, the mended mesh):
+// the width's upper edge lies on the design's slow shoulder and wanders by
+// tenths of a megahertz from mesh to mesh. A first-order extrapolation of the
+// two coarsest gave 18.75 MHz; the finest two meshes lie at 16.83 and 17.08.
+TEST(WidthEstimate, StaysWithinTheFinestMeshesWhereNoOrderFits)
+{
+    const MeshSample draft{0.952, 16.63}, normal{0.680, 17.23}, eight{0.595, 16.85}, fine{0.476, 16.83},
+        finest{0.340, 17.08};
+    const double reference = (fine.value + finest.value) / 2;
+    const struct {
+        const char* name;
+        std::vector<MeshSample> samples;
+        double estimate;
+    } rows[] = {
+        {"normal level", {draft, normal}, normal.value},
+        {"fine level", {draft, normal, fine}, fine.value},
+        {"all five", {draft, normal, eight, fine, finest}, finest.value},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<Extrapolation> e = EstimateWithoutOrder(row.samples);
+        ASSERT_TRUE(e);
+        EXPECT_FALSE(e->extrapolated);
+        EXPECT_DOUBLE_EQ(e->estimate, row.estimate);
+        EXPECT_LT(std::fabs(e->estimate / reference - 1), 0.03);
+        for (const MeshSample& s : {fine, finest}) EXPECT_LE(std::fabs(s.value - e->estimate), e->spread + 1e-12);
+        for (const MeshSample& s : row.samples) EXPECT_LE(std::fabs(s.value - e->estimate), e->spread + 1e-12);
+    }
+    // Where three meshes do converge steadily, it extrapolates as the centre does.
+    auto second = [](double h) { return 17 - 2 * h * h; };
+    const std::optional<Extrapolation> steady =
+        EstimateWithoutOrder({{1.0, second(1.0)}, {0.7, second(0.7)}, {0.5, second(0.5)}});
+    ASSERT_TRUE(steady);
+    EXPECT_TRUE(steady->extrapolated);
+    EXPECT_NEAR(steady->estimate, 17, 1e-6);
+    EXPECT_NEAR(steady->order, 2, 1e-6);
+    EXPECT_FALSE(EstimateWithoutOrder({{1.0, 17}}));
 }
 
 }  // namespace

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+#include <mutex>
+#include <sstream>
 
 #include <algorithm>
 #include <atomic>
@@ -14,10 +20,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "fieldsolver/FieldCheck.h"
+#include "fieldsolver/Mesh.h"
 #include "fieldsolver/SolverRun.h"
+#include "geometry/FilterGeometry.h"
+#include "poles/PoleDesign.h"
+#include "support/Designs.h"
 #include "support/RowName.h"
 #include "support/TempDirectory.h"
 
@@ -238,6 +250,110 @@ INSTANTIATE_TEST_SUITE_P(
         // Closes its output early, then runs on.
         CancelCase{"SilentAfterItsOutput", "trap '' TERM; for i in 1 2 3; do echo \"[@ 1s] Timestep: $i || "
                                            "Energy: ~1 (- 1dB)\"; done; exec >/dev/null 2>&1; while :; do sleep 0.05; done\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+
+// A level's meshes side by side, each on its own stand-in: the coarsest
+// solves at once (a recorded run's probes), the middle one fails or hangs,
+// the finest hangs and ignores every request but SIGKILL. Whatever ends the
+// level, every child is reaped with its process group, no scratch is left,
+// and the mesh that was solved has been reported.
+// The processes of a group that still run (not zombies), from /proc.
+int LiveMembersOf(pid_t group)
+{
+    int live = 0;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (name) state ppid pgrp ...": the name may hold spaces.
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        char state = 0;
+        long parent = 0, pgrp = 0;
+        if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z') ++live;
+    }
+    return live;
+}
+
+struct SideBySideCase {
+    const char* name;
+    const char* middle;    // the middle mesh's script
+    bool cancelAfterFirst;  // the user cancels once the coarsest is solved
+    const char* error;     // in the failure's text; empty: a cancel
+};
+
+class FakeSolversSideBySide : public FakeSolver, public ::testing::WithParamInterface<SideBySideCase> {};
+
+TEST_P(FakeSolversSideBySide, ReapsEveryChildAndReportsTheSolvedMeshes)
+{
+    const poles::PoleDesign design = poles::FromRecord(designs::DefaultComputed());
+    const std::vector<double> cells{1.0, 0.7, 0.5};
+    auto lines = [&](double cell) {
+        MeshSettings s = SettingsFor(MeshLevel::Draft);
+        s.rodCell = cell;
+        s.halfDepth = true;
+        return BuildMesh(geometry::BuildGeometry(design), s).x.size();
+    };
+    const std::string hang = "trap '' TERM; while :; do echo '[@ 1s] Timestep: 7 || Energy: ~1 (- 9dB)'; sleep 0.05; done\n";
+    std::ostringstream script;
+    script << "echo $$ >> '" << (Folder() / "pids").string() << "'\n"
+           << "echo \"$2\" >> '" << (Folder() / "arguments").string() << "'\n"
+           << "n=$(sed -n 's/.*<XLines>\\([^<]*\\)<.*/\\1/p' model.xml | tr ',' '\\n' | wc -l)\n"
+           << "if [ $n -eq " << lines(cells[0]) << " ]; then cp '" << FARROWICK_FIELDSOLVER_DATA
+           << "/copper-draft/'port_* .; exit 0; fi\n"
+           << "if [ $n -eq " << lines(cells[1]) << " ]; then\n" << GetParam().middle << "fi\n" << hang;
+    Script(script.str());
+
+    std::atomic<bool> cancel{false};
+    std::mutex mutex;
+    std::vector<std::string> solved;
+    CheckOptions options;
+    options.cells = cells;
+    options.cores = 3;
+    options.cancel = &cancel;
+    options.stopGraceSeconds = 0.3;
+    options.solved = [&](const std::string& stage, const MeshRun& run) {
+        const std::lock_guard lock(mutex);
+        solved.push_back(stage);
+        EXPECT_TRUE(run.halfBox);
+        if (GetParam().cancelAfterFirst) cancel = true;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        CheckDesign(design, options);
+        ADD_FAILURE() << "the level ended without a fault";
+    } catch (const SolverCancelled&) {
+        EXPECT_STREQ(GetParam().error, "") << "cancelled";
+    } catch (const SolverError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().error), std::string::npos) << e.what();
+        EXPECT_STRNE(GetParam().error, "");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(solved, std::vector<std::string>{"mesh 1 of 3 (1 mm)"});
+    EXPECT_FALSE(ScratchLeft());
+
+    std::ifstream pids(Folder() / "pids");
+    int count = 0;
+    for (pid_t pid; pids >> pid; ++count) {
+        EXPECT_EQ(::kill(pid, 0), -1) << "process " << pid << " is still there (or a zombie)";
+        // The scripts' own children (their sleep) were killed with the
+        // group; being theirs, they are the system's to reap, in its time.
+        EXPECT_EQ(LiveMembersOf(pid), 0) << "process group " << pid << " still has members";
+    }
+    EXPECT_EQ(count, 3) << "every mesh started at once: three cores";
+    // Three meshes on three cores: one thread each.
+    const std::string arguments = testing::ReadFile(Folder() / "arguments").value_or("");
+    EXPECT_EQ(arguments, "--numThreads=1\n--numThreads=1\n--numThreads=1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, FakeSolversSideBySide,
+    ::testing::Values(
+        SideBySideCase{"OneFails", "sleep 1; echo 'Error: out of memory' >&2; exit 2\n", false, "Error: out of memory"},
+        SideBySideCase{"Cancelled",
+                       "while [ ! -f ABORT ]; do echo '[@ 1s] Timestep: 3 || Energy: ~1 (- 5dB)'; sleep 0.05; done\n"
+                       "exit 0\n",
+                       true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

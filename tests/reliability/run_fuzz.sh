@@ -49,7 +49,7 @@ run() {  # run TARGET: one time-boxed run; its exit status goes to OUT/TARGET.rc
   local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
     -artifact_prefix="$out/$target-")
   case $target in
-  parse_number | private_profile | probe_file) options+=(-max_len=4096) ;;
+  parse_number | private_profile | probe_file | designer_store) options+=(-max_len=4096) ;;
   version_info) options+=(-max_len=8192) ;;
   esac
   mkdir -p "$out/$target"
