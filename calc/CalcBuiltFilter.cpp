@@ -19,7 +19,10 @@ std::variant<int, BuiltInput> BuiltInputOf(const DesignArguments& arguments, std
     for (const std::string& warning : DesignWarnings(chosen, arguments.Separator()))
         err << "farrowick-calc: warning: " << warning << ".\n";
     try {
-        return BuiltInput{chosen.design, geometry::BuildGeometry(chosen.design), chosen.correction};
+        geometry::GeometryOptions options;
+        options.screws = chosen.screws;
+        return BuiltInput{chosen.design, geometry::BuildGeometry(chosen.design, options), chosen.correction,
+                          chosen.screws ? chosen.screws->minimumGap : geometry::kDefaultMinimumScrewGapMm};
     } catch (const geometry::GeometryError& error) {
         err << "farrowick-calc: the design cannot be laid out: " << error.what() << '\n';
         return kExitFault;

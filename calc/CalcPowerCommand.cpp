@@ -28,9 +28,10 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "The as-drawn network (with the rods' metal's loss) is driven with 1 W from a\n"
     "matched source, the output matched, across the design's -3 dB band. Each\n"
-    "rod's peak voltage at its open end, and the field in the gap to the wall it\n"
-    "faces: V / g times the enhancement of the end's edge, taken as rounded to a\n"
-    "quarter of the rod's radius (a cylinder of that radius facing a plane:\n"
+    "rod's peak voltage at its open end, and the field in the gap to its screw's\n"
+    "face (to the wall with the screws out): V / g times the enhancement of the\n"
+    "end's edge, taken as rounded to a quarter of the rod's radius (a cylinder\n"
+    "of that radius facing a plane:\n"
     "E = V s / (rho g acosh(h / rho)), h = g + rho, s = sqrt(h^2 - rho^2)).\n"
     "Air breaks down at 3 MV/m at sea level, in proportion to the pressure at\n"
     "--altitude (the standard atmosphere); the power limits are breakdown's\n"
@@ -185,7 +186,7 @@ Subcommand AddPowerCommand(CLI::App& calculator)
 {
     CLI::App& command = NewSubcommand(calculator, "power", kDescription);
     command.footer(kFooter);
-    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered);
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered, ScrewOption::Offered);
     auto a = std::make_shared<PowerArguments>();
     command.add_option("--box-metal", a->box, "the box's metal, default aluminium (" + MetalNames() + ")")
         ->type_name("METAL");
