@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "calc/CalcMessages.h"
 #include "numbers/FixedText.h"
 
 namespace farrowick::calc {
@@ -17,14 +18,14 @@ std::variant<int, BuiltInput> BuiltInputOf(const DesignArguments& arguments, std
         return *code;
     const CalcDesign& chosen = std::get<CalcDesign>(run);
     for (const std::string& warning : DesignWarnings(chosen, arguments.Separator()))
-        err << "farrowick-calc: warning: " << warning << ".\n";
+        ReportLine(err, "warning: ", warning, ".");
     try {
         geometry::GeometryOptions options;
         options.screws = chosen.screws;
         return BuiltInput{chosen.design, geometry::BuildGeometry(chosen.design, options), chosen.correction,
                           chosen.screws ? chosen.screws->minimumGap : geometry::kDefaultMinimumScrewGapMm};
     } catch (const geometry::GeometryError& error) {
-        err << "farrowick-calc: the design cannot be laid out: " << error.what() << '\n';
+        ReportLine(err, "the design cannot be laid out: ", error.what());
         return kExitFault;
     }
 }
