@@ -14,8 +14,9 @@
 #include "asdrawn/AsDrawnModel.h"
 #include "asdrawn/TuningScrew.h"
 #include "calc/CalcDesignArguments.h"
-#include "geometry/FilterGeometry.h"
+#include "calc/CalcMessages.h"
 #include "calc/CalcSubcommands.h"
+#include "geometry/FilterGeometry.h"
 #include "numbers/FixedText.h"
 #include "templates/TemplateWriter.h"
 
@@ -205,7 +206,7 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                     else
                         templates::WriteTemplates(arguments->output, *format, chosen.record, options);
                 } catch (const templates::TemplateError& error) {
-                    streams.err << "farrowick-calc: " << error.what() << ".\n";
+                    ReportLine(streams.err, error.what(), ".");
                     return kExitFault;
                 }
                 streams.out << "Drilling templates written to " << arguments->output
