@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -406,7 +407,9 @@ private slots:
         in.centreFrequency = frequency;
         in.response = chebyshev ? Response::Chebyshev : Response::Butterworth;
         window_->setInputs(in);
-        QCOMPARE(window_->size(), QSize(1180, 820));
+        // At least the default size, more where the contents want it and the screen has it.
+        QVERIFY(window_->width() >= 1180 && window_->height() >= 820);
+        QVERIFY(window_->screen()->availableGeometry().height() >= window_->height());
         QCoreApplication::processEvents();
         const QStringList faults = Touching(TextsOf(*window_));
         if (!faults.isEmpty()) {
