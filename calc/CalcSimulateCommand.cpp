@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calc/CalcSimulateCommand.h"
+#include "calc/CalcMessages.h"
 #include "calc/CalcSolverRun.h"
 
 #include <signal.h>
@@ -106,7 +107,7 @@ bool WriteWhole(const std::string& path, const std::string& text, std::ostream& 
         platform::WriteOutputFile(path, text);
         return true;
     } catch (const std::exception& e) {
-        err << "farrowick-calc: " << e.what() << "\n";
+        ReportLine(err, e.what());
         return false;
     }
 }
@@ -197,7 +198,7 @@ std::string MeshText(const MeshRun& m, char separator)
 
 int Fail(std::ostream& err, const std::string& message, int code)
 {
-    err << "farrowick-calc: " << message << "\n";
+    ReportLine(err, message);
     return code;
 }
 
@@ -236,6 +237,16 @@ std::optional<std::string> OutputsProblem(const SimulateOptions& o)
     return std::nullopt;
 }
 
+// The simulated loss, or that it lies within the solver's energy balance,
+// where a figure (even a negative one) would be the solver's error.
+std::string DissipatedText(const MetalLoss& loss, char separator)
+{
+    if (loss.measurable)
+        return FixedText(loss.dissipated * 100, 2, separator) + " % of the power at the centre";
+    return "too small to measure: within the solver's energy balance (" +
+           FixedText((kPowerSumLimit - 1) * 100, 1, separator) + " % of the power)";
+}
+
 // A lossy metal's figures beside the response model's.
 void PrintLoss(const CheckResult& r, const SimulateOptions& o, std::ostream& out)
 {
@@ -244,10 +255,11 @@ void PrintLoss(const CheckResult& r, const SimulateOptions& o, std::ostream& out
     out << "Metal:                  " << r.metal.name << " ("
         << SignificantText(r.metal.conductivity, 3)
         << " S/m), box and rods; the tap wires perfect\n"
-        << "Dissipated:             " << Fixed(loss.dissipated * 100, 2) << " % of the power at the centre; the model "
+        << "Dissipated:             " << DissipatedText(loss, o.separator) << "; the model "
         << Fixed(loss.modelInsertionLossDb, 2) << " dB insertion loss for " << r.metal.name << "\n"
         << "Unloaded Q:             "
-        << (loss.unloadedQ ? Fixed(*loss.unloadedQ, 0) + " implied by the simulated loss" : std::string("not found"))
+        << (loss.unloadedQ ? Fixed(*loss.unloadedQ, 0) + " implied by the simulated loss"
+                           : std::string(loss.measurable ? "not found" : "not measurable, the loss too small"))
         << ", the model's " << Fixed(loss.modelUnloadedQ, 0);
     if (loss.unloadedQ)
         out << " (" << (*loss.unloadedQ >= loss.modelUnloadedQ ? "+" : "")
@@ -344,7 +356,7 @@ nlohmann::ordered_json SummaryJson(const CheckResult& r, const poles::PoleDesign
                      {"conductivity", std::isfinite(r.metal.conductivity)
                                           ? Json(static_cast<double>(r.metal.conductivity)) : Json(nullptr)}};
     if (r.loss) {
-        json["dissipated"] = r.loss->dissipated;
+        json["dissipated"] = r.loss->measurable ? Json(r.loss->dissipated) : Json(nullptr);
         json["impliedUnloadedQ"] = r.loss->unloadedQ ? Json(*r.loss->unloadedQ) : Json(nullptr);
         json["modelUnloadedQ"] = r.loss->modelUnloadedQ;
         json["modelInsertionLossDb"] = r.loss->modelInsertionLossDb;
@@ -442,14 +454,14 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design,
     int code = kExitOk;
     for (const MeshRun& m : r.runs) {
         if (!m.keepProblem.empty()) {
-            err << "farrowick-calc: the solver's files were not kept: " << m.keepProblem << "\n";
+            ReportLine(err, "the solver's files were not kept: ", m.keepProblem);
             code = kExitFault;
         }
     }
     if (o.touchstone && !WriteWhole(*o.touchstone, Touchstone(r, o), err)) code = kExitFault;
     if (o.plot) {
         if (const std::optional<std::string> problem = SaveResponsePlot(Chart(r, design, screws, *o.plot))) {
-            err << "farrowick-calc: " << *problem << "\n";
+            ReportLine(err, *problem);
             code = kExitFault;
         }
     }
