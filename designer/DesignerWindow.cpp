@@ -356,7 +356,6 @@ void DesignerWindow::buildControls()
     buttons->addWidget(check_);
     buttons->addWidget(confirm_);
     buttons->addWidget(summary_);
-    buttons->addWidget(tune_);
     buttons->addStretch(1);
     buttons->addWidget(close);
 
@@ -386,6 +385,7 @@ QWidget* DesignerWindow::buildCorrectionRow()
     correctionState_->setAccessibleName(tr("Correction"));
     line->addWidget(useCorrected_);
     line->addWidget(correctionState_, 1);
+    line->addWidget(tune_);
 
     correctionWorker_.setMaxThreadCount(1);
     correctionDelay_ = new QTimer(this);
@@ -696,6 +696,7 @@ void DesignerWindow::showOutputs()
     saveTouchstone_->setEnabled(curve_.has_value());
     check_->setEnabled(have);
     confirm_->setEnabled(have);
+    tune_->setEnabled(have);
 }
 
 void DesignerWindow::showTables()
