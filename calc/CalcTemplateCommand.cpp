@@ -106,6 +106,8 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
         "or .dxf (mm; layers OUTLINES, HOLE_CENTRES, DIMENSIONS, TEXT).\n"
         "A design that is NOT VALID, or a rod too thick for the box (drawn fitted), is written with a warning\n"
         "on standard error and on every sheet.\n"
+        "Every hole must be narrower than the wall it goes through (as wide as the box is deep), and the\n"
+        "mounting screw's than the rod it holds; a larger one is refused with exit 1.\n"
         "With --corrected the sheets draw the dimensions corrected against the filter as drawn (each rod\n"
         "its own length, listed on the assembly sheet) and every sheet says so, with the correction's target.\n"
         "Exit status: 0 when written; 1 when the design faults, is below the frequency guard,\n"
