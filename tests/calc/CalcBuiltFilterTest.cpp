@@ -83,7 +83,9 @@ TEST(CalcBuiltFilter, RefusesWhatCannotBeRun)
         {{"drift", "--temperatures", "1"}, "--temperatures takes 2 to"},
         {{"power", "--power", "0"}, "--power must be greater than 0 W"},
         {{"power", "--safety-factor", "0.5"}, "--safety-factor takes 1 to"},
+#if FARROWICK_CALC_PLOTS
         {{"power", "--plot", "chart.txt"}, ".png, .svg or .pdf"},
+#endif
     };
     for (const auto& refusal : refusals) {
         const ProcessResult result = RunCalc(refusal.arguments);
