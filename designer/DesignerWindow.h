@@ -35,6 +35,7 @@ namespace farrowick::designer {
 class AsBuiltPanel;
 class NumberEntry;
 class TopView;
+class TuneWindow;
 
 // The non-modal Filter Designer: any number of poles, Butterworth or
 // Chebyshev, with every dimension in a table and on a drawing to scale, the
@@ -96,6 +97,10 @@ public:
     // The size it opens at on a screen with this much room, where its
     // contents would take `wanted` (more at large fonts).
     static QSize StartSize(const QSize& available, const QSize& wanted);
+
+    // "Tune from Measurement…" on this file: the tuning window, fitted to the
+    // drawing on show (the corrected one where it is in use) in its metal.
+    TuneWindow* openTuning(const QString& path);
 
     // Writes the state to the store (also on closing and at the end).
     bool saveState() const;
@@ -208,6 +213,8 @@ private:
     QPushButton* check_ = nullptr;
     QPushButton* confirm_ = nullptr;
     QPushButton* summary_ = nullptr;
+    QPushButton* tune_ = nullptr;
+    TuneWindow* tuneWindow_ = nullptr;
     QLabel* runNote_ = nullptr;
     std::optional<LastRun> lastRun_;
     bool updating_ = false;  // controls being set from a design: no recomputation per control
