@@ -19,6 +19,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSet>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -827,9 +828,17 @@ private slots:
         QTest::qWait(50);
         QVERIFY2(window_->width() <= available.width() && window_->height() <= available.height(),
                  qPrintable(QStringLiteral("%1 x %2").arg(window_->width()).arg(window_->height())));
+        // Each button on the window, or brought into sight by the scroll area.
+        auto* scroll = window_->findChild<QScrollArea*>(QStringLiteral("DesignerScroll"));
+        QVERIFY(scroll != nullptr);
         for (QPushButton* button : window_->findChildren<QPushButton*>()) {
-            const QRect placed(button->mapTo(window_.get(), QPoint(0, 0)), button->size());
-            QVERIFY2(window_->rect().contains(placed), qPrintable(button->text()));
+            QWidget* frame = window_.get();
+            if (scroll->widget()->isAncestorOf(button)) {
+                scroll->ensureWidgetVisible(button);
+                frame = scroll->viewport();
+            }
+            const QRect placed(button->mapTo(frame, QPoint(0, 0)), button->size());
+            QVERIFY2(frame->rect().contains(placed), qPrintable(button->text()));
         }
         for (QTableWidget* table : {window_->rodTable(), window_->boxTable()}) {
             QVERIFY(table->minimumHeight() >= 3 * table->verticalHeader()->defaultSectionSize());
