@@ -163,6 +163,7 @@ void StartRun(designer::DesignerWindow& window, const poles::PoleInputs& inputs,
             window.setSimulated(inputs, result.curve, metal, corrected);
             if (result.dimensions)
                 window.setConfirmed(inputs, *result.dimensions);
+            window.setRunResult(inputs, result.title, result.summary);
             ShowFieldSolverSummary(&window, result);
         },
         run);
@@ -180,6 +181,17 @@ void ConnectFieldSolverCheck(designer::DesignerWindow& window)
                                                    window.meshChoice()->currentData().toString()};
                          StartRun(window, inputs, metal, options, FieldSolverRun::Check, corrected);
                      });
+    QObject::connect(&window, &designer::DesignerWindow::summaryRequested, &window, [&window] {
+        const auto& run = window.lastRun();
+        if (!run)
+            return;
+        FieldSolverResult shown{{}, run->summary, run->title, {}};
+        if (!(run->inputs == window.design().inputs))
+            shown.heading = QObject::tr("The field solver's answer for %1, the design the run was started for "
+                                        "(not the one on show now):")
+                                .arg(designer::DesignerWindow::DesignText(run->inputs, '.'));
+        ShowFieldSolverSummary(&window, shown);
+    });
     QObject::connect(&window, &designer::DesignerWindow::fieldSolverConfirmRequested, &window,
                      [&window](const poles::PoleInputs& inputs) {
                          // The confirmation solves the corrected filter in perfect metal.

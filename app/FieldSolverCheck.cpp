@@ -2,6 +2,7 @@
 #include "app/FieldSolverCheck.h"
 
 #include <QCoreApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
@@ -20,7 +22,9 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "numbers/NumberText.h"
 #include "response/Touchstone.h"
@@ -69,6 +73,9 @@ FieldSolverCheck::FieldSolverCheck(QWidget* parent, const FilterDesign& design, 
 
     progress_ = new QProgressDialog(tr("Solving the filter with openEMS…"), tr("Cancel"), 0, 100, parent);
     progress_->setWindowTitle(title_);
+    // The run belongs to the design it was started for: nothing in the
+    // window changes under it, and Escape stops the run, not the window.
+    progress_->setWindowModality(Qt::WindowModal);
     // Room for the title beside the frame's icon and buttons, which the
     // progress text alone left too narrow to read.
     progress_->setMinimumWidth(progress_->fontMetrics().horizontalAdvance(title_) + 160);
@@ -96,15 +103,47 @@ FieldSolverCheck::FieldSolverCheck(QWidget* parent, const FilterDesign& design, 
                                                 Number(design.RodDiameter)});
 }
 
+namespace {
+
+// The whole run's share done, from a stage such as "run 2 of 2, mesh 1 of 3
+// (0.95 mm)" and its own percentage: each "K of N" a part of the one before.
+int OverallPercent(const QString& stage, int stagePercent)
+{
+    static const QRegularExpression part(R"((\d+) of (\d+))");
+    std::vector<std::pair<int, int>> parts;
+    for (auto it = part.globalMatch(stage); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int k = m.captured(1).toInt(), n = m.captured(2).toInt();
+        if (n > 0 && k >= 1 && k <= n)
+            parts.emplace_back(k, n);
+    }
+    double done = stagePercent / 100.0;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        done = (it->first - 1 + done) / it->second;
+    return static_cast<int>(done * 100);
+}
+
+}  // namespace
+
 void FieldSolverCheck::readProgress()
 {
+    if (!progress_)
+        return;
     static const QRegularExpression percent(R"((\S.*?) \[[#-]*\] (\d+)% (.*))");
     const QStringList lines = QString::fromUtf8(process_->readAllStandardError()).split('\n');
     for (const QString& line : lines) {
         const QRegularExpressionMatch m = percent.match(line);
         if (m.hasMatch()) {
-            progress_->setValue(m.captured(2).toInt());
-            progress_->setLabelText(m.captured(1) + "\n" + m.captured(3));
+            // One bar for the whole run, never going back; the solver's
+            // estimate is of the stage it is in, and says so.
+            overall_ = std::max(overall_, OverallPercent(m.captured(1), m.captured(2).toInt()));
+            QString rest = m.captured(3);
+            rest.replace(QStringLiteral(" left"), tr(" left in this stage"));
+            progress_->setLabelText(m.captured(1) + "\n" + rest);
+            // A modal dialog's setValue runs the event loop, which may end the run.
+            progress_->setValue(overall_);
+            if (!progress_)
+                return;
         } else if (!line.trimmed().isEmpty()) {
             errorText_ = line.trimmed();
         }
@@ -154,7 +193,10 @@ void ShowFieldSolverSummary(QWidget* parent, const FieldSolverResult& result)
     QDialog box(parent);
     box.setObjectName("FieldSolverSummary");
     box.setWindowTitle(result.title);
-    auto* heading = new QLabel(QObject::tr("The field solver's answer for this design:"), &box);
+    auto* heading = new QLabel(result.heading.isEmpty() ? QObject::tr("The field solver's answer for this design:")
+                                                        : result.heading,
+                               &box);
+    heading->setWordWrap(true);
     QString summary = result.summary;  // its last line end off, its first line's indent kept
     while (!summary.isEmpty() && summary.back().isSpace()) summary.chop(1);
     auto* text = new QLabel(summary);
@@ -170,6 +212,9 @@ void ShowFieldSolverSummary(QWidget* parent, const FieldSolverResult& result)
     scroll->setBackgroundRole(QPalette::Base);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QPushButton* copy = buttons->addButton(QObject::tr("&Copy"), QDialogButtonBox::ActionRole);
+    copy->setObjectName("CopySummary");
+    QObject::connect(copy, &QPushButton::clicked, &box, [summary] { QGuiApplication::clipboard()->setText(summary); });
     auto* layout = new QVBoxLayout(&box);
     layout->addWidget(heading);
     layout->addWidget(scroll, 1);

@@ -27,6 +27,8 @@ struct FieldSolverResult {
     // A confirmation's: the set the solver proved (or the last it tried),
     // with the model refitted to it.
     std::optional<correction::HandedDimensions> dimensions;
+    // Over the summary; empty: "The field solver's answer for this design:".
+    QString heading = {};
 };
 
 // Which run: the check of the dimensions as they are (`simulate`), or their
@@ -67,6 +69,7 @@ private:
     QString title_;
     QString errorText_;
     bool cancelled_ = false;
+    int overall_ = 0;  // percent of the whole run
     std::function<void(const FieldSolverResult&)> done_;
 };
 

@@ -198,41 +198,85 @@ double LoadedLineResonanceMHz(double lengthMm, double impedance, double capacita
     return theta * kSpeedOfLight / (2 * std::numbers::pi * lengthMm / 1000) / 1e6;
 }
 
+namespace {
+
+// One rod of the model's layout as its own loaded line, its screw at any depth.
+class RodLine {
+public:
+    RodLine(const AsDrawnModel& model, const geometry::FilterGeometry& geometry, std::size_t i, double minimumGapMm)
+    {
+        const geometry::Rod& rod = geometry.rods[i];
+        fitted_ = i < geometry.screws.size();
+        thread_ = fitted_ ? geometry.screws[i].thread : *geometry::FindScrewThread(geometry::kDefaultScrewThread);
+        depth_ = fitted_ ? static_cast<double>(geometry.screws[i].depth) : 0.0;
+        radius_ = static_cast<double>(rod.diameter) / 2;
+        gap_ = static_cast<double>(geometry::OpenGapOf(geometry, rod));
+        length_ = static_cast<double>(rod.length);
+        impedance_ = model.RodImpedances()[i];
+        bare_ = model.EndCapacitances()[i] - model.ScrewCapacitances()[i];
+        deepest_ = std::max(0.0, gap_ - minimumGapMm);
+    }
+
+    double At(double depth) const
+    {
+        const double screw =
+            ScrewCapacitance(radius_, gap_, impedance_, static_cast<double>(thread_.ElectricalDiameter()), depth);
+        return LoadedLineResonanceMHz(length_, impedance_, bare_ + screw);
+    }
+
+    double Depth() const noexcept { return depth_; }
+    double Deepest() const noexcept { return deepest_; }
+    double Pitch() const noexcept { return static_cast<double>(thread_.pitch); }
+
+private:
+    geometry::ScrewThread thread_;
+    bool fitted_ = false;
+    double depth_ = 0, radius_ = 0, gap_ = 0, length_ = 0, impedance_ = 0, bare_ = 0, deepest_ = 0;
+};
+
+}  // namespace
+
 std::vector<ScrewTuning> TuningOf(const AsDrawnModel& model, const geometry::FilterGeometry& geometry,
                                   double minimumGapMm)
 {
-    const std::optional<geometry::ScrewThread> fallback = geometry::FindScrewThread(geometry::kDefaultScrewThread);
     std::vector<ScrewTuning> tunings;
     for (std::size_t i = 0; i < geometry.rods.size(); ++i) {
-        const geometry::Rod& rod = geometry.rods[i];
-        const bool fitted = i < geometry.screws.size();
-        const geometry::ScrewThread thread = fitted ? geometry.screws[i].thread : *fallback;
-        const double diameter = static_cast<double>(thread.ElectricalDiameter());
-        const double radius = static_cast<double>(rod.diameter) / 2;
-        const double gap = static_cast<double>(geometry::OpenGapOf(geometry, rod));
-        const double length = static_cast<double>(rod.length);
-        const double z = model.RodImpedances()[i];
-        const double bare = model.EndCapacitances()[i] - model.ScrewCapacitances()[i];
-        const auto at = [&](double depth) {
-            return LoadedLineResonanceMHz(length, z, bare + ScrewCapacitance(radius, gap, z, diameter, depth));
-        };
+        const RodLine line(model, geometry, i, minimumGapMm);
         ScrewTuning t;
-        t.rod = rod.number;
-        t.depthMm = fitted ? static_cast<double>(geometry.screws[i].depth) : 0.0;
-        t.deepestMm = std::max(0.0, gap - minimumGapMm);
+        t.rod = geometry.rods[i].number;
+        t.depthMm = line.Depth();
+        t.deepestMm = line.Deepest();
         t.capacitancePf = model.ScrewCapacitances()[i] * 1e12;
-        t.frequencyMHz = at(t.depthMm);
-        t.flushMHz = at(0);
-        t.deepestMHz = at(t.deepestMm);
+        t.frequencyMHz = line.At(t.depthMm);
+        t.flushMHz = line.At(0);
+        t.deepestMHz = line.At(t.deepestMm);
         const double h = std::min(0.01, t.deepestMm / 2);
         if (h > 0) {
             const double lo = std::clamp(t.depthMm - h, 0.0, t.deepestMm - 2 * h);
-            t.mhzPerMm = (at(lo + 2 * h) - at(lo)) / (2 * h);
+            t.mhzPerMm = (line.At(lo + 2 * h) - line.At(lo)) / (2 * h);
         }
-        t.mhzPerTurn = t.mhzPerMm * static_cast<double>(thread.pitch);
+        t.mhzPerTurn = t.mhzPerMm * line.Pitch();
         tunings.push_back(t);
     }
     return tunings;
+}
+
+double DepthForShift(const AsDrawnModel& model, const geometry::FilterGeometry& geometry, std::size_t index,
+                     double shiftMHz, double minimumGapMm)
+{
+    const RodLine line(model, geometry, index, minimumGapMm);
+    const double top = line.At(0);
+    if (!(shiftMHz > 0))
+        return 0;
+    if (top - line.At(line.Deepest()) <= shiftMHz)
+        return line.Deepest();
+    double low = 0;
+    double high = line.Deepest();
+    for (int i = 0; i < 60 && high - low > 1e-6; ++i) {
+        const double mid = (low + high) / 2;
+        (top - line.At(mid) < shiftMHz ? low : high) = mid;
+    }
+    return (low + high) / 2;
 }
 
 }  // namespace farrowick::asdrawn

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "geometry/FilterGeometry.h"
@@ -59,5 +60,12 @@ struct ScrewTuning {
 // minimumGapMm short of the rod.
 std::vector<ScrewTuning> TuningOf(const AsDrawnModel& model, const geometry::FilterGeometry& geometry,
                                   double minimumGapMm = static_cast<double>(geometry::kDefaultMinimumScrewGapMm));
+
+// The depth of rod `index`'s screw (the layout's thread, or the default's)
+// that lowers its resonator by shiftMHz from the screw flush; the deepest
+// the minimum gap allows where even that falls short, 0 for no shift.
+double DepthForShift(const AsDrawnModel& model, const geometry::FilterGeometry& geometry, std::size_t index,
+                     double shiftMHz,
+                     double minimumGapMm = static_cast<double>(geometry::kDefaultMinimumScrewGapMm));
 
 }  // namespace farrowick::asdrawn

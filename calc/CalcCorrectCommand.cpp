@@ -107,6 +107,8 @@ struct CorrectOptions {
     SolverChoices solver;
 };
 
+CorrectionOptions OptionsOf(const ScrewRequest& request, bool fixedFromRequest);
+
 struct Units {
     long double perMm = 1;
     int decimals = 2;
@@ -165,6 +167,65 @@ std::string SensitivityText(const SensitivityOrProblem& result, const Units& uni
     return out.str();
 }
 
+std::string ModeText(const ScrewReport& report)
+{
+    switch (report.mode) {
+    case ScrewMode::Nominal: return "at the nominal depth, " + FixedText(report.askedPct, 2) + " % asked each way";
+    case ScrewMode::Fixed: return "at the depth given";
+    case ScrewMode::Out: break;
+    }
+    return "out";
+}
+
+// Each screw: its depth, the gap it leaves, its rod's range from the screw
+// flush to its deepest, the share of it either side, and MHz per turn.
+std::string ScrewsText(const Correction& c, const Units& units, char sep)
+{
+    if (!c.screws || !c.corrected.screws)
+        return "\nTuning screws: out (--no-screws); the filter can only be tuned lower.\n";
+    const ScrewReport& s = *c.screws;
+    std::ostringstream out;
+    out << "\nTuning screws, " << c.corrected.screws->thread << ", " << ModeText(s) << " (range: MHz with the screw flush ... at its deepest, "
+        << Fixed(c.corrected.screws->minimumGap * units.perMm, units.decimals, sep) << " " << units.name << " short of the rod):\n";
+    out << Padded("Rod", 5, false) << Padded("depth " + std::string(units.name), 12) << Padded("gap left", 10)
+        << Padded("range MHz", 22) << Padded("up / down %", 16) << Padded("MHz/turn", 10) << '\n';
+    for (std::size_t i = 0; i < s.rods.size(); ++i) {
+        const asdrawn::ScrewTuning& t = s.rods[i];
+        const double gap = t.deepestMm + static_cast<double>(c.corrected.screws->minimumGap) - t.depthMm;
+        const double pct = 100 / s.centreMHz;
+        const bool short_ = s.askedPct > 0 && (s.UpMHz(i) * pct < s.askedPct * (1 - 1e-9) || s.DownMHz(i) * pct < s.askedPct * (1 - 1e-9));
+        out << Padded(std::to_string(t.rod), 5, false) << Padded(Fixed(t.depthMm * units.perMm, units.decimals, sep), 12)
+            << Padded(Fixed(gap * units.perMm, units.decimals, sep), 10)
+            << Padded(Fixed(t.flushMHz, 2, sep) + " ... " + Fixed(t.deepestMHz, 2, sep), 22)
+            << Padded(Fixed(s.UpMHz(i) * pct, 2, sep) + " / " + Fixed(s.DownMHz(i) * pct, 2, sep), 16)
+            << Padded(Fixed(t.mhzPerTurn, 3, sep), 10) << (short_ ? "  short" : "") << '\n';
+    }
+    return out.str();
+}
+
+// Which rods' screws cannot give the asked range, with the figures.
+std::string ScrewShortfallText(const ScrewReport& s)
+{
+    std::string text;
+    for (std::size_t i = 0; i < s.rods.size(); ++i) {
+        const double up = s.UpMHz(i) / s.centreMHz * 100;
+        const double down = s.DownMHz(i) / s.centreMHz * 100;
+        if (up >= s.askedPct * (1 - 1e-9) && down >= s.askedPct * (1 - 1e-9))
+            continue;
+        text += (text.empty() ? "" : "; ") + std::string("rod ") + std::to_string(s.rods[i].rod) + "'s screw gives +" +
+                FixedText(up, 2) + " / -" + FixedText(down, 2) + " % (asked " + FixedText(s.askedPct, 2) + " %)";
+    }
+    return text;
+}
+
+// A warning where the screws cannot give the asked range, on `err`.
+void WarnOfScrews(const Correction& c, std::ostream& err)
+{
+    if (!c.TuningMet())
+        err << "farrowick-calc: warning: the tuning screws cannot give the range asked: " << ScrewShortfallText(*c.screws)
+            << "; a wider thread (--screw) gives more\n";
+}
+
 std::string TableText(const poles::PoleDesign& design, const Correction& c, const SensitivityOrProblem& sensitivity,
                       const Units& units, char sep)
 {
@@ -196,9 +257,12 @@ std::string TableText(const poles::PoleDesign& design, const Correction& c, cons
             << Padded(FigureText(a, sep), 22) << Padded(Fixed(a.limit, a.unit == "zeros" ? 0 : 3, sep), 10)
             << (a.Met() ? "" : "  short") << '\n';
     }
+    out << ScrewsText(c, units, sep);
     out << SensitivityText(sensitivity, units, sep);
     out << '\n' << (c.Met() ? "The corrected dimensions meet every target." : "No correction meets the target.") << '\n';
-    if (!c.Met() && c.corrected == Rounded(c.design))
+    Dimensions cut = c.corrected;
+    cut.screws.reset();
+    if (!c.Met() && cut == Rounded(c.design))
         out << "None comes nearer than the design's own dimensions, which are kept.\n";
     return out.str();
 }
@@ -218,6 +282,35 @@ Json DimensionsJson(const Dimensions& d, const Units& units)
     out["tapHeight"] = static_cast<double>(d.tapHeight * units.perMm);
     out["boxInsideLength"] = static_cast<double>(d.BoxWidth() * units.perMm);
     return out;
+}
+
+Json ScrewsJson(const Correction& c, const Units& units)
+{
+    if (!c.screws || !c.corrected.screws)
+        return nullptr;
+    const ScrewReport& s = *c.screws;
+    Json rods = Json::array();
+    for (std::size_t i = 0; i < s.rods.size(); ++i) {
+        const asdrawn::ScrewTuning& t = s.rods[i];
+        rods.push_back({{"rod", t.rod},
+                        {"depth", t.depthMm * static_cast<double>(units.perMm)},
+                        {"deepest", t.deepestMm * static_cast<double>(units.perMm)},
+                        {"capacitancePf", t.capacitancePf},
+                        {"resonanceMHz", t.frequencyMHz},
+                        {"flushMHz", t.flushMHz},
+                        {"deepestMHz", t.deepestMHz},
+                        {"rangeUpMHz", s.UpMHz(i)},
+                        {"rangeDownMHz", s.DownMHz(i)},
+                        {"mhzPerMm", t.mhzPerMm},
+                        {"mhzPerTurn", t.mhzPerTurn}});
+    }
+    const char* mode = s.mode == ScrewMode::Nominal ? "nominal" : "fixed";
+    return {{"thread", c.corrected.screws->thread},
+            {"mode", mode},
+            {"tuningRangePct", s.askedPct},
+            {"minimumGap", static_cast<double>(c.corrected.screws->minimumGap * units.perMm)},
+            {"met", s.Met()},
+            {"rods", rods}};
 }
 
 Json FiguresJson(const Assessment& a)
@@ -258,6 +351,7 @@ std::string JsonText(const Correction& c, const SensitivityOrProblem& sensitivit
                        {"targetExternalQ", static_cast<double>(c.measured.targetExternalQ)}};
     out["figuresDesign"] = FiguresJson(c.before);
     out["figuresCorrected"] = FiguresJson(c.after);
+    out["screws"] = ScrewsJson(c, units);
     out["met"] = c.Met();
     if (const std::string* problem = std::get_if<std::string>(&sensitivity)) {
         out["sensitivity"] = nullptr;
@@ -303,7 +397,7 @@ void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, cons
                                                                     " dimensions, lossless",
                                                                 BandText(design)}));
     platform::WriteOutputFile(SolverCurvePath(output),
-                              response::TouchstoneText(last.check.Finest().curve,
+                              response::PassiveTouchstoneText(last.check.Finest().curve,
                                                        {"Farrowick: field solver (openEMS, " +
                                                             fieldsolver::MeshLevelName(confirmed->level) + " mesh), " +
                                                             last.name + " dimensions",
@@ -408,9 +502,12 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     // Before minutes of solving, and where a table without the rod's
     // diameter would not show that the rod was fitted.
     WarnOfDesign(std::get<CalcDesign>(run), arguments.Separator(), streams.err);
+    const std::variant<UsageError, ScrewRequest> screws = arguments.ReadScrews(design.rods.size());
+    if (const UsageError* error = std::get_if<UsageError>(&screws))
+        return ReportUsageError(streams.err, *error);
     Correction correction;
     try {
-        correction = Correct(design);
+        correction = Correct(design, OptionsOf(std::get<ScrewRequest>(screws), true));
     } catch (const std::exception& error) {
         streams.err << "farrowick-calc: the design cannot be corrected: " << error.what() << '\n';
         return kExitFault;
@@ -425,6 +522,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     const char separator = arguments.Separator();
     if (!options.json)
         streams.out << TableText(design, correction, sensitivity, units, separator) << std::flush;
+    WarnOfScrews(correction, streams.err);
     std::optional<Confirmation> confirmed;
     if (options.confirm && correction.Met()) {
         if (const std::optional<std::string> problem = ConfirmOutputsProblem(options)) {
@@ -461,11 +559,29 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     return kExitOk;
 }
 
+CorrectionOptions OptionsOf(const ScrewRequest& request, bool fixedFromRequest)
+{
+    CorrectionOptions options;
+    options.screws = kBuildersScrews;
+    options.screws.thread = request.thread;
+    options.screws.minimumGap = request.minimumGap;
+    options.screws.tuningRangePct = request.tuningRangePct.value_or(kDefaultTuningRangePct);
+    if (request.none)
+        options.screws.mode = ScrewMode::Out;
+    else if (fixedFromRequest && request.Explicit()) {
+        options.screws.mode = ScrewMode::Fixed;
+        options.screws.depths = request.depths;
+    }
+    return options;
+}
+
 }  // namespace
 
-std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator, std::ostream& err)
+std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator, const ScrewRequest& request,
+                                              std::ostream& err)
 {
-    const CorrectionOptions options;
+    // The correction places the screws; depths given set them afterwards.
+    const CorrectionOptions options = OptionsOf(request, false);
     Correction correction;
     try {
         correction = Correct(chosen.design, options);
@@ -478,8 +594,17 @@ std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator,
             << "; nothing written\n";
         return kExitFault;
     }
+    if (!request.Explicit())
+        WarnOfScrews(correction, err);
     chosen.design = correction::CorrectedDesign(chosen.design, correction.corrected);
     chosen.correction = TargetText(chosen.design, options.tolerances, separator);
+    chosen.screws = correction.corrected.screws;
+    if (correction.screws)
+        chosen.screwTuning = correction.screws->rods;
+    if (request.Explicit()) {
+        chosen.screws = request.Setting();
+        chosen.screwTuning.clear();
+    }
     return chosen;
 }
 
@@ -487,7 +612,7 @@ Subcommand AddCorrectCommand(CLI::App& calculator)
 {
     CLI::App& command = NewSubcommand(calculator, "correct", kDescription);
     command.footer(kFooter);
-    auto design = std::make_shared<DesignArguments>(command);
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::NotOffered, ScrewOption::Correction);
     auto options = std::make_shared<CorrectOptions>();
     command.add_flag("--json", options->json, "print JSON instead of the table");
     command.add_option("--units", options->units, "mm or in (mm)")->type_name("UNITS")->check(CLI::IsMember({"mm", "in"}));

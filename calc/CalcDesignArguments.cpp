@@ -139,7 +139,8 @@ int ReportFault(std::ostream& err, const CalcOutcome& outcome)
     return kExitFault;
 }
 
-DesignArguments::DesignArguments(CLI::App& command, CorrectedOption corrected)
+DesignArguments::DesignArguments(CLI::App& command, CorrectedOption corrected, ScrewOption screws)
+    : screwOption_(screws)
 {
     if (corrected == CorrectedOption::Offered)
         command.add_flag("--corrected", corrected_,
@@ -154,6 +155,23 @@ DesignArguments::DesignArguments(CLI::App& command, CorrectedOption corrected)
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    if (screws != ScrewOption::NotOffered) {
+        command.add_option("--screw", screwThread_, "the tuning screws' thread, M3 to M8 or 4-40 to 1/4-20 (M6)")
+            ->type_name("THREAD");
+        command.add_option("--screw-depth", screwDepth_, "every tuning screw this far into the box, mm (0 flush)")
+            ->type_name("MM");
+        command.add_option("--screws", screwDepths_, "each rod's tuning screw depth, mm, one per rod: D1,D2,...")
+            ->type_name("LIST");
+        command.add_option("--screw-gap", screwGap_, "the least gap a screw may leave to its rod, mm (0.5)")
+            ->type_name("MM");
+        const char* out = screws == ScrewOption::Correction
+                              ? "correct with the screws out (flush), as before the screws were modelled"
+                              : "with --corrected: the correction with the screws out";
+        command.add_flag("--no-screws", noScrews_, out);
+        command.add_option("--tuning-range", tuningRange_,
+                           "the range each screw must give its rod both ways, % of the centre (1)")
+            ->type_name("PCT");
+    }
     command
         .add_option("inputs", numbers_,
                     "centre frequency and bandwidth in MHz, box depth and rod diameter in mm "
@@ -301,6 +319,84 @@ std::vector<std::string> DesignWarnings(const CalcDesign& chosen, char separator
     return warnings;
 }
 
+namespace {
+
+std::string ThreadNames()
+{
+    std::string names;
+    for (const geometry::ScrewThread& thread : geometry::ScrewThreads())
+        names += (names.empty() ? "" : ", ") + std::string(thread.name);
+    return names;
+}
+
+std::variant<UsageError, long double> ReadLength(const std::string& option, const std::string& text, bool zero)
+{
+    std::variant<UsageError, long double> read = ReadNumberOption(option, text);
+    if (const long double* value = std::get_if<long double>(&read); value && !(zero ? *value >= 0 : *value > 0))
+        return UsageError{option + (zero ? " takes 0 or more mm, got " : " takes a positive number of mm, got ") +
+                          Quoted(OriginalSpelling(text))};
+    return read;
+}
+
+}  // namespace
+
+std::variant<UsageError, ScrewRequest> DesignArguments::ReadScrews(std::size_t rods) const
+{
+    ScrewRequest request;
+    if (screwThread_) {
+        const std::optional<geometry::ScrewThread> thread = geometry::FindScrewThread(OriginalSpelling(*screwThread_));
+        if (!thread)
+            return UsageError{"--screw takes " + ThreadNames() + ", got " + Quoted(OriginalSpelling(*screwThread_))};
+        request.thread = std::string(thread->name);
+    }
+    if (screwDepth_ && screwDepths_)
+        return UsageError{"--screw-depth sets every screw and --screws each: give one of them"};
+    if (screwDepth_) {
+        const auto depth = ReadLength("--screw-depth", *screwDepth_, true);
+        if (const UsageError* error = std::get_if<UsageError>(&depth))
+            return *error;
+        request.depths = {std::get<long double>(depth)};
+    }
+    if (screwDepths_) {
+        std::string list = OriginalSpelling(*screwDepths_);
+        std::size_t from = 0;
+        while (from <= list.size()) {
+            const std::size_t comma = std::min(list.find(',', from), list.size());
+            const auto depth = ReadLength("--screws", list.substr(from, comma - from), true);
+            if (const UsageError* error = std::get_if<UsageError>(&depth))
+                return *error;
+            request.depths.push_back(std::get<long double>(depth));
+            from = comma + 1;
+        }
+        if (request.depths.size() != rods)
+            return UsageError{"--screws takes one depth per rod (" + std::to_string(rods) + "), got " +
+                              std::to_string(request.depths.size())};
+    }
+    if (screwGap_) {
+        const auto gap = ReadLength("--screw-gap", *screwGap_, false);
+        if (const UsageError* error = std::get_if<UsageError>(&gap))
+            return *error;
+        request.minimumGap = std::get<long double>(gap);
+    }
+    if (tuningRange_) {
+        const auto pct = ReadNumberOption("--tuning-range", *tuningRange_);
+        const long double* value = std::get_if<long double>(&pct);
+        if (!value || !(*value > 0) || !(*value <= 10))
+            return UsageError{"--tuning-range takes a share of the centre above 0 and up to 10 %, got " +
+                              Quoted(OriginalSpelling(*tuningRange_))};
+        request.tuningRangePct = static_cast<double>(*value);
+    }
+    request.none = noScrews_;
+    if (request.none && (request.Explicit() || request.tuningRangePct))
+        return UsageError{"--no-screws leaves the screws out: it takes no depth or tuning range"};
+    if (request.tuningRangePct && request.Explicit())
+        return UsageError{"--tuning-range chooses the screws' depths, which --screw-depth or --screws give: give one"};
+    if (screwOption_ == ScrewOption::Offered && !corrected_ && (request.none || request.tuningRangePct))
+        return UsageError{std::string(request.none ? "--no-screws" : "--tuning-range") +
+                          " is the correction's, and goes with --corrected"};
+    return request;
+}
+
 void WarnOfDesign(const CalcDesign& chosen, char decimalSeparator, std::ostream& err)
 {
     for (const std::string& warning : DesignWarnings(chosen, decimalSeparator))
@@ -309,9 +405,24 @@ void WarnOfDesign(const CalcDesign& chosen, char decimalSeparator, std::ostream&
 
 std::variant<int, CalcDesign> DesignArguments::RunForDesign(std::ostream& err) const
 {
+    // The screws are read before the design runs, so that a usage error is
+    // never hidden behind a fault; the rods are the prototype's.
+    ScrewRequest request;
+    if (screwOption_ != ScrewOption::NotOffered && !CheckPrototype()) {
+        const std::size_t rods = poles_ ? static_cast<std::size_t>(std::stoi(OriginalSpelling(*poles_))) : 4;
+        std::variant<UsageError, ScrewRequest> screws = ReadScrews(rods);
+        if (const UsageError* error = std::get_if<UsageError>(&screws))
+            return ReportUsageError(err, *error);
+        request = std::get<ScrewRequest>(std::move(screws));
+    }
     std::variant<int, CalcDesign> run = RunForDesignAsComputed(err);
-    if (const CalcDesign* chosen = std::get_if<CalcDesign>(&run); chosen && corrected_)
-        return CorrectedDesign(*chosen, Separator(), err);
+    CalcDesign* chosen = std::get_if<CalcDesign>(&run);
+    if (!chosen)
+        return run;
+    if (corrected_)
+        return CorrectedDesign(*chosen, Separator(), request, err);
+    if (request.Explicit())
+        chosen->screws = request.Setting();
     return run;
 }
 

@@ -7,7 +7,9 @@
 #include <variant>
 #include <vector>
 
+#include "asdrawn/TuningScrew.h"
 #include "calc/CalcDisplay.h"
+#include "geometry/TuningScrew.h"
 #include "poles/PoleDesign.h"
 
 namespace CLI {
@@ -50,6 +52,24 @@ struct CalcDesign {
     // With --corrected: `design` holds the correction's dimensions, and this
     // says what they were corrected to (one sentence, no full stop).
     std::optional<std::string> correction;
+    // The tuning screws the layout carries: the correction's nominal depths
+    // with --corrected, or the depths given; none: the screws out.
+    std::optional<geometry::ScrewSetting> screws;
+    // What each screw gives its rod, where the correction placed them.
+    std::vector<asdrawn::ScrewTuning> screwTuning;
+};
+
+// The tuning-screw options as given (--screw, --screw-depth, --screws,
+// --no-screws, --tuning-range, --screw-gap).
+struct ScrewRequest {
+    std::string thread{geometry::kDefaultScrewThread};
+    std::vector<long double> depths;  // one for all or one per rod; none given: empty
+    bool none = false;                // --no-screws
+    std::optional<double> tuningRangePct;
+    long double minimumGap = geometry::kDefaultMinimumScrewGapMm;
+
+    bool Explicit() const noexcept { return !depths.empty(); }
+    geometry::ScrewSetting Setting() const { return {thread, depths, minimumGap}; }
 };
 
 // What a builder must hear before cutting to a design's numbers, each without
@@ -65,13 +85,18 @@ void WarnOfDesign(const CalcDesign& chosen, char decimalSeparator, std::ostream&
 // by the correction's against the filter as drawn.
 enum class CorrectedOption { NotOffered, Offered };
 
+// Whether a subcommand offers the tuning-screw options, and whether it is
+// the correction itself (which takes --no-screws and --tuning-range alone).
+enum class ScrewOption { NotOffered, Offered, Correction };
+
 // The design inputs [FREQUENCY [BANDWIDTH [DEPTH [ROD]]]], --decimal-separator
 // C and the prototype (--poles N, --response butterworth|chebyshev, --ripple
 // DB) on one command or subcommand, read by the same rules and floors
 // everywhere. Create it before parsing; use it after.
 class DesignArguments {
 public:
-    explicit DesignArguments(CLI::App& command, CorrectedOption corrected = CorrectedOption::NotOffered);
+    explicit DesignArguments(CLI::App& command, CorrectedOption corrected = CorrectedOption::NotOffered,
+                             ScrewOption screws = ScrewOption::NotOffered);
     DesignArguments(const DesignArguments&) = delete;
     DesignArguments& operator=(const DesignArguments&) = delete;
 
@@ -116,6 +141,9 @@ public:
     // Whether --corrected was given.
     bool Corrected() const { return corrected_; }
 
+    // The screw options, checked against a layout of `rods` rods.
+    std::variant<UsageError, ScrewRequest> ReadScrews(std::size_t rods) const;
+
 private:
     std::variant<int, CalcDesign> RunForDesignAsComputed(std::ostream& err) const;
 
@@ -125,12 +153,21 @@ private:
     std::optional<std::string> poles_;
     std::optional<std::string> response_;
     std::optional<std::string> ripple_;
+    ScrewOption screwOption_ = ScrewOption::NotOffered;
+    std::optional<std::string> screwThread_;
+    std::optional<std::string> screwDepth_;
+    std::optional<std::string> screwDepths_;
+    std::optional<std::string> tuningRange_;
+    std::optional<std::string> screwGap_;
+    bool noScrews_ = false;
 };
 
-// The design with the correction's dimensions written in (calc/CalcCorrectCommand.cpp).
-// A design the correction cannot bring to its targets is refused on `err`,
-// each figure that falls short named, with kExitFault.
-std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator, std::ostream& err);
+// The design with the correction's dimensions written in (calc/CalcCorrectCommand.cpp),
+// its screws at their nominal depths unless the request sets them. A design
+// the correction cannot bring to its targets is refused on `err`, each
+// figure that falls short named, with kExitFault.
+std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator, const ScrewRequest& screws,
+                                              std::ostream& err);
 
 // The one rule for every number on the command line, inputs and options
 // alike: a plain decimal with "." and at least one mantissa digit, an

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "asdrawn/AsDrawnModel.h"
+#include "asdrawn/TuningScrew.h"
 #include "calc/CalcDesignArguments.h"
 #include "calc/CalcOutputs.h"
 #include "calc/CalcResponsePlot.h"
@@ -216,6 +217,8 @@ struct AsDrawnReport {
     SParameterCurve curve;
     asdrawn::AsDrawnFigures figures;
     std::optional<std::string> correction;  // the dimensions are the correction's
+    geometry::FilterGeometry layout;
+    std::vector<asdrawn::ScrewTuning> tuning;  // each rod's, with the screws in
 };
 
 // The N rods of the design, the window's record for its band.
@@ -223,7 +226,13 @@ AsDrawnReport PredictAsDrawn(const CalcDesign& chosen, const Conductor& conducto
 {
     AsDrawnReport report;
     const FilterDesign& record = chosen.record;
-    report.model = std::make_unique<asdrawn::AsDrawnModel>(geometry::BuildGeometry(chosen.design), conductor.conductivity);
+    geometry::GeometryOptions options;
+    options.screws = chosen.screws;
+    report.layout = geometry::BuildGeometry(chosen.design, options);
+    report.model = std::make_unique<asdrawn::AsDrawnModel>(report.layout, conductor.conductivity);
+    if (!report.layout.screws.empty())
+        report.tuning = asdrawn::TuningOf(*report.model, report.layout,
+                                          static_cast<double>(chosen.screws->minimumGap));
     report.curve = asdrawn::SampleCurve(*report.model, range);
     report.figures = asdrawn::FiguresOf(*report.model, record, report.curve);
     report.correction = chosen.correction;
@@ -257,6 +266,16 @@ std::string AsDrawnRows(const AsDrawnReport& report, bool withCommonFigures, cha
     for (const double z : report.model->RodImpedances())
         impedances += (impedances.empty() ? "" : ", ") + number(z, 2);
     rows.emplace_back("As drawn: rod impedances", impedances + " ohm");
+    if (report.layout.screws.empty()) {
+        rows.emplace_back("As drawn: tuning screws", "out");
+    } else {
+        std::string screws;
+        for (std::size_t i = 0; i < report.tuning.size(); ++i)
+            screws += (screws.empty() ? "" : ", ") + number(report.tuning[i].depthMm, 2) + " mm (" +
+                      number(report.tuning[i].capacitancePf, 3) + " pF, " + number(report.tuning[i].mhzPerTurn, 2) +
+                      " MHz/turn)";
+        rows.emplace_back("As drawn: tuning screws " + std::string(report.layout.screws.front().thread.name), screws);
+    }
     return LabelledRowsText(rows);
 }
 
@@ -265,6 +284,30 @@ std::string WithAsDrawnRows(std::string table, const std::string& rows)
 {
     const std::size_t blank = table.find("\n\n");
     return blank == std::string::npos ? table + '\n' + rows : table.insert(blank + 1, '\n' + rows);
+}
+
+// Each screw's thread, depth and capacitance, and what it gives its rod;
+// null with the screws out.
+nlohmann::json ScrewsJson(const AsDrawnReport& report)
+{
+    using nlohmann::json;
+    if (report.layout.screws.empty())
+        return nullptr;
+    json screws = json::array();
+    for (std::size_t i = 0; i < report.tuning.size(); ++i) {
+        const asdrawn::ScrewTuning& t = report.tuning[i];
+        screws.push_back({{"rod", t.rod},
+                          {"thread", std::string(report.layout.screws[i].thread.name)},
+                          {"depthMm", t.depthMm},
+                          {"capacitancePf", t.capacitancePf},
+                          {"resonanceMHz", t.frequencyMHz},
+                          {"flushMHz", t.flushMHz},
+                          {"deepestMHz", t.deepestMHz},
+                          {"deepestMm", t.deepestMm},
+                          {"mhzPerMm", t.mhzPerMm},
+                          {"mhzPerTurn", t.mhzPerTurn}});
+    }
+    return screws;
 }
 
 nlohmann::json AsDrawnJson(const AsDrawnReport& report, bool withPoints)
@@ -295,6 +338,7 @@ nlohmann::json AsDrawnJson(const AsDrawnReport& report, bool withPoints)
         {"rodImpedancesOhm", report.model->RodImpedances()},
         {"openEndCapacitancesPf", endCapacitances},
         {"tapLineImpedanceOhm", report.model->TapLineImpedance()},
+        {"screws", ScrewsJson(report)},
         {"figures",
          {{"centreMHz", optional(f.centreMHz)},
           {"lower3dBMHz", optional(f.lower3dBMHz)},
@@ -441,7 +485,7 @@ Subcommand AddResponseCommand(CLI::App& calculator)
 {
     CLI::App& command = NewSubcommand(calculator, "response", kDescription);
     command.footer(kFooter);
-    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered);
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered, ScrewOption::Offered);
     auto options = std::make_shared<ResponseOptions>();
     command.add_option("--model", options->model, "ideal (coupling matrix, the default), as-drawn or both")
         ->type_name("MODEL")

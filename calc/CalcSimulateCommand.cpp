@@ -97,7 +97,7 @@ std::string Touchstone(const CheckResult& r, const SimulateOptions& o)
         "only port 1 driven"};
     if (o.correction)
         comments.push_back(*o.correction);
-    return response::TouchstoneText(r.Finest().curve, comments);
+    return response::PassiveTouchstoneText(r.Finest().curve, comments);
 }
 
 bool WriteWhole(const std::string& path, const std::string& text, std::ostream& err)
@@ -482,7 +482,8 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
     command.add_option("--keep", o->keep, "keep the solver's model, probes and log in this folder");
     command.add_option("--plot", o->plot,
                        "write the chart of S21 and S11: predicted, as drawn and simulated (.png, .svg or .pdf)");
-    command.add_option("-o,--output", o->touchstone, "write the curve as a Touchstone file (.s2p)");
+    command.add_option("-o,--output", o->touchstone, "write the curve as a Touchstone file (.s2p), made passive where the solver's "
+                       "|S11|^2 + |S21|^2 passes 1 (the header says so; the checks read the values as solved)");
     return {&command, [design, o](CalcStreams streams) {
                 if (std::optional<UsageError> error = OptionsProblem(*o, design->Corrected()))
                     return ReportUsageError(streams.err, *error);

@@ -108,11 +108,24 @@ public:
         return d;
     }
 
+    // With the screws' gaps held, each screw follows its rod's end.
+    void HoldScrewGaps(std::vector<long double> gaps) { screwGaps_ = std::move(gaps); }
+
+    Dimensions Screwed(Dimensions d) const
+    {
+        if (d.screws && !screwGaps_.empty()) {
+            d.screws->depths.resize(d.rodLengths.size());
+            for (std::size_t i = 0; i < d.rodLengths.size(); ++i)
+                d.screws->depths[i] = std::max(0.0L, design_.quarterWave - d.rodLengths[i] - screwGaps_[i]);
+        }
+        return d;
+    }
+
     std::optional<asdrawn::AsDrawnModel> Model(const Dimensions& d)
     {
         ++builds_;
         try {
-            return ModelOf(design_, d, calibration_);
+            return ModelOf(design_, Screwed(d), calibration_);
         } catch (const std::exception&) {
             return std::nullopt;  // not a layout: the step goes elsewhere
         }
@@ -147,6 +160,7 @@ private:
     asdrawn::Calibration calibration_;
     std::vector<long double> grid_;
     Vector target_;
+    std::vector<long double> screwGaps_;
     int builds_ = 0;
 };
 
@@ -656,15 +670,23 @@ asdrawn::AsDrawnModel ModelOf(const poles::PoleDesign& design, const Dimensions&
                                  calibration);
 }
 
-Correction Correct(const poles::PoleDesign& design, const CorrectionOptions& options)
+namespace {
+
+// With screwGaps, each screw keeps that gap to its rod's end as the rods
+// move (the depths of `screws` follow); without, its depth.
+Correction CorrectWith(const poles::PoleDesign& design, const CorrectionOptions& options,
+                       const std::optional<geometry::ScrewSetting>& screws,
+                       const std::vector<long double>& screwGaps = {})
 {
     Correction result;
     result.design = DimensionsOf(design);
     result.before = Assess(ModelOf(design, result.design, options.calibration), design, options.tolerances);
     // Nothing moves the end clearance: on the grid from the start.
     Dimensions start = result.design;
+    start.screws = screws;
     start.endClearance = Rounded(start).endClearance;
     Problem problem(design, start, options.calibration);
+    problem.HoldScrewGaps(screwGaps);
     result.measured.targetExternalQ = design.externalQ;
     if (const auto input = MeasureInput(problem, result.design)) {
         result.measured.inputResonatorMHz = input->first;
@@ -696,14 +718,16 @@ Correction Correct(const poles::PoleDesign& design, const CorrectionOptions& opt
     if (Score(problem, polished, options.tolerances) < score)
         x = polished;
     x = OnGrid(problem, FreeLayout(problem.DimensionsOf(x)), options.tolerances);
-    result.corrected = Rounded(problem.DimensionsOf(x));
+    result.corrected = Rounded(problem.Screwed(problem.DimensionsOf(x)));
     result.after = Assess(ModelOf(design, result.corrected, options.calibration), design, options.tolerances);
     result.modelBuilds = problem.Builds() + 2;
     // Where the search ends further off than it began (a band far wider
     // than the rods can couple), the builder is better served by the
     // design's own dimensions.
     if (!result.Met()) {
-        const Dimensions own = Rounded(result.design);
+        Dimensions own = result.design;
+        own.screws = screws;
+        own = Rounded(problem.Screwed(own));
         Assessment kept = Assess(ModelOf(design, own, options.calibration), design, options.tolerances);
         ++result.modelBuilds;
         if (kept.Worst() < result.after.Worst()) {
@@ -711,6 +735,89 @@ Correction Correct(const poles::PoleDesign& design, const CorrectionOptions& opt
             result.after = std::move(kept);
         }
     }
+    return result;
+}
+
+// Each rod's screw gap (to its rod's end) that leaves the asked rise to the
+// screw flush, on these dimensions, to 0.01 mm (rounded deeper).
+std::vector<long double> NominalGaps(const poles::PoleDesign& design, const Dimensions& dimensions,
+                                       const CorrectionOptions& options)
+{
+    const ScrewOptions& o = options.screws;
+    Dimensions flush = dimensions;
+    flush.screws = geometry::ScrewSetting{o.thread, {0}, o.minimumGap};
+    const geometry::FilterGeometry layout = GeometryOf(design, flush);
+    const asdrawn::AsDrawnModel model(layout, std::numeric_limits<long double>::infinity(), options.calibration);
+    // A hair over the asked rise, so that the builder's grid keeps it.
+    const double rise = 1.02 * o.tuningRangePct / 100 * static_cast<double>(design.inputs.centreFrequency);
+    std::vector<long double> gaps;
+    for (std::size_t i = 0; i < layout.rods.size(); ++i) {
+        const double depth = asdrawn::DepthForShift(model, layout, i, rise, static_cast<double>(o.minimumGap));
+        const long double gap = geometry::OpenGapOf(layout, layout.rods[i]) - depth;
+        gaps.push_back(std::max(std::floor(gap * 100 + 1e-6L) / 100, o.minimumGap));
+    }
+    return gaps;
+}
+
+ScrewReport ReportScrews(const poles::PoleDesign& design, const Dimensions& corrected, const CorrectionOptions& options)
+{
+    const geometry::FilterGeometry layout = GeometryOf(design, corrected);
+    const asdrawn::AsDrawnModel model(layout, std::numeric_limits<long double>::infinity(), options.calibration);
+    ScrewReport report;
+    report.mode = options.screws.mode;
+    report.rods = asdrawn::TuningOf(model, layout, static_cast<double>(options.screws.minimumGap));
+    report.askedPct = options.screws.mode == ScrewMode::Nominal ? options.screws.tuningRangePct : 0;
+    report.centreMHz = static_cast<double>(design.inputs.centreFrequency);
+    return report;
+}
+
+constexpr int kMaxScrewPasses = 8;
+constexpr long double kScrewDamping = 0.75L;
+
+}  // namespace
+
+bool ScrewReport::Met() const noexcept
+{
+    const double needed = askedPct / 100 * centreMHz * (1 - 1e-9);
+    for (std::size_t i = 0; i < rods.size(); ++i) {
+        if (UpMHz(i) < needed || DownMHz(i) < needed)
+            return false;
+    }
+    return true;
+}
+
+Correction Correct(const poles::PoleDesign& design, const CorrectionOptions& options)
+{
+    const ScrewOptions& o = options.screws;
+    if (o.mode == ScrewMode::Out)
+        return CorrectWith(design, options, std::nullopt);
+    std::optional<geometry::ScrewSetting> screws = geometry::ScrewSetting{o.thread, o.depths, o.minimumGap};
+    Correction result;
+    int builds = 0;
+    if (o.mode == ScrewMode::Fixed) {
+        result = CorrectWith(design, options, screws);
+    } else {
+        // The screws' gaps on the design's own layout first, then on each
+        // correction's, until they hold: a screw at a given gap adds much the
+        // same however long its rod, so the rods settle around it.
+        std::vector<long double> gaps = NominalGaps(design, DimensionsOf(design), options);
+        screws->depths.assign(gaps.size(), 0);
+        for (int pass = 0; pass < kMaxScrewPasses; ++pass) {
+            result = CorrectWith(design, options, screws, gaps);
+            builds += result.modelBuilds;
+            const std::vector<long double> next = NominalGaps(design, result.corrected, options);
+            bool held = true;
+            for (std::size_t i = 0; i < gaps.size(); ++i) {
+                held = held && std::abs(next[i] - gaps[i]) < 0.015L;
+                // The rods overshoot a screw's move by about a third: damped.
+                gaps[i] = std::max(std::round((gaps[i] + kScrewDamping * (next[i] - gaps[i])) * 100) / 100, o.minimumGap);
+            }
+            if (held)
+                break;
+        }
+        result.modelBuilds = builds;
+    }
+    result.screws = ReportScrews(design, result.corrected, options);
     return result;
 }
 

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "asdrawn/TuningScrew.h"
 #include "correction/Dimensions.h"
 #include "correction/Targets.h"
 #include "poles/PoleDesign.h"
@@ -30,10 +35,45 @@ inline constexpr long double kMinRodGapMm = 1;      // between neighbouring rods
 inline constexpr long double kMinOpenGapMm = poles::kMinOpenGapMm;  // an open end short of its facing wall
 inline constexpr long double kMinTapMm = poles::kMinTapHeightMm;    // tap above the grounded wall, and below the open end
 
+// The tuning screws while correcting: out (the filter lands on frequency
+// with them flush, and can only be tuned lower), at a nominal depth that
+// leaves each rod a range both ways, or at depths given. The library's
+// default is out, as every caller had it; the calculator and the window
+// correct at the nominal depth unless told otherwise (kBuildersScrews).
+enum class ScrewMode { Out, Nominal, Fixed };
+
+inline constexpr double kDefaultTuningRangePct = 1;
+
+struct ScrewOptions {
+    ScrewMode mode = ScrewMode::Out;
+    std::string thread{geometry::kDefaultScrewThread};
+    double tuningRangePct = kDefaultTuningRangePct;  // Nominal: each way, % of the centre frequency
+    std::vector<long double> depths{};               // Fixed: one for all or one per rod, mm
+    long double minimumGap = geometry::kDefaultMinimumScrewGapMm;
+};
+
+// What a builder gets unless told otherwise: M6 screws at the nominal depth,
+// 1 % each way.
+inline const ScrewOptions kBuildersScrews{ScrewMode::Nominal};
+
 struct CorrectionOptions {
     Tolerances tolerances;
     int maxIterations = 60;  // of the least-squares finish
     asdrawn::Calibration calibration;  // the model's constants, as fitted to a solver run
+    ScrewOptions screws;
+};
+
+// The screws of the corrected filter and what each gives its rod there.
+struct ScrewReport {
+    ScrewMode mode = ScrewMode::Nominal;
+    std::vector<asdrawn::ScrewTuning> rods;
+    double askedPct = 0;       // each way; 0 where none was asked (fixed depths)
+    double centreMHz = 0;      // the design's, which the range is a share of
+
+    double UpMHz(std::size_t i) const { return rods[i].flushMHz - rods[i].frequencyMHz; }
+    double DownMHz(std::size_t i) const { return rods[i].frequencyMHz - rods[i].deepestMHz; }
+    // Every rod can be moved the asked share of the centre both ways.
+    bool Met() const noexcept;
 };
 
 // What the model measured of the design's own dimensions.
@@ -50,10 +90,19 @@ struct Correction {
     Assessment after;      // of the corrected ones
     Measured measured;
     int modelBuilds = 0;   // as-drawn models built on the way
+    std::optional<ScrewReport> screws;  // none with the screws out
 
+    // The dimensions' targets; the screws' range is TuningMet's, which a
+    // builder may trade (a bigger screw, a smaller range).
     bool Met() const noexcept { return after.Met(); }
+    bool TuningMet() const noexcept { return !screws || screws->Met(); }
 };
 
+// With the screws at a nominal depth, each rod's depth is the one that puts
+// the screw flush the asked range above where it sits (the shallowest that
+// gives the range upwards; the last third of the gap holds far more
+// downwards), found on the corrected layout and the correction run again
+// until the depths hold to 0.01 mm.
 // Where no correction meets the targets and the best found is further off
 // than the design's own dimensions, corrected is those, to 0.01 mm.
 // Throws std::invalid_argument for a design without dimensions and

@@ -45,6 +45,11 @@ Dimensions Rounded(const Dimensions& dimensions)
         spacing = ToHundredth(spacing);
     d.endClearance = ToHundredth(d.endClearance);
     d.tapHeight = ToHundredth(d.tapHeight);
+    if (d.screws) {
+        // Shallower, never past the minimum gap.
+        for (long double& depth : d.screws->depths)
+            depth = std::floor(depth * 100 + 1e-9L) / 100;
+    }
     return d;
 }
 
@@ -70,6 +75,8 @@ geometry::FilterGeometry GeometryOf(const poles::PoleDesign& design, const Dimen
 {
     geometry::GeometryOptions layout = options;
     layout.rodLength.reset();
+    if (!layout.screws)
+        layout.screws = dimensions.screws;
     return geometry::BuildGeometry(CorrectedDesign(design, dimensions), layout);
 }
 

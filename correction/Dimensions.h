@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct Dimensions {
     std::vector<long double> spacings;    // centre to centre, rods i and i + 1
     long double endClearance = 0;         // end rod's centre to its end wall, both ends
     long double tapHeight = 0;            // from the grounded wall's inside face, both ends
+    // The tuning screws, held where they are while the rest moves; none:
+    // the screws out.
+    std::optional<geometry::ScrewSetting> screws = std::nullopt;
 
     long double BoxWidth() const noexcept;
     // Rod `index`'s centre from the left end wall's inside face (0-based;
@@ -43,7 +47,8 @@ Dimensions Rounded(const Dimensions& dimensions);
 // as-drawn model and the field solver all see the corrected filter.
 poles::PoleDesign CorrectedDesign(const poles::PoleDesign& design, const Dimensions& dimensions);
 
-// The layout of the design with these dimensions. Throws
+// The layout of the design with these dimensions and their screws (the
+// options' where they set any). Throws
 // geometry::GeometryError where they cannot be built (a rod reaching its
 // facing wall, rods that touch, a tap beyond its rod).
 geometry::FilterGeometry GeometryOf(const poles::PoleDesign& design, const Dimensions& dimensions,

@@ -101,6 +101,25 @@ std::optional<asdrawn::Calibration> ParseCalibration(std::string_view text)
                                 static_cast<double>(*fringe), *conductor};
 }
 
+// "THREAD GAP D1 ...": a thread of the table, the minimum gap, one depth or one per rod.
+std::optional<geometry::ScrewSetting> ParseScrews(std::string_view text, std::size_t rods)
+{
+    const std::vector<std::string_view> words = Words(text);
+    if (words.size() < 3 || !geometry::FindScrewThread(words[0]))
+        return std::nullopt;
+    const std::optional<long double> gap = Number(words[1]);
+    std::vector<long double> depths;
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        const std::optional<long double> depth = Number(words[i]);
+        if (!depth)
+            return std::nullopt;
+        depths.push_back(*depth);
+    }
+    if (!gap || (depths.size() != 1 && depths.size() != rods))
+        return std::nullopt;
+    return geometry::ScrewSetting{std::string(words[0]), depths, *gap};
+}
+
 // "key = value" lines after the heading, each key once.
 std::optional<std::map<std::string, std::string>> Fields(std::string_view text)
 {
@@ -136,13 +155,16 @@ std::string DimensionsFileText(const HandedDimensions& handed)
         << "calibration = " << ShortestText(c.openEndScale) << ' ' << ShortestText(c.tapLaunchMm) << ' '
         << ShortestText(c.neighbourFringeScale) << ' ' << ConductorName(c.tapConductor) << '\n'
         << "confirmed = " << (handed.confirmed ? "yes" : "no") << '\n';
+    if (d.screws)
+        out << "screws = " << d.screws->thread << ' ' << ShortestText(d.screws->minimumGap) << ' '
+            << Numbers(d.screws->depths) << '\n';
     return out.str();
 }
 
 std::optional<HandedDimensions> ParseDimensionsFile(std::string_view text)
 {
     const std::optional<std::map<std::string, std::string>> fields = Fields(text);
-    if (!fields || fields->size() != 6)
+    if (!fields || fields->size() != 6 + fields->count("screws"))
         return std::nullopt;
     const auto field = [&fields](const char* key) -> std::optional<std::string> {
         const auto it = fields->find(key);
@@ -160,7 +182,12 @@ std::optional<HandedDimensions> ParseDimensionsFile(std::string_view text)
     if (!lengths || !gaps || !end || !height || !model || gaps->size() + 1 != lengths->size() ||
         (*confirmed != "yes" && *confirmed != "no"))
         return std::nullopt;
-    handed.dimensions = Dimensions{*lengths, *gaps, *end, *height};
+    handed.dimensions = Dimensions{*lengths, *gaps, *end, *height, {}};
+    if (const std::optional<std::string> screws = field("screws")) {
+        handed.dimensions.screws = ParseScrews(*screws, lengths->size());
+        if (!handed.dimensions.screws)
+            return std::nullopt;
+    }
     handed.calibration = *model;
     handed.confirmed = *confirmed == "yes";
     return handed;

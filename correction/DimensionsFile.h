@@ -21,6 +21,7 @@
 //   tap height = 23.85
 //   calibration = 1.0274 -1.95 1 strip
 //   confirmed = yes
+//   screws = M6 0.5 3.17 4.38 4.38 3.16      (where the screws are in: thread, minimum gap, depths)
 namespace farrowick::correction {
 
 struct HandedDimensions {

@@ -279,18 +279,26 @@ void DesignerWindow::buildControls()
     saveTemplate_ = new QPushButton(tr("Save Drilling &Template\u2026"), this);
     saveTouchstone_ = new QPushButton(tr("Save T&ouchstone\u2026"), this);
     check_ = new QPushButton(tr("Check with &Field Solver\u2026"), this);
-    confirm_ = new QPushButton(tr("Confir&m in Field Solver\u2026"), this);
+    confirm_ = new QPushButton(tr("Co&nfirm in Field Solver\u2026"), this);
     confirm_->setToolTip(tr("Correct the dimensions against the filter as drawn, run the field solver on them, "
                             "and where it differs, refit the model and correct once more (minutes per run). "
                             "Always on the normal mesh, whose two meshes give the converged figures a refit "
                             "needs, whatever the check's mesh"));
+    summary_ = new QPushButton(tr("Solver &Summary\u2026"), this);
+    summary_->setToolTip(tr("The last field-solver run's summary, whatever design is on show now"));
+    summary_->setEnabled(false);
+    connect(summary_, &QPushButton::clicked, this, &DesignerWindow::summaryRequested);
+    runNote_ = new QLabel(this);
+    runNote_->setObjectName(QStringLiteral("RunNote"));
+    runNote_->setWordWrap(true);
+    runNote_->hide();
     auto* close = new QPushButton(tr("Close"), this);
-    for (QPushButton* button : {saveTemplate_, saveTouchstone_, check_, confirm_, close})
+    for (QPushButton* button : {saveTemplate_, saveTouchstone_, check_, confirm_, summary_, close})
         button->setAccessibleName(button->text().remove(QLatin1Char('&')).remove(QChar(0x2026)));
     connect(saveTemplate_, &QPushButton::clicked, this, &DesignerWindow::askAndSaveTemplate);
     connect(saveTouchstone_, &QPushButton::clicked, this, &DesignerWindow::askAndSaveTouchstone);
     connect(check_, &QPushButton::clicked, this, [this] {
-        if (!design_.validity.HasDimensions())
+        if (!design_.validity.HasDimensions() || !runAnyway(tr("Check with Field Solver")))
             return;
         const bool corrected = useCorrected_->isChecked();
         if (corrected) {
@@ -302,7 +310,7 @@ void DesignerWindow::buildControls()
         emit fieldSolverCheckRequested(design_.inputs, corrected);
     });
     connect(confirm_, &QPushButton::clicked, this, [this] {
-        if (design_.validity.HasDimensions())
+        if (design_.validity.HasDimensions() && runAnyway(tr("Confirm in Field Solver")))
             emit fieldSolverConfirmRequested(design_.inputs);
     });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -327,6 +335,7 @@ void DesignerWindow::buildControls()
     buttons->addWidget(mesh_);
     buttons->addWidget(check_);
     buttons->addWidget(confirm_);
+    buttons->addWidget(summary_);
     buttons->addStretch(1);
     buttons->addWidget(close);
 
@@ -334,6 +343,7 @@ void DesignerWindow::buildControls()
     layout->addLayout(top);
     layout->addWidget(parts, 1);
     layout->addWidget(buildCorrectionRow());
+    layout->addWidget(runNote_);
     layout->addLayout(buttons);
 }
 
@@ -442,7 +452,7 @@ QWidget* DesignerWindow::buildResponseChoice()
     rippleLine->addWidget(ripple_);
     rippleLine->addWidget(Unit(tr("dB"), group));
     rippleLine->addStretch(1);
-    auto* rippleLabel = new QLabel(tr("Ri&pple:"), group);
+    auto* rippleLabel = new QLabel(tr("Ripp&le:"), group);
     rippleLabel->setBuddy(ripple_);
     form->addRow(rippleLabel, rippleLine);
 
@@ -587,6 +597,7 @@ void DesignerWindow::recompute()
     showChart();
     showCorrection();
     showTopView();
+    showRunNote();
     emit designChanged();
 }
 
@@ -1005,6 +1016,42 @@ void DesignerWindow::setSimulated(const poles::PoleInputs& inputs, response::SPa
         metal_->setCurrentIndex(index);  // recomputes, chart and all
     else
         showChart();
+}
+
+// Minutes of solving a design that cannot be built: only when asked for.
+bool DesignerWindow::runAnyway(const QString& title)
+{
+    if (standing_ != poles::Standing::NotValid)
+        return true;
+    return QMessageBox::question(this, title,
+                                 tr("%1\nRun the field solver on it all the same?").arg(verdict_->text()),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+void DesignerWindow::setRunResult(const poles::PoleInputs& inputs, const QString& title, const QString& summary)
+{
+    lastRun_ = LastRun{inputs, title, summary};
+    summary_->setEnabled(true);
+    showRunNote();
+}
+
+QString DesignerWindow::DesignText(const poles::PoleInputs& in, char separator)
+{
+    return tr("%1 MHz \u00b1%2 MHz, %3 poles %4")
+        .arg(Q(FormatFixed(in.centreFrequency, 18, 3, separator)), Q(FormatFixed(in.bandwidth, 18, 2, separator)))
+        .arg(in.poles)
+        .arg(Q(poles::ResponseText(in, separator)));
+}
+
+// Whose the last run's result is, once the design on show is another.
+void DesignerWindow::showRunNote()
+{
+    const bool other = lastRun_ && !(lastRun_->inputs == design_.inputs);
+    if (other)
+        runNote_->setText(tr("The last field-solver run (%1) was of %2; the design has changed since, so its curve "
+                             "is not drawn. Solver Summary\u2026 shows its answer.")
+                              .arg(lastRun_->title, DesignText(lastRun_->inputs, separator_)));
+    runNote_->setVisible(other);
 }
 
 void DesignerWindow::setConfirmed(const poles::PoleInputs& inputs, const correction::HandedDimensions& handed)

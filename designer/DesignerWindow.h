@@ -63,6 +63,19 @@ public:
     void setSimulated(const poles::PoleInputs& inputs, response::SParameterCurve curve, const QString& metal,
                       bool corrected = false);
 
+    // A finished field-solver run of a design with these inputs: its
+    // summary stays to be shown again (Solver Summary…), and while another
+    // design is on show the window says whose it is.
+    struct LastRun {
+        poles::PoleInputs inputs;
+        QString title;
+        QString summary;
+    };
+    void setRunResult(const poles::PoleInputs& inputs, const QString& title, const QString& summary);
+    const std::optional<LastRun>& lastRun() const { return lastRun_; }
+    // "435.000 MHz ±8.00 MHz, 4 poles Butterworth".
+    static QString DesignText(const poles::PoleInputs& inputs, char separator);
+
     // A confirmation's result for a design with these inputs: while the
     // window shows that design, its set is the corrected dimensions on show
     // and in every output, its as-drawn model the one refitted to the run.
@@ -110,6 +123,8 @@ signals:
     // "Confirm in Field Solver…": correct the design's dimensions and prove
     // them in the solver (the owner runs it).
     void fieldSolverConfirmRequested(const poles::PoleInputs& inputs);
+    // "Solver Summary…": the owner shows lastRun()'s summary.
+    void summaryRequested();
     // After every recomputation.
     void designChanged();
     // The worker's correction of the design on show has come in.
@@ -148,6 +163,8 @@ private:
     QString correctedOrWhyNot();
     bool awaitCorrection();
     QString templateRefusal() const;
+    bool runAnyway(const QString& title);
+    void showRunNote();
     void showCorrection();
 
     DesignerStore store_;
@@ -182,6 +199,9 @@ private:
     QPushButton* saveTouchstone_ = nullptr;
     QPushButton* check_ = nullptr;
     QPushButton* confirm_ = nullptr;
+    QPushButton* summary_ = nullptr;
+    QLabel* runNote_ = nullptr;
+    std::optional<LastRun> lastRun_;
     bool updating_ = false;  // controls being set from a design: no recomputation per control
 
     // The correction runs on one worker, debounced, and only while asked for;

@@ -43,6 +43,8 @@ struct ScrewSetting {
     std::string thread{kDefaultScrewThread};
     std::vector<long double> depths;  // mm, 1 or N of them
     long double minimumGap = kDefaultMinimumScrewGapMm;
+
+    friend bool operator==(const ScrewSetting&, const ScrewSetting&) = default;
 };
 
 // One rod's screw as laid out.

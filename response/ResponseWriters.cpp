@@ -232,4 +232,34 @@ std::string TouchstoneText(const SParameterCurve& curve, const std::vector<std::
     return text;
 }
 
+PassiveCurve MadePassive(const SParameterCurve& curve)
+{
+    PassiveCurve passive{curve, 0, 0};
+    for (SParameterSample& s : passive.curve) {
+        const long double sum = std::norm(s.s11) + std::norm(s.s21);
+        passive.worstSum = std::max(passive.worstSum, sum);
+        if (sum > kPassiveSum) {
+            const long double scale = std::sqrt(kPassiveSum / sum);
+            s.s11 *= scale;
+            s.s21 *= scale;
+            ++passive.scaled;
+        }
+    }
+    return passive;
+}
+
+std::string PassiveTouchstoneText(const SParameterCurve& curve, std::vector<std::string> comments)
+{
+    const PassiveCurve passive = MadePassive(curve);
+    if (passive.scaled == 0) {
+        comments.push_back("Passive as solved: |S11|^2 + |S21|^2 <= " + FixedText(kPassiveSum, 6) + " everywhere");
+    } else {
+        comments.push_back("Made passive: " + std::to_string(passive.scaled) + " of " +
+                           std::to_string(curve.size()) + " points scaled to |S11|^2 + |S21|^2 = " +
+                           FixedText(kPassiveSum, 6) + " (as solved up to " + FixedText(passive.worstSum, 6) +
+                           ", the solver's error)");
+    }
+    return TouchstoneText(passive.curve, comments);
+}
+
 }  // namespace farrowick::response

@@ -52,6 +52,23 @@ std::string JsonText(const ResponseReport& report);
 // `comments` go first, each line behind "! ".
 std::string TouchstoneText(const SParameterCurve& curve, const std::vector<std::string>& comments = {});
 
+// A solved curve's |S11|^2 + |S21|^2 may pass 1 by the solver's error
+// (within its energy check), which a circuit simulator refuses as active.
+// Each sample above kPassiveSum is scaled down to it, so that the file's
+// six decimals of dB read back at or below 1.
+inline constexpr long double kPassiveSum = 0.999999L;
+struct PassiveCurve {
+    SParameterCurve curve;
+    std::size_t scaled = 0;     // samples scaled down
+    long double worstSum = 0;   // the highest |S11|^2 + |S21|^2 before
+};
+PassiveCurve MadePassive(const SParameterCurve& curve);
+
+// TouchstoneText of MadePassive(curve), the header saying whether and how
+// much it was scaled; for a solver's curve, whose raw values stay the ones
+// every check reads.
+std::string PassiveTouchstoneText(const SParameterCurve& curve, std::vector<std::string> comments);
+
 // Comment lines naming the design and conductor, for the Touchstone header.
 std::vector<std::string> DescribeReport(const ResponseReport& report);
 

@@ -193,6 +193,34 @@ std::vector<double> SpreadStart(std::size_t rods, int index, double halfWidth)
     return offsets;
 }
 
+double Cost(const Problem& p, Vector x)
+{
+    const std::optional<Vector> r = p.Residuals(x);
+    return r ? correction::SumOfSquares(*r) : INFINITY;
+}
+
+// The builder's way, by the model: each resonator alone swept over F +- 3 B
+// in quarters of B, the others held, the best kept; twice over. It finds
+// the basin of a filter whose every rod is well off, where a start at the
+// drawing finds another minimum.
+Vector CoordinateScan(const Problem& p, Vector x, double halfWidth)
+{
+    constexpr int kSteps = 12;  // each side, B / 4 apart
+    for (int sweep = 0; sweep < 2; ++sweep) {
+        for (std::size_t i = 0; i < p.unknowns.rods; ++i) {
+            double best = Cost(p, x), bestAt = x[i];
+            for (int k = -kSteps; k <= kSteps; ++k) {
+                Vector y = x;
+                y[i] = halfWidth * k / 4.0;
+                const double c = Cost(p, y);
+                if (c < best) best = c, bestAt = y[i];
+            }
+            x[i] = bestAt;
+        }
+    }
+    return x;
+}
+
 void CheckCoverage(const SParameterCurve& curve, const FitOptions& options)
 {
     const double low = options.centreMHz - options.halfWidthMHz, high = options.centreMHz + options.halfWidthMHz;
@@ -214,6 +242,67 @@ void CheckReach(const MeasurementFit& fit, const FitOptions& options)
     }
 }
 
+// The ways to the fit, tried in turn until one fits: the magnitudes (which
+// the cables do not change) from the drawing, the delays from the phase
+// against that model, then the complex waves; the complex waves straight
+// from the drawing, the delays read off the far skirts; the same after a
+// scan of each resonator; then the magnitudes from starts spread about the
+// drawing.
+struct Fitter {
+    Problem& problem;
+    const BuiltFilter& built;
+    const response::TouchstoneData& measured;
+    const FitOptions& options;
+    std::optional<double> floorDb;
+    correction::FitOptions lm;
+
+    Unknowns Full() const { return {built.Rods(), !options.portDelayNs, measured.ports == 2, Given()}; }
+    std::array<double, 2> Given() const
+    {
+        const double t = options.portDelayNs.value_or(0);
+        return {t, measured.ports == 1 ? 0 : t};
+    }
+
+    double Rms(const Deviations& d) const
+    {
+        return RmsDb(problem, d, options.centreMHz - options.halfWidthMHz, options.centreMHz + options.halfWidthMHz, floorDb);
+    }
+
+    Deviations Lm(const Deviations& from, bool magnitudes, bool scan)
+    {
+        problem.magnitudes = magnitudes;
+        problem.unknowns = magnitudes ? Unknowns{built.Rods(), false, measured.ports == 2, {}} : Full();
+        const correction::Residuals residuals = [this](Vector& x) { return problem.Residuals(x); };
+        Vector x = problem.unknowns.Pack(from);
+        if (scan) x = CoordinateScan(problem, x, options.halfWidthMHz);
+        return problem.unknowns.Unpack(correction::LevenbergMarquardt(residuals, x, lm));
+    }
+
+    Deviations WithDelays(Deviations d, bool farSkirts) const
+    {
+        if (options.portDelayNs) {
+            d.portDelayNs = Given();
+            return d;
+        }
+        const double skip = farSkirts ? kSkirtsInB * options.halfWidthMHz : 0;
+        d.portDelayNs = EstimatePortDelays(built, measured, floorDb, d, options.centreMHz, skip);
+        return d;
+    }
+
+    Deviations Attempt(int s)
+    {
+        Deviations from = Deviations::None(built.Rods());
+        switch (s) {
+        case 0: return Lm(WithDelays(Lm(from, true, false), false), false, false);
+        case 1: return Lm(WithDelays(from, true), false, false);
+        case 2: return Lm(WithDelays(from, true), false, true);
+        default:
+            from.resonatorMHz = SpreadStart(built.Rods(), s - 2, options.halfWidthMHz);
+            return Lm(WithDelays(Lm(from, true, false), false), false, false);
+        }
+    }
+};
+
 }  // namespace
 
 std::vector<std::size_t> FitSamples(const SParameterCurve& curve, const FitOptions& options)
@@ -231,7 +320,8 @@ std::vector<std::size_t> FitSamples(const SParameterCurve& curve, const FitOptio
 }
 
 std::array<double, 2> EstimatePortDelays(const BuiltFilter& built, const response::TouchstoneData& measured,
-                                         std::optional<double> floorDb, const Deviations& about)
+                                         std::optional<double> floorDb, const Deviations& about, double centreMHz,
+                                         double skipMHz)
 {
     Deviations bare = about;
     bare.portDelayNs = {};
@@ -245,6 +335,8 @@ std::array<double, 2> EstimatePortDelays(const BuiltFilter& built, const respons
         const response::SParameterSample& m = measured.curve[i];
         const response::SParameterSample s = network->Evaluate(m.frequencyMHz);
         const double w = OmegaNs(static_cast<double>(m.frequencyMHz));
+        if (std::abs(static_cast<double>(m.frequencyMHz) - centreMHz) < skipMHz)
+            continue;
         if (std::abs(m.s11) > 0.1L && std::abs(s.s11) > 0.1L)
             at11.push_back(i), w11.push_back(w), r11.push_back(m.s11 / s.s11);
         if (measured.ports == 2 && S21Usable(m, floorDb) && std::abs(s.s21) > 0)
@@ -270,37 +362,18 @@ MeasurementFit FitMeasurement(const BuiltFilter& built, const response::Touchsto
                          Mhz(options.centreMHz + kSkirtsInB * options.halfWidthMHz) + " MHz): measure more points");
     for (const std::size_t i : problem.samples)
         problem.useS21.push_back(!fit.onePort && S21Usable(curve[i], fit.noiseFloorDb));
-    const correction::Residuals residuals = [&problem](Vector& x) { return problem.Residuals(x); };
-    correction::FitOptions lm;
-    lm.maxIterations = 40;
-    lm.broyden = false;
-    const double low = options.centreMHz - options.halfWidthMHz, high = options.centreMHz + options.halfWidthMHz;
-    // First the magnitudes, from the drawing and starts spread about it:
-    // the cables' delays then follow from the phase against that model.
-    const Unknowns full{built.Rods(), !options.portDelayNs, !fit.onePort, {}};
-    problem.unknowns = {built.Rods(), false, !fit.onePort, {}};
-    problem.magnitudes = true;
+    Fitter fitter{problem, built, measured, options, fit.noiseFloorDb, {}};
+    fitter.lm.maxIterations = 40;
+    fitter.lm.broyden = false;
     double bestRms = INFINITY;
-    Deviations best = Deviations::None(built.Rods());
     for (int s = 0; s < kMaxStarts && bestRms > kGoodRmsDb; ++s) {
-        Deviations from = Deviations::None(built.Rods());
-        if (s > 0) from.resonatorMHz = SpreadStart(built.Rods(), s, options.halfWidthMHz);
-        const Deviations d = problem.unknowns.Unpack(correction::LevenbergMarquardt(residuals, problem.unknowns.Pack(from), lm));
-        const double rms = RmsDb(problem, d, low, high, fit.noiseFloorDb);
+        const Deviations d = fitter.Attempt(s);
+        const double rms = fitter.Rms(d);
         ++fit.starts;
-        if (rms < bestRms) bestRms = rms, best = d;
+        if (rms < bestRms) bestRms = rms, fit.deviations = d;
     }
-    // Then the complex waves, the delays with them.
-    problem.unknowns = full;
-    problem.magnitudes = false;
-    if (options.portDelayNs)
-        problem.unknowns.givenDelays = best.portDelayNs = {*options.portDelayNs, fit.onePort ? 0 : *options.portDelayNs};
-    else
-        best.portDelayNs = EstimatePortDelays(built, measured, fit.noiseFloorDb, best);
-    Vector x = correction::LevenbergMarquardt(residuals, problem.unknowns.Pack(best), lm);
-    fit.deviations = problem.unknowns.Unpack(x);
+    Vector x = fitter.Full().Pack(fit.deviations);
     fit.misfit = correction::SumOfSquares(problem.Residuals(x).value_or(Vector{}));
-    bestRms = RmsDb(problem, fit.deviations, low, high, fit.noiseFloorDb);
     fit.fitRmsDb = bestRms;
     if (!(bestRms <= options.refuseRmsDb))
         throw FitRefused("the measurement does not look like this design: the best fit of its model misfits it by " +

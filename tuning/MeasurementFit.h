@@ -10,13 +10,15 @@
 #include "response/Touchstone.h"
 #include "tuning/BuiltFilter.h"
 
-// The filter as built fitted to its measurement: the cables' delays taken
-// from the phase far outside the band, then every resonator's detuning, both
-// taps, the loss and the delays together by least squares on the complex
-// S11 and S21 over the band and its skirts (S21 only above the noise floor),
-// from the drawing and from starts spread about it, so that a filter whose
-// every screw is a turn or two off, its reflection zeros merged, is found
-// too. Parameter extraction in the sense of space mapping (J. W. Bandler et
+// The filter as built fitted to its measurement: every resonator's
+// detuning, both taps, the loss and the cables' delays by least squares on
+// S11 and S21 over the band and its skirts (S21 only above the noise floor).
+// First |S11| and |S21| (which the cables leave alone) from the drawing, the
+// delays then from the phase against that model, then the complex waves;
+// where that misfits, the complex waves from the drawing with the delays of
+// the far skirts, then after a scan of each resonator alone, then from
+// starts spread about the drawing; so that a filter whose every screw is a
+// turn or two off, its reflection zeros merged, is found too. Parameter extraction in the sense of space mapping (J. W. Bandler et
 // al., IEEE Trans. MTT-52(1), 2004): the model's own parameters fitted to
 // the real response, then the model used to decide the next step.
 namespace farrowick::tuning {
@@ -57,9 +59,11 @@ std::vector<std::size_t> FitSamples(const response::SParameterCurve& curve, cons
 // The delays (ns) from the phase of the measured S11 and S21 against the
 // model with these deviations (its own delays aside): t1 from S11's slope
 // (2 t1) where |S11| is above 0.1 in both, t2 from S21's (t1 + t2) where it
-// stands above the floor.
+// stands above the floor; only beyond skipMHz of the centre (the far
+// skirts, where the tuning barely turns the phase), or everywhere for 0.
 std::array<double, 2> EstimatePortDelays(const BuiltFilter& built, const response::TouchstoneData& measured,
-                                         std::optional<double> floorDb, const Deviations& about);
+                                         std::optional<double> floorDb, const Deviations& about, double centreMHz = 0,
+                                         double skipMHz = 0);
 
 // Throws FitRefused for a measurement that does not cover the pass band,
 // cannot be fitted, misfits by more than the limit or lies beyond the reach.

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 
 #include "app/FieldSolverCheck.h"
@@ -147,6 +148,41 @@ private slots:
         const farrowick::correction::HandedDimensions expected{
             {{168.55L, 167.1L}, {26.75L}, 13.3L, 23.85L}, {1.5, -2, 1, farrowick::asdrawn::TapConductor::SolverStrip}, true};
         QVERIFY(*result->dimensions == expected);
+    }
+
+    // One bar for the whole run, modal to the window whose design it solves:
+    // each mesh a share of it, never going back, the solver's estimate said
+    // to be its stage's.
+    void progressIsOfTheWholeRunAndModal()
+    {
+        const QString calc = Calculator(
+            "echo 'mesh 1 of 2 (2 mm) [###############---------------] 50% timestep 10, about 5s left' >&2\n"
+            "sleep 0.6\n"
+            "echo 'mesh 2 of 2 (1 mm) [###-------------------------] 10% timestep 3, about 50s left' >&2\n"
+            "sleep 0.6\n"
+            "printf '# MHz S DB R 50\\n430 -20 10 -0.5 -90 -0.5 -90 -20 10\\n440 -20 10 -0.5 -90 -0.5 -90 -20 10\\n'"
+            " > \"$out\"\n");
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* check = new FieldSolverCheck(&window, Design(), calc, [](const FieldSolverResult&) {});
+        QVERIFY(check->progressDialog() != nullptr);
+        QCOMPARE(check->progressDialog()->windowModality(), Qt::WindowModal);
+        QPointer<FieldSolverCheck> alive(check);
+        QList<int> values;
+        QString label;
+        for (int k = 0; k < 100 && alive; ++k) {
+            if (QProgressDialog* dialog = alive->progressDialog()) {
+                if (values.isEmpty() || values.back() != dialog->value())
+                    values << dialog->value();
+                label = dialog->labelText();
+            }
+            QTest::qWait(20);
+        }
+        QVERIFY(!alive);
+        QVERIFY2(values.contains(25) && values.contains(55), qPrintable(QString::number(values.size())));
+        QVERIFY(std::is_sorted(values.begin(), values.end()));
+        QVERIFY2(label.contains("left in this stage"), qPrintable(label));
     }
 
     // Exit 1 with the files written: the solver differs from the model, and

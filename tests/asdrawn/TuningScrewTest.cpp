@@ -212,5 +212,47 @@ TEST(TuningScrewTest, ThreadsByName)
     EXPECT_THROW((void)geometry::BuildGeometry(designs::DefaultComputed(), options), geometry::GeometryError);
 }
 
+// The input rod's resonance as port 1 sees it, the rods beyond detuned by
+// their screws: the peak of S11's group delay.
+double InputResonance(const FilterDesign& design, const std::vector<long double>& depths)
+{
+    const AsDrawnModel model(WithScrews(design, depths), kLossless);
+    const double f0 = static_cast<double>(design.CentreFrequency);
+    double best = 0, peak = -1;
+    double last = std::arg(model.Evaluate(0.99L * f0).s11);
+    for (int i = 1; i <= 2400; ++i) {
+        const double f = f0 * (0.99 + 0.07 * i / 2400);
+        const double phase = std::arg(model.Evaluate(f).s11);
+        double step = last - phase;
+        if (step < -std::numbers::pi)
+            step += 2 * std::numbers::pi;
+        if (step > std::numbers::pi)
+            step -= 2 * std::numbers::pi;
+        if (step > peak) {
+            peak = step;
+            best = f;
+        }
+        last = phase;
+    }
+    return best;
+}
+
+TEST(TuningScrewTest, OneEndScrewMovesItsOwnResonatorAndLeavesTheOthers)
+{
+    const FilterDesign design = designs::DefaultComputed();
+    const long double deep = geometry::BuildGeometry(design).openEndGap - 0.6L;  // rods 2 and 3 far below
+    const double start = InputResonance(design, {5, deep, deep, 5});
+    const double own = InputResonance(design, {6, deep, deep, 5});
+    const double far = InputResonance(design, {5, deep, deep, 6});
+    // As rod 1's own line says it moves.
+    const geometry::FilterGeometry at5 = WithScrews(design, {5, deep, deep, 5});
+    const geometry::FilterGeometry at6 = WithScrews(design, {6, deep, deep, 5});
+    const double said = TuningOf(AsDrawnModel(at6, kLossless), at6)[0].frequencyMHz -
+                        TuningOf(AsDrawnModel(at5, kLossless), at5)[0].frequencyMHz;
+    EXPECT_LT(own - start, -1);
+    EXPECT_NEAR(own - start, said, 0.15 * std::abs(said));
+    EXPECT_LT(std::abs(far - start), 0.05 * std::abs(own - start));
+}
+
 }  // namespace
 }  // namespace farrowick::asdrawn

@@ -95,14 +95,15 @@ TEST(CalcCorrect, WarnsOfADesignThatIsNotValid)
     };
     const Case cases[] = {
         {{"correct", "435", "8"}, ""},
-        {{"correct", "435", "8", "5", "9.52"},
+        // The screws out: a 5 mm box leaves an M6 no range to report.
+        {{"correct", "435", "8", "5", "9.52", "--no-screws"},
          "farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... Rod size is too large for box "
          "depth\"); check it before drilling.\n" + fitted},
-        {{"correct", "435", "8", "5", "9.52", "--poles", "4"},
+        {{"correct", "435", "8", "5", "9.52", "--poles", "4", "--no-screws"},
          "farrowick-calc: warning: the design is NOT VALID (\"the rod (4.00 mm) is too large for the box depth (5.00 "
          "mm)\"); check it before drilling.\n" + fitted},
         // The lengths as every other text of the run writes them.
-        {{"correct", "435", "8", "5", "9.52", "--decimal-separator", ","},
+        {{"correct", "435", "8", "5", "9.52", "--decimal-separator", ",", "--no-screws"},
          "farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... Rod size is too large for box "
          "depth\"); check it before drilling.\nfarrowick-calc: warning: the rod diameter of 9,52 mm does not fit the "
          "box 5,00 mm deep: drawn as 4,00 mm.\n"},

@@ -647,8 +647,8 @@ const ResponseRunCase kResponseRuns[] = {
     Writes("AsDrawnTouchstoneSaysWhichModel", {"--model", "as-drawn", "--format", "touchstone", "--points", "3"},
            {"! Model: the filter as drawn", "# MHZ S DB R 50\n380.000000 "}),
     Writes("CoarseAsDrawnSweepSolvesItsFigures", {"--model", "as-drawn", "--corrected", "--points", "3"},
-           {"-3 dB edges           427.141 ... 443.024 MHz\n", "Insertion loss        0.341 dB\n",
-            "Group delay           52.27 ns\n"}),
+           {"-3 dB edges           427.148 ... 443.041 MHz\n", "Insertion loss        0.341 dB\n",
+            "Group delay           52.25 ns\n"}),
     // Failures: nothing written, or the files before the failure whole.
     Fails("FaultingDesignWritesNoFile", {"435", "234", "-o", "{dir}/x.s2p"},
           {"Invalid floating point operation."}),

@@ -18,7 +18,9 @@ protected:
     static void SetUpTestSuite()
     {
         design_ = new poles::PoleDesign(poles::Design(poles::DefaultInputs()));
-        corrected_ = new Dimensions(Correct(*design_).corrected);
+        CorrectionOptions asRun;
+        asRun.screws.mode = ScrewMode::Out;  // as the draft run below was solved
+        corrected_ = new Dimensions(Correct(*design_, asRun).corrected);
     }
     static void TearDownTestSuite()
     {
@@ -70,6 +72,7 @@ TEST_F(CalibrationFitTest, FittedModelCorrectsAgainForTheSolvedCentre)
 
     CorrectionOptions options;
     options.calibration = fit.calibration;
+    options.screws.mode = ScrewMode::Out;
     const Correction again = Correct(Design(), options);
     EXPECT_TRUE(again.Met()) << ShortfallText(again.after);
     for (std::size_t i = 0; i < again.corrected.rodLengths.size(); ++i)
@@ -115,6 +118,8 @@ TEST(CalibrationAgainstTheSolver, CentreAndWidthOfCorrectedDesigns)
     for (const auto& run : runs) {
         const poles::PoleDesign design = poles::Design(run.inputs);
         CorrectionOptions asRun;
+    asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
+        asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
         asRun.calibration = kUncalibrated;
         const Dimensions corrected = Correct(design, asRun).corrected;
         const SolvedBand model = ModelBand(design, corrected, asdrawn::kSolverFit);
@@ -153,6 +158,8 @@ TEST(CalibrationAgainstTheSolver, WorstReturnLossOfCorrectedDesigns)
     for (const auto& run : runs) {
         const poles::PoleDesign design = poles::Design(run.inputs);
         CorrectionOptions asRun;
+    asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
+        asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
         asRun.calibration = {1, 0, 0};
         const Dimensions corrected = Correct(design, asRun).corrected;
         FilterDesign band;  // what the figure reads of the design: its F and B
@@ -196,6 +203,8 @@ TEST(CalibrationAgainstTheSolver, CouplingsOfCorrectedDesigns)
     for (const auto& run : runs) {
         const poles::PoleDesign design = poles::Design(run.inputs);
         CorrectionOptions asRun;
+    asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
+        asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
         asRun.calibration = {1, 0, 0};
         const Dimensions corrected = Correct(design, asRun).corrected;
         const auto misfit = [&](const asdrawn::Calibration& k) {
@@ -230,6 +239,7 @@ TEST(CalibrationAgainstTheSolver, TheTapStripsShadowIsTheSolversOwn)
     const double edgeOn = -0.0103;
     const poles::PoleDesign design = poles::Design({1296, 20, 12.7L, 6.35L});
     CorrectionOptions asRun;
+    asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
     asRun.calibration = {1, 0, 0};
     const Dimensions corrected = Correct(design, asRun).corrected;
     const auto endLessInner = [&](asdrawn::TapConductor tap) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "correction/Extraction.h"
 #include "poles/PoleResponse.h"
 #include "response/SParameterCurve.h"
 
@@ -46,6 +47,20 @@ void ExpectBuildable(const poles::PoleDesign& design, const Dimensions& d)
     EXPECT_NEAR(static_cast<double>(g.insideLength - g.rods.back().x), static_cast<double>(d.endClearance), 1e-9);
 }
 
+CorrectionOptions ScrewsOut()
+{
+    CorrectionOptions options;
+    options.screws.mode = ScrewMode::Out;
+    return options;
+}
+
+CorrectionOptions ScrewsNominal()
+{
+    CorrectionOptions options;
+    options.screws = kBuildersScrews;
+    return options;
+}
+
 struct TargetCase {
     const char* name;
     poles::PoleInputs inputs;
@@ -53,11 +68,12 @@ struct TargetCase {
 
 class CorrectionMeetsTargets : public testing::TestWithParam<TargetCase> {};
 
+// The correction's own reach, the screws out (ScrewsAtNominalDepth has them in).
 TEST_P(CorrectionMeetsTargets, InTheAsDrawnModelWhereTheDesignDoesNot)
 {
     const poles::PoleDesign design = poles::Design(GetParam().inputs);
     ASSERT_TRUE(design.validity.HasDimensions());
-    const Correction c = Correct(design);
+    const Correction c = Correct(design, ScrewsOut());
     EXPECT_FALSE(c.before.Met()) << Describe(c.before);
     EXPECT_TRUE(c.Met()) << Describe(c.after);
     if (design.inputs.response == poles::Response::Chebyshev) {
@@ -153,7 +169,7 @@ TEST(Correction, NeverEndsFurtherOffThanTheDesign)
     for (const poles::PoleInputs& inputs : {Inputs(50, 10, 19.05L, 9.52L, 4, poles::Response::Butterworth, 0),
                                             Inputs(435, 80, 19.05L, 9.52L, 4, poles::Response::Butterworth, 0)}) {
         const poles::PoleDesign design = poles::Design(inputs);
-        const Correction c = Correct(design);
+        const Correction c = Correct(design, ScrewsOut());
         const Assessment own = Assess(ModelOf(design, Rounded(c.design)), design);
         EXPECT_LE(c.after.Worst(), own.Worst()) << static_cast<double>(inputs.bandwidth);
         ExpectBuildable(design, c.corrected);
@@ -197,7 +213,7 @@ TEST(Correction, CorrectedCouplingsGiveTheCouplingMatrixResponse)
                                             Inputs(435, 8, 19.05L, 9.52L, 5, poles::Response::Chebyshev, 0.04L),
                                             Inputs(2400, 50, 12.7L, 4.23L, 4, poles::Response::Chebyshev, 0.1L)}) {
         const poles::PoleDesign design = poles::Design(inputs);
-        const Correction c = Correct(design);
+        const Correction c = Correct(design, ScrewsOut());
         const Gap corrected = gap(ModelOf(design, c.corrected), design);
         const std::string name = std::to_string(static_cast<int>(inputs.centreFrequency)) + " MHz, " +
                                  std::to_string(inputs.poles) + " poles";
@@ -213,6 +229,55 @@ TEST(Correction, RefusesADesignWithoutDimensions)
     poles::PoleInputs inputs = poles::DefaultInputs();
     inputs.centreFrequency = -1;
     EXPECT_THROW(Correct(poles::Design(inputs)), std::invalid_argument);
+}
+
+// The screws held at a nominal depth leave each rod its range both ways,
+// and the rest lands on the targets around them; the design's own
+// dimensions with the screws out miss them.
+TEST(Correction, ScrewsAtNominalDepthLeaveARangeBothWays)
+{
+    for (const poles::PoleInputs& inputs : {poles::DefaultInputs(),
+                                            Inputs(435, 8, 19.05L, 9.52L, 5, poles::Response::Chebyshev, 0.1L)}) {
+        const poles::PoleDesign design = poles::Design(inputs);
+        const Correction c = Correct(design, ScrewsNominal());
+        const std::string name = std::to_string(inputs.poles) + " poles";
+        EXPECT_FALSE(c.before.Met()) << name;
+        EXPECT_TRUE(c.Met()) << name << ": " << Describe(c.after);
+        ASSERT_TRUE(c.screws && c.corrected.screws) << name;
+        EXPECT_TRUE(c.TuningMet()) << name;
+        ASSERT_EQ(c.screws->rods.size(), design.rods.size());
+        const geometry::FilterGeometry layout = GeometryOf(design, c.corrected);
+        ASSERT_EQ(layout.screws.size(), design.rods.size());
+        for (std::size_t i = 0; i < c.screws->rods.size(); ++i) {
+            EXPECT_GE(c.screws->UpMHz(i), 0.01 * 435) << name << " rod " << i + 1;
+            EXPECT_GE(c.screws->DownMHz(i), 0.01 * 435) << name << " rod " << i + 1;
+            EXPECT_GT(c.screws->rods[i].depthMm, 0) << name;
+            EXPECT_GE(layout.screws[i].gap, geometry::kDefaultMinimumScrewGapMm) << name;
+        }
+        // The rods are lengthened less than with the screws out, whose
+        // filter could then only be tuned lower.
+        const Correction out = Correct(design, ScrewsOut());
+        EXPECT_FALSE(out.screws);
+        EXPECT_LT(c.corrected.rodLengths[1], out.corrected.rodLengths[1] - 0.5L) << name;
+    }
+}
+
+TEST(Correction, ScrewsAtAGivenDepthOrARangeTooWideForThem)
+{
+    const poles::PoleDesign design = poles::Design(poles::DefaultInputs());
+    CorrectionOptions fixed;
+    fixed.screws.mode = ScrewMode::Fixed;
+    fixed.screws.depths = {2};
+    const Correction c = Correct(design, fixed);
+    EXPECT_TRUE(c.Met()) << Describe(c.after);
+    ASSERT_TRUE(c.corrected.screws);
+    EXPECT_EQ(c.corrected.screws->depths, std::vector<long double>{2});
+    EXPECT_TRUE(c.TuningMet());  // none asked
+
+    CorrectionOptions wide = ScrewsNominal();
+    wide.screws.tuningRangePct = 5;  // more than an M6 moves this rod upwards from anywhere
+    const Correction w = Correct(design, wide);
+    EXPECT_FALSE(w.TuningMet());
 }
 
 }  // namespace

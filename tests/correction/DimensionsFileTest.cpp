@@ -14,7 +14,7 @@ namespace {
 HandedDimensions Set()
 {
     // Values with no short binary form, and a calibration fitted to a run.
-    return {{{168.55L, 167.01L, 167.02L, 168.31L}, {26.75L, 29.43L, 26.74L}, 13.33L, 23.85L},
+    return {{{168.55L, 167.01L, 167.02L, 168.31L}, {26.75L, 29.43L, 26.74L}, 13.33L, 23.85L, {}},
             {1.0274, -1.95, 1, asdrawn::TapConductor::SolverStrip},
             true};
 }
@@ -32,6 +32,16 @@ TEST(DimensionsFile, ReadsBackEveryBit)
     model.calibration = {};
     model.confirmed = false;
     EXPECT_TRUE(ParseDimensionsFile(DimensionsFileText(model)) == model);
+    // The screws where they are in.
+    HandedDimensions screwed = set;
+    screwed.dimensions.screws = geometry::ScrewSetting{"10-32", {3.17L, 4.38L, 4.38L, 3.16L}, 0.5L};
+    const std::string withScrews = DimensionsFileText(screwed);
+    EXPECT_NE(withScrews.find("screws = 10-32 0.5 3.17 4.38 4.38 3.16\n"), std::string::npos) << withScrews;
+    EXPECT_TRUE(ParseDimensionsFile(withScrews) == screwed);
+    EXPECT_FALSE(ParseDimensionsFile(withScrews.substr(0, withScrews.size() - 6) + "\n"));  // three depths
+    std::string unknown = withScrews;
+    unknown.replace(unknown.find("10-32"), 5, "M7");
+    EXPECT_FALSE(ParseDimensionsFile(unknown));
 }
 
 TEST(DimensionsFile, RefusesWhatIsNotWhole)

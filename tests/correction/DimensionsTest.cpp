@@ -43,7 +43,7 @@ TEST(Dimensions, RefusesWhatCannotBeBuilt)
 
 TEST(Dimensions, RoundedToTheBuildersHundredth)
 {
-    Dimensions d{{163.6849L, 163.675L}, {26.6549L}, 13.3351L, 20.0249L};
+    Dimensions d{{163.6849L, 163.675L}, {26.6549L}, 13.3351L, 20.0249L, {}};
     const Dimensions r = Rounded(d);
     EXPECT_DOUBLE_EQ(static_cast<double>(r.rodLengths[0]), 163.68);
     EXPECT_DOUBLE_EQ(static_cast<double>(r.spacings[0]), 26.65);

@@ -748,7 +748,7 @@ private slots:
         QCOMPARE(asked.first().at(1).toBool(), false);
         QSignalSpy confirm(window_.get(), &DesignerWindow::fieldSolverConfirmRequested);
         for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
-            if (button->text().contains(QStringLiteral("Confir")))
+            if (button->text().remove(QLatin1Char('&')).contains(QStringLiteral("Confir")))
                 button->click();
         QCOMPARE(confirm.size(), 1);
         QVERIFY(confirm.first().first().value<PoleInputs>() == Chebyshev1296());
@@ -942,6 +942,66 @@ private slots:
         QVERIFY(window_->confirmation() == nullptr);
         QVERIFY(window_->correctionText() != QStringLiteral("Confirmed in the field solver: the outputs use the "
                                                             "confirmed dimensions."));
+    }
+
+    // A run on a design that cannot be built starts only when asked for.
+    void aRunOnAnUnbuildableDesignAsksFirst_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+
+    void aRunOnAnUnbuildableDesignAsksFirst()
+    {
+        QFETCH(bool, yes);
+        PoleInputs in = farrowick::poles::DefaultInputs();
+        in.centreFrequency = 10000;
+        in.bandwidth = 100;
+        window_->setInputs(in);
+        QSignalSpy asked(window_.get(), &DesignerWindow::fieldSolverCheckRequested);
+        QString question;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                question = box->text();
+                box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            }
+        });
+        answer.start(20);
+        for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
+            if (button->text().contains(QStringLiteral("Check with")))
+                button->click();
+        answer.stop();
+        QVERIFY2(question.startsWith(QStringLiteral("Not valid: ")), qPrintable(question));
+        QCOMPARE(asked.size(), yes ? 1 : 0);
+    }
+
+    // A run's result stays with the design it was started for: once the
+    // design on show changes, the window says whose it was, and its summary
+    // can still be asked for.
+    void aRunsResultStaysWithItsDesign()
+    {
+        const PoleInputs inputs = farrowick::poles::DefaultInputs();
+        window_->setSimulated(inputs, *window_->curve(), window_->metalChoice()->currentData().toString());
+        window_->setRunResult(inputs, QStringLiteral("Check with Field Solver"), QStringLiteral("Simulated centre: 435"));
+        auto* note = window_->findChild<QLabel*>(QStringLiteral("RunNote"));
+        QVERIFY(note != nullptr);
+        QVERIFY(!note->isVisible());
+        QVERIFY(window_->chart()->content().overlay.has_value());
+        retype("Bandwidth", QStringLiteral("9"));
+        QVERIFY(!window_->chart()->content().overlay.has_value());
+        QVERIFY(note->isVisible());
+        QVERIFY2(note->text().contains(QStringLiteral("was of 435.000 MHz \u00b18.00 MHz, 4 poles")), qPrintable(note->text()));
+        QSignalSpy summary(window_.get(), &DesignerWindow::summaryRequested);
+        for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
+            if (button->text().contains(QStringLiteral("Summary")))
+                button->click();
+        QCOMPARE(summary.size(), 1);
+        QCOMPARE(window_->lastRun()->summary, QStringLiteral("Simulated centre: 435"));
+        retype("Bandwidth", QStringLiteral("8"));
+        QVERIFY(!note->isVisible());
+        QVERIFY(window_->chart()->content().overlay.has_value());
     }
 
     // A design the rods cannot realise: the window names the shortfall and

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "response/ResponseModel.h"
+#include "response/Touchstone.h"
 #include "response/ResponseWriters.h"
 #include "response/UnloadedQ.h"
 #include "support/Curves.h"
@@ -150,6 +152,35 @@ TEST(TableText, FiguresThenAlignedRows)
     ASSERT_EQ(lines.size(), 12u);
     for (const std::string& line : lines)
         EXPECT_EQ(line.size(), lines[0].size()) << line;
+}
+
+// A solver's curve a little above |S11|^2 + |S21|^2 = 1, as a perfect-
+// conductor draft run gives (up to 1.00106), reads back passive from its
+// file at the six decimals written; a passive one is written as it is.
+TEST(PassiveTouchstone, ScalesOnlyWhatExceedsOneAndSaysSo)
+{
+    const long double over = std::sqrt(1.00106L / 2);
+    const SParameterCurve solved = {{430, {over, 0}, {0, over}},            // active
+                                    {435, {0.1L, 0}, {0, 0.9L}},           // lossy
+                                    {440, {0, 0.6L}, {0.8L, 0}}};          // exactly 1
+    const std::string text = PassiveTouchstoneText(solved, {"solver run"});
+    EXPECT_NE(text.find("! Made passive: 2 of 3 points scaled to |S11|^2 + |S21|^2 = 0.999999 (as solved up to "
+                        "1.001060"),
+              std::string::npos)
+        << text;
+    const SParameterCurve written = ParseTouchstone(text);
+    ASSERT_EQ(written.size(), 3u);
+    for (const SParameterSample& s : written)
+        EXPECT_LE(std::norm(s.s11) + std::norm(s.s21), 1.0L) << s.frequencyMHz;
+    // The lossy point and every phase as solved.
+    EXPECT_NEAR(static_cast<double>(std::abs(written[1].s21)), 0.9, 1e-6);
+    EXPECT_NEAR(static_cast<double>(std::arg(written[0].s21)), std::numbers::pi / 2, 1e-6);
+
+    const SParameterCurve lossy = {solved[1], {436, {0.5L, 0}, {0.5L, 0}}};
+    const std::string passive = PassiveTouchstoneText(lossy, {});
+    EXPECT_NE(passive.find("! Passive as solved"), std::string::npos) << passive;
+    const std::string plain = TouchstoneText(lossy);
+    EXPECT_EQ(passive.substr(passive.find("# MHZ")), plain.substr(plain.find("# MHZ")));
 }
 
 }  // namespace
