@@ -58,6 +58,9 @@ std::optional<std::string> OutputFolderProblem(const std::string& option, const 
     fs::path folder(path);
     if (fs::exists(folder, error) && !fs::is_directory(folder, error))
         return option + " names a file, not a folder: " + Quoted(path);
+    // What is there already would be overwritten or mixed with the new files.
+    if (fs::is_directory(folder, error) && !fs::is_empty(folder, error))
+        return option + " names a folder that is not empty: " + Quoted(path) + "; give a new or an empty one";
     // The nearest folder that exists must let the rest be made.
     while (!fs::exists(folder, error) && folder.has_relative_path() && folder.has_parent_path() &&
            folder.parent_path() != folder)

@@ -20,7 +20,8 @@ std::optional<std::string> OutputAndPlotProblem(const std::optional<std::string>
                                                 const std::optional<std::string>& plot);
 
 // Why files cannot be put into the folder `path`, made where missing: not a
-// folder, or the folder (or the nearest one that exists above it) not writable.
+// folder, a folder that is not empty, or the folder (or the nearest one that
+// exists above it) not writable.
 std::optional<std::string> OutputFolderProblem(const std::string& option, const std::string& path);
 
 }  // namespace farrowick::calc

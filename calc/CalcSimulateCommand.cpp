@@ -479,7 +479,8 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
                                         "frequency (up to four runs)");
     command.add_flag("--json", o->json, "print the figures as one JSON object on one line in place of the summary");
     o->solver.AddTo(command);
-    command.add_option("--keep", o->keep, "keep the solver's model, probes and log in this folder");
+    command.add_option("--keep", o->keep, "keep the solver's model, probes and log of each mesh in DIR/mesh-1, mesh-2 ... "
+                       "(coarsest first); DIR must be new or empty")->type_name("DIR");
     command.add_option("--plot", o->plot,
                        "write the chart of S21 and S11: predicted, as drawn and simulated (.png, .svg or .pdf)");
     command.add_option("-o,--output", o->touchstone, "write the curve as a Touchstone file (.s2p), made passive where the solver's "

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -308,8 +309,9 @@ CheckResult CheckDesign(const poles::PoleDesign& design, const CheckOptions& opt
     for (std::size_t k = 0; k < total; ++k) {
         PreparedRun run = Prepare(design, std::nullopt, ladder[k], options);
         run.stage = "mesh " + std::to_string(k + 1) + " of " + std::to_string(total) + " (" + CellText(ladder[k]) + ")";
-        // Only the finest run is kept: it is the answer the user reads.
-        if (k + 1 == total) run.keep = options.keepDirectory;
+        // Every mesh in a folder of its own, coarsest first: none overwrites another's files.
+        if (!options.keepDirectory.empty())
+            run.keep = (std::filesystem::path(options.keepDirectory) / ("mesh-" + std::to_string(k + 1))).string();
         cells.push_back(run.cells);
         prepared.push_back(std::move(run));
     }

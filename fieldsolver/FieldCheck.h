@@ -40,6 +40,8 @@ struct CheckOptions {
     bool tune = false;
     // The metal of box and rods; the perfect conductor unless given.
     response::Conductor metal{"pec", std::numeric_limits<long double>::infinity()};
+    // Non-empty: each mesh's model, probes and log are copied into
+    // keepDirectory/mesh-N, N from 1 for the coarsest.
     std::string keepDirectory;
     // Solve the whole box even where the filter's symmetry through the depth
     // lets half of it do (a check of the half; a lossy metal always does).

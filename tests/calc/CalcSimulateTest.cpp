@@ -135,9 +135,35 @@ INSTANTIATE_TEST_SUITE_P(
         SimulateCase{"KeepFolderIsAFile", {"--keep", "{dir}/fake-openEMS"}, &kFails, -1, 1, "names a file", false},
         SimulateCase{"KeepFolderBelowAFile", {"--keep", "{dir}/fake-openEMS/kept"}, &kFails, -1, 1, "not a folder",
                      false},
+        // The test's folder holds the stand-in: its files would be overwritten or mixed in.
+        SimulateCase{"KeepFolderNotEmpty", {"--keep", "{dir}"}, &kFails, -1, 1, "not empty", false},
         SimulateCase{"SeparatorRefusedBeforeTheSolver", {"--decimal-separator", "5"}, &kFails, -1, 2,
                      "--decimal-separator", false}),
     [](const auto& info) { return info.param.name; });
+
+// Each mesh's files in a folder of its own, where the last mesh's once
+// overwrote the others'.
+TEST(SimulateSolver, KeepHoldsEveryMeshInAFolderOfItsOwn)
+{
+    TempDirectory temp;
+    const std::string solver = (temp.path() / "fake-openEMS").string();
+    std::ofstream(solver) << "#!/bin/sh\ncp '" FARROWICK_FIELDSOLVER_DATA "/copper-draft/'port_* .\n";
+    ::chmod(solver.c_str(), 0755);
+    ProcessOptions options;
+    options.environment = {{"FARROWICK_OPENEMS", solver}};
+    const fs::path kept = temp.path() / "kept";
+    const ProcessResult result = RunProcess(CalcPath(), {"simulate", "--mesh", "normal", "--keep", kept.string()}, options);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> folders;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kept))
+        folders.push_back(entry.path().filename().string());
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, (std::vector<std::string>{"mesh-1", "mesh-2"}));
+    for (const std::string& folder : folders) {
+        EXPECT_TRUE(fs::exists(kept / folder / "model.xml")) << folder;
+        EXPECT_TRUE(fs::exists(kept / folder / "port_ut_1")) << folder;
+    }
+}
 
 // A solver that hands back the probes of a recorded copper run: the summary
 // and the JSON give its loss and Qu beside the model's for copper.
