@@ -369,6 +369,9 @@ response::SParameterCurve CurveOf(const poles::PoleDesign& design, const Dimensi
     return asdrawn::SampleCurve(ModelOf(design, d), poles::DefaultRange(design));
 }
 
+// The files of a confirmation whose second run did not finish say so.
+constexpr const char* kPartialNote = "partial: solver run 2 did not finish; these are run 1's";
+
 // The solver's curve beside -o's: "filter.s2p" gives "filter.solver.s2p".
 std::string SolverCurvePath(const std::string& output)
 {
@@ -392,17 +395,19 @@ void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, cons
         return;
     }
     const ConfirmRun& last = confirmed->Last();
-    platform::WriteOutputFile(output, response::TouchstoneText(ConfirmedModelCurve(design, *confirmed),
-                                                               {"Farrowick: the filter as drawn, " + last.name +
-                                                                    " dimensions, lossless",
-                                                                BandText(design)}));
+    std::vector<std::string> model = {"Farrowick: the filter as drawn, " + last.name + " dimensions, lossless",
+                                      BandText(design)};
+    std::vector<std::string> solver = {"Farrowick: field solver (openEMS, " +
+                                           fieldsolver::MeshLevelName(confirmed->level) + " mesh), " + last.name +
+                                           " dimensions",
+                                       BandText(design), "only port 1 driven"};
+    if (confirmed->secondRunFailed != 0) {
+        for (std::vector<std::string>* comments : {&model, &solver})
+            comments->push_back(kPartialNote);
+    }
+    platform::WriteOutputFile(output, response::TouchstoneText(ConfirmedModelCurve(design, *confirmed), model));
     platform::WriteOutputFile(SolverCurvePath(output),
-                              response::PassiveTouchstoneText(last.check.Finest().curve,
-                                                       {"Farrowick: field solver (openEMS, " +
-                                                            fieldsolver::MeshLevelName(confirmed->level) + " mesh), " +
-                                                            last.name + " dimensions",
-                                                        BandText(design),
-                                                        "only port 1 driven"}));
+                              response::PassiveTouchstoneText(last.check.Finest().curve, solver));
 }
 
 ResponsePlot PlotOf(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,
@@ -415,7 +420,8 @@ ResponsePlot PlotOf(const poles::PoleDesign& design, const Correction& c, const 
     if (confirmed) {
         // Short enough for the chart's width: the run's own name is long.
         plot.title = band + (confirmed->runs.size() > 1 ? ", corrected again" : ", corrected") +
-                     ": as drawn and in the field solver (dashed)";
+                     ": as drawn and in the field solver (dashed)" +
+                     (confirmed->secondRunFailed != 0 ? ", partial" : "");
         plot.curve = ConfirmedModelCurve(design, *confirmed);
         plot.curveName = "as drawn";
         plot.overlay = confirmed->Last().check.Finest().curve;
@@ -550,6 +556,13 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     }
     if (const int code = WriteFiles(design, correction, confirmed, options, streams); code != kExitOk)
         return code;
+    if (confirmed && confirmed->secondRunFailed != 0) {
+        streams.err << "farrowick-calc: solver run 2 did not finish: run 1 is reported"
+                    << (options.output || options.plot || options.dimensions ? " and its files written, marked partial"
+                                                                           : "")
+                    << '\n';
+        return confirmed->secondRunFailed;
+    }
     // A script must not go on to cut metal the solver did not confirm.
     if (confirmed && !confirmed->Last().agrees) {
         streams.err << "farrowick-calc: the field solver does not confirm the correction: it still differs from "

@@ -161,8 +161,10 @@ std::variant<int, Confirmation> Confirm(const poles::PoleDesign& design, const C
     second.dimensions = result.again->corrected;
     second.calibration = result.fit->calibration;
     run = SolverRun(design, second, level, solver, tolerances, "solver run 2 of 2: ", err);
-    if (const int* code = std::get_if<int>(&run))
-        return *code;
+    if (const int* code = std::get_if<int>(&run)) {
+        result.secondRunFailed = *code;  // the first run took as long: it is kept
+        return result;
+    }
     result.runs.push_back(std::get<ConfirmRun>(run));
     return result;
 }
@@ -194,6 +196,9 @@ std::string ConfirmationText(const poles::PoleDesign& design, const Confirmation
     }
     if (!c.stopped.empty())
         out << "No second run: " << c.stopped << ".\n";
+    if (c.secondRunFailed != 0)
+        out << "Run 2 did not finish: only run 1 is reported, and the files written hold its figures, marked "
+               "partial.\n";
     const ConfirmRun& last = c.Last();
     const long double off = 100 * (last.solver.centreMHz / design.inputs.centreFrequency - 1);
     out << (last.agrees ? "The field solver confirms the model: within the targets of it.\n"
@@ -232,7 +237,9 @@ Json ConfirmationJson(const Confirmation& c, long double perMm)
                       {"modelWidthMHz", static_cast<double>(c.fit->model.widthMHz)}};
     if (!c.stopped.empty())
         out["stopped"] = c.stopped;
-    out["confirmed"] = c.Last().agrees;
+    if (c.secondRunFailed != 0)
+        out["failedRun"] = 2;
+    out["confirmed"] = c.Last().agrees && c.secondRunFailed == 0;
     return out;
 }
 

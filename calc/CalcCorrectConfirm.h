@@ -46,12 +46,16 @@ struct Confirmation {
     std::optional<correction::CalibrationFit> fit;   // to the first run, where it disagreed
     std::optional<correction::Correction> again;     // with the fitted model
     std::string stopped;                             // why no second run, where one was due
+    // A second run that failed or was stopped (its exit code), 0 for none:
+    // the first stands, and is reported and written as partial.
+    int secondRunFailed = 0;
 
     const ConfirmRun& Last() const { return runs.back(); }
 };
 
 // The solver on the corrected dimensions, and again if need be; progress and
-// faults on err. The exit code where the solver fails.
+// faults on err. The exit code where the first run fails; where the second
+// does, the first with the second's code in secondRunFailed.
 std::variant<int, Confirmation> Confirm(const poles::PoleDesign& design, const correction::Correction& correction,
                                         fieldsolver::MeshLevel level, const SolverChoices& solver,
                                         const correction::Tolerances& tolerances, std::ostream& err);

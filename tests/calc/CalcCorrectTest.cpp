@@ -202,5 +202,66 @@ TEST(CalcCorrect, ConfirmationTheSolverDoesNotBearOutExitsOne)
     EXPECT_NE(text.find("confirmed = no"), std::string::npos) << text;
 }
 
+// The second solver run of a confirmation fails, is killed or is stopped
+// (Ctrl-C; one that ignores the stop request is terminated): the first, which
+// took as long, is reported, its files written and marked partial, and the
+// exit status is the second run's.
+struct SecondRunCase {
+    const char* name;
+    std::string secondRun;  // the stand-in solver's second run, after it marks its start
+    bool interrupt;         // Ctrl-C once the second run has started
+    int exitCode;
+    std::string complaint;
+};
+
+class ConfirmSecondRun : public ::testing::TestWithParam<SecondRunCase> {};
+
+TEST_P(ConfirmSecondRun, ReportsAndWritesTheFirstRun)
+{
+    const SecondRunCase& c = GetParam();
+    const TempDirectory directory;
+    const std::string solver = directory / "solver";
+    std::ofstream(solver) << "#!/bin/sh\n"
+                             "if [ -f \"$0.first\" ]; then touch \"$0.second\"\n" << c.secondRun << "\nfi\n"
+                             "touch \"$0.first\"\ncp '" FARROWICK_FIELDSOLVER_DATA "/copper-draft/'port_* .\n";
+    std::filesystem::permissions(solver, std::filesystem::perms::owner_all);
+    std::filesystem::create_directory(directory / "tmp");
+    ProcessOptions options;
+    options.environment = {{"FARROWICK_OPENEMS", solver}, {"TMPDIR", directory / "tmp"}};
+    if (c.interrupt)
+        options.interruptOnceExists = solver + ".second";
+    const ProcessResult result =
+        RunProcess(FARROWICK_CALC_PATH,
+                   {"correct", "--confirm", "--mesh", "draft", "-o", directory / "m.s2p", "--dimensions",
+                    directory / "cut.txt"},
+                   options);
+    EXPECT_EQ(result.exitCode, c.exitCode) << "signal " << result.signal << "\n" << result.err;
+    EXPECT_TRUE(std::filesystem::exists(solver + ".second")) << "no second run";
+    EXPECT_NE(result.err.find(c.complaint), std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.ends_with("farrowick-calc: solver run 2 did not finish: run 1 is reported and its files "
+                                     "written, marked partial\n"))
+        << result.err;
+    EXPECT_NE(result.out.find("Run 1, corrected ("), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Run 2 did not finish"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("Run 2,"), std::string::npos) << result.out;
+    for (const char* name : {"m.s2p", "m.solver.s2p"}) {
+        const std::string text = ReadFile(directory / name).value_or("");
+        EXPECT_NE(text.find("! partial: solver run 2 did not finish; these are run 1's\n"), std::string::npos)
+            << name << ":\n" << text.substr(0, 400);
+    }
+    EXPECT_NE(ReadFile(directory / "cut.txt").value_or("").find("confirmed = no"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(directory / "tmp")) << "scratch folder left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Solvers, ConfirmSecondRun,
+    ::testing::Values(
+        SecondRunCase{"Fails", "echo 'Error: the second mesh broke' >&2; exit 1", false, 4, "the second mesh broke"},
+        SecondRunCase{"IsKilled", "kill -9 $$", false, 4, "killed by signal 9"},
+        SecondRunCase{"IsStoppedByCtrlC", "while [ ! -f ABORT ]; do sleep 0.05; done; exit 0", true, 130,
+                      "cancelled"},
+        SecondRunCase{"HangsUntilTerminated", "while :; do sleep 0.05; done", true, 130, "cancelled"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace farrowick::testing

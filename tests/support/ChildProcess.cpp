@@ -79,10 +79,17 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     std::array<std::string*, 2> sinks{&result.out, &result.err};
     int open = 2;
     const auto started = std::chrono::steady_clock::now();
-    bool interrupted = options.interruptAfterMs < 0;
+    bool interrupted = options.interruptAfterMs < 0 && options.interruptOnceExists.empty();
     while (open > 0) {
         int timeout = -1;
-        if (!interrupted) {
+        if (!interrupted && !options.interruptOnceExists.empty()) {
+            if (access(options.interruptOnceExists.c_str(), F_OK) == 0) {
+                kill(pid, options.interruptSignal);
+                interrupted = true;
+            } else {
+                timeout = 20;
+            }
+        } else if (!interrupted) {
             const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now() - started).count();
             if (elapsed >= options.interruptAfterMs) {

@@ -22,6 +22,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 struct ProcessOptions {
     std::vector<std::pair<std::string, std::string>> environment;  // set in the child
     int interruptAfterMs = -1;  // >= 0: SIGINT to the child after this long, as Ctrl-C would
+    std::string interruptOnceExists;  // non-empty: the signal goes once this file exists, not after a time
     int interruptSignal = SIGINT;  // the signal sent then (SIGINT; SIGTERM a kill, SIGHUP a closed terminal)
     std::string standardOutput;  // non-empty: the child's stdout goes to this file (/dev/full) uncollected
     unsigned long addressSpaceKiB = 0;  // > 0: the child's address space is limited to this, as ulimit -v does
