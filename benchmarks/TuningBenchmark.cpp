@@ -26,7 +26,7 @@ poles::PoleInputs InputsFor(int rods)
     }
 }
 
-// The drawing cut for M6 screws 1.75 mm in, built with each screw off by up
+// The design corrected with M6 screws 1.75 mm in, built with each screw off by up
 // to 1.5 turns (a fixed draw), as the tuning tests build theirs.
 struct Bench {
     poles::PoleDesign design;
@@ -36,7 +36,7 @@ struct Bench {
     FitOptions options;
 
     explicit Bench(int rods)
-        : design(builtfilters::CutForScrews(builtfilters::Corrected(InputsFor(rods)), {"M6", {1.75L}, 0.5L}))
+        : design(builtfilters::CorrectedWithScrews(InputsFor(rods), 1.75L))
     {
         model = std::make_unique<asdrawn::AsDrawnModel>(builtfilters::WithScrews(design, {"M6", {1.75L}, 0.5L}), builtfilters::kCopper);
         built = std::make_unique<BuiltFilter>(*model);

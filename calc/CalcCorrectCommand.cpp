@@ -511,9 +511,10 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     const std::variant<UsageError, ScrewRequest> screws = arguments.ReadScrews(design.rods.size());
     if (const UsageError* error = std::get_if<UsageError>(&screws))
         return ReportUsageError(streams.err, *error);
+    const CorrectionOptions asked = OptionsOf(std::get<ScrewRequest>(screws), true);
     Correction correction;
     try {
-        correction = Correct(design, OptionsOf(std::get<ScrewRequest>(screws), true));
+        correction = Correct(design, asked);
     } catch (const std::exception& error) {
         streams.err << "farrowick-calc: the design cannot be corrected: " << error.what() << '\n';
         return kExitFault;
@@ -536,7 +537,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
             return kExitFault;
         }
         std::variant<int, Confirmation> confirmation =
-            Confirm(design, correction, options.level, options.solver, CorrectionOptions{}.tolerances, streams.err);
+            Confirm(design, correction, options.level, options.solver, asked.tolerances, asked.screws, streams.err);
         if (const int* code = std::get_if<int>(&confirmation))
             return *code;
         confirmed = std::move(std::get<Confirmation>(confirmation));

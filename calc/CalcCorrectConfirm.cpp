@@ -56,6 +56,7 @@ std::variant<int, ConfirmRun> SolverRun(const poles::PoleDesign& design, Confirm
 {
     fieldsolver::CheckOptions options;
     options.level = level;
+    options.screws = run.dimensions.screws;
     solver.ApplyTo(options);
     std::variant<int, fieldsolver::CheckResult> solved =
         RunSolver(CorrectedDesign(design, run.dimensions), options, err, stage);
@@ -127,7 +128,7 @@ Json CalibrationJson(const asdrawn::Calibration& c)
 
 std::variant<int, Confirmation> Confirm(const poles::PoleDesign& design, const Correction& correction,
                                         fieldsolver::MeshLevel level, const SolverChoices& solver,
-                                        const Tolerances& tolerances, std::ostream& err)
+                                        const Tolerances& tolerances, const ScrewOptions& screws, std::ostream& err)
 {
     Confirmation result;
     result.level = level;
@@ -147,6 +148,7 @@ std::variant<int, Confirmation> Confirm(const poles::PoleDesign& design, const C
         CorrectionOptions options;
         options.tolerances = tolerances;
         options.calibration = result.fit->calibration;
+        options.screws = screws;
         result.again = Correct(design, options);
     } catch (const std::exception& error) {
         result.stopped = std::string("the model cannot be fitted to the solver: ") + error.what();

@@ -55,10 +55,12 @@ struct Confirmation {
 
 // The solver on the corrected dimensions, and again if need be; progress and
 // faults on err. The exit code where the first run fails; where the second
-// does, the first with the second's code in secondRunFailed.
+// does, the first with the second's code in secondRunFailed. The second
+// correction keeps the screws as the first had them (`screws`).
 std::variant<int, Confirmation> Confirm(const poles::PoleDesign& design, const correction::Correction& correction,
                                         fieldsolver::MeshLevel level, const SolverChoices& solver,
-                                        const correction::Tolerances& tolerances, std::ostream& err);
+                                        const correction::Tolerances& tolerances, const correction::ScrewOptions& screws,
+                                        std::ostream& err);
 
 // The confirmation's part of the table, and of the JSON.
 std::string ConfirmationText(const poles::PoleDesign& design, const Confirmation& c, char separator);

@@ -114,8 +114,11 @@ bool WriteWhole(const std::string& path, const std::string& text, std::ostream& 
 // The predicted curve of the design in the same metal over the simulated
 // band, the filter as drawn beside it and the simulated one over it: the
 // three answers side by side, on the response's own chart.
-ResponsePlot Chart(const CheckResult& r, const poles::PoleDesign& design, const std::string& path)
+ResponsePlot Chart(const CheckResult& r, const poles::PoleDesign& design,
+                   const std::optional<geometry::ScrewSetting>& screws, const std::string& path)
 {
+    geometry::GeometryOptions layout;
+    layout.screws = screws;
     ResponsePlot plot;
     plot.path = path;
     plot.overlay = r.Finest().curve;
@@ -124,7 +127,7 @@ ResponsePlot Chart(const CheckResult& r, const poles::PoleDesign& design, const 
                                          1001};
     plot.curve = response::SampleCurve(model, range);
     plot.asDrawn =
-        asdrawn::SampleCurve(asdrawn::AsDrawnModel(geometry::BuildGeometry(design), r.metal.conductivity), range);
+        asdrawn::SampleCurve(asdrawn::AsDrawnModel(geometry::BuildGeometry(design, layout), r.metal.conductivity), range);
     const response::ResponseFigures figures = response::FiguresOf(model, plot.curve);
     const std::string metal = r.loss ? " in " + r.metal.name : std::string();
     plot.title =
@@ -233,6 +236,16 @@ std::optional<std::string> OutputsProblem(const SimulateOptions& o)
     return std::nullopt;
 }
 
+// The simulated loss, or that it lies within the solver's energy balance,
+// where a figure (even a negative one) would be the solver's error.
+std::string DissipatedText(const MetalLoss& loss, char separator)
+{
+    if (loss.measurable)
+        return FixedText(loss.dissipated * 100, 2, separator) + " % of the power at the centre";
+    return "too small to measure: within the solver's energy balance (" +
+           FixedText((kPowerSumLimit - 1) * 100, 1, separator) + " % of the power)";
+}
+
 // A lossy metal's figures beside the response model's.
 void PrintLoss(const CheckResult& r, const SimulateOptions& o, std::ostream& out)
 {
@@ -241,10 +254,11 @@ void PrintLoss(const CheckResult& r, const SimulateOptions& o, std::ostream& out
     out << "Metal:                  " << r.metal.name << " ("
         << SignificantText(r.metal.conductivity, 3)
         << " S/m), box and rods; the tap wires perfect\n"
-        << "Dissipated:             " << Fixed(loss.dissipated * 100, 2) << " % of the power at the centre; the model "
+        << "Dissipated:             " << DissipatedText(loss, o.separator) << "; the model "
         << Fixed(loss.modelInsertionLossDb, 2) << " dB insertion loss for " << r.metal.name << "\n"
         << "Unloaded Q:             "
-        << (loss.unloadedQ ? Fixed(*loss.unloadedQ, 0) + " implied by the simulated loss" : std::string("not found"))
+        << (loss.unloadedQ ? Fixed(*loss.unloadedQ, 0) + " implied by the simulated loss"
+                           : std::string(loss.measurable ? "not found" : "not measurable, the loss too small"))
         << ", the model's " << Fixed(loss.modelUnloadedQ, 0);
     if (loss.unloadedQ)
         out << " (" << (*loss.unloadedQ >= loss.modelUnloadedQ ? "+" : "")
@@ -341,7 +355,7 @@ nlohmann::ordered_json SummaryJson(const CheckResult& r, const poles::PoleDesign
                      {"conductivity", std::isfinite(r.metal.conductivity)
                                           ? Json(static_cast<double>(r.metal.conductivity)) : Json(nullptr)}};
     if (r.loss) {
-        json["dissipated"] = r.loss->dissipated;
+        json["dissipated"] = r.loss->measurable ? Json(r.loss->dissipated) : Json(nullptr);
         json["impliedUnloadedQ"] = r.loss->unloadedQ ? Json(*r.loss->unloadedQ) : Json(nullptr);
         json["modelUnloadedQ"] = r.loss->modelUnloadedQ;
         json["modelInsertionLossDb"] = r.loss->modelInsertionLossDb;
@@ -414,9 +428,11 @@ std::variant<int, CheckResult> RunSolver(const poles::PoleDesign& design, CheckO
 
 namespace {
 
-int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::ostream& out, std::ostream& err)
+int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design,
+                const std::optional<geometry::ScrewSetting>& screws, std::ostream& out, std::ostream& err)
 {
     CheckOptions co;
+    co.screws = screws;
     co.level = o.level;
     co.tune = o.tune;
     co.metal = o.conductor;
@@ -443,7 +459,7 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design, std::
     }
     if (o.touchstone && !WriteWhole(*o.touchstone, Touchstone(r, o), err)) code = kExitFault;
     if (o.plot) {
-        if (const std::optional<std::string> problem = SaveResponsePlot(Chart(r, design, *o.plot))) {
+        if (const std::optional<std::string> problem = SaveResponsePlot(Chart(r, design, screws, *o.plot))) {
             err << "farrowick-calc: " << *problem << "\n";
             code = kExitFault;
         }
@@ -459,14 +475,16 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
         calculator, "simulate",
         "Checks the design with the openEMS field solver (Debian package openems): the box, the four rods and "
         "the two 50 ohm taps as drawn, solved in the time domain. Prints the simulated -3 dB band, its losses "
-        "and how far its centre lies from the design's. Tuning screws are not modelled. The solver is openEMS "
+        "and how far its centre lies from the design's. The tuning screws are out (flush) unless --screw-depth or "
+        "--screws puts them in, or --corrected at the correction's nominal depths (a staircased post of whole rod "
+        "cells, the nearest to the thread's electrical diameter). The solver is openEMS "
         "on PATH, or the program named by FARROWICK_OPENEMS. Exit status: 0 done, 1 the design cannot be "
         "built or an output cannot be written (outputs are checked before the solver starts; the summary is "
         "printed even when a file then fails, or the design falls short of the correction's targets with "
         "--corrected), 2 usage error, 3 openEMS is not installed, 4 the solver failed, 130 cancelled. "
         "With --corrected the solver runs on the dimensions corrected against the filter as drawn, each rod "
         "its own length.");
-    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered);
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered, ScrewOption::Offered);
     auto o = std::make_shared<SimulateOptions>();
     command.add_option("--mesh", o->mesh,
                        "draft (one mesh, default), normal or fine (also the coarser meshes, and an extrapolated "
@@ -497,7 +515,8 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
                     return Fail(streams.err, *problem, kExitFault);
                 // Before minutes of solving a filter that should not be built.
                 WarnOfDesign(std::get<CalcDesign>(run), o->separator, streams.err);
-                return RunSimulate(*o, std::get<CalcDesign>(run).design, streams.out, streams.err);
+                return RunSimulate(*o, std::get<CalcDesign>(run).design, std::get<CalcDesign>(run).screws,
+                                   streams.out, streams.err);
             }};
 }
 

@@ -55,9 +55,10 @@ constexpr const char* kFooter =
     "whole range, is refused: the measurement is not of this design.\n"
     "\n"
     "The advice: each resonator's detuning read as its screw's depth (the\n"
-    "drawing's screws stand at their nominal depth; flush where the layout has\n"
-    "none), and the turns back to the nominal depth in eighths of the thread's\n"
-    "pitch, in (lowers the resonator) or out, largest first; a tap whose external\n"
+    "drawing's screws stand at their nominal depth: the correction's with\n"
+    "--corrected, or --screw-depth / --screws as set; flush without), and the\n"
+    "turns back to the nominal depth in eighths of the thread's pitch (--screw),\n"
+    "in (lowers the resonator) or out, largest first; a tap whose external\n"
     "Q is more than 5 % off moved towards the grounded wall or the open end, to\n"
     "0.1 mm. There is no coupling screw in this design: the couplings are the\n"
     "drawing's and are not fitted. Then the model's prediction after the advice.\n"
@@ -301,7 +302,9 @@ int Run(const DesignArguments& design, const TuneOptions& options, CalcStreams s
     }
     const response::TouchstoneData& measured = std::get<response::TouchstoneData>(read);
     try {
-        const geometry::FilterGeometry geometry = geometry::BuildGeometry(chosen.design);
+        geometry::GeometryOptions layout;
+        layout.screws = chosen.screws;
+        const geometry::FilterGeometry geometry = geometry::BuildGeometry(chosen.design, layout);
         const asdrawn::AsDrawnModel model(geometry, response::FindConductor(options.metal)->conductivity);
         const tuning::BuiltFilter built(model);
         const double centre = static_cast<double>(chosen.design.inputs.centreFrequency);
@@ -353,7 +356,7 @@ Subcommand AddTuneCommand(CLI::App& calculator)
     auto options = std::make_shared<TuneOptions>();
     // Before the design's inputs, so that it is the first positional.
     command.add_option("MEASURED", options->measured, "the analyser's Touchstone file (.s2p or .s1p)")->required();
-    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered);
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered, ScrewOption::Offered);
     command.add_option("--metal", options->metal, "copper (default), brass, aluminium, silver or SIEMENS_PER_M")
         ->type_name("METAL");
     command.add_option("--port-delay", options->portDelay, "the cables' delay on each port, ns (fitted if not given)")

@@ -66,6 +66,7 @@ PreparedRun Prepare(const poles::PoleDesign& design, std::optional<double> rodLe
 {
     geometry::GeometryOptions go;
     go.rodLength = rodLength;
+    go.screws = options.screws;
     const geometry::FilterGeometry g = geometry::BuildGeometry(design, go);
     const double conductivity = static_cast<double>(options.metal.conductivity);
     const bool lossy = std::isfinite(conductivity);
@@ -278,7 +279,10 @@ MetalLoss LossOf(const poles::PoleDesign& design, const response::Conductor& met
     });
     MetalLoss loss;
     loss.dissipated = static_cast<double>(1 - std::norm(nearest->s11) - std::norm(nearest->s21));
-    if (const std::optional<long double> q = response::UnloadedQForLoss(poles::ResonatorsOf(design), loss.dissipated))
+    loss.measurable = loss.dissipated > kPowerSumLimit - 1;
+    const std::optional<long double> q =
+        loss.measurable ? response::UnloadedQForLoss(poles::ResonatorsOf(design), loss.dissipated) : std::nullopt;
+    if (q)
         loss.unloadedQ = static_cast<double>(*q);
     loss.modelUnloadedQ = static_cast<double>(poles::UnloadedQOf(design, metal));
     loss.modelInsertionLossDb = static_cast<double>(poles::InsertionLossDb(design, metal));

@@ -38,6 +38,8 @@ struct CheckOptions {
     // first (a convergence study); empty: MeshLadder(level).
     std::vector<double> cells;
     bool tune = false;
+    // The tuning screws in; none: out.
+    std::optional<geometry::ScrewSetting> screws;
     // The metal of box and rods; the perfect conductor unless given.
     response::Conductor metal{"pec", std::numeric_limits<long double>::infinity()};
     // Non-empty: each mesh's model, probes and log are copied into
@@ -68,7 +70,11 @@ struct TuningStep {
 // A lossy metal's loss, simulated beside the response model's.
 struct MetalLoss {
     double dissipated = 0;                  // 1 - |S11|^2 - |S21|^2 at the simulated centre
-    std::optional<double> unloadedQ;        // the rods' Qu that gives the model that loss
+    // Whether that is more than the solver's energy balance is trusted to
+    // (kPowerSumLimit - 1 of the power): a smaller or negative one says
+    // only that the loss is too small to measure.
+    bool measurable = false;
+    std::optional<double> unloadedQ;        // the rods' Qu that gives the model that loss; measurable only
     double modelUnloadedQ = 0;              // the model's own, from the metal
     double modelInsertionLossDb = 0;        // at the design's centre
 };

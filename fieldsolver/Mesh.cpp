@@ -94,6 +94,17 @@ std::vector<double> LowerHalf(const std::vector<double>& lines, double mid)
     return {lines.begin(), past == lines.end() ? past : past + 1};
 }
 
+// Each screw's face on a line of its own and no line or middle of a cell
+// within a tenth of a cell of its solid's end: lines the grading or a rod's
+// end put near it go.
+void ClearScrewFaces(std::vector<double>& lines, const std::vector<ScrewSolid>& screws, double cell)
+{
+    for (const ScrewSolid& s : screws) {
+        std::erase_if(lines, [&](double y) { return std::fabs(y - s.solidY) < 0.3 * cell; });
+        lines.insert(std::upper_bound(lines.begin(), lines.end(), s.faceY), s.faceY);
+    }
+}
+
 }  // namespace
 
 bool SymmetricInDepth(const geometry::FilterGeometry& g)
@@ -164,6 +175,27 @@ TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap, double wireWidth
     return lines;
 }
 
+std::vector<ScrewSolid> ScrewSolids(const geometry::FilterGeometry& g, double rodCell)
+{
+    std::vector<ScrewSolid> solids;
+    for (const geometry::TuningScrew& screw : g.screws) {
+        if (!(screw.depth > 0))
+            continue;
+        const double a = static_cast<double>(screw.thread.ElectricalDiameter()) / 2;
+        ScrewSolid s;
+        s.rod = screw.rod;
+        s.x = static_cast<double>(screw.x);
+        s.z = static_cast<double>(screw.z);
+        s.radius = std::max(1.0, std::round(a / rodCell)) * rodCell;
+        s.wallY = static_cast<double>(screw.y);
+        s.faceY = static_cast<double>(screw.tipY);
+        const double towardsRod = s.faceY < s.wallY ? -1 : 1;
+        s.solidY = s.faceY + towardsRod * kEndInside * rodCell;
+        solids.push_back(s);
+    }
+    return solids;
+}
+
 Mesh BuildMesh(const geometry::FilterGeometry& g, const MeshSettings& s)
 {
     if (!(s.rodCell > 0.01) || !(s.maxCell >= s.rodCell) || !(s.growth > 1.0 && s.growth <= 2.0) ||
@@ -206,6 +238,12 @@ Mesh BuildMesh(const geometry::FilterGeometry& g, const MeshSettings& s)
         yFixed.insert(yFixed.end(), {open - out * kEndInside * cell, open + out * (1.5 - kEndInside) * cell});
         yKeep.push_back(open);
     }
+    // Each screw's face a line; the gap before it is the open end's, graded
+    // at 1.5 rod cells.
+    for (const ScrewSolid& screw : ScrewSolids(g, cell)) {
+        yFixed.push_back(screw.faceY);
+        yKeep.push_back(screw.solidY);
+    }
     for (int tap = 0; tap < 2; ++tap) {
         const TapLines t = TapLinesOf(g, tap, kWireWidth, cell);
         xFixed.insert(xFixed.end(), {t.gapX, t.midX});
@@ -220,6 +258,7 @@ Mesh BuildMesh(const geometry::FilterGeometry& g, const MeshSettings& s)
     mesh.x = GradeAxis(width, xFixed, xRegions, xKeep, s, s.maxCell);
     // Along the rods the field varies slowly: coarser cells cost little accuracy.
     mesh.y = GradeAxis(height, yFixed, yRegions, yKeep, s, 2 * s.maxCell);
+    ClearScrewFaces(mesh.y, ScrewSolids(g, cell), cell);
     mesh.z = GradeAxis(depth, zFixed, zRegions, zKeep, s, s.maxCell);
     const bool symmetric = SymmetricInDepth(g);
     if (s.halfDepth && !symmetric)

@@ -74,6 +74,20 @@ constexpr double kWireWidth = 2 * kPinDiameter;
 
 TapLines TapLinesOf(const geometry::FilterGeometry& g, int tap, double wireWidth, double wireDepth);
 
+// A tuning screw as solved: coaxial with its rod on the rod's lattice, its
+// radius the whole number of rod cells nearest the thread's electrical
+// radius (at least one), so that no sample of the solver lies on its round
+// surface, as none lies on the rod's. Its face is a mesh line (faceY), the
+// solid reaching a tenth of a cell past it (solidY): the metal ends on the
+// line, which rounding cannot move. Nothing for a screw flush with the wall.
+struct ScrewSolid {
+    int rod = 0;
+    double x = 0, z = 0, radius = 0;
+    double wallY = 0, faceY = 0, solidY = 0;
+};
+
+std::vector<ScrewSolid> ScrewSolids(const geometry::FilterGeometry& g, double rodCell);
+
 // The cell size across a rod of this radius: at most cell, dividing the radius
 // into whole cells.
 double AlignedCell(double radius, double cell);

@@ -90,6 +90,24 @@ struct RodCircle {
     bool Inside(double x, double z) const { return std::hypot(x - xc, z - zc) < r - 1e-7; }
 };
 
+std::vector<std::pair<double, double>> CircleSurfaceNodes(const RodCircle& c, const Mesh& mesh);
+
+// Each tuning screw: its solid from 1 mm inside the wall to a tenth of a
+// cell past its face, and a wire at every surface node of its staircase up
+// to the face, as on the rods.
+std::string ScrewMetal(const geometry::FilterGeometry& g, const Mesh& mesh)
+{
+    std::string text;
+    for (const ScrewSolid& s : ScrewSolids(g, mesh.rodCell)) {
+        const double into = s.wallY + (s.wallY > s.faceY ? 1 : -1);
+        text += "<Cylinder Priority=\"" + std::to_string(kMetalPriority) + "\" Radius=\"" + Num(s.radius) + "\">" +
+                Corners({s.x, into, s.z}, {s.x, s.solidY, s.z}) + "</Cylinder>\n";
+        for (const auto& [x, z] : CircleSurfaceNodes({s.x, s.z, s.radius}, mesh))
+            text += Box({x, into, z}, {x, s.faceY, z}, kMetalPriority) + "\n";
+    }
+    return text;
+}
+
 // A rod's staircase carries its transverse field on the edges whose middle
 // lies outside the cylinder, and its field along the rod on the nodes that
 // lie outside. The two sets of metal differ by the surface nodes, and on a
@@ -238,7 +256,13 @@ double SheetThickness(double sheetConductivity, double centreMHz)
 
 std::vector<std::pair<double, double>> SurfaceNodes(const geometry::Rod& rod, const Mesh& mesh)
 {
-    const RodCircle c = RodCircle::Of(rod);
+    return CircleSurfaceNodes(RodCircle::Of(rod), mesh);
+}
+
+namespace {
+
+std::vector<std::pair<double, double>> CircleSurfaceNodes(const RodCircle& c, const Mesh& mesh)
+{
     auto inside = [&](double x, double z) { return c.Inside(x, z); };
     const std::vector<double>&xs = mesh.x, &zs = mesh.z;
     std::vector<std::pair<double, double>> nodes;
@@ -255,6 +279,8 @@ std::vector<std::pair<double, double>> SurfaceNodes(const geometry::Rod& rod, co
     }
     return nodes;
 }
+
+}  // namespace
 
 std::string VoltageProbeName(int port) { return "port_ut_" + std::to_string(port); }
 std::string CurrentProbeName(int port) { return "port_it_" + std::to_string(port); }
@@ -283,6 +309,7 @@ std::string WriteModel(const geometry::FilterGeometry& g, const Mesh& mesh, cons
             << "</Cylinder>\n";
         out << SurfaceWires(rod, mesh);
     }
+    out << ScrewMetal(g, mesh);
     out << "</Primitives></Metal>\n<Metal Name=\"taps\"><Primitives>\n";
     for (int tap = 0; tap < 2; ++tap) {
         const TapLines t = TapLinesOf(g, tap, mesh.wireWidth, mesh.wireDepth);

@@ -45,6 +45,8 @@ std::vector<std::pair<double, double>> SurfaceNodes(const geometry::Rod& rod, co
 // end wall (port 1 driven) with its voltage and current probes, and the mesh.
 // Along each rod a wire of no width at every surface node (SurfaceNodes), so
 // that the field along the rod meets the same metal as the field across it.
+// The layout's tuning screws are metal of the rods' kind (ScrewSolids), with
+// their own surface wires; perfect even for a lossy metal, as the taps are.
 //
 // For a finite conductivity the walls and rods lose as the metal does: the
 // six walls are conducting sheets on the box's inside faces (the mesh must

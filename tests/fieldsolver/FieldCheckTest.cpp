@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -44,6 +45,33 @@ TEST(MetalLoss, QuImpliedByTheSimulatedLossMeetsTheClassicEstimate)
         EXPECT_NEAR(*loss.unloadedQ / 3000, 1, 0.01);
         EXPECT_NEAR(loss.modelUnloadedQ, static_cast<double>(poles::UnloadedQOf(design, copper)), 1e-6);
         EXPECT_NEAR(loss.modelInsertionLossDb, static_cast<double>(poles::InsertionLossDb(design, copper)), 1e-9);
+    }
+}
+
+// Within the solver's energy balance a loss is its error, not the metal's:
+// a near-perfect metal (1e30 S/m) or a lossless run labelled copper
+// (|S11|^2 + |S21|^2 a little above 1) has no implied Qu, where it once
+// gave "inf" and "-0.02 %".
+TEST(MetalLoss, LossWithinTheEnergyBalanceIsNotMeasured)
+{
+    const poles::PoleDesign design = poles::FromRecord(designs::DefaultComputed());
+    const response::Conductor copper = *response::FindConductor("copper");
+    const struct {
+        double qu;
+        double gain;  // of |S21|^2 at the centre, as a solver's error may add
+        bool measurable;
+    } cases[] = {{3000, 1, true}, {1e12, 1, false}, {std::numeric_limits<double>::infinity(), 1.0002, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.qu);
+        response::SParameterCurve curve = ClassicCurve(design, c.qu, 0);
+        for (response::SParameterSample& sample : curve)
+            sample.s21 *= std::sqrt(c.gain);
+        const MetalLoss loss = LossOf(design, copper, curve, 434.95);
+        EXPECT_EQ(loss.measurable, c.measurable) << loss.dissipated;
+        EXPECT_EQ(loss.unloadedQ.has_value(), c.measurable);
+        if (loss.unloadedQ) {
+            EXPECT_TRUE(std::isfinite(*loss.unloadedQ));
+        }
     }
 }
 

@@ -325,6 +325,70 @@ TEST(GradedMesh, NoEdgeIsSampledOnARodsSurface)
 }
 
 
+// Each tuning screw read back from the file on every level: a cylinder of
+// whole rod cells coaxial with its rod, from the wall to a tenth of a cell
+// past a mesh line at exactly its depth; no sampled middle on its round
+// surface and none within a tenth of a cell of its solid's face; a flush
+// screw is no metal at all.
+TEST(ModelReadBack, EachScrewEndsOnAMeshLineAtItsDepth)
+{
+    const struct {
+        FilterDesign design;
+        std::vector<long double> depths;
+    } cases[] = {{Computed(435, 8, 19.05L, 9.52L), {3, 6.2L, 0, 7.5L}}, {Computed(1296, 20, 15, 8), {1, 2.1L, 0, 1.5L}}};
+    for (const auto& c : cases) {
+        geometry::GeometryOptions options;
+        options.screws = geometry::ScrewSetting{"M6", c.depths};
+        const geometry::FilterGeometry g = geometry::BuildGeometry(c.design, options);
+        for (const MeshLevel level : {MeshLevel::Draft, MeshLevel::Normal, MeshLevel::Fine}) {
+            const Mesh mesh = BuildMesh(g, SettingsFor(level));
+            SCOPED_TRACE(testing::Message() << c.design.CentreFrequency << " MHz, " << MeshLevelName(level));
+            const double cell = mesh.rodCell;
+            const ReadBack model(WriteModel(g, mesh, {435, 40}));
+            std::vector<const XMLElement*> cylinders;
+            for (const XMLElement* e = model.Primitives("rods")->FirstChildElement("Cylinder"); e;
+                 e = e->NextSiblingElement("Cylinder"))
+                cylinders.push_back(e);
+            ASSERT_EQ(cylinders.size(), g.rods.size() + 3);  // one screw flush
+            const std::vector<ScrewSolid> solids = ScrewSolids(g, cell);
+            ASSERT_EQ(solids.size(), 3u);
+            // The rods' open ends keep clear of the lines as without screws.
+            for (const geometry::Rod& rod : g.rods)
+                for (std::size_t k = 1; k < mesh.y.size(); ++k)
+                    ASSERT_GT(std::fabs((mesh.y[k - 1] + mesh.y[k]) / 2 - static_cast<double>(rod.openY)), 0.1 * cell - 1e-9) << "rod " << rod.number << " lines " << mesh.y[k - 1] << " " << mesh.y[k] << " open " << rod.openY;
+            for (const ScrewSolid& s : solids) {
+                const geometry::TuningScrew& screw = g.screws[static_cast<std::size_t>(s.rod - 1)];
+                const double a = static_cast<double>(screw.thread.ElectricalDiameter()) / 2;
+                EXPECT_NEAR(s.radius / cell, std::round(s.radius / cell), 1e-9);
+                EXPECT_LE(std::fabs(s.radius - a), cell / 2 + 1e-9);
+                EXPECT_NEAR(std::fabs(s.wallY - s.faceY), static_cast<double>(screw.depth), 1e-9);
+                EXPECT_TRUE(OnLine(mesh.y, s.faceY)) << s.faceY;
+                const auto found = std::find_if(cylinders.begin(), cylinders.end(), [&](const XMLElement* e) {
+                    return std::fabs(Corners(e).y1 - s.solidY) < 1e-6 && std::fabs(Corners(e).x0 - s.x) < 1e-6;
+                });
+                ASSERT_NE(found, cylinders.end()) << "rod " << s.rod;
+                EXPECT_NEAR((*found)->DoubleAttribute("Radius"), s.radius, 1e-6);
+                // The solid covers the face line and reaches the wall.
+                EXPECT_GT(std::fabs(s.solidY - s.wallY), std::fabs(s.faceY - s.wallY));
+                EXPECT_GT(std::fabs(Corners(*found).y0 - s.faceY), std::fabs(s.wallY - s.faceY));
+                const double margin = 0.1 * cell - 1e-9;
+                for (std::size_t k = 0; k < mesh.y.size(); ++k) {
+                    EXPECT_GT(std::fabs(mesh.y[k] - s.solidY), margin);
+                    if (k > 0) {
+                        EXPECT_GT(std::fabs((mesh.y[k - 1] + mesh.y[k]) / 2 - s.solidY), margin);
+                    }
+                }
+                for (std::size_t i = 1; i < mesh.x.size(); ++i)
+                    for (double z : mesh.z)
+                        ASSERT_GT(std::fabs(std::hypot((mesh.x[i - 1] + mesh.x[i]) / 2 - s.x, z - s.z) - s.radius), 1e-6);
+                for (std::size_t j = 1; j < mesh.z.size(); ++j)
+                    for (double x : mesh.x)
+                        ASSERT_GT(std::fabs(std::hypot(x - s.x, (mesh.z[j - 1] + mesh.z[j]) / 2 - s.z) - s.radius), 1e-6);
+            }
+        }
+    }
+}
+
 // The solver makes an edge across a rod metal when its middle lies inside the
 // cylinder, and the edge along the rod at a node when the node does. Read
 // back from the file, with that rule: at mid-length every node that ends a

@@ -40,21 +40,15 @@ inline geometry::FilterGeometry WithScrews(const poles::PoleDesign& design, cons
     return g;
 }
 
-// The design's rods shortened so that each, with its screw in to the
-// setting's depth, resonates where it did without one: a drawing meant to be
-// tuned with its screws part way in, either way.
-inline poles::PoleDesign CutForScrews(const poles::PoleDesign& design, const geometry::ScrewSetting& screws)
+// The design corrected with its M6 screws this far in (0: out), so that the
+// drawing with them there gives the prototype's response.
+inline poles::PoleDesign CorrectedWithScrews(const poles::PoleInputs& inputs, long double depthMm)
 {
-    const geometry::FilterGeometry bare = geometry::BuildGeometry(design);
-    const std::vector<asdrawn::ScrewTuning> flush = asdrawn::TuningOf(asdrawn::AsDrawnModel(bare, kCopper), bare);
-    correction::Dimensions d = correction::DimensionsOf(design);
-    for (int round = 0; round < 5; ++round) {
-        const geometry::FilterGeometry g = WithScrews(correction::CorrectedDesign(design, d), screws);
-        const std::vector<asdrawn::ScrewTuning> now = asdrawn::TuningOf(asdrawn::AsDrawnModel(g, kCopper), g);
-        for (std::size_t i = 0; i < d.rodLengths.size(); ++i)
-            d.rodLengths[i] *= static_cast<long double>(now[i].frequencyMHz / flush[i].flushMHz);
-    }
-    return correction::CorrectedDesign(design, d);
+    const poles::PoleDesign design = poles::Design(inputs);
+    correction::CorrectionOptions options;
+    if (depthMm > 0)
+        options.screws = {correction::ScrewMode::Fixed, "M6", correction::kDefaultTuningRangePct, {depthMm}, 0.5L};
+    return correction::CorrectedDesign(design, correction::Correct(design, options).corrected);
 }
 
 // The Qu scale that gives the drawn filter this unloaded Q at f.

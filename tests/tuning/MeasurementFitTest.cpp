@@ -29,8 +29,8 @@ struct Perturbation {
     double tapMm = 0;                // the input tap towards the open end
     double unloadedQ = 800;
     double cableNs = 1.5;
-    // Where the screws should stand: part way in (the rods cut short for it,
-    // CutForScrews) or flush (the corrected drawing as it is).
+    // Where the screws should stand, the design corrected with them there:
+    // part way in, or flush.
     long double nominalMm = 1.75L;  // M6: 1.5 turns either way stay in range
 };
 
@@ -73,8 +73,7 @@ struct Case {
 
     static poles::PoleDesign DrawingFor(const Perturbation& p)
     {
-        const poles::PoleDesign corrected = builtfilters::Corrected(p.inputs);
-        return p.nominalMm > 0 ? builtfilters::CutForScrews(corrected, {"M6", {p.nominalMm}, 0.5L}) : corrected;
+        return builtfilters::CorrectedWithScrews(p.inputs, p.nominalMm);
     }
 
     double Centre() const { return static_cast<double>(design.inputs.centreFrequency); }
@@ -95,22 +94,14 @@ struct Case {
     FitOptions Options() const { return {Centre(), HalfWidth(), std::nullopt, 3, 0}; }
 
     // The truth with screw turns (mm) and tap moves carried out, against the
-    // prototype (or, for screws meant to stand part way in, the drawing with
-    // them there, in the same metal: the correction knows no screws, so only
-    // a flush drawing is corrected to the prototype; screws part way in
-    // narrow the band and move the match) over F +- 0.8 B: the worst return
-    // loss of each, and the largest difference between the two curves, each
-    // floored at 30 dB.
+    // prototype over F +- 0.8 B: the worst return loss of each, and the
+    // largest difference between the two curves, each floored at 30 dB.
     struct After {
         double worstDb = 0, referenceWorstDb = 0, pointwiseDb = 0;
     };
 
     After ReturnLossAfter(const std::vector<double>& turnsMm, const std::array<double, 2>& tapMoves) const
     {
-        Deviations metal = Deviations::None(trueDepths.size());
-        metal.unloadedQScale = trueRest.unloadedQScale;
-        const asdrawn::CoupledLineNetwork reference = *BuiltFilter(drawn).Network(metal);
-        const bool flush = nominal.depths.front() == 0;
         std::vector<long double> depths = trueDepths;
         for (std::size_t i = 0; i < depths.size(); ++i)
             depths[i] += static_cast<long double>(turnsMm[i]);
@@ -123,8 +114,7 @@ struct Case {
         for (int k = 0; k <= 80; ++k) {
             const long double f = correction::FrequencyAt(design, correction::kCentralBand * (k / 40.0L - 1));
             const double model = -static_cast<double>(response::MagnitudeDb(network.Evaluate(f).s11));
-            const double wanted = flush ? -10 * std::log10(static_cast<double>(correction::PrototypeReflection(design, f)))
-                                        : -static_cast<double>(response::MagnitudeDb(reference.Evaluate(f).s11));
+            const double wanted = -10 * std::log10(static_cast<double>(correction::PrototypeReflection(design, f)));
             a.worstDb = std::min(a.worstDb, model);
             a.referenceWorstDb = std::min(a.referenceWorstDb, wanted);
             a.pointwiseDb = std::max(a.pointwiseDb, std::abs(std::min(model, 30.0) - std::min(wanted, 30.0)));
