@@ -10,6 +10,7 @@
 #include "asdrawn/OpenEnd.h"
 #include "asdrawn/TapShadow.h"
 #include "asdrawn/TuningScrew.h"
+#include "numbers/GoldenSection.h"
 
 namespace farrowick::asdrawn {
 namespace {
@@ -185,7 +186,7 @@ std::optional<long double> WorstCentralReturnLoss(const AsDrawnModel& model, con
         if (peak) {
             const long double a = std::max(low, i > 0 ? curve[i - 1].frequencyMHz : f);
             const long double b = std::min(high, i + 1 < curve.size() ? curve[i + 1].frequencyMHz : f);
-            worst = std::max(worst, s11Db(response::GoldenSearch(s11Db, a, b, true)));
+            worst = std::max(worst, s11Db(numbers::GoldenSectionSearch(s11Db, a, b, true)));
         }
         worst = std::max(worst, level);
     }
@@ -205,7 +206,7 @@ std::vector<AsDrawnFigures::Zero> ReflectionZeros(const AsDrawnModel& model, con
             continue;
         const long double level = response::MagnitudeDb(curve[i].s11);
         if (level < response::MagnitudeDb(curve[i - 1].s11) && level <= response::MagnitudeDb(curve[i + 1].s11)) {
-            const long double at = response::GoldenSearch(s11Db, curve[i - 1].frequencyMHz, curve[i + 1].frequencyMHz, false);
+            const long double at = numbers::GoldenSectionSearch(s11Db, curve[i - 1].frequencyMHz, curve[i + 1].frequencyMHz, false);
             zeros.push_back({at, -s11Db(at)});
         }
     }

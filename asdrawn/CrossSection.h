@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "asdrawn/DenseSolve.h"
+#include "numbers/PhysicalConstants.h"
 
 namespace farrowick::asdrawn {
 
-inline constexpr double kSpeedOfLight = 299792458.0;        // m/s, vacuum
-inline constexpr double kVacuumPermittivity = 8.8541878128e-12;  // F/m
-inline constexpr double kVacuumPermeability = 1.25663706212e-6;   // H/m
+using numbers::kSpeedOfLight;
+using numbers::kVacuumPermeability;
+using numbers::kVacuumPermittivity;
 
 // One round rod across the box's cross-section, centred between the covers.
 struct SectionRod {

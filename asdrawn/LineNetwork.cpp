@@ -193,7 +193,7 @@ double CoupledLineNetwork::LossAt(double frequencyHz) const
 {
     if (!(lossAtReference_ > 0))
         return 0;
-    const double skinDepthMm = 1000 / std::sqrt(kPi * frequencyHz * kVacuumPermeability * layout_.conductivity);
+    const double skinDepthMm = 1000 * numbers::SkinDepth(frequencyHz, layout_.conductivity);
     return lossAtReference_ * (skinDepthMm / 2) / referenceRecession_;
 }
 

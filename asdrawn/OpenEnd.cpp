@@ -15,7 +15,7 @@ double OpenEndCapacitance(double radiusMm, double gapMm, double rodImpedance)
         !std::isfinite(gapMm) || !std::isfinite(rodImpedance))
         throw std::invalid_argument("an open end needs a positive radius, gap and impedance");
     constexpr double kPi = std::numbers::pi;
-    constexpr double kEta0Over2Pi = 59.95849160;  // ohm
+    constexpr double kEta0Over2Pi = numbers::kFreeSpaceImpedance / (2 * kPi);  // ohm
     constexpr double kFirstBesselZero = 2.404825557695773;
     const double r = radiusMm;
     const double g = gapMm;

@@ -35,6 +35,7 @@
 #include "correction/Extraction.h"
 #include "correction/Targets.h"
 #include "response/Touchstone.h"
+#include "numbers/GoldenSection.h"
 
 namespace {
 
@@ -214,14 +215,8 @@ int main(int argc, char** argv)
                 sum += std::pow((m.offsets[i] - model - (e.matrix.offsets[i] - solver)) / 0.02, 2);
             return sum;
         };
-        double a = 0, b = 4;
-        for (int i = 0; i < 40; ++i) {
-            const double x1 = a + (b - a) * 0.381966, x2 = b - (b - a) * 0.381966;
-            const bool lower = misfit(x1) < misfit(x2);
-            (lower ? b : a) = lower ? x2 : x1;
-        }
         asdrawn::Calibration best;
-        best.neighbourFringeScale = (a + b) / 2;
+        best.neighbourFringeScale = numbers::GoldenSectionSearch(misfit, 0.0, 4.0, false, 0.0, 40);
         const correction::Extraction m =
             correction::ExtractMatrix(design, correction::ModelOf(design, corrected, best), starts);
         char what[40];

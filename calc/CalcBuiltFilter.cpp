@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "calc/CalcMessages.h"
 #include "numbers/FixedText.h"
 
 namespace farrowick::calc {
@@ -17,11 +18,11 @@ std::variant<int, BuiltInput> BuiltInputOf(const DesignArguments& arguments, std
         return *code;
     const CalcDesign& chosen = std::get<CalcDesign>(run);
     for (const std::string& warning : DesignWarnings(chosen, arguments.Separator()))
-        err << "farrowick-calc: warning: " << warning << ".\n";
+        ReportLine(err, "warning: ", warning, ".");
     try {
         return BuiltInput{chosen.design, geometry::BuildGeometry(chosen.design), chosen.correction};
     } catch (const geometry::GeometryError& error) {
-        err << "farrowick-calc: the design cannot be laid out: " << error.what() << '\n';
+        ReportLine(err, "the design cannot be laid out: ", error.what());
         return kExitFault;
     }
 }

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "calc/CalcMessages.h"
 #include "calc/CalcPoleDisplay.h"
 #include "calc/CalcSubcommands.h"
 #include "info/ProgramNotice.h"
@@ -22,7 +23,6 @@
 namespace farrowick::calc {
 namespace {
 
-constexpr std::string_view kProgram = "farrowick-calc";
 
 struct Shown {
     std::string_view jsonKey;
@@ -410,7 +410,7 @@ int RunPoles(const CommandLine& line, std::ostream& out, std::ostream& err)
     if (line.json) {
         out << RenderPoleJson(design, separator);
     } else if (design.fault) {
-        err << kProgram << ": " << design.validity.reasons.front() << " (" << *design.fault << ")\n";
+        ReportLine(err, design.validity.reasons.front(), " (", *design.fault, ")");
         return kExitFault;
     } else {
         out << RenderPoleTable(design, line.units == "in" ? TableUnits::Inches : TableUnits::Millimetres, separator);

@@ -15,6 +15,7 @@
 #include "asdrawn/AsDrawnModel.h"
 #include "calc/CalcCorrectConfirm.h"
 #include "calc/CalcDesignArguments.h"
+#include "calc/CalcMessages.h"
 #include "calc/CalcOutputs.h"
 #include "calc/CalcResponsePlot.h"
 #include "calc/CalcSimulateCommand.h"
@@ -222,8 +223,8 @@ std::string ScrewShortfallText(const ScrewReport& s)
 void WarnOfScrews(const Correction& c, std::ostream& err)
 {
     if (!c.TuningMet())
-        err << "farrowick-calc: warning: the tuning screws cannot give the range asked: " << ScrewShortfallText(*c.screws)
-            << "; a wider thread (--screw) gives more\n";
+        ReportLine(err, "warning: the tuning screws cannot give the range asked: ", ScrewShortfallText(*c.screws),
+                   "; a wider thread (--screw) gives more");
 }
 
 std::string TableText(const poles::PoleDesign& design, const Correction& c, const SensitivityOrProblem& sensitivity,
@@ -457,12 +458,12 @@ int WriteFiles(const poles::PoleDesign& design, const Correction& c, const std::
             platform::WriteOutputFile(*options.dimensions, DimensionsFileText(HandedOver(c, confirmed)));
         if (options.plot) {
             if (const std::optional<std::string> problem = SaveResponsePlot(PlotOf(design, c, confirmed, *options.plot))) {
-                streams.err << "farrowick-calc: " << *problem << '\n';
+                ReportLine(streams.err, *problem);
                 return kExitFault;
             }
         }
     } catch (const std::exception& error) {
-        streams.err << "farrowick-calc: " << error.what() << '\n';
+        ReportLine(streams.err, error.what());
         return kExitFault;
     }
     return kExitOk;
@@ -490,7 +491,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
         return ReportUsageError(streams.err, UsageError{*problem});
     if (options.dimensions) {
         if (const std::optional<std::string> problem = OutputFileProblem("--dimensions", *options.dimensions)) {
-            streams.err << "farrowick-calc: " << *problem << '\n';
+            ReportLine(streams.err, *problem);
             return kExitFault;
         }
     }
@@ -516,7 +517,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     try {
         correction = Correct(design, asked);
     } catch (const std::exception& error) {
-        streams.err << "farrowick-calc: the design cannot be corrected: " << error.what() << '\n';
+        ReportLine(streams.err, "the design cannot be corrected: ", error.what());
         return kExitFault;
     }
     SensitivityOrProblem sensitivity;
@@ -533,7 +534,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     std::optional<Confirmation> confirmed;
     if (options.confirm && correction.Met()) {
         if (const std::optional<std::string> problem = ConfirmOutputsProblem(options)) {
-            streams.err << "farrowick-calc: " << *problem << '\n';
+            ReportLine(streams.err, *problem);
             return kExitFault;
         }
         std::variant<int, Confirmation> confirmation =
@@ -550,24 +551,22 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     // its targets, as template --corrected draws none otherwise.
     if (!correction.Met()) {
         const bool files = options.output || options.plot || options.dimensions;
-        streams.err << "farrowick-calc: no correction meets the target: " << ShortfallText(correction.after)
-                    << (options.confirm ? "; nothing sent to the field solver" : "")
-                    << (files ? "; no file written" : "") << '\n';
+        ReportLine(streams.err, "no correction meets the target: ", ShortfallText(correction.after),
+                   options.confirm ? "; nothing sent to the field solver" : "", files ? "; no file written" : "");
         return kExitFault;
     }
     if (const int code = WriteFiles(design, correction, confirmed, options, streams); code != kExitOk)
         return code;
     if (confirmed && confirmed->secondRunFailed != 0) {
-        streams.err << "farrowick-calc: solver run 2 did not finish: run 1 is reported"
-                    << (options.output || options.plot || options.dimensions ? " and its files written, marked partial"
-                                                                           : "")
-                    << '\n';
+        const bool files = options.output || options.plot || options.dimensions;
+        ReportLine(streams.err, "solver run 2 did not finish: run 1 is reported",
+                   files ? " and its files written, marked partial" : "");
         return confirmed->secondRunFailed;
     }
     // A script must not go on to cut metal the solver did not confirm.
     if (confirmed && !confirmed->Last().agrees) {
-        streams.err << "farrowick-calc: the field solver does not confirm the correction: it still differs from "
-                       "the model by more than the targets\n";
+        ReportLine(streams.err, "the field solver does not confirm the correction: it still differs from the model "
+                                "by more than the targets");
         return kExitFault;
     }
     return kExitOk;
@@ -600,12 +599,12 @@ std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator,
     try {
         correction = Correct(chosen.design, options);
     } catch (const std::exception& error) {
-        err << "farrowick-calc: the design cannot be corrected: " << error.what() << '\n';
+        ReportLine(err, "the design cannot be corrected: ", error.what());
         return kExitFault;
     }
     if (!correction.Met()) {
-        err << "farrowick-calc: --corrected: no correction meets the target: " << ShortfallText(correction.after)
-            << "; nothing written\n";
+        ReportLine(err, "--corrected: no correction meets the target: ", ShortfallText(correction.after),
+                   "; nothing written");
         return kExitFault;
     }
     if (!request.Explicit())

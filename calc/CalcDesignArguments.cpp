@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 
+#include "calc/CalcMessages.h"
 #include "design/DesignInputs.h"
 #include "design/DesignVerdict.h"
 #include "poles/PoleText.h"
@@ -16,7 +17,6 @@
 namespace farrowick::calc {
 namespace {
 
-constexpr std::string_view kProgram = "farrowick-calc";
 constexpr std::string_view kArgumentNames[] = {"FREQUENCY", "BANDWIDTH", "DEPTH", "ROD"};
 
 // argv cannot hold a NUL, so this respelling of "-.5" cannot collide with a
@@ -129,13 +129,13 @@ std::string Quoted(std::string_view text)
 
 int ReportUsageError(std::ostream& err, const UsageError& error)
 {
-    err << kProgram << ": " << error.message << " (see --help)\n";
+    ReportLine(err, error.message, " (see --help)");
     return kExitUsage;
 }
 
 int ReportFault(std::ostream& err, const CalcOutcome& outcome)
 {
-    err << kProgram << ": " << outcome.error.value_or("") << '\n';
+    ReportLine(err, outcome.error.value_or(""));
     return kExitFault;
 }
 
@@ -216,7 +216,7 @@ std::variant<int, CalcOutcome> DesignArguments::RunForRecord(std::ostream& err) 
     if (outcome.error)
         return ReportFault(err, outcome);
     if (!outcome.design) {
-        err << kProgram << ": " << (outcome.verdict ? outcome.verdict->text : std::string()) << '\n';
+        ReportLine(err, outcome.verdict ? outcome.verdict->text : std::string());
         return kExitFault;
     }
     return std::move(outcome);
@@ -400,7 +400,7 @@ std::variant<UsageError, ScrewRequest> DesignArguments::ReadScrews(std::size_t r
 void WarnOfDesign(const CalcDesign& chosen, char decimalSeparator, std::ostream& err)
 {
     for (const std::string& warning : DesignWarnings(chosen, decimalSeparator))
-        err << "farrowick-calc: warning: " << warning << ".\n";
+        ReportLine(err, "warning: ", warning, ".");
 }
 
 std::variant<int, CalcDesign> DesignArguments::RunForDesign(std::ostream& err) const
@@ -447,8 +447,7 @@ std::variant<int, CalcDesign> DesignArguments::RunForDesignAsComputed(std::ostre
     const poles::PoleDesign& pd = calc.design;
     calc.rodDiameterGiven = pd.inputs.rodDiameter;
     if (!pd.validity.HasDimensions()) {
-        err << kProgram << ": " << (pd.validity.reasons.empty() ? std::string() : pd.validity.reasons.front())
-            << '\n';
+        ReportLine(err, pd.validity.reasons.empty() ? std::string() : pd.validity.reasons.front());
         return kExitFault;
     }
     calc.record.CentreFrequency = pd.inputs.centreFrequency;

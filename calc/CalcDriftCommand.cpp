@@ -12,6 +12,7 @@
 #include "builtfilter/Drift.h"
 #include "calc/CalcBuiltFilter.h"
 #include "calc/CalcBuiltPlots.h"
+#include "calc/CalcMessages.h"
 #include "calc/CalcOutputs.h"
 #include "calc/CalcSubcommands.h"
 
@@ -163,10 +164,10 @@ int Run(const DesignArguments& arguments, const DriftArguments& a, CalcStreams s
         streams.out << (a.json ? JsonText(result, options) : TableText(result, options, arguments.Separator())) << std::flush;
         if (a.plot) {
             if (std::optional<std::string> problem = SaveDriftPlot(*a.plot, built.design, result, options))
-                return streams.err << "farrowick-calc: " << *problem << '\n', kExitFault;
+                return ReportLine(streams.err, *problem), kExitFault;
         }
     } catch (const std::exception& error) {
-        streams.err << "farrowick-calc: " << error.what() << '\n';
+        ReportLine(streams.err, error.what());
         return kExitFault;
     }
     return kExitOk;

@@ -11,6 +11,7 @@
 #include "builtfilter/Power.h"
 #include "calc/CalcBuiltFilter.h"
 #include "calc/CalcBuiltPlots.h"
+#include "calc/CalcMessages.h"
 #include "calc/CalcOutputs.h"
 #include "calc/CalcSubcommands.h"
 
@@ -164,10 +165,10 @@ int Run(const DesignArguments& arguments, const PowerArguments& a, CalcStreams s
                     << std::flush;
         if (a.plot) {
             if (std::optional<std::string> problem = SavePowerPlot(*a.plot, built.design, result))
-                return streams.err << "farrowick-calc: " << *problem << '\n', kExitFault;
+                return ReportLine(streams.err, *problem), kExitFault;
         }
     } catch (const std::exception& error) {
-        streams.err << "farrowick-calc: " << error.what() << '\n';
+        ReportLine(streams.err, error.what());
         return kExitFault;
     }
     return kExitOk;

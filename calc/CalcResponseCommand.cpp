@@ -16,6 +16,7 @@
 #include "asdrawn/AsDrawnModel.h"
 #include "asdrawn/TuningScrew.h"
 #include "calc/CalcDesignArguments.h"
+#include "calc/CalcMessages.h"
 #include "calc/CalcOutputs.h"
 #include "calc/CalcResponsePlot.h"
 #include "calc/CalcSubcommands.h"
@@ -413,10 +414,10 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
             }
         }
     } catch (const std::logic_error& error) {
-        streams.err << "farrowick-calc: " << error.what() << '\n';
+        ReportLine(streams.err, error.what());
         return kExitFault;
     } catch (const geometry::GeometryError& error) {
-        streams.err << "farrowick-calc: the filter cannot be drawn: " << error.what() << '\n';
+        ReportLine(streams.err, "the filter cannot be drawn: ", error.what());
         return kExitFault;
     }
 
@@ -449,7 +450,7 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
         try {
             platform::WriteOutputFile(*options.output, text);
         } catch (const std::runtime_error& error) {
-            streams.err << "farrowick-calc: " << error.what() << '\n';
+            ReportLine(streams.err, error.what());
             return kExitFault;
         }
     } else {
@@ -472,7 +473,7 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
         plot.lower40dBMHz = report.figures.lower40dBMHz;
         plot.upper40dBMHz = report.figures.upper40dBMHz;
         if (const std::optional<std::string> problem = SaveResponsePlot(plot)) {
-            streams.err << "farrowick-calc: " << *problem << '\n';
+            ReportLine(streams.err, *problem);
             return kExitFault;
         }
     }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calc/CalcSimulateCommand.h"
+#include "calc/CalcMessages.h"
 #include "calc/CalcSolverRun.h"
 
 #include <signal.h>
@@ -106,7 +107,7 @@ bool WriteWhole(const std::string& path, const std::string& text, std::ostream& 
         platform::WriteOutputFile(path, text);
         return true;
     } catch (const std::exception& e) {
-        err << "farrowick-calc: " << e.what() << "\n";
+        ReportLine(err, e.what());
         return false;
     }
 }
@@ -197,7 +198,7 @@ std::string MeshText(const MeshRun& m, char separator)
 
 int Fail(std::ostream& err, const std::string& message, int code)
 {
-    err << "farrowick-calc: " << message << "\n";
+    ReportLine(err, message);
     return code;
 }
 
@@ -453,14 +454,14 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design,
     int code = kExitOk;
     for (const MeshRun& m : r.runs) {
         if (!m.keepProblem.empty()) {
-            err << "farrowick-calc: the solver's files were not kept: " << m.keepProblem << "\n";
+            ReportLine(err, "the solver's files were not kept: ", m.keepProblem);
             code = kExitFault;
         }
     }
     if (o.touchstone && !WriteWhole(*o.touchstone, Touchstone(r, o), err)) code = kExitFault;
     if (o.plot) {
         if (const std::optional<std::string> problem = SaveResponsePlot(Chart(r, design, screws, *o.plot))) {
-            err << "farrowick-calc: " << *problem << "\n";
+            ReportLine(err, *problem);
             code = kExitFault;
         }
     }

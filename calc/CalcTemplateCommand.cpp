@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calc/CalcDesignArguments.h"
+#include "calc/CalcMessages.h"
 #include "calc/CalcSubcommands.h"
 #include "numbers/FixedText.h"
 #include "templates/TemplateWriter.h"
@@ -170,7 +171,7 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                     else
                         templates::WriteTemplates(arguments->output, *format, chosen.record, options);
                 } catch (const templates::TemplateError& error) {
-                    streams.err << "farrowick-calc: " << error.what() << ".\n";
+                    ReportLine(streams.err, error.what(), ".");
                     return kExitFault;
                 }
                 streams.out << "Drilling templates written to " << arguments->output

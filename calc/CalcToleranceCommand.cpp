@@ -13,6 +13,7 @@
 #include "builtfilter/Tolerance.h"
 #include "calc/CalcBuiltFilter.h"
 #include "calc/CalcBuiltPlots.h"
+#include "calc/CalcMessages.h"
 #include "calc/CalcOutputs.h"
 #include "calc/CalcSubcommands.h"
 #include "numbers/FixedText.h"
@@ -232,10 +233,10 @@ int Run(const DesignArguments& arguments, const ToleranceArguments& a, CalcStrea
         streams.out << (a.json ? JsonText(result, options, linear) : TableText(result, options, linear, sep)) << std::flush;
         if (a.plot) {
             if (std::optional<std::string> problem = SaveTolerancePlot(*a.plot, built.design, result, options))
-                return streams.err << "farrowick-calc: " << *problem << '\n', kExitFault;
+                return ReportLine(streams.err, *problem), kExitFault;
         }
     } catch (const std::exception& error) {
-        streams.err << "farrowick-calc: " << error.what() << '\n';
+        ReportLine(streams.err, error.what());
         return kExitFault;
     }
     return kExitOk;

@@ -15,6 +15,7 @@
 #include "asdrawn/AsDrawnModel.h"
 #include "asdrawn/TuningScrew.h"
 #include "calc/CalcDesignArguments.h"
+#include "calc/CalcMessages.h"
 #include "calc/CalcOutputs.h"
 #include "calc/CalcResponsePlot.h"
 #include "calc/CalcSubcommands.h"
@@ -297,7 +298,7 @@ int Run(const DesignArguments& design, const TuneOptions& options, CalcStreams s
     WarnOfDesign(chosen, design.Separator(), streams.err);
     const std::variant<std::string, response::TouchstoneData> read = ReadMeasurement(options.measured);
     if (const std::string* problem = std::get_if<std::string>(&read)) {
-        streams.err << "farrowick-calc: " << *problem << '\n';
+        ReportLine(streams.err, *problem);
         return kExitFault;
     }
     const response::TouchstoneData& measured = std::get<response::TouchstoneData>(read);
@@ -328,20 +329,20 @@ int Run(const DesignArguments& design, const TuneOptions& options, CalcStreams s
         }
         if (options.plot)
             if (const std::optional<std::string> problem = Plot(*options.plot, result, built)) {
-                streams.err << "farrowick-calc: " << *problem << '\n';
+                ReportLine(streams.err, *problem);
                 return kExitFault;
             }
     } catch (const tuning::FitRefused& refused) {
-        streams.err << "farrowick-calc: the measurement cannot be fitted: " << refused.what() << '\n';
+        ReportLine(streams.err, "the measurement cannot be fitted: ", refused.what());
         return kExitFault;
     } catch (const geometry::GeometryError& error) {
-        streams.err << "farrowick-calc: the filter cannot be drawn: " << error.what() << '\n';
+        ReportLine(streams.err, "the filter cannot be drawn: ", error.what());
         return kExitFault;
     } catch (const std::runtime_error& error) {  // the output file's writer
-        streams.err << "farrowick-calc: " << error.what() << '\n';
+        ReportLine(streams.err, error.what());
         return kExitFault;
     } catch (const std::logic_error& error) {
-        streams.err << "farrowick-calc: " << error.what() << '\n';
+        ReportLine(streams.err, error.what());
         return kExitFault;
     }
     return kExitOk;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calc/CalcCommandLine.h"
+#include "calc/CalcMessages.h"
 
 int main(int argc, char** argv)
 {
@@ -17,7 +18,7 @@ int main(int argc, char** argv)
     } catch (const std::bad_alloc&) {
         // Every file is made whole in memory before it replaces the old one,
         // so a file that was being made is left as it was.
-        std::cerr << "farrowick-calc: out of memory\n";
+        farrowick::calc::ReportLine(std::cerr, "out of memory");
         return farrowick::calc::kExitFault;
     }
     errno = 0;
@@ -26,7 +27,7 @@ int main(int argc, char** argv)
         return code;
     // A full disk or a closed pipe: what was printed is lost, so say so.
     const int error = errno;
-    std::cerr << "farrowick-calc: cannot write the standard output" << (error ? ": " : "")
-              << (error ? std::strerror(error) : "") << '\n';
+    farrowick::calc::ReportLine(std::cerr, "cannot write the standard output", error ? ": " : "",
+                                error ? std::strerror(error) : "");
     return code == farrowick::calc::kExitOk ? farrowick::calc::kExitFault : code;
 }

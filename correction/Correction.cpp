@@ -14,6 +14,7 @@
 #include "asdrawn/CrossSection.h"
 #include "correction/Extraction.h"
 #include "correction/LeastSquares.h"
+#include "numbers/GoldenSection.h"
 
 namespace farrowick::correction {
 namespace {
@@ -203,14 +204,7 @@ std::optional<std::pair<double, double>> MeasureInput(Problem& problem, Dimensio
             bestF = f;
         }
     }
-    double a = bestF - step;
-    double b = bestF + step;
-    for (int i = 0; i < 50 && b - a > 1e-9 * F; ++i) {
-        const double m1 = a + (b - a) * 0.381966;
-        const double m2 = b - (b - a) * 0.381966;
-        (quality(m1) > quality(m2) ? b : a) = quality(m1) > quality(m2) ? m2 : m1;
-    }
-    const double f0 = (a + b) / 2;
+    const double f0 = numbers::GoldenSectionSearch(quality, bestF - step, bestF + step, true, 1e-9, 50);
     return std::pair{f0, quality(f0)};
 }
 
@@ -459,8 +453,6 @@ std::optional<Mapped> TuneByExtraction(Problem& problem, const Dimensions& start
     return mapped;
 }
 
-double Hundredths(double mm) { return std::round(mm * 100) / 100; }
-
 // The grid point at or below (or at or above) mm.
 double HundredthsBy(double mm, bool up) { return (up ? std::ceil(mm * 100) : std::floor(mm * 100)) / 100; }
 
@@ -594,7 +586,7 @@ Vector Descend(const LinearReflection& linear, const Vector& x, Vector at)
             break;
     }
     for (double& v : at)
-        v = Hundredths(v);
+        v = RoundToHundredth(v);
     return at;
 }
 
@@ -608,7 +600,7 @@ Vector OnGrid(Problem& problem, Vector x, const Tolerances& tolerances)
     const Vector unrounded = x;
     Vector rounded = x;
     for (double& v : rounded)
-        v = Hundredths(v);
+        v = RoundToHundredth(v);
     std::vector<Vector> candidates{rounded};
     if (const std::optional<LinearReflection> linear = LinearReflection::Around(problem, x)) {
         // The worst |S11| has many local minima on the grid: several
@@ -643,7 +635,7 @@ Vector OnGrid(Problem& problem, Vector x, const Tolerances& tolerances)
         for (std::size_t j = 0; j < x.size(); ++j) {
             for (const double delta : {0.01, -0.01}) {
                 Vector trial = x;
-                trial[j] = Hundredths(trial[j] + delta);
+                trial[j] = RoundToHundredth(trial[j] + delta);
                 if (std::abs(trial[j] - unrounded[j]) >= 0.01)
                     continue;  // a rounding still
                 const double score = Score(problem, trial, tolerances);

@@ -7,11 +7,6 @@
 #include <stdexcept>
 
 namespace farrowick::correction {
-namespace {
-
-long double ToHundredth(long double mm) { return std::round(mm * 100) / 100; }
-
-}  // namespace
 
 long double Dimensions::BoxWidth() const noexcept
 {
@@ -40,11 +35,11 @@ Dimensions Rounded(const Dimensions& dimensions)
 {
     Dimensions d = dimensions;
     for (long double& length : d.rodLengths)
-        length = ToHundredth(length);
+        length = RoundToHundredth(length);
     for (long double& spacing : d.spacings)
-        spacing = ToHundredth(spacing);
-    d.endClearance = ToHundredth(d.endClearance);
-    d.tapHeight = ToHundredth(d.tapHeight);
+        spacing = RoundToHundredth(spacing);
+    d.endClearance = RoundToHundredth(d.endClearance);
+    d.tapHeight = RoundToHundredth(d.tapHeight);
     if (d.screws) {
         // Shallower, never past the minimum gap.
         for (long double& depth : d.screws->depths)

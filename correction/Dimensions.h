@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -37,6 +39,14 @@ struct Dimensions {
 // The design's own dimensions. Throws std::invalid_argument for a design
 // without dimensions.
 Dimensions DimensionsOf(const poles::PoleDesign& design);
+
+// A length to the builder's 0.01 mm grid, nearest (halves away from zero),
+// in the caller's precision: the one rounding of every corrected dimension.
+template <std::floating_point Real>
+Real RoundToHundredth(Real mm)
+{
+    return std::round(mm * 100) / 100;
+}
 
 // To the builder's 0.01 mm.
 Dimensions Rounded(const Dimensions& dimensions);

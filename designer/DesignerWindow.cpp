@@ -143,6 +143,8 @@ QTableWidget* Table(const QStringList& headers, const QString& name, QWidget* pa
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->setAccessibleName(name);
+    // Tab moves on to the next control; the arrows move within the table.
+    table->setTabKeyNavigation(false);
     return table;
 }
 
@@ -314,8 +316,15 @@ void DesignerWindow::buildControls()
             emit fieldSolverConfirmRequested(design_.inputs);
     });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+    // Started alone, the designer is the program: Ctrl+Q ends it.
+    if (parentWidget() == nullptr) {
+        auto* quit = new QShortcut(QKeySequence(QKeySequence::Quit), this);
+        connect(quit, &QShortcut::activated, qApp, &QApplication::closeAllWindows);
+    }
 
     mesh_ = new QComboBox(this);
     mesh_->setObjectName(QStringLiteral("Mesh"));

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "numbers/FixedText.h"
+#include "numbers/PhysicalConstants.h"
 
 namespace farrowick::fieldsolver {
 namespace {
@@ -249,9 +250,7 @@ std::string MetalSheets(const geometry::FilterGeometry& g, const Mesh& mesh, con
 
 double SheetThickness(double sheetConductivity, double centreMHz)
 {
-    constexpr double kMu0 = 4e-7 * std::numbers::pi;
-    const double omega = 2 * std::numbers::pi * centreMHz * 1e6;
-    return 20 * std::sqrt(2 / (omega * kMu0 * sheetConductivity));
+    return 20 * numbers::SkinDepth(centreMHz * 1e6, sheetConductivity);
 }
 
 std::vector<std::pair<double, double>> SurfaceNodes(const geometry::Rod& rod, const Mesh& mesh)

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "numbers/GoldenSection.h"
+
 namespace farrowick::response {
 namespace {
 
@@ -123,7 +125,7 @@ public:
         const auto s21Db = [this](long double f) { return MagnitudeDb(model_.evaluate(f).s21); };
         const long double a = c[i == 0 ? 0 : i - 1].frequencyMHz;
         const long double b = c[std::min(i + 1, c.size() - 1)].frequencyMHz;
-        return std::max(Transmission()[i], s21Db(GoldenSearch(s21Db, a, b, true)));
+        return std::max(Transmission()[i], s21Db(numbers::GoldenSectionSearch(s21Db, a, b, true)));
     }
 
 private:
@@ -219,37 +221,6 @@ ResponseFigures Figures(const Probe& probe)
 }
 
 }  // namespace
-
-namespace {
-
-constexpr long double kGolden = 0.38196601125010515180L;  // (3 - sqrt 5) / 2
-
-}  // namespace
-
-long double GoldenSearch(const std::function<long double(long double)>& f, long double a, long double b, bool maximum)
-{
-    const auto better = [maximum](long double x, long double y) { return maximum ? x > y : x < y; };
-    long double x1 = a + kGolden * (b - a);
-    long double x2 = b - kGolden * (b - a);
-    long double f1 = f(x1);
-    long double f2 = f(x2);
-    for (int i = 0; i < 60 && b - a > 1e-9L * b; ++i) {
-        if (better(f1, f2)) {
-            b = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = a + kGolden * (b - a);
-            f1 = f(x1);
-        } else {
-            a = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = b - kGolden * (b - a);
-            f2 = f(x2);
-        }
-    }
-    return (a + b) / 2;
-}
 
 const char* ReturnLossSpanName(ReturnLossSpan span)
 {

@@ -43,9 +43,6 @@ inline constexpr long double kZeroSpreadShare = 0.5L;  // of the -3 dB band
 // "between the outermost reflection zeros" or "over the central 80 % of the -3 dB band".
 const char* ReturnLossSpanName(ReturnLossSpan span);
 
-// The extreme of f on [a, b] by golden-section search to 1e-9 b; f unimodal there.
-long double GoldenSearch(const std::function<long double(long double)>& f, long double a, long double b, bool maximum);
-
 // From the samples alone (a simulated or measured curve): edges and values
 // interpolated linearly in dB between neighbouring samples, the delay from
 // the phase step across the centre. The centre needs both -3 dB edges; the

@@ -8,13 +8,14 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "numbers/PhysicalConstants.h"
+
 namespace farrowick::response {
 namespace {
 
 constexpr long double kPi = std::numbers::pi_v<long double>;
-constexpr long double kMu0 = 4e-7L * kPi;            // H/m
-constexpr long double kSpeedOfLight = 299792458.0L;  // m/s
-constexpr long double kEta0 = kMu0 * kSpeedOfLight;  // ohm
+constexpr long double kSpeedOfLight = numbers::kSpeedOfLight;      // m/s
+constexpr long double kEta0 = numbers::kFreeSpaceImpedance;        // ohm
 
 // Resistivities at 20 C: copper 1.724e-8 (annealed standard), brass about
 // 6.3e-8 (CuZn37, 28 % of copper), aluminium 2.65e-8 (pure), silver 1.59e-8.
@@ -68,7 +69,7 @@ long double RodUnloadedQ(long double boxDepthMm, long double rodDiameterMm, long
     const long double f = frequencyMHz * 1e6L;
     const long double lambda = kSpeedOfLight / f;
     const long double z0 = kEta0 / (2 * kPi) * std::log(4 * b / (kPi * d));
-    const long double rs = std::sqrt(kPi * f * kMu0 / conductivity);
+    const long double rs = numbers::SurfaceResistance(f, conductivity);
     return 2 * kPi * kPi * z0 / (lambda * rs * (1 / b + 1 / d));
 }
 
