@@ -179,7 +179,7 @@ Subcommand AddDriftCommand(CLI::App& calculator)
 {
     CLI::App& command = NewSubcommand(calculator, "drift", kDescription);
     command.footer(kFooter);
-    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered);
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered, ScrewOption::Offered);
     auto a = std::make_shared<DriftArguments>();
     const std::string metals = " (" + MetalNames() + ")";
     command.add_option("--box-metal", a->box, "the box's metal, default aluminium" + metals)->type_name("METAL");

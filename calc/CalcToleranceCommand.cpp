@@ -38,9 +38,11 @@ constexpr const char* kFooter =
     "mean of the -3 dB edges), the -3 dB width and the worst return loss over\n"
     "F +- 0.8 B. Tuning brings each rod back to its own resonance in the drawing\n"
     "(a rod alone, cot(beta l) = omega C Z, by its open end's capacitance), as\n"
-    "far as its screw reaches: out to flush and in to 0.5 mm short of the rod\n"
-    "(an M6 screw, flush, where the design has none in); a filter that passes\n"
-    "as cut is left alone.\n"
+    "far as its screw reaches: out to flush and in to the minimum gap short of\n"
+    "the rod (--screw-gap, 0.5 mm); where the layout has its screws out (an M6\n"
+    "screw taken flush) they only lower a rod. With --corrected the screws stand\n"
+    "at the correction's nominal depths; --screw-depth and --screws set them. A\n"
+    "filter that passes as cut is left alone.\n"
     "A filter passes with at least --return-loss DB (default 2 dB under the\n"
     "prototype's own worst return loss in F +- 0.8 B). The yield is the share of\n"
     "all samples that pass, before and after tuning; percentiles are p5, p50 and\n"
@@ -221,6 +223,7 @@ int Run(const DesignArguments& arguments, const ToleranceArguments& a, CalcStrea
     const BuiltInput& built = std::get<BuiltInput>(input);
     if (!returnLossGiven)
         options.requiredReturnLossDb = std::max(0.0L, PrototypeWorstReturnLossDb(built.design) - 2);
+    options.minimumScrewGapMm = built.minimumScrewGapMm;
     const char sep = arguments.Separator();
     try {
         ToleranceResult result;
@@ -248,7 +251,7 @@ Subcommand AddToleranceCommand(CLI::App& calculator)
 {
     CLI::App& command = NewSubcommand(calculator, "tolerance", kDescription);
     command.footer(kFooter);
-    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered);
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered, ScrewOption::Offered);
     auto a = std::make_shared<ToleranceArguments>();
     command.add_option("--tolerance", a->all, "every dimension's tolerance, mm (default 0.05)")->type_name("MM");
     command.add_option("--tolerance-lengths", a->lengths, "the rods' lengths' alone, mm")->type_name("MM");

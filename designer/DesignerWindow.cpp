@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/DesignerWindow.h"
 
+#include "designer/AsBuiltPanel.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -244,11 +246,13 @@ void DesignerWindow::buildControls()
     chart_->setObjectName(QStringLiteral("ResponseChart"));
     chart_->setMinimumSize(380, 300);
     chart_->setAccessibleName(tr("Predicted response chart"));
+    asBuilt_ = new AsBuiltPanel(this);
     auto* pictures = new QSplitter(Qt::Horizontal, this);
     pictures->addWidget(topView_);
     pictures->addWidget(chart_);
+    pictures->addWidget(asBuilt_);
     pictures->setChildrenCollapsible(false);
-    pictures->setSizes({580, 580});
+    pictures->setSizes({480, 480, 320});
 
     rods_ = Table({tr("Rod"), tr("Grounded in"), tr("From left wall\nas computed"), tr("From left wall\ncorrected"),
                    tr("Length\nas computed"), tr("Length\ncorrected"), tr("Spacing to next\nas computed"),
@@ -809,8 +813,10 @@ void DesignerWindow::recomputeAsDrawn()
     asDrawn_.reset();
     asDrawnProblem_.clear();
     asDrawnCorrected_ = false;
-    if (!curve_)
+    if (!curve_) {
+        asBuilt_->clearFilter(tr("the design has no dimensions"));
         return;
+    }
     asDrawnCorrected_ = correctedInUse();
     try {
         const long double conductivity = chosenMetal().conductivity;
@@ -818,10 +824,16 @@ void DesignerWindow::recomputeAsDrawn()
                                                 ? correctedModel(conductivity)
                                                 : asdrawn::AsDrawnModel(geometry::BuildGeometry(design_), conductivity);
         asDrawn_ = asdrawn::SampleCurve(model, poles::DefaultRange(design_));
+        if (asDrawnCorrected_)
+            asBuilt_->setFilter(correction::CorrectedDesign(design_, *correctedSet()),
+                                correction::GeometryOf(design_, *correctedSet()));
+        else
+            asBuilt_->setFilter(design_, geometry::BuildGeometry(design_));
     } catch (const std::exception& error) {
         asDrawn_.reset();  // a layout the model cannot take: the ideal curve alone, and the reason
         asDrawnCorrected_ = false;
         asDrawnProblem_ = tr("the filter as drawn cannot be modelled: %1").arg(Q(error.what()));
+        asBuilt_->clearFilter(asDrawnProblem_);
     }
 }
 

@@ -32,6 +32,7 @@ class ChartView;
 
 namespace farrowick::designer {
 
+class AsBuiltPanel;
 class NumberEntry;
 class TopView;
 
@@ -109,6 +110,8 @@ public:
     // The correction of the design on show, once computed.
     const std::optional<correction::Correction>& correction() const { return correction_; }
     TopView* topView() const { return topView_; }
+    // "As built": the tolerance, drift and power of the filter on show.
+    AsBuiltPanel* asBuiltPanel() const { return asBuilt_; }
     responseview::ChartView* chart() const { return chart_; }
     QString verdictText() const;
     const std::optional<response::SParameterCurve>& curve() const { return curve_; }
@@ -195,6 +198,7 @@ private:
     QTableWidget* box_ = nullptr;
     TopView* topView_ = nullptr;
     responseview::ChartView* chart_ = nullptr;
+    AsBuiltPanel* asBuilt_ = nullptr;
     QPushButton* saveTemplate_ = nullptr;
     QPushButton* saveTouchstone_ = nullptr;
     QPushButton* check_ = nullptr;
