@@ -265,6 +265,18 @@ std::string HoleCode(const geometry::Hole& hole)
     return HoleLetter(hole.kind) + std::to_string(hole.rod);
 }
 
+std::string ScrewNoteText(const geometry::Hole& hole, const TemplateOptions& options)
+{
+    if (hole.kind != HoleKind::Tuning)
+        return {};
+    for (const ScrewNote& note : options.screws) {
+        if (note.rod == hole.rod)
+            return note.thread + ", " + LengthWithUnit(note.depthMm, options) + " in\n" +
+                   FormatFixed(note.mhzPerTurn, 18, 2, options.decimalSeparator) + " MHz/turn";
+    }
+    return {};
+}
+
 std::string HoleKindText(HoleKind kind)
 {
     switch (kind) {

@@ -15,6 +15,7 @@
 
 #include "geometry/FilterGeometry.h"
 #include "poles/PoleDesign.h"
+#include "numbers/FixedText.h"
 #include "templates/SheetPlan.h"
 #include "templates/TemplateWriter.h"
 #include "support/ChildProcess.h"
@@ -184,6 +185,38 @@ TEST(PdfSheets, InchesReachEveryDimension)
     EXPECT_NE(text.out.find("4.302"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("Dimensions in inches"), std::string::npos) << text.out;
     EXPECT_EQ(text.out.find("13.34"), std::string::npos) << text.out;
+}
+
+// Each T hole carries its screw's note, on the PDF's wall sheets (read back
+// as text) and in the DXF; a hole without a note, or with the screws out,
+// none.
+TEST(ScrewNotes, BesideEveryTuningHoleInPdfAndDxf)
+{
+    farrowick::testing::TempDirectory directory;
+    TemplateOptions options = Options();
+    options.screws = {{1, "M6", 3.17L, -3.76}, {2, "M6", 4.38L, -3.2}, {3, "M6", 4.39L, -3.21}, {4, "M6", 3.16L, -3.75}};
+    const FilterDesign design = designs::Computed(435, 8, 19.05L, 9.52L);
+    const std::string pdf = directory / "set.pdf", dxf = directory / "set.dxf";
+    WriteTemplates(pdf, Format::Pdf, design, options);
+    WriteTemplates(dxf, Format::Dxf, design, options);
+    const std::string drawing = ReadWhole(dxf);
+    std::string sheets;
+    for (const char* page : {"2", "3"}) {  // the bottom and top walls
+        const farrowick::testing::ProcessResult text =
+            farrowick::testing::RunProcess(FARROWICK_PDFTOTEXT, {"-f", page, "-l", page, pdf, "-"});
+        ASSERT_EQ(text.exitCode, 0) << text.err;
+        sheets += text.out;
+    }
+    for (const ScrewNote& note : options.screws) {
+        const std::string depth = "M6, " + LengthWithUnit(note.depthMm, options) + " in";
+        const std::string turn = FixedText(note.mhzPerTurn, 2) + " MHz/turn";
+        for (const std::string& part : {depth, turn}) {
+            EXPECT_NE(sheets.find(part), std::string::npos) << part << "\n" << sheets;
+            EXPECT_NE(drawing.find(part), std::string::npos) << part;
+        }
+    }
+    WriteTemplates(dxf, Format::Dxf, design, Options());
+    EXPECT_EQ(ReadWhole(dxf).find("MHz/turn"), std::string::npos);
 }
 
 // The mirror trap: each wall sheet's left end carries a corner letter, and
