@@ -109,6 +109,8 @@ std::string JsonText(const PowerResult& r, const PowerOptions& o, const std::opt
                         {"atMHz", rod.atMHz},
                         {"gapMm", rod.gapMm},
                         {"edgeEnhancement", rod.enhancement},
+                        {"wallGapMm", rod.wallGapMm},
+                        {"wallFieldVPerM", rod.wallFieldVPerM},
                         {"dissipatedW", rod.dissipatedW}});
     }
     out["rods"] = rods;
@@ -138,7 +140,7 @@ std::string TableText(const PowerResult& r, const PowerOptions& o, const std::op
     if (power)
         out << "At " << Watts(static_cast<double>(*power), sep) << " W the margin is "
             << Fixed(r.MarginAt(static_cast<double>(*power)), 2, sep) << " times\n";
-    out << "\nAt 1 W:  rod   peak V   at MHz    gap mm  edge x  kV/mm   loss mW (at F)\n";
+    out << "\nAt 1 W:  rod   peak V   at MHz    gap mm  edge x  kV/mm  wall mm  kV/mm   loss mW (at F)\n";
     for (std::size_t i = 0; i < r.rods.size(); ++i) {
         const RodPower& rod = r.rods[i];
         const auto cell = [](std::string text, std::size_t width) {
@@ -146,7 +148,8 @@ std::string TableText(const PowerResult& r, const PowerOptions& o, const std::op
         };
         out << cell(std::to_string(i + 1), 12) << cell(Fixed(rod.peakVoltageV, 1, sep), 9)
             << cell(Fixed(rod.atMHz, 3, sep), 10) << cell(Fixed(rod.gapMm, 2, sep), 9) << cell(Fixed(rod.enhancement, 2, sep), 8)
-            << cell(Fixed(rod.peakFieldVPerM / 1e6, 4, sep), 8) << cell(Fixed(rod.dissipatedW * 1e3, 2, sep), 10) << '\n';
+            << cell(Fixed(rod.peakFieldVPerM / 1e6, 4, sep), 8) << cell(Fixed(rod.wallGapMm, 2, sep), 9)
+            << cell(Fixed(rod.wallFieldVPerM / 1e6, 4, sep), 7) << cell(Fixed(rod.dissipatedW * 1e3, 2, sep), 10) << '\n';
     }
     out << "Box (covers and walls): " << Fixed(r.boxDissipatedW * 1e3, 2, sep) << " mW at 1 W\n";
     out << "Check at " << Fixed(r.energyDelay.frequencyMHz, 3, sep) << " MHz: stored energy "

@@ -147,7 +147,7 @@ std::string JsonText(const ToleranceResult& r, const ToleranceOptions& o, long d
     out["tolerancesMm"] = {{"lengths", static_cast<double>(o.tolerances.lengthsMm)},
                            {"spacings", static_cast<double>(o.tolerances.spacingsMm)},
                            {"taps", static_cast<double>(o.tolerances.tapsMm)},
-                           {"depthAndDiameter", static_cast<double>(o.tolerances.otherMm)}};
+                           {"depthDiameterAndScrews", static_cast<double>(o.tolerances.otherMm)}};
     out["requiredReturnLossDb"] = static_cast<double>(o.requiredReturnLossDb);
     out["nominal"] = {{"centreMHz", OptionalJson(r.nominal.centreMHz)},
                       {"widthMHz", OptionalJson(r.nominal.WidthMHz())},
@@ -188,7 +188,8 @@ std::string TableText(const ToleranceResult& r, const ToleranceOptions& o, long 
     out << "Tolerance of the filter as cut: " << r.samples << " samples, seed " << r.seed << ", "
         << (o.distribution == Distribution::Normal ? "normal (tolerance = 3 sigma)" : "uniform") << "\n";
     out << "Tolerances (mm): lengths \u00b1" << Fixed(t.lengthsMm, 3, sep) << ", spacings \u00b1" << Fixed(t.spacingsMm, 3, sep)
-        << ", taps \u00b1" << Fixed(t.tapsMm, 3, sep) << ", depth and rod diameter \u00b1" << Fixed(t.otherMm, 3, sep) << "\n";
+        << ", taps \u00b1" << Fixed(t.tapsMm, 3, sep) << ", depth, rod diameter and screws \u00b1" << Fixed(t.otherMm, 3, sep)
+        << "\n";
     out << "As drawn: centre " << (r.nominal.centreMHz ? Fixed(*r.nominal.centreMHz, 3, sep) + " MHz" : "none")
         << ", worst return loss " << Fixed(r.nominal.worstReturnLossDb, 2, sep) << " dB in F \u00b1 0.8 B\n\n";
     out << "Of filters cut so, " << PercentText(r.yieldAfter, sep) << " reach at least "
@@ -201,12 +202,13 @@ std::string TableText(const ToleranceResult& r, const ToleranceOptions& o, long 
     out << "Worst return loss, dB:       " << RangeText(r.worstReturnLossDb, 2, sep) << "\n";
     out << "  after tuning, dB:          " << RangeText(r.tunedReturnLossDb, 2, sep) << "\n\n";
     out << "Share of the variance (cut most carefully what leads):\n";
-    out << "  dimension              centre   return loss\n";
+    out << "  dimension                centre   return loss\n";
     for (const VarianceShare& share : r.shares) {
         std::string name = share.dimension;
         name.resize(std::max<std::size_t>(name.size(), 22), ' ');
-        out << "  " << name << Fixed(100 * share.centre, 1, sep) << " %" << "   " << Fixed(100 * share.returnLoss, 1, sep)
-            << " %\n";
+        std::string centre = Fixed(100 * share.centre, 1, sep) + " %";
+        centre.insert(0, centre.size() < 7 ? 7 - centre.size() : 0, ' ');
+        out << "  " << name << centre << "   " << Fixed(100 * share.returnLoss, 1, sep) << " %\n";
     }
     return out.str();
 }
