@@ -134,6 +134,8 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
         "or .dxf (mm; layers OUTLINES, HOLE_CENTRES, DIMENSIONS, TEXT).\n"
         "A design that is NOT VALID, or a rod too thick for the box (drawn fitted), is written with a warning\n"
         "on standard error and on every sheet.\n"
+        "Every hole must be narrower than the wall it goes through (as wide as the box is deep), and the\n"
+        "mounting screw's than the rod it holds; a larger one is refused with exit 1.\n"
         "With --corrected the sheets draw the dimensions corrected against the filter as drawn (each rod\n"
         "its own length, listed on the assembly sheet) and every sheet says so, with the correction's target;\n"
         "beside each T hole the screw's thread, nominal depth and MHz per turn (or those of --screw-depth\n"

@@ -316,6 +316,15 @@ TemplateOptions WithDrill(long double mounting)
     return options;
 }
 
+TemplateOptions WithDrills(long double mounting, long double tuning, long double connector)
+{
+    TemplateOptions options = Options();
+    options.mountingDrill = mounting;
+    options.tuningDrill = tuning;
+    options.connectorDrill = connector;
+    return options;
+}
+
 FilterDesign Default() { return designs::Computed(435, 8, 19.05L, 9.52L); }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -323,6 +332,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"RodsTouch", designs::Computed(435, 233, 19.05L, 9.52L), Options(), "set.pdf", false, "touch or cross"},
         Refusal{"DrillOfZero", Default(), WithDrill(0), "set.dxf", false, "drill"},
+        // A hole no smaller than the 19.05 mm wall it goes through, or than the 9.52 mm rod it holds.
+        Refusal{"MountingDrillWiderThanTheWall", Default(), WithDrills(32, 5, 60), "set.svg", false,
+                "The mounting screw drill (32.00 mm) must be smaller than the wall it goes through, as wide as the "
+                "box is deep (19.05 mm)"},
+        Refusal{"MountingDrillWiderThanTheRod", Default(), WithDrill(9.6L), "set.pdf", false,
+                "The mounting screw drill (9.60 mm) must be smaller than the rod it holds (rod 1, 9.52 mm)"},
+        Refusal{"TuningDrillAsWideAsTheWall", Default(), WithDrills(3.2L, 19.05L, 6.5L), "set.dxf", false,
+                "The tuning screw drill (19.05 mm) must be smaller"},
+        Refusal{"ConnectorDrillWiderThanTheWall", Default(), WithDrills(3.2L, 5, 60), "set.dxf", false,
+                "The connector drill (60.00 mm) must be smaller"},
         Refusal{"WallThickerThanSense", Default(), Options(Units::Millimetres, 500), "set.svg", false,
                 "wall thickness"},
         // The finished file cannot replace a directory: the temporary one goes too.
