@@ -33,7 +33,7 @@ std::optional<std::string> OutputFileProblem(const std::string& option, const st
 {
     if (path.empty())
         return option + " needs a file name";
-    if (const std::optional<std::string> problem = platform::OutputFileProblem(path))
+    if (const std::optional<std::string> problem = system::OutputFileProblem(path))
         return option + ": " + *problem;
     return std::nullopt;
 }
@@ -45,7 +45,7 @@ std::optional<std::string> OutputAndPlotProblem(const std::optional<std::string>
         return std::nullopt;
     if (std::optional<std::string> problem = PlotNameProblem(*plot))
         return problem;
-    if (output && platform::SameOutputFile(*output, *plot))
+    if (output && system::SameOutputFile(*output, *plot))
         return "-o and --plot name the same file";
     return std::nullopt;
 }

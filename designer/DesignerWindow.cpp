@@ -1125,7 +1125,7 @@ QString DesignerWindow::saveTouchstone(const QString& path)
             comments.push_back(
                 correction::TargetText(design_, correction::CorrectionOptions{}.tolerances, '.'));
         }
-        platform::WriteOutputFile(path.toStdString(), response::TouchstoneText(report.curve, comments));
+        system::WriteOutputFile(path.toStdString(), response::TouchstoneText(report.curve, comments));
     } catch (const std::exception& error) {
         return Q(error.what());
     }
