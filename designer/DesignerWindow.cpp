@@ -1074,11 +1074,8 @@ QString DesignerWindow::saveDrillingTemplate(const QString& path)
         return tr("%1 does not end in .pdf, .svg or .dxf.").arg(path);
     if (const QString refusal = templateRefusal(); !refusal.isEmpty())
         return refusal;
-    templates::TemplateOptions options;
-    options.paper = templates::DefaultPaper();
-    options.version = FARROWICK_VERSION;
-    options.decimalSeparator = separator_;
-    options.rodDiameterGiven = design_.inputs.rodDiameter;
+    templates::TemplateOptions options =
+        templates::SaveOptions(FARROWICK_VERSION, separator_, design_.inputs.rodDiameter);
     poles::PoleDesign drawn = design_;
     if (useCorrected_->isChecked()) {
         if (const QString problem = correctedOrWhyNot(); !problem.isEmpty())
@@ -1138,9 +1135,8 @@ void DesignerWindow::askAndSaveTemplate()
         QMessageBox::warning(this, tr("Save Drilling Template"), refusal);
         return;
     }
-    const QString name = QStringLiteral("drilling-template-%1MHz-%2-pole.pdf")
-                             .arg(static_cast<double>(design_.inputs.centreFrequency), 0, 'f', 3)
-                             .arg(design_.Poles());
+    const QString name =
+        QString::fromStdString(templates::SuggestedFileName(design_.inputs.centreFrequency, design_.Poles()));
     const QString path = AskTemplatePath(this, name);
     if (path.isEmpty())
         return;
