@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QMenu>
+#include <QShortcut>
 #include <QMessageBox>
 #include <QObject>
 #include <QProgressDialog>
@@ -254,6 +255,15 @@ QMenu* InstallDrawingMenu(TForm1& form)
     designer->setObjectName(QStringLiteral("FilterDesigner"));
     QObject::connect(designer, &QAction::triggered, &form, [&form] { OpenFilterDesigner(form); });
     form.clientArea()->installEventFilter(new DrawingMenuFilter(form, *menu));
+    // The drawing takes no focus, so its menu's keys belong to the window:
+    // the menu opens over the middle of the drawing.
+    for (const QKeySequence& key : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        auto* shortcut = new QShortcut(key, &form);
+        shortcut->setObjectName(QStringLiteral("DrawingMenuKey"));
+        QObject::connect(shortcut, &QShortcut::activated, menu, [&form, menu] {
+            menu->popup(form.clientArea()->mapToGlobal(DrawingArea(form).center()));
+        });
+    }
     return menu;
 }
 

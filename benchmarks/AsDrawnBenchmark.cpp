@@ -97,13 +97,17 @@ BENCHMARK(BM_AsDrawnResponse10Rods1001)->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 
 // The default design through the whole model, curve and figures; with the
 // argument 1, with the solver's fit (the neighbours' fringe and the tap
-// strip's shadow, two cross-section field solves more).
+// strip's shadow, two cross-section field solves more); 2, with M6 tuning
+// screws 6 mm in (target: at most 20 % over 0).
 void BM_AsDrawnDefaultDesign(benchmark::State& state)
 {
     const FilterDesign design = designs::DefaultComputed();
-    geometry::FilterGeometry layout = geometry::BuildGeometry(design);
+    geometry::GeometryOptions options;
+    if (state.range(0) == 2)
+        options.screws = geometry::ScrewSetting{"M6", {6}};
+    geometry::FilterGeometry layout = geometry::BuildGeometry(design, options);
     const response::FrequencyRange range = response::DefaultRange(design);
-    const Calibration calibration = state.range(0) != 0 ? kSolverFit : Calibration{};
+    const Calibration calibration = state.range(0) == 1 ? kSolverFit : Calibration{};
     const long double length = layout.insideLength;
     std::int64_t run = 0;
     for (auto _ : state) {
@@ -114,7 +118,7 @@ void BM_AsDrawnDefaultDesign(benchmark::State& state)
         benchmark::DoNotOptimize(figures);
     }
 }
-BENCHMARK(BM_AsDrawnDefaultDesign)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AsDrawnDefaultDesign)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace farrowick::asdrawn

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the built filter will do, for the corrected 7-pole Chebyshev 0.04 dB
-// design at 435 MHz: tolerance runs of 1000 samples on 1 and 2 threads (and
+// design at 435 MHz with its M6 screws at their nominal depths: tolerance runs of 1000 samples on 1 and 2 threads (and
 // 100 000 by hand with --benchmark_filter), the drift over 101
 // temperatures, the power across the band. Targets: 2 s for 1000 samples on
 // 2 cores, 3 minutes for 100 000, 1 s for the drift, 0.1 s for the power.
@@ -28,9 +28,10 @@ const Corrected& SevenPoles()
         inputs.response = poles::Response::Chebyshev;
         inputs.rippleDb = 0.04L;
         const poles::PoleDesign design = poles::Design(inputs);
-        const correction::Correction c = correction::Correct(design);
-        const poles::PoleDesign moved = correction::CorrectedDesign(design, c.corrected);
-        return Corrected{moved, geometry::BuildGeometry(moved)};
+        correction::CorrectionOptions options;
+        options.screws = correction::kBuildersScrews;  // as the calculator corrects it, the screws in
+        const correction::Correction c = correction::Correct(design, options);
+        return Corrected{correction::CorrectedDesign(design, c.corrected), correction::GeometryOf(design, c.corrected)};
     }();
     return corrected;
 }

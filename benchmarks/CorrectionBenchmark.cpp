@@ -29,4 +29,28 @@ void Correction(benchmark::State& state)
 }
 BENCHMARK(Correction)->DenseRange(3, 9)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// The same with the screws at the nominal depth (target: at most 20 % more
+// than with the screws out; the depths take several corrections to settle).
+void CorrectionWithScrews(benchmark::State& state)
+{
+    poles::PoleInputs inputs = poles::DefaultInputs();
+    inputs.poles = static_cast<int>(state.range(0));
+    inputs.response = poles::Response::Chebyshev;
+    inputs.rippleDb = 0.04L;
+    const poles::PoleDesign design = poles::Design(inputs);
+    correction::CorrectionOptions options;
+    options.screws = correction::kBuildersScrews;
+    bool met = false;
+    int builds = 0;
+    for (auto _ : state) {
+        const correction::Correction c = correction::Correct(design, options);
+        met = c.Met() && c.TuningMet();
+        builds = c.modelBuilds;
+        benchmark::DoNotOptimize(c);
+    }
+    state.counters["met"] = met ? 1 : 0;
+    state.counters["builds"] = builds;
+}
+BENCHMARK(CorrectionWithScrews)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
 }  // namespace

@@ -18,18 +18,35 @@ struct Point {
     long double s21 = 0;  // |S21|^2
 };
 
+// |S21|^2 = 1/2 between a and b, where |S21|^2 - 1/2 changes sign: regula
+// falsi with the Illinois step (the curve is smooth there), to 1e-10 of f.
 long double HalfPowerBetween(const asdrawn::CoupledLineNetwork& network, long double a, long double b)
 {
     const auto excess = [&network](long double f) { return std::norm(network.Evaluate(f).s21) - 0.5L; };
-    const long double fa = excess(a);
-    while (std::abs(b - a) > 1e-9L * b) {
-        const long double m = (a + b) / 2;
-        if ((excess(m) > 0) == (fa > 0))
+    long double fa = excess(a), fb = excess(b);
+    int side = 0;
+    for (int i = 0; i < 60 && std::abs(b - a) > 1e-10L * b; ++i) {
+        const long double m = (a * fb - b * fa) / (fb - fa);
+        const long double fm = excess(m);
+        if (fm == 0)
+            return m;
+        if ((fm > 0) == (fa > 0)) {
             a = m;
-        else
+            fa = fm;
+            if (side == -1)
+                fb /= 2;
+            side = -1;
+        } else {
             b = m;
+            fb = fm;
+            if (side == 1)
+                fa /= 2;
+            side = 1;
+        }
+        if (std::abs(fm) < 1e-12L)
+            return m;
     }
-    return (a + b) / 2;
+    return (a * fb - b * fa) / (fb - fa);
 }
 
 // The peak of |S11|^2 around the grid's local maximum at m between a and b,

@@ -22,9 +22,10 @@ struct BandFigures {
 };
 
 // A grid of kBandGridPoints in the prototype's w' over +-3 (the correction's
-// span, a tenth of its points), each -3 dB edge bisected to 1e-9 of the
-// frequency, each peak of |S11| in the central band found by parabolas.
-inline constexpr int kBandGridPoints = 121;
+// span, a fifteenth of its points), each -3 dB edge found between two of them
+// to 1e-10 of the frequency, each peak of |S11| in the central band by
+// parabolas.
+inline constexpr int kBandGridPoints = 81;
 BandFigures MeasureBand(const asdrawn::CoupledLineNetwork& network, const poles::PoleDesign& design);
 
 // The prototype's own worst return loss over the central band, dB.

@@ -134,8 +134,11 @@ FilterGeometry Expanded(const FilterGeometry& drawn, const Strains& strains)
     }
     for (Tap& tap : g.taps)
         tap.heightFromGround *= rods;
-    for (geometry::TuningScrew& screw : g.screws)
+    for (geometry::TuningScrew& screw : g.screws) {
         screw.depth *= 1 + strains.screws;
+        screw.thread.majorDiameter *= 1 + strains.screws;
+        screw.thread.pitch *= 1 + strains.screws;
+    }
     Relayout(g);
     return g;
 }

@@ -49,7 +49,8 @@ struct Strains {
 // The filter grown by the strains: the box's inside and every place fixed in
 // its walls (the rods' bases, the connectors) by the box's, the rods' length,
 // diameter and the taps' heights along them by the rods'. Which metal grows
-// more sets the open ends' gaps; a tuning screw's depth by the screws'. The
+// more sets the open ends' gaps; a tuning screw's depth and thread by the
+// screws'. The
 // tap wire's own diameter is the model's constant and does not grow.
 geometry::FilterGeometry Expanded(const geometry::FilterGeometry& drawn, const Strains& strains);
 

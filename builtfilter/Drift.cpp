@@ -60,6 +60,8 @@ DriftResult RunDrift(const poles::PoleDesign& design, const geometry::FilterGeom
         DriftRow row{t, FiguresAt(design, drawn, options, t), false};
         row.onEdges = OnEdges(design, row.figures, options.edgePercentOfWidth);
         result.rows.push_back(row);
+        if (options.progress)
+            options.progress(result.rows.size());
     }
     const BandFigures& first = result.rows.front().figures;
     const BandFigures& last = result.rows.back().figures;

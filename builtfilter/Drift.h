@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,6 +28,8 @@ struct DriftOptions {
     // How far each -3 dB edge may lie from the design's before the band
     // counts as left, % of the design's -3 dB width (the correction's).
     long double edgePercentOfWidth = 2;
+    // Called with the temperatures done so far.
+    std::function<void(std::size_t)> progress;
 };
 
 struct DriftRow {

@@ -242,6 +242,7 @@ PowerResult RunPower(const poles::PoleDesign& design, const geometry::FilterGeom
         RodPower rod;
         rod.gapMm = gaps[r];
         rod.enhancement = EdgeEnhancement(gaps[r], kEdgeRadiusOfRod * layout.rods[r].radius);
+        rod.wallGapMm = static_cast<double>(geometry::OpenGapOf(drawn, drawn.rods[r]));
         result.rods.push_back(rod);
     }
     const poles::BandEdge& band = design.band.edges[0];
@@ -260,6 +261,8 @@ PowerResult RunPower(const poles::PoleDesign& design, const geometry::FilterGeom
                 rod.peakVoltageV = v;
                 rod.peakFieldVPerM = field;
                 rod.atMHz = f;
+                rod.wallFieldVPerM =
+                    v / (rod.wallGapMm / 1000) * EdgeEnhancement(rod.wallGapMm, kEdgeRadiusOfRod * layout.rods[r].radius);
             }
             if (field > worstField) {
                 worstField = field;

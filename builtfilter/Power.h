@@ -46,6 +46,10 @@ struct RodPower {
     double atMHz = 0;             // where over the band
     double gapMm = 0;             // from the open end to what it faces (its screw, or the wall)
     double enhancement = 1;
+    // The same to the wall round the screw's face, where a screw is in (the
+    // wall's gap and field equal the above without one).
+    double wallGapMm = 0;
+    double wallFieldVPerM = 0;
     double dissipatedW = 0;       // at the design's centre, at 1 W
 };
 

@@ -113,9 +113,11 @@ ToleranceSample RunSample(const poles::PoleDesign& design, const geometry::Filte
         sample.tunable = sample.tunable && std::abs(reached - wanted) <= 1e-6 * rods[i].capacitance;
         tuned.push_back(std::max(0.0, rods[i].capacitance + reached));
     }
-    const long double after = MeasureReturnLoss(model->Network().WithOpenEndCapacitances(tuned), design);
     // A filter already good enough is left alone.
-    sample.tunedReturnLossDb = std::max(after, sample.cut.worstReturnLossDb);
+    sample.tunedReturnLossDb = sample.cut.worstReturnLossDb;
+    if (sample.cut.worstReturnLossDb < options.requiredReturnLossDb)
+        sample.tunedReturnLossDb = std::max(
+            MeasureReturnLoss(model->Network().WithOpenEndCapacitances(tuned), design), sample.cut.worstReturnLossDb);
     return sample;
 }
 

@@ -67,7 +67,9 @@ struct ToleranceStopped : std::runtime_error {
 struct ToleranceSample {
     BandFigures cut;                 // as cut
     bool tunable = false;            // every resonator's offset within its screw's reach
-    long double tunedReturnLossDb = 0;  // after tuning (each rod brought back as far as its screw goes)
+    // After tuning (each rod brought back as far as its screw goes); one
+    // that passes as cut is left as it is.
+    long double tunedReturnLossDb = 0;
     bool laidOut = true;             // false: the dimensions drawn do not fit (rods touching, ...)
 };
 

@@ -20,7 +20,10 @@ std::variant<int, BuiltInput> BuiltInputOf(const DesignArguments& arguments, std
     for (const std::string& warning : DesignWarnings(chosen, arguments.Separator()))
         ReportLine(err, "warning: ", warning, ".");
     try {
-        return BuiltInput{chosen.design, geometry::BuildGeometry(chosen.design), chosen.correction};
+        geometry::GeometryOptions options;
+        options.screws = chosen.screws;
+        return BuiltInput{chosen.design, geometry::BuildGeometry(chosen.design, options), chosen.correction,
+                          chosen.screws ? chosen.screws->minimumGap : geometry::kDefaultMinimumScrewGapMm};
     } catch (const geometry::GeometryError& error) {
         ReportLine(err, "the design cannot be laid out: ", error.what());
         return kExitFault;

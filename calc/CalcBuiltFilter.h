@@ -21,9 +21,12 @@ struct BuiltInput {
     poles::PoleDesign design;
     geometry::FilterGeometry geometry;
     std::optional<std::string> correction;  // what --corrected corrected to
+    long double minimumScrewGapMm = geometry::kDefaultMinimumScrewGapMm;
 };
 
-// The design of the arguments (corrected with --corrected) and its layout;
+// The design of the arguments (corrected with --corrected) and its layout
+// with the tuning screws it carries (the correction's nominal depths, or those
+// given);
 // warnings on `err`, a usage error, fault or layout that cannot be built
 // reported there, with its exit code.
 std::variant<int, BuiltInput> BuiltInputOf(const DesignArguments& arguments, std::ostream& err);

@@ -10,7 +10,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "asdrawn/AsDrawnModel.h"
 #include "calc/CalcCorrectConfirm.h"
@@ -28,6 +30,7 @@
 #include "numbers/FixedText.h"
 #include "poles/PoleResponse.h"
 #include "poles/PoleText.h"
+#include "response/ResponseFigures.h"
 #include "response/ResponseWriters.h"
 #include "system/OutputFile.h"
 
@@ -72,9 +75,10 @@ constexpr const char* kFooter =
     "A design that is NOT VALID, or a rod too thick for the box (corrected as\n"
     "drawn, fitted), is corrected with a warning on standard error.\n"
     "\n"
-    "-o writes the as-drawn model's curve of the corrected dimensions as a\n"
-    "Touchstone file (with the design's range), --plot draws it beside the\n"
-    "design's own as-drawn curve (.png, .svg or .pdf).\n"
+    "-o writes the as-drawn model's curve of the corrected dimensions (with the\n"
+    "design's range) in the format its name says, as response -o does: .s2p\n"
+    "Touchstone, .csv, .json, any other name the table; --plot draws it beside\n"
+    "the design's own as-drawn curve (.png, .svg or .pdf).\n"
     "\n"
     "--confirm runs openEMS on the corrected dimensions (--mesh normal unless\n"
     "given; minutes to hours, the progress on standard error). Where the\n"
@@ -386,13 +390,34 @@ std::string BandText(const poles::PoleDesign& design)
            FixedText(design.inputs.bandwidth, 3) + " MHz";
 }
 
+// A curve in the format its file's name says; a format without comment
+// lines (CSV, the table) leaves out what the Touchstone header says.
+std::string CurveFileText(const std::string& path, const response::SParameterCurve& curve,
+                          const std::vector<std::string>& comments, bool passive = false)
+{
+    const std::string format = CurveFormatOfName(path);
+    response::ResponseReport report;
+    report.curve = curve;
+    report.figures = response::FiguresOf(curve);
+    if (format == "touchstone")
+        return passive ? response::PassiveTouchstoneText(curve, comments) : response::TouchstoneText(curve, comments);
+    if (format == "csv")
+        return response::CsvText(curve);
+    if (format == "json") {
+        Json json = Json::parse(response::JsonText(report));
+        json["comments"] = comments;
+        return json.dump() + '\n';
+    }
+    return response::TableText(report);
+}
+
 void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,
                       const std::string& output)
 {
     if (!confirmed) {
-        system::WriteOutputFile(output, response::TouchstoneText(CurveOf(design, c.corrected),
-                                                                   {"Farrowick: the filter as drawn, corrected dimensions, lossless",
-                                                                    BandText(design)}));
+        system::WriteOutputFile(output, CurveFileText(output, CurveOf(design, c.corrected),
+                                                        {"Farrowick: the filter as drawn, corrected dimensions, lossless",
+                                                         BandText(design)}));
         return;
     }
     const ConfirmRun& last = confirmed->Last();
@@ -406,9 +431,9 @@ void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, cons
         for (std::vector<std::string>* comments : {&model, &solver})
             comments->push_back(kPartialNote);
     }
-    system::WriteOutputFile(output, response::TouchstoneText(ConfirmedModelCurve(design, *confirmed), model));
+    system::WriteOutputFile(output, CurveFileText(output, ConfirmedModelCurve(design, *confirmed), model));
     system::WriteOutputFile(SolverCurvePath(output),
-                              response::PassiveTouchstoneText(last.check.Finest().curve, solver));
+                              CurveFileText(output, last.check.Finest().curve, solver, true));
 }
 
 ResponsePlot PlotOf(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,
@@ -488,6 +513,20 @@ std::optional<std::string> ConfirmOutputsProblem(const CorrectOptions& options)
 int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams streams)
 {
     if (const std::optional<std::string> problem = OutputAndPlotProblem(options.output, options.plot))
+        return ReportUsageError(streams.err, UsageError{*problem});
+    // Every file of the run, the solver's curve beside -o's too, before any is written.
+    std::vector<std::pair<std::string, std::string>> outputs;
+    if (options.output) {
+        outputs.emplace_back("-o", *options.output);
+        if (options.confirm)
+            outputs.emplace_back("the solver's curve beside -o (" + SolverCurvePath(*options.output) + ")",
+                                 SolverCurvePath(*options.output));
+    }
+    if (options.plot)
+        outputs.emplace_back("--plot", *options.plot);
+    if (options.dimensions)
+        outputs.emplace_back("--dimensions", *options.dimensions);
+    if (const std::optional<std::string> problem = SameFileProblem(outputs))
         return ReportUsageError(streams.err, UsageError{*problem});
     if (options.dimensions) {
         if (const std::optional<std::string> problem = OutputFileProblem("--dimensions", *options.dimensions)) {
@@ -629,7 +668,8 @@ Subcommand AddCorrectCommand(CLI::App& calculator)
     auto options = std::make_shared<CorrectOptions>();
     command.add_flag("--json", options->json, "print JSON instead of the table");
     command.add_option("--units", options->units, "mm or in (mm)")->type_name("UNITS")->check(CLI::IsMember({"mm", "in"}));
-    command.add_option("-o,--output", options->output, "write the corrected as-drawn curve as Touchstone to FILE")
+    command.add_option("-o,--output", options->output,
+                       "write the corrected as-drawn curve to FILE (.s2p Touchstone, .csv, .json, else the table)")
         ->type_name("FILE");
     command.add_option("--plot", options->plot, "draw the as-drawn curves into FILE (.png, .svg or .pdf)")
         ->type_name("FILE");

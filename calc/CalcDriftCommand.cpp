@@ -160,7 +160,12 @@ int Run(const DesignArguments& arguments, const DriftArguments& a, CalcStreams s
         return *code;
     const BuiltInput& built = std::get<BuiltInput>(input);
     try {
-        const DriftResult result = RunDrift(built.design, built.geometry, options);
+        DriftResult result;
+        {
+            CountProgress progress(streams.err, "drift", static_cast<std::size_t>(options.temperatures));
+            options.progress = [&progress](std::size_t done) { progress.Update(done); };
+            result = RunDrift(built.design, built.geometry, options);
+        }
         streams.out << (a.json ? JsonText(result, options) : TableText(result, options, arguments.Separator())) << std::flush;
         if (a.plot) {
             if (std::optional<std::string> problem = SaveDriftPlot(*a.plot, built.design, result, options))
@@ -179,7 +184,7 @@ Subcommand AddDriftCommand(CLI::App& calculator)
 {
     CLI::App& command = NewSubcommand(calculator, "drift", kDescription);
     command.footer(kFooter);
-    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered);
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered, ScrewOption::Offered);
     auto a = std::make_shared<DriftArguments>();
     const std::string metals = " (" + MetalNames() + ")";
     command.add_option("--box-metal", a->box, "the box's metal, default aluminium" + metals)->type_name("METAL");

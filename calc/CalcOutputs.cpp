@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -48,6 +49,31 @@ std::optional<std::string> OutputAndPlotProblem(const std::optional<std::string>
     if (output && system::SameOutputFile(*output, *plot))
         return "-o and --plot name the same file";
     return std::nullopt;
+}
+
+std::optional<std::string> SameFileProblem(const std::vector<std::pair<std::string, std::string>>& outputs)
+{
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            if (system::SameOutputFile(outputs[i].second, outputs[j].second))
+                return outputs[i].first + " and " + outputs[j].first + " name the same file";
+        }
+    }
+    return std::nullopt;
+}
+
+std::string CurveFormatOfName(const std::string& name)
+{
+    std::string lower = name;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.ends_with(".csv"))
+        return "csv";
+    if (lower.ends_with(".json"))
+        return "json";
+    if (lower.ends_with(".s2p"))
+        return "touchstone";
+    return "table";
 }
 
 std::optional<std::string> OutputFolderProblem(const std::string& option, const std::string& path)

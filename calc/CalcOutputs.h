@@ -3,6 +3,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace farrowick::calc {
 
@@ -18,6 +20,15 @@ std::optional<std::string> OutputFileProblem(const std::string& option, const st
 // of a kind that cannot be drawn, or both naming the same file.
 std::optional<std::string> OutputAndPlotProblem(const std::optional<std::string>& output,
                                                 const std::optional<std::string>& plot);
+
+// Two of a command's outputs, each named by its option ("-o", "-o's solver
+// curve"), that reach one file, however their names are spelled: "-o and
+// --plot name the same file". Derived names go in too.
+std::optional<std::string> SameFileProblem(const std::vector<std::pair<std::string, std::string>>& outputs);
+
+// The curve file's format from its name, as response -o and correct -o read
+// it: "csv", "json", "touchstone" (.s2p), else "table".
+std::string CurveFormatOfName(const std::string& name);
 
 // Why files cannot be put into the folder `path`, made where missing: not a
 // folder, a folder that is not empty, or the folder (or the nearest one that

@@ -29,9 +29,10 @@ constexpr const char* kDescription =
 constexpr const char* kFooter =
     "The as-drawn network (with the rods' metal's loss) is driven with 1 W from a\n"
     "matched source, the output matched, across the design's -3 dB band. Each\n"
-    "rod's peak voltage at its open end, and the field in the gap to the wall it\n"
-    "faces: V / g times the enhancement of the end's edge, taken as rounded to a\n"
-    "quarter of the rod's radius (a cylinder of that radius facing a plane:\n"
+    "rod's peak voltage at its open end, and the field in the gap to its screw's\n"
+    "face (to the wall with the screws out): V / g times the enhancement of the\n"
+    "end's edge, taken as rounded to a quarter of the rod's radius (a cylinder\n"
+    "of that radius facing a plane:\n"
     "E = V s / (rho g acosh(h / rho)), h = g + rho, s = sqrt(h^2 - rho^2)).\n"
     "Air breaks down at 3 MV/m at sea level, in proportion to the pressure at\n"
     "--altitude (the standard atmosphere); the power limits are breakdown's\n"
@@ -108,6 +109,8 @@ std::string JsonText(const PowerResult& r, const PowerOptions& o, const std::opt
                         {"atMHz", rod.atMHz},
                         {"gapMm", rod.gapMm},
                         {"edgeEnhancement", rod.enhancement},
+                        {"wallGapMm", rod.wallGapMm},
+                        {"wallFieldVPerM", rod.wallFieldVPerM},
                         {"dissipatedW", rod.dissipatedW}});
     }
     out["rods"] = rods;
@@ -119,19 +122,25 @@ std::string JsonText(const PowerResult& r, const PowerOptions& o, const std::opt
     return out.dump(2) + '\n';
 }
 
+// Watts as a builder reads them: whole from 100 W, else three digits.
+std::string Watts(double w, char sep)
+{
+    return w >= 100 ? Fixed(w, 0, sep) : Significant(w, 3, sep);
+}
+
 std::string TableText(const PowerResult& r, const PowerOptions& o, const std::optional<long double>& power, char sep)
 {
     std::ostringstream out;
     out << "Power handling: " << o.rods.name << " rods, " << o.box.name << " box, altitude "
         << Fixed(o.altitudeM, 0, sep) << " m (breakdown " << Fixed(r.breakdownFieldVPerM / 1e6, 2, sep)
         << " MV/m), safety factor " << Fixed(o.safetyFactor, 1, sep) << " on the power\n";
-    out << "Largest input power: " << Significant(r.maxPowerW, 3, sep) << " W continuous, "
-        << Significant(r.maxPeakPowerW, 3, sep) << " W peak envelope; lowest at " << Fixed(r.worstFrequencyMHz, 3, sep)
+    out << "Largest input power: " << Watts(r.maxPowerW, sep) << " W continuous, " << Watts(r.maxPeakPowerW, sep)
+        << " W peak envelope; lowest at " << Fixed(r.worstFrequencyMHz, 3, sep)
         << " MHz\n";
     if (power)
-        out << "At " << Significant(static_cast<double>(*power), 3, sep) << " W the margin is "
+        out << "At " << Watts(static_cast<double>(*power), sep) << " W the margin is "
             << Fixed(r.MarginAt(static_cast<double>(*power)), 2, sep) << " times\n";
-    out << "\nAt 1 W:  rod   peak V   at MHz    gap mm  edge x  kV/mm   loss mW (at F)\n";
+    out << "\nAt 1 W:  rod   peak V   at MHz    gap mm  edge x  kV/mm  wall mm  kV/mm   loss mW (at F)\n";
     for (std::size_t i = 0; i < r.rods.size(); ++i) {
         const RodPower& rod = r.rods[i];
         const auto cell = [](std::string text, std::size_t width) {
@@ -139,7 +148,8 @@ std::string TableText(const PowerResult& r, const PowerOptions& o, const std::op
         };
         out << cell(std::to_string(i + 1), 12) << cell(Fixed(rod.peakVoltageV, 1, sep), 9)
             << cell(Fixed(rod.atMHz, 3, sep), 10) << cell(Fixed(rod.gapMm, 2, sep), 9) << cell(Fixed(rod.enhancement, 2, sep), 8)
-            << cell(Fixed(rod.peakFieldVPerM / 1e6, 4, sep), 8) << cell(Fixed(rod.dissipatedW * 1e3, 2, sep), 10) << '\n';
+            << cell(Fixed(rod.peakFieldVPerM / 1e6, 4, sep), 8) << cell(Fixed(rod.wallGapMm, 2, sep), 9)
+            << cell(Fixed(rod.wallFieldVPerM / 1e6, 4, sep), 7) << cell(Fixed(rod.dissipatedW * 1e3, 2, sep), 10) << '\n';
     }
     out << "Box (covers and walls): " << Fixed(r.boxDissipatedW * 1e3, 2, sep) << " mW at 1 W\n";
     out << "Check at " << Fixed(r.energyDelay.frequencyMHz, 3, sep) << " MHz: stored energy "
@@ -180,7 +190,7 @@ Subcommand AddPowerCommand(CLI::App& calculator)
 {
     CLI::App& command = NewSubcommand(calculator, "power", kDescription);
     command.footer(kFooter);
-    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered);
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered, ScrewOption::Offered);
     auto a = std::make_shared<PowerArguments>();
     command.add_option("--box-metal", a->box, "the box's metal, default aluminium (" + MetalNames() + ")")
         ->type_name("METAL");

@@ -195,23 +195,6 @@ std::string PlotTitle(const FilterDesign& design, const std::optional<ReportProt
     return title;
 }
 
-// Without --format, the output file's suffix chooses: .csv, .json, .s2p.
-std::string FormatOfName(const std::optional<std::string>& output)
-{
-    if (output) {
-        std::string name = *output;
-        for (char& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name.ends_with(".csv"))
-            return "csv";
-        if (name.ends_with(".json"))
-            return "json";
-        if (name.ends_with(".s2p"))
-            return "touchstone";
-    }
-    return "table";
-}
-
 // The filter as drawn, sampled over the same range.
 struct AsDrawnReport {
     std::unique_ptr<asdrawn::AsDrawnModel> model;
@@ -421,7 +404,9 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
         return kExitFault;
     }
 
-    const std::string format = options.format ? *options.format : FormatOfName(options.output);
+    const std::string format = options.format    ? *options.format
+                               : options.output ? CurveFormatOfName(*options.output)
+                                                : "table";
     std::string text;
     if (format == "csv") {
         text = CsvText(report.curve);

@@ -11,9 +11,12 @@
 #include <variant>
 #include <vector>
 
+#include "asdrawn/AsDrawnModel.h"
+#include "asdrawn/TuningScrew.h"
 #include "calc/CalcDesignArguments.h"
 #include "calc/CalcMessages.h"
 #include "calc/CalcSubcommands.h"
+#include "geometry/FilterGeometry.h"
 #include "numbers/FixedText.h"
 #include "templates/TemplateWriter.h"
 
@@ -99,6 +102,30 @@ std::optional<UsageError> ReadOptions(const TemplateArguments& a, templates::Tem
 
 }  // namespace
 
+namespace {
+
+// What each T hole's note says: the correction's nominal depths with what
+// it found for them, or the depths given, measured in the filter as drawn.
+std::vector<templates::ScrewNote> ScrewNotes(const CalcDesign& chosen)
+{
+    std::vector<templates::ScrewNote> notes;
+    if (!chosen.screws)
+        return notes;
+    std::vector<asdrawn::ScrewTuning> tuning = chosen.screwTuning;
+    if (tuning.empty()) {
+        geometry::GeometryOptions options;
+        options.screws = chosen.screws;
+        const geometry::FilterGeometry layout = geometry::BuildGeometry(chosen.design, options);
+        tuning = asdrawn::TuningOf(asdrawn::AsDrawnModel(layout, std::numeric_limits<long double>::infinity()), layout,
+                                   static_cast<double>(chosen.screws->minimumGap));
+    }
+    for (const asdrawn::ScrewTuning& t : tuning)
+        notes.push_back({t.rod, chosen.screws->thread, t.depthMm, t.mhzPerTurn});
+    return notes;
+}
+
+}  // namespace
+
 Subcommand AddTemplateCommand(CLI::App& calculator)
 {
     CLI::App& command = NewSubcommand(
@@ -108,12 +135,16 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
         "or .dxf (mm; layers OUTLINES, HOLE_CENTRES, DIMENSIONS, TEXT).\n"
         "A design that is NOT VALID, or a rod too thick for the box (drawn fitted), is written with a warning\n"
         "on standard error and on every sheet.\n"
+        "Every hole must be narrower than the wall it goes through (as wide as the box is deep), and the\n"
+        "mounting screw's than the rod it holds; a larger one is refused with exit 1.\n"
         "With --corrected the sheets draw the dimensions corrected against the filter as drawn (each rod\n"
-        "its own length, listed on the assembly sheet) and every sheet says so, with the correction's target.\n"
+        "its own length, listed on the assembly sheet) and every sheet says so, with the correction's target;\n"
+        "beside each T hole the screw's thread, nominal depth and MHz per turn (or those of --screw-depth\n"
+        "or --screws, which set the depths).\n"
         "Exit status: 0 when written; 1 when the design faults, is below the frequency guard,\n"
         "cannot be built, falls short of the correction's targets (--corrected) or the file cannot be\n"
         "written (nothing is left behind); 2 for a usage error.");
-    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered);
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered, ScrewOption::Offered);
     auto arguments = std::make_shared<TemplateArguments>();
     command.add_option("-o,--output", arguments->output, "FILE.pdf, FILE.svg or FILE.dxf to write")->required();
     command.add_option("--paper", arguments->paper, "a4 or letter (default: the locale's paper)");
@@ -153,6 +184,12 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 const CalcDesign& chosen = std::get<CalcDesign>(run);
                 options.rodDiameterGiven = chosen.rodDiameterGiven;
                 options.correction = chosen.correction;
+                try {
+                    options.screws = ScrewNotes(chosen);
+                } catch (const geometry::GeometryError& error) {
+                    ReportLine(streams.err, "the filter cannot be drawn: ", error.what());
+                    return kExitFault;
+                }
 
                 // Text needs fonts, and fonts a QGuiApplication; no display is needed.
                 // Qt's own start-up chatter is not the user's business here.

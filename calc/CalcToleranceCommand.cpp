@@ -38,9 +38,11 @@ constexpr const char* kFooter =
     "mean of the -3 dB edges), the -3 dB width and the worst return loss over\n"
     "F +- 0.8 B. Tuning brings each rod back to its own resonance in the drawing\n"
     "(a rod alone, cot(beta l) = omega C Z, by its open end's capacitance), as\n"
-    "far as its screw reaches: out to flush and in to 0.5 mm short of the rod\n"
-    "(an M6 screw, flush, where the design has none in); a filter that passes\n"
-    "as cut is left alone.\n"
+    "far as its screw reaches: out to flush and in to the minimum gap short of\n"
+    "the rod (--screw-gap, 0.5 mm); where the layout has its screws out (an M6\n"
+    "screw taken flush) they only lower a rod. With --corrected the screws stand\n"
+    "at the correction's nominal depths; --screw-depth and --screws set them. A\n"
+    "filter that passes as cut is left alone.\n"
     "A filter passes with at least --return-loss DB (default 2 dB under the\n"
     "prototype's own worst return loss in F +- 0.8 B). The yield is the share of\n"
     "all samples that pass, before and after tuning; percentiles are p5, p50 and\n"
@@ -145,7 +147,7 @@ std::string JsonText(const ToleranceResult& r, const ToleranceOptions& o, long d
     out["tolerancesMm"] = {{"lengths", static_cast<double>(o.tolerances.lengthsMm)},
                            {"spacings", static_cast<double>(o.tolerances.spacingsMm)},
                            {"taps", static_cast<double>(o.tolerances.tapsMm)},
-                           {"depthAndDiameter", static_cast<double>(o.tolerances.otherMm)}};
+                           {"depthDiameterAndScrews", static_cast<double>(o.tolerances.otherMm)}};
     out["requiredReturnLossDb"] = static_cast<double>(o.requiredReturnLossDb);
     out["nominal"] = {{"centreMHz", OptionalJson(r.nominal.centreMHz)},
                       {"widthMHz", OptionalJson(r.nominal.WidthMHz())},
@@ -186,7 +188,8 @@ std::string TableText(const ToleranceResult& r, const ToleranceOptions& o, long 
     out << "Tolerance of the filter as cut: " << r.samples << " samples, seed " << r.seed << ", "
         << (o.distribution == Distribution::Normal ? "normal (tolerance = 3 sigma)" : "uniform") << "\n";
     out << "Tolerances (mm): lengths \u00b1" << Fixed(t.lengthsMm, 3, sep) << ", spacings \u00b1" << Fixed(t.spacingsMm, 3, sep)
-        << ", taps \u00b1" << Fixed(t.tapsMm, 3, sep) << ", depth and rod diameter \u00b1" << Fixed(t.otherMm, 3, sep) << "\n";
+        << ", taps \u00b1" << Fixed(t.tapsMm, 3, sep) << ", depth, rod diameter and screws \u00b1" << Fixed(t.otherMm, 3, sep)
+        << "\n";
     out << "As drawn: centre " << (r.nominal.centreMHz ? Fixed(*r.nominal.centreMHz, 3, sep) + " MHz" : "none")
         << ", worst return loss " << Fixed(r.nominal.worstReturnLossDb, 2, sep) << " dB in F \u00b1 0.8 B\n\n";
     out << "Of filters cut so, " << PercentText(r.yieldAfter, sep) << " reach at least "
@@ -199,12 +202,13 @@ std::string TableText(const ToleranceResult& r, const ToleranceOptions& o, long 
     out << "Worst return loss, dB:       " << RangeText(r.worstReturnLossDb, 2, sep) << "\n";
     out << "  after tuning, dB:          " << RangeText(r.tunedReturnLossDb, 2, sep) << "\n\n";
     out << "Share of the variance (cut most carefully what leads):\n";
-    out << "  dimension              centre   return loss\n";
+    out << "  dimension                centre   return loss\n";
     for (const VarianceShare& share : r.shares) {
         std::string name = share.dimension;
         name.resize(std::max<std::size_t>(name.size(), 22), ' ');
-        out << "  " << name << Fixed(100 * share.centre, 1, sep) << " %" << "   " << Fixed(100 * share.returnLoss, 1, sep)
-            << " %\n";
+        std::string centre = Fixed(100 * share.centre, 1, sep) + " %";
+        centre.insert(0, centre.size() < 7 ? 7 - centre.size() : 0, ' ');
+        out << "  " << name << centre << "   " << Fixed(100 * share.returnLoss, 1, sep) << " %\n";
     }
     return out.str();
 }
@@ -221,6 +225,7 @@ int Run(const DesignArguments& arguments, const ToleranceArguments& a, CalcStrea
     const BuiltInput& built = std::get<BuiltInput>(input);
     if (!returnLossGiven)
         options.requiredReturnLossDb = std::max(0.0L, PrototypeWorstReturnLossDb(built.design) - 2);
+    options.minimumScrewGapMm = built.minimumScrewGapMm;
     const char sep = arguments.Separator();
     try {
         ToleranceResult result;
@@ -248,7 +253,7 @@ Subcommand AddToleranceCommand(CLI::App& calculator)
 {
     CLI::App& command = NewSubcommand(calculator, "tolerance", kDescription);
     command.footer(kFooter);
-    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered);
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered, ScrewOption::Offered);
     auto a = std::make_shared<ToleranceArguments>();
     command.add_option("--tolerance", a->all, "every dimension's tolerance, mm (default 0.05)")->type_name("MM");
     command.add_option("--tolerance-lengths", a->lengths, "the rods' lengths' alone, mm")->type_name("MM");

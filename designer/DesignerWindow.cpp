@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/DesignerWindow.h"
 
+#include "designer/AsBuiltPanel.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -36,6 +38,7 @@
 #include "designer/NumberEntry.h"
 #include "designer/TemplateFileDialog.h"
 #include "designer/TopView.h"
+#include "designer/TuneWindow.h"
 #include "numbers/NumberText.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/SaveFileDialog.h"
@@ -143,6 +146,8 @@ QTableWidget* Table(const QStringList& headers, const QString& name, QWidget* pa
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->setAccessibleName(name);
+    // Tab moves on to the next control; the arrows move within the table.
+    table->setTabKeyNavigation(false);
     return table;
 }
 
@@ -242,11 +247,13 @@ void DesignerWindow::buildControls()
     chart_->setObjectName(QStringLiteral("ResponseChart"));
     chart_->setMinimumSize(380, 300);
     chart_->setAccessibleName(tr("Predicted response chart"));
+    asBuilt_ = new AsBuiltPanel(this);
     auto* pictures = new QSplitter(Qt::Horizontal, this);
     pictures->addWidget(topView_);
     pictures->addWidget(chart_);
+    pictures->addWidget(asBuilt_);
     pictures->setChildrenCollapsible(false);
-    pictures->setSizes({580, 580});
+    pictures->setSizes({480, 480, 320});
 
     rods_ = Table({tr("Rod"), tr("Grounded in"), tr("From left wall\nas computed"), tr("From left wall\ncorrected"),
                    tr("Length\nas computed"), tr("Length\ncorrected"), tr("Spacing to next\nas computed"),
@@ -292,8 +299,18 @@ void DesignerWindow::buildControls()
     runNote_->setObjectName(QStringLiteral("RunNote"));
     runNote_->setWordWrap(true);
     runNote_->hide();
+    tune_ = new QPushButton(tr("Tune from &Measurement\u2026"), this);
+    tune_->setToolTip(tr("Open the analyser's Touchstone file of the filter as built: which screw to turn, "
+                         "which way and how far; the file is watched, so each new measurement saved over it "
+                         "updates the advice"));
+    connect(tune_, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, tr("Tune from Measurement"), QString(),
+                                                          tr("Touchstone files (*.s2p *.s1p);;All files (*)"));
+        if (!path.isEmpty())
+            openTuning(path);
+    });
     auto* close = new QPushButton(tr("Close"), this);
-    for (QPushButton* button : {saveTemplate_, saveTouchstone_, check_, confirm_, summary_, close})
+    for (QPushButton* button : {saveTemplate_, saveTouchstone_, check_, confirm_, summary_, tune_, close})
         button->setAccessibleName(button->text().remove(QLatin1Char('&')).remove(QChar(0x2026)));
     connect(saveTemplate_, &QPushButton::clicked, this, &DesignerWindow::askAndSaveTemplate);
     connect(saveTouchstone_, &QPushButton::clicked, this, &DesignerWindow::askAndSaveTouchstone);
@@ -314,8 +331,15 @@ void DesignerWindow::buildControls()
             emit fieldSolverConfirmRequested(design_.inputs);
     });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+    // Started alone, the designer is the program: Ctrl+Q ends it.
+    if (parentWidget() == nullptr) {
+        auto* quit = new QShortcut(QKeySequence(QKeySequence::Quit), this);
+        connect(quit, &QShortcut::activated, qApp, &QApplication::closeAllWindows);
+    }
 
     mesh_ = new QComboBox(this);
     mesh_->setObjectName(QStringLiteral("Mesh"));
@@ -365,6 +389,7 @@ QWidget* DesignerWindow::buildCorrectionRow()
     correctionState_->setAccessibleName(tr("Correction"));
     line->addWidget(useCorrected_);
     line->addWidget(correctionState_, 1);
+    line->addWidget(tune_);
 
     correctionWorker_.setMaxThreadCount(1);
     correctionDelay_ = new QTimer(this);
@@ -675,6 +700,7 @@ void DesignerWindow::showOutputs()
     saveTouchstone_->setEnabled(curve_.has_value());
     check_->setEnabled(have);
     confirm_->setEnabled(have);
+    tune_->setEnabled(have);
 }
 
 void DesignerWindow::showTables()
@@ -795,13 +821,39 @@ asdrawn::AsDrawnModel DesignerWindow::correctedModel(long double conductivity) c
                                  confirmed ? confirmed->calibration : asdrawn::Calibration{});
 }
 
+TuneWindow* DesignerWindow::openTuning(const QString& path)
+{
+    if (tuneWindow_ == nullptr)
+        tuneWindow_ = new TuneWindow(this);
+    try {
+        geometry::FilterGeometry layout =
+            correctedInUse() ? correction::GeometryOf(design_, *correctedSet()) : geometry::BuildGeometry(design_);
+        if (correctedInUse() && correction_ && correction_->screws) {
+            geometry::ScrewSetting screws;
+            for (const asdrawn::ScrewTuning& rod : correction_->screws->rods)
+                screws.depths.push_back(static_cast<long double>(rod.depthMm));
+            geometry::FitScrews(layout, screws);
+        }
+        tuneWindow_->setDrawing(design_.inputs, layout, chosenMetal().conductivity);
+    } catch (const std::exception& error) {
+        QMessageBox::warning(this, tr("Tune from Measurement"), tr("The filter cannot be drawn: %1").arg(Q(error.what())));
+        return tuneWindow_;
+    }
+    tuneWindow_->openMeasurement(path);
+    tuneWindow_->show();
+    tuneWindow_->raise();
+    return tuneWindow_;
+}
+
 void DesignerWindow::recomputeAsDrawn()
 {
     asDrawn_.reset();
     asDrawnProblem_.clear();
     asDrawnCorrected_ = false;
-    if (!curve_)
+    if (!curve_) {
+        asBuilt_->clearFilter(tr("the design has no dimensions"));
         return;
+    }
     asDrawnCorrected_ = correctedInUse();
     try {
         const long double conductivity = chosenMetal().conductivity;
@@ -809,10 +861,16 @@ void DesignerWindow::recomputeAsDrawn()
                                                 ? correctedModel(conductivity)
                                                 : asdrawn::AsDrawnModel(geometry::BuildGeometry(design_), conductivity);
         asDrawn_ = asdrawn::SampleCurve(model, poles::DefaultRange(design_));
+        if (asDrawnCorrected_)
+            asBuilt_->setFilter(correction::CorrectedDesign(design_, *correctedSet()),
+                                correction::GeometryOf(design_, *correctedSet()));
+        else
+            asBuilt_->setFilter(design_, geometry::BuildGeometry(design_));
     } catch (const std::exception& error) {
         asDrawn_.reset();  // a layout the model cannot take: the ideal curve alone, and the reason
         asDrawnCorrected_ = false;
         asDrawnProblem_ = tr("the filter as drawn cannot be modelled: %1").arg(Q(error.what()));
+        asBuilt_->clearFilter(asDrawnProblem_);
     }
 }
 

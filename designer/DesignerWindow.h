@@ -32,8 +32,10 @@ class ChartView;
 
 namespace farrowick::designer {
 
+class AsBuiltPanel;
 class NumberEntry;
 class TopView;
+class TuneWindow;
 
 // The non-modal Filter Designer: any number of poles, Butterworth or
 // Chebyshev, with every dimension in a table and on a drawing to scale, the
@@ -92,6 +94,10 @@ public:
     QString saveDrillingTemplate(const QString& path);
     QString saveTouchstone(const QString& path);
 
+    // "Tune from Measurement…" on this file: the tuning window, fitted to the
+    // drawing on show (the corrected one where it is in use) in its metal.
+    TuneWindow* openTuning(const QString& path);
+
     // Writes the state to the store (also on closing and at the end).
     bool saveState() const;
 
@@ -109,6 +115,8 @@ public:
     // The correction of the design on show, once computed.
     const std::optional<correction::Correction>& correction() const { return correction_; }
     TopView* topView() const { return topView_; }
+    // "As built": the tolerance, drift and power of the filter on show.
+    AsBuiltPanel* asBuiltPanel() const { return asBuilt_; }
     responseview::ChartView* chart() const { return chart_; }
     QString verdictText() const;
     const std::optional<response::SParameterCurve>& curve() const { return curve_; }
@@ -195,11 +203,14 @@ private:
     QTableWidget* box_ = nullptr;
     TopView* topView_ = nullptr;
     responseview::ChartView* chart_ = nullptr;
+    AsBuiltPanel* asBuilt_ = nullptr;
     QPushButton* saveTemplate_ = nullptr;
     QPushButton* saveTouchstone_ = nullptr;
     QPushButton* check_ = nullptr;
     QPushButton* confirm_ = nullptr;
     QPushButton* summary_ = nullptr;
+    QPushButton* tune_ = nullptr;
+    TuneWindow* tuneWindow_ = nullptr;
     QLabel* runNote_ = nullptr;
     std::optional<LastRun> lastRun_;
     bool updating_ = false;  // controls being set from a design: no recomputation per control

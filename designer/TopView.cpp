@@ -304,13 +304,13 @@ TopViewPicture LayOutTopView(const poles::PoleDesign& design, const QRectF& area
     return picture;
 }
 
-void PaintTopView(QPainter& painter, const TopViewPicture& picture, const QFont& font)
+void PaintTopView(QPainter& painter, const TopViewPicture& picture, const QFont& font, const QColor& ink)
 {
     painter.save();
     painter.setFont(font);
     const QColor background = painter.background().color();
     if (!picture.problem.isEmpty()) {
-        painter.setPen(Qt::black);
+        painter.setPen(ink);
         painter.drawText(painter.viewport(), Qt::AlignCenter | Qt::TextWordWrap, picture.problem);
         painter.restore();
         return;
@@ -334,17 +334,17 @@ void PaintTopView(QPainter& painter, const TopViewPicture& picture, const QFont&
         painter.fillRect(slot, background);
     for (const QRectF& rod : picture.rods)
         painter.fillRect(rod, kRodTeal);
-    painter.setPen(QPen(Qt::black, 2));
+    painter.setPen(QPen(ink, 2));
     for (const QLineF& tap : picture.taps)
         painter.drawLine(tap);
-    painter.setPen(QPen(Qt::black, 0));
+    painter.setPen(QPen(ink, 0));
     for (const QLineF& line : picture.lines)
         painter.drawLine(line);
     for (const DrawnText& text : picture.texts) {
         const bool onRod = text.role.startsWith(QLatin1String("rod ")) && !text.role.endsWith(QLatin1String("length"));
         if (!onRod)
             painter.fillRect(text.box, background);
-        painter.setPen(onRod ? Qt::white : Qt::black);
+        painter.setPen(onRod ? QColor(Qt::white) : ink);
         painter.drawText(text.box, Qt::AlignCenter, text.text);
     }
     painter.restore();
@@ -385,7 +385,7 @@ void TopView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setBackground(palette().window());
-    PaintTopView(painter, picture_, font());
+    PaintTopView(painter, picture_, font(), palette().color(QPalette::WindowText));
 }
 
 }  // namespace farrowick::designer

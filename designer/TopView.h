@@ -5,6 +5,7 @@
 #include <QLineF>
 #include <QRectF>
 #include <QString>
+#include <QColor>
 #include <QWidget>
 #include <vector>
 
@@ -45,7 +46,10 @@ TopViewPicture LayOutTopView(const poles::PoleDesign& design, const QRectF& area
                              char decimalSeparator, poles::Millimetres rule = poles::Millimetres::WindowRule);
 
 // The main window's colours: grey walls, teal rods and screws, black lines.
-void PaintTopView(QPainter& painter, const TopViewPicture& picture, const QFont& font);
+// Lines and texts in `ink` (the palette's window text on screen) over the
+// painter's background; walls and rods keep their fixed colours.
+void PaintTopView(QPainter& painter, const TopViewPicture& picture, const QFont& font,
+                  const QColor& ink = Qt::black);
 
 // The drawing as a widget, laid out again at each design and size.
 class TopView : public QWidget {

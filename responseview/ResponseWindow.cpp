@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <cmath>
 #include <stdexcept>
@@ -150,6 +151,10 @@ ResponseWindow::ResponseWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(metal_, &QComboBox::currentIndexChanged, this, [this] { recompute(); });
     connect(showAsDrawn_, &QCheckBox::toggled, this, [this] { recompute(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
     connect(saveChart_, &QPushButton::clicked, this, [this] {
         askAndSave(tr("Save Chart"),
                    {{tr("PNG image (*.png)"), QStringLiteral("png")},

@@ -171,6 +171,13 @@ void WritePart(Drawing& dxf, const SheetPlan& plan, Wall wall)
         dxf.Line(kCentres, x, y - r - 4, x, y + r + 4);
         dxf.Text(kText, x + 0.7 * r + 0.9, y + 0.7 * r + 1.0, 2.2,
                  HoleCode(hole) + " \u00D8" + LengthText(DrillOf(hole.kind, o), o));
+        if (const std::string note = ScrewNoteText(hole, o); !note.empty()) {
+            const bool left = part.length - hole.u < kScrewNoteRoom;
+            const double nx = left ? x - 0.7 * r - 0.9 : x + 0.7 * r + 0.9;
+            const std::size_t cut = note.find('\n');
+            dxf.Text(kText, nx, y - 0.7 * r - 2.4, 1.8, note.substr(0, cut), left ? 2 : 0);
+            dxf.Text(kText, nx, y - 0.7 * r - 4.8, 1.8, note.substr(cut + 1), left ? 2 : 0);
+        }
         ordinate(x, hole.u);
     }
     if (!part.holes.empty()) {

@@ -349,6 +349,11 @@ void PaintHoles(const PartPage& page)
         pen.Text(c + QPointF(0.7 * r + 0.9, -0.7 * r - 1.0),
                  Q(HoleCode(hole)) + QStringLiteral("  \u00D8") + Q(LengthText(drill, page.o)), 2.2,
                  Qt::AlignLeft | Qt::AlignBottom, kDrill);
+        if (const std::string note = ScrewNoteText(hole, page.o); !note.empty()) {
+            const bool left = page.part.length - hole.u < kScrewNoteRoom;
+            pen.Text(c + QPointF(left ? -0.7 * r - 0.9 : 0.7 * r + 0.9, 0.7 * r + 0.6), Q(note), 1.8,
+                     (left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop, kDrill);
+        }
         Ordinate(page, c.x(), Q(LengthText(hole.u, page.o)));
     }
     if (!page.last || page.part.holes.empty())

@@ -25,6 +25,30 @@ void CheckDrill(long double mm, const char* what)
         throw TemplateError(std::string("The ") + what + " drill must be above 0 and at most 100 mm");
 }
 
+// A hole as wide as what it goes through leaves no metal beside it: every
+// hole lies on a wall as wide as the box is deep, and a mounting screw goes
+// into its rod's grounded end.
+void CheckDrillsFit(const geometry::FilterGeometry& g, const TemplateOptions& o)
+{
+    const auto mm = [&o](long double value) { return LengthWithUnit(value, o); };
+    const struct {
+        long double drill;
+        const char* what;
+    } holes[] = {{o.mountingDrill, "mounting screw"}, {o.tuningDrill, "tuning screw"}, {o.connectorDrill, "connector"}};
+    for (const auto& hole : holes) {
+        if (!(hole.drill < g.depth))
+            throw TemplateError(std::string("The ") + hole.what + " drill (" + mm(hole.drill) +
+                                ") must be smaller than the wall it goes through, as wide as the box is deep (" +
+                                mm(g.depth) + ")");
+    }
+    for (const geometry::Rod& rod : g.rods) {
+        if (!(o.mountingDrill < rod.diameter))
+            throw TemplateError("The mounting screw drill (" + mm(o.mountingDrill) +
+                                ") must be smaller than the rod it holds (rod " + std::to_string(rod.number) + ", " +
+                                mm(rod.diameter) + ")");
+    }
+}
+
 // A part beyond every writer's numbers is refused before anything is drawn.
 void CheckPartSizes(const geometry::FilterGeometry& g)
 {
@@ -265,6 +289,18 @@ std::string HoleCode(const geometry::Hole& hole)
     return HoleLetter(hole.kind) + std::to_string(hole.rod);
 }
 
+std::string ScrewNoteText(const geometry::Hole& hole, const TemplateOptions& options)
+{
+    if (hole.kind != HoleKind::Tuning)
+        return {};
+    for (const ScrewNote& note : options.screws) {
+        if (note.rod == hole.rod)
+            return note.thread + ", " + LengthWithUnit(note.depthMm, options) + " in\n" +
+                   FormatFixed(note.mhzPerTurn, 18, 2, options.decimalSeparator) + " MHz/turn";
+    }
+    return {};
+}
+
 std::string HoleKindText(HoleKind kind)
 {
     switch (kind) {
@@ -361,6 +397,7 @@ SheetPlan PlanSheets(const poles::PoleDesign& design, const FilterDesign& record
         throw TemplateError(error.what());
     }
     CheckPartSizes(plan.geometry);
+    CheckDrillsFit(plan.geometry, options);
 
     // The design's own judgement: the record of an N-pole design holds only its inputs.
     if (design.validity.HasDimensions()) {

@@ -121,6 +121,11 @@ std::string DesignLine(const FilterDesign& design, const TemplateOptions& option
 std::string WallTitle(geometry::Wall wall);                     // "BOTTOM WALL", "LEFT END WALL (input)"
 char HoleLetter(geometry::HoleKind kind);                       // M, T, C
 std::string HoleCode(const geometry::Hole& hole);               // "M1"
+// The note beside a T hole, two lines: "M6, 3.17 mm in" and
+// "-3.76 MHz/turn"; empty for another hole or a rod without a note.
+std::string ScrewNoteText(const geometry::Hole& hole, const TemplateOptions& options);
+// The note goes on the hole's left where the part ends within this of it, mm.
+inline constexpr long double kScrewNoteRoom = 22;
 std::string HoleKindText(geometry::HoleKind kind);              // the legend's line
 long double DrillOf(geometry::HoleKind kind, const TemplateOptions& options);  // mm
 

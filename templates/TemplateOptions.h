@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace farrowick::templates {
 
@@ -27,6 +28,14 @@ inline constexpr long double kLargestPart = 10000;
 // The thickest wall drawn, mm (0 draws the inside size as the outline).
 inline constexpr long double kMaxWallThickness = 100;
 
+// A tuning screw as the sheets note it beside its T hole.
+struct ScrewNote {
+    int rod = 0;
+    std::string thread;
+    long double depthMm = 0;   // nominal, into the box
+    double mhzPerTurn = 0;     // at that depth; negative: turning in lowers
+};
+
 struct TemplateOptions {
     Paper paper = Paper::A4;
     Units units = Units::Millimetres;
@@ -41,6 +50,8 @@ struct TemplateOptions {
     // The dimensions are the correction's: what it aimed at, one sentence
     // without a full stop, printed on every sheet.
     std::optional<std::string> correction;
+    // Printed beside each T hole (PDF, SVG and DXF alike); none: nothing.
+    std::vector<ScrewNote> screws;
 };
 
 // The options every save of the templates starts from, the window's, the

@@ -68,6 +68,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
             ui_->centralwidget->findChild<QWidget*>(QString::fromLatin1(FieldName(field).data()));
 
     readDecimalSeparator();
+    followPaletteInEntry();
     connectHandlers();
 }
 
@@ -157,10 +158,25 @@ void TForm1::readDecimalSeparator()
     ui_->PBNumEdit1->setDecimalSeparator(separator_);
 }
 
+// The entry's background is the button face and its text the window text of
+// whatever scheme the desktop has: the form's fixed light face under a dark
+// scheme's white text left the number unreadable.
+void TForm1::followPaletteInEntry()
+{
+    QPalette entry = ui_->PBNumEdit1->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        entry.setColor(group, QPalette::Base, palette().color(group, QPalette::Button));
+        entry.setColor(group, QPalette::Text, palette().color(group, QPalette::WindowText));
+    }
+    ui_->PBNumEdit1->setPalette(entry);
+}
+
 void TForm1::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange)
         readDecimalSeparator();
+    if (event->type() == QEvent::PaletteChange)
+        followPaletteInEntry();
     if (event->type() == QEvent::WindowStateChange && !shown_ && isVisible() &&
         !(windowState() & Qt::WindowMinimized))
         runFirstShow();  // first restore after a minimised start

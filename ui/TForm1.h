@@ -114,6 +114,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void followPaletteInEntry();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -165,6 +165,31 @@ private slots:
         menu->hide();
     }
 
+    // From the keyboard too: Shift+F10 and the Menu key open the drawing's
+    // menu, whichever control has the focus.
+    void theMenuKeysOpenTheDrawingsMenu_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+        QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    }
+
+    void theMenuKeysOpenTheDrawingsMenu()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus != nullptr);
+        QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(menu->isVisible());
+        // Over the drawing, where a right-click would have opened it.
+        QCOMPARE(menu->pos(), form->clientArea()->mapToGlobal(farrowick::DrawingArea(*form).center()));
+        menu->hide();
+    }
+
     void savesTheDesignOnScreenOrSaysWhyNot()
     {
         const QString path = QDir(directory.path()).filePath("set.dxf");

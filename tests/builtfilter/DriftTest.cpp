@@ -26,9 +26,14 @@ DriftOptions Of(const char* box, const char* rods)
 TEST(Drift, OneMetalFollowsItsExpansion)
 {
     const CorrectedDesign& c = FivePoles();
+    geometry::FilterGeometry screwed = c.geometry;
+    geometry::FitScrews(screwed, {std::string(geometry::kDefaultScrewThread), {2.0L}, geometry::kDefaultMinimumScrewGapMm});
     for (const char* metal : {"aluminium", "brass", "invar"}) {
-        const DriftResult drift = RunDrift(c.design, c.geometry, Of(metal, metal));
         const double alpha = static_cast<double>(FindMetal(metal)->expansionPerK);
+        EXPECT_NEAR(static_cast<double>(RunDrift(c.design, screwed, Of(metal, metal)).ppmPerK), -alpha * 1e6,
+                    0.01 * alpha * 1e6)
+            << metal << ", screws in";
+        const DriftResult drift = RunDrift(c.design, c.geometry, Of(metal, metal));
         EXPECT_NEAR(static_cast<double>(drift.ppmPerK), -alpha * 1e6, 0.01 * alpha * 1e6) << metal;
         ASSERT_EQ(drift.rows.size(), 11U);
         EXPECT_EQ(drift.rows.front().temperatureC, -30);

@@ -55,6 +55,20 @@ TEST(CalcBuiltFilter, JsonCarriesTheFigures)
     EXPECT_GT(p["worstFrequencyMHz"].get<double>(), 420);
 }
 
+// The screws given are cut with the rest, and their faces set the gaps.
+TEST(CalcBuiltFilter, ScrewsInTakePart)
+{
+    const ProcessResult tolerance = RunCalc({"tolerance", "--samples", "20", "--screw-depth", "2", "--json"});
+    ASSERT_EQ(tolerance.exitCode, 0) << tolerance.err;
+    EXPECT_TRUE(Json::parse(tolerance.out)["varianceShares"].contains("rod 4 screw depth"));
+    const ProcessResult out = RunCalc({"power", "--json"});
+    const ProcessResult in = RunCalc({"power", "--screw-depth", "2", "--json"});
+    ASSERT_EQ(in.exitCode, 0) << in.err;
+    const Json o = Json::parse(out.out), i = Json::parse(in.out);
+    EXPECT_NEAR(o["rods"][1]["gapMm"].get<double>() - i["rods"][1]["gapMm"].get<double>(), 2, 1e-9);
+    EXPECT_LT(i["maxPowerW"].get<double>(), o["maxPowerW"].get<double>());
+}
+
 // The seed alone decides the figures, whatever the threads.
 TEST(CalcBuiltFilter, SameSeedSameOutputOnAnyThreads)
 {
@@ -83,7 +97,9 @@ TEST(CalcBuiltFilter, RefusesWhatCannotBeRun)
         {{"drift", "--temperatures", "1"}, "--temperatures takes 2 to"},
         {{"power", "--power", "0"}, "--power must be greater than 0 W"},
         {{"power", "--safety-factor", "0.5"}, "--safety-factor takes 1 to"},
+#if FARROWICK_CALC_PLOTS
         {{"power", "--plot", "chart.txt"}, ".png, .svg or .pdf"},
+#endif
     };
     for (const auto& refusal : refusals) {
         const ProcessResult result = RunCalc(refusal.arguments);

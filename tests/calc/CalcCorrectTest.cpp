@@ -8,6 +8,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/ChildProcess.h"
@@ -200,6 +201,25 @@ TEST(CalcCorrect, ConfirmationTheSolverDoesNotBearOutExitsOne)
     std::ifstream cut(directory / "cut.txt");
     const std::string text{std::istreambuf_iterator<char>(cut), std::istreambuf_iterator<char>()};
     EXPECT_NE(text.find("confirmed = no"), std::string::npos) << text;
+}
+
+// correct -o writes the format its name says, as response -o does.
+TEST(CalcCorrect, OutputFormatFollowsTheName)
+{
+    const TempDirectory directory;
+    const std::pair<const char*, const char*> formats[] = {
+        {"curve.s2p", "\n# MHZ S DB R 50\n"},
+        {"curve.CSV", "frequency_mhz,s11_db,s11_deg,s21_db,s21_deg\n"},
+        {"curve.json", "\"comments\":[\"Farrowick: the filter as drawn, corrected dimensions, lossless\""},
+        {"curve.txt", "Centre of -3 dB band  435.0"},
+    };
+    for (const auto& [name, mark] : formats) {
+        const ProcessResult result = RunCalc({"correct", "-o", directory / name});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::string text = ReadFile(directory / name).value_or("");
+        EXPECT_NE(text.find(mark), std::string::npos) << name << ":\n" << text.substr(0, 300);
+    }
+    EXPECT_EQ(ReadFile(directory / "curve.CSV").value_or("").find('!'), std::string::npos);
 }
 
 // The second solver run of a confirmation fails, is killed or is stopped

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/ChildProcess.h"
@@ -169,18 +170,28 @@ TEST(CalcOutputFiles, TwoOutputsOfOneFileAreRefused)
     const CurrentDirectory current(directory.path());
     fs::create_directory("sub");
     fs::create_symlink("x.png", "link.png");
-    const std::vector<std::vector<std::string>> runs = {
-        {"response", "-o", "./x.png", "--plot", "x.png"},
-        {"response", "-o", "sub/../x.png", "--plot", "x.png"},
-        {"response", "-o", "link.png", "--plot", "x.png"},
-        {"simulate", "-o", "./x.png", "--plot", "x.png"},
+    const std::string plotAndOutput = "-o and --plot name the same file";
+    const std::string beside = "the solver's curve beside -o (x.solver.png) and ";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+        {{"response", "-o", "./x.png", "--plot", "x.png"}, plotAndOutput},
+        {{"response", "-o", "sub/../x.png", "--plot", "x.png"}, plotAndOutput},
+        {{"response", "-o", "link.png", "--plot", "x.png"}, plotAndOutput},
+        {{"simulate", "-o", "./x.png", "--plot", "x.png"}, plotAndOutput},
+        {{"correct", "-o", "./x.png", "--plot", "x.png"}, plotAndOutput},
+        {{"correct", "-o", "x.png", "--dimensions", "sub/../x.png"}, "-o and --dimensions name the same file"},
+        {{"correct", "--plot", "x.png", "--dimensions", "./x.png"}, "--plot and --dimensions name the same file"},
+        // The solver's curve goes to a name made from -o's: checked as well.
+        {{"correct", "--confirm", "-o", "x.png", "--plot", "x.solver.png"}, beside + "--plot name the same file"},
+        {{"correct", "--confirm", "-o", "x.png", "--dimensions", "./x.solver.png"},
+         beside + "--dimensions name the same file"},
     };
-    for (const std::vector<std::string>& run : runs) {
+    for (const auto& [run, message] : runs) {
         const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, run);
         EXPECT_EQ(result.exitCode, 2) << run[2] << ": " << result.err;
-        EXPECT_NE(result.err.find("-o and --plot name the same file"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
     }
     EXPECT_FALSE(fs::exists("x.png"));
+    EXPECT_FALSE(fs::exists("x.solver.png"));
 }
 
 // Every subcommand that works from a design says what template says of it,

@@ -722,6 +722,8 @@ const ResponseRunCase kLineRuns[] = {
              {"--tuning-drill", "at most 100.0 mm", "\"100.5\""}),
     Declines("DrillGivenEmpty", {"template", "-o", "{dir}/y.pdf", "--connector-drill", ""}, {"--connector-drill"}),
     Writes("TemplateHelpGivesTheDrillLimits", {"help", "template"}, {"--mounting-drill", "at most 100.0)"}),
+    Fails("DrillWiderThanItsWall", {"template", "-o", "{dir}/y.pdf", "--mounting-drill", "32", "--connector-drill", "60"},
+          {"mounting screw drill (32.00 mm)", "as wide as the box is deep (19.05 mm)"}),
 #endif
 };
 

@@ -89,6 +89,26 @@ TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
             << static_cast<double>(curve[k - 1].frequencyMHz) << " MHz";
     EXPECT_LT(response::MagnitudeDb(curve[k].s21), -60) << "the skirt stops above -60 dB";
 
+    // Solved in half the box: the whole box's curve, stored, within what
+    // two runs of one model differ by (up to 0.07 dB at -40 dB, where the
+    // ring-down's fit decides) beside the half box's own 0.06 to 0.08 dB.
+    EXPECT_NE(result.out.find("cells (half box)"), std::string::npos) << result.out;
+    const response::SParameterCurve whole = response::ParseTouchstone(
+        ReadFile(std::string(FARROWICK_FIELDSOLVER_DATA) + "/full-box-draft/default.s2p").value_or(""));
+    ASSERT_EQ(whole.size(), curve.size());
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+        auto near = [&](const char* name, std::complex<long double> half, std::complex<long double> full) {
+            const long double h = response::MagnitudeDb(half), f = response::MagnitudeDb(full);
+            if (std::max(h, f) > -40) {
+                EXPECT_NEAR(static_cast<double>(h), static_cast<double>(f), 0.15)
+                    << name << " at " << static_cast<double>(curve[i].frequencyMHz) << " MHz";
+            }
+        };
+        near("|S21|", curve[i].s21, whole[i].s21);
+        near("|S11|", curve[i].s11, whole[i].s11);
+    }
+    EXPECT_NEAR(centre, 445.18, 445.18 * 0.0002) << "the whole box's centre";
+
     EXPECT_TRUE(fs::exists(dir / "run" / "model.xml"));
     EXPECT_TRUE(fs::exists(dir / "run" / "port_ut_1"));
 

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QSignalSpy>
@@ -734,6 +736,76 @@ private slots:
         QVERIFY2(!conductorLine(QStringLiteral("designer.s2p")).contains(QStringLiteral("unloaded Q -")),
                  qPrintable(conductorLine(QStringLiteral("designer.s2p"))));
         QCOMPARE(conductorLine(QStringLiteral("designer.s2p")), conductorLine(QStringLiteral("response.s2p")));
+    }
+
+    // Under a dark palette the drawing's dimensions are drawn in its light
+    // window text, read back from the rendered view.
+    void theTopViewDrawsInThePalettesInk()
+    {
+        QPalette dark = window_->palette();
+        dark.setColor(QPalette::Window, QColor(40, 40, 40));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        window_->topView()->setPalette(dark);
+        const QImage shot = window_->topView()->grab().toImage();
+        QRectF box;
+        for (const DrawnText& t : window_->topView()->picture().texts)
+            if (t.role == QStringLiteral("box inside length"))
+                box = t.box;
+        QVERIFY(!box.isEmpty());
+        const qreal ratio = shot.devicePixelRatio();
+        int lightest = 0;
+        for (int y = int(box.top() * ratio); y < int(box.bottom() * ratio); ++y)
+            for (int x = int(box.left() * ratio); x < int(box.right() * ratio); ++x)
+                lightest = std::max(lightest, QColor(shot.pixel(x, y)).lightness());
+        QVERIFY2(lightest > 150, qPrintable(QString::number(lightest)));
+    }
+
+    // Tab walks every control and comes round again: into the tables and
+    // out of them, through the buttons.
+    void tabLeavesTheTablesAndReachesTheButtons()
+    {
+        entry("CentreFrequency")->setFocus();
+        QSet<QWidget*> reached;
+        bool table = false;
+        for (int press = 0; press < 60; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            if (now == entry("CentreFrequency"))
+                break;
+            reached.insert(now);
+            table = table || now == window_->rodTable();
+        }
+        QCOMPARE(QApplication::focusWidget(), entry("CentreFrequency"));
+        QVERIFY(table);
+        for (QPushButton* button : window_->findChildren<QPushButton*>())
+            if (button->isEnabled() && button->isVisibleTo(window_.get()))
+                QVERIFY2(reached.contains(button), qPrintable(button->text()));
+    }
+
+    // Escape and Ctrl+W close the window.
+    void closeKeysCloseTheWindow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+    }
+
+    void closeKeysCloseTheWindow()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!window_->isVisible());
+
+        farrowick::responseview::ResponseWindow response;
+        response.show();
+        response.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&response));
+        QTest::keyClick(&response, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!response.isVisible());
     }
 
     void checkButtonAsksForTheDesignShown()

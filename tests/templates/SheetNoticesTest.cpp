@@ -149,8 +149,11 @@ TEST_P(PoleSheetVerdicts, TheSheetsJudgeAsTheDesignDoes)
 {
     const PoleVerdictCase& c = GetParam();
     const poles::PoleDesign design = poles::Design(c.inputs);
-    // On a canvas: the deep box of the long design fits no paper.
-    const SheetPlan plan = PlanSheets(design, Options(), Layout::Canvas);
+    // On a canvas: the deep box of the long design fits no paper. Drills
+    // that fit the thinnest rod (1.9 mm) and the shallowest box (3 mm) here.
+    TemplateOptions options = Options();
+    options.mountingDrill = options.tuningDrill = options.connectorDrill = 1;
+    const SheetPlan plan = PlanSheets(design, options, Layout::Canvas);
     EXPECT_EQ(plan.notValid, c.notValid);
     const std::string notices = farrowick::templates::SheetNotices(plan);
     EXPECT_EQ(notices.rfind(c.verdict, 0), 0u) << notices;

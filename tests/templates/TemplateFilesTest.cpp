@@ -15,6 +15,7 @@
 
 #include "geometry/FilterGeometry.h"
 #include "poles/PoleDesign.h"
+#include "numbers/FixedText.h"
 #include "templates/SheetPlan.h"
 #include "templates/TemplateWriter.h"
 #include "support/ChildProcess.h"
@@ -186,6 +187,38 @@ TEST(PdfSheets, InchesReachEveryDimension)
     EXPECT_EQ(text.out.find("13.34"), std::string::npos) << text.out;
 }
 
+// Each T hole carries its screw's note, on the PDF's wall sheets (read back
+// as text) and in the DXF; a hole without a note, or with the screws out,
+// none.
+TEST(ScrewNotes, BesideEveryTuningHoleInPdfAndDxf)
+{
+    farrowick::testing::TempDirectory directory;
+    TemplateOptions options = Options();
+    options.screws = {{1, "M6", 3.17L, -3.76}, {2, "M6", 4.38L, -3.2}, {3, "M6", 4.39L, -3.21}, {4, "M6", 3.16L, -3.75}};
+    const FilterDesign design = designs::Computed(435, 8, 19.05L, 9.52L);
+    const std::string pdf = directory / "set.pdf", dxf = directory / "set.dxf";
+    WriteTemplates(pdf, Format::Pdf, design, options);
+    WriteTemplates(dxf, Format::Dxf, design, options);
+    const std::string drawing = ReadWhole(dxf);
+    std::string sheets;
+    for (const char* page : {"2", "3"}) {  // the bottom and top walls
+        const farrowick::testing::ProcessResult text =
+            farrowick::testing::RunProcess(FARROWICK_PDFTOTEXT, {"-f", page, "-l", page, pdf, "-"});
+        ASSERT_EQ(text.exitCode, 0) << text.err;
+        sheets += text.out;
+    }
+    for (const ScrewNote& note : options.screws) {
+        const std::string depth = "M6, " + LengthWithUnit(note.depthMm, options) + " in";
+        const std::string turn = FixedText(note.mhzPerTurn, 2) + " MHz/turn";
+        for (const std::string& part : {depth, turn}) {
+            EXPECT_NE(sheets.find(part), std::string::npos) << part << "\n" << sheets;
+            EXPECT_NE(drawing.find(part), std::string::npos) << part;
+        }
+    }
+    WriteTemplates(dxf, Format::Dxf, design, Options());
+    EXPECT_EQ(ReadWhole(dxf).find("MHz/turn"), std::string::npos);
+}
+
 // The mirror trap: each wall sheet's left end carries a corner letter, and
 // the assembly sheet puts the letters at the box's corners. A hole that is
 // near the left end on the sheet must be near that corner in the assembly.
@@ -283,6 +316,15 @@ TemplateOptions WithDrill(long double mounting)
     return options;
 }
 
+TemplateOptions WithDrills(long double mounting, long double tuning, long double connector)
+{
+    TemplateOptions options = Options();
+    options.mountingDrill = mounting;
+    options.tuningDrill = tuning;
+    options.connectorDrill = connector;
+    return options;
+}
+
 FilterDesign Default() { return designs::Computed(435, 8, 19.05L, 9.52L); }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -290,6 +332,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"RodsTouch", designs::Computed(435, 233, 19.05L, 9.52L), Options(), "set.pdf", false, "touch or cross"},
         Refusal{"DrillOfZero", Default(), WithDrill(0), "set.dxf", false, "drill"},
+        // A hole no smaller than the 19.05 mm wall it goes through, or than the 9.52 mm rod it holds.
+        Refusal{"MountingDrillWiderThanTheWall", Default(), WithDrills(32, 5, 60), "set.svg", false,
+                "The mounting screw drill (32.00 mm) must be smaller than the wall it goes through, as wide as the "
+                "box is deep (19.05 mm)"},
+        Refusal{"MountingDrillWiderThanTheRod", Default(), WithDrill(9.6L), "set.pdf", false,
+                "The mounting screw drill (9.60 mm) must be smaller than the rod it holds (rod 1, 9.52 mm)"},
+        Refusal{"TuningDrillAsWideAsTheWall", Default(), WithDrills(3.2L, 19.05L, 6.5L), "set.dxf", false,
+                "The tuning screw drill (19.05 mm) must be smaller"},
+        Refusal{"ConnectorDrillWiderThanTheWall", Default(), WithDrills(3.2L, 5, 60), "set.dxf", false,
+                "The connector drill (60.00 mm) must be smaller"},
         Refusal{"WallThickerThanSense", Default(), Options(Units::Millimetres, 500), "set.svg", false,
                 "wall thickness"},
         // The finished file cannot replace a directory: the temporary one goes too.

@@ -100,6 +100,25 @@ private slots:
         form.reset();
     }
 
+    // Under a dark scheme the frequency entry keeps the scheme's button face
+    // behind the scheme's window text, not white text on a light face.
+    void frequencyEntryReadsUnderADarkScheme()
+    {
+        QPalette dark = form->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            dark.setColor(group, QPalette::Button, QColor(53, 53, 53));
+            dark.setColor(group, QPalette::Window, QColor(53, 53, 53));
+            dark.setColor(group, QPalette::WindowText, Qt::white);
+            dark.setColor(group, QPalette::Text, Qt::white);
+            dark.setColor(group, QPalette::Base, QColor(42, 42, 42));
+        }
+        form->setPalette(dark);
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            QCOMPARE(ui().PBNumEdit1->palette().color(group, QPalette::Base), QColor(53, 53, 53));
+            QCOMPARE(ui().PBNumEdit1->palette().color(group, QPalette::Text), QColor(Qt::white));
+        }
+    }
+
     void startupShowsTheDefaultDesignAtTheFirstPaint_data()
     {
         QTest::addColumn<QString>("field");
