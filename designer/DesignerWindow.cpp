@@ -38,6 +38,7 @@
 #include "designer/NumberEntry.h"
 #include "designer/TemplateFileDialog.h"
 #include "designer/TopView.h"
+#include "designer/TuneWindow.h"
 #include "numbers/NumberText.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/SaveFileDialog.h"
@@ -298,8 +299,18 @@ void DesignerWindow::buildControls()
     runNote_->setObjectName(QStringLiteral("RunNote"));
     runNote_->setWordWrap(true);
     runNote_->hide();
+    tune_ = new QPushButton(tr("Tune from &Measurement\u2026"), this);
+    tune_->setToolTip(tr("Open the analyser's Touchstone file of the filter as built: which screw to turn, "
+                         "which way and how far; the file is watched, so each new measurement saved over it "
+                         "updates the advice"));
+    connect(tune_, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, tr("Tune from Measurement"), QString(),
+                                                          tr("Touchstone files (*.s2p *.s1p);;All files (*)"));
+        if (!path.isEmpty())
+            openTuning(path);
+    });
     auto* close = new QPushButton(tr("Close"), this);
-    for (QPushButton* button : {saveTemplate_, saveTouchstone_, check_, confirm_, summary_, close})
+    for (QPushButton* button : {saveTemplate_, saveTouchstone_, check_, confirm_, summary_, tune_, close})
         button->setAccessibleName(button->text().remove(QLatin1Char('&')).remove(QChar(0x2026)));
     connect(saveTemplate_, &QPushButton::clicked, this, &DesignerWindow::askAndSaveTemplate);
     connect(saveTouchstone_, &QPushButton::clicked, this, &DesignerWindow::askAndSaveTouchstone);
@@ -378,6 +389,7 @@ QWidget* DesignerWindow::buildCorrectionRow()
     correctionState_->setAccessibleName(tr("Correction"));
     line->addWidget(useCorrected_);
     line->addWidget(correctionState_, 1);
+    line->addWidget(tune_);
 
     correctionWorker_.setMaxThreadCount(1);
     correctionDelay_ = new QTimer(this);
@@ -688,6 +700,7 @@ void DesignerWindow::showOutputs()
     saveTouchstone_->setEnabled(curve_.has_value());
     check_->setEnabled(have);
     confirm_->setEnabled(have);
+    tune_->setEnabled(have);
 }
 
 void DesignerWindow::showTables()
@@ -808,6 +821,30 @@ asdrawn::AsDrawnModel DesignerWindow::correctedModel(long double conductivity) c
                                  confirmed ? confirmed->calibration : asdrawn::Calibration{});
 }
 
+TuneWindow* DesignerWindow::openTuning(const QString& path)
+{
+    if (tuneWindow_ == nullptr)
+        tuneWindow_ = new TuneWindow(this);
+    try {
+        geometry::FilterGeometry layout =
+            correctedInUse() ? correction::GeometryOf(design_, *correctedSet()) : geometry::BuildGeometry(design_);
+        if (correctedInUse() && correction_ && correction_->screws) {
+            geometry::ScrewSetting screws;
+            for (const asdrawn::ScrewTuning& rod : correction_->screws->rods)
+                screws.depths.push_back(static_cast<long double>(rod.depthMm));
+            geometry::FitScrews(layout, screws);
+        }
+        tuneWindow_->setDrawing(design_.inputs, layout, chosenMetal().conductivity);
+    } catch (const std::exception& error) {
+        QMessageBox::warning(this, tr("Tune from Measurement"), tr("The filter cannot be drawn: %1").arg(Q(error.what())));
+        return tuneWindow_;
+    }
+    tuneWindow_->openMeasurement(path);
+    tuneWindow_->show();
+    tuneWindow_->raise();
+    return tuneWindow_;
+}
+
 void DesignerWindow::recomputeAsDrawn()
 {
     asDrawn_.reset();
@@ -903,7 +940,10 @@ void DesignerWindow::startCorrection()
         std::optional<correction::Correction> result;
         QString problem;
         try {
-            result = correction::Correct(design);
+            // As the calculator corrects: the screws at their nominal depths.
+            correction::CorrectionOptions options;
+            options.screws = correction::kBuildersScrews;
+            result = correction::Correct(design, options);
         } catch (const std::exception& error) {
             problem = Q(error.what());
         }
@@ -938,8 +978,8 @@ void DesignerWindow::finishCorrection(int generation, const poles::PoleInputs& i
 void DesignerWindow::showTopView()
 {
     if (const correction::Dimensions* cut = correctedSet())
-        topView_->setDesign(correction::CorrectedDesign(design_, *cut), separator_,
-                            poles::Millimetres::Hundredths);
+        topView_->setDesign(correction::CorrectedDesign(design_, *cut), separator_, poles::Millimetres::Hundredths,
+                            cut->screws ? cut->screws->depths : std::vector<long double>{});
     else
         topView_->setDesign(design_, separator_, poles::Millimetres::Hundredths);
 }

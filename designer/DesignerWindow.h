@@ -35,6 +35,7 @@ namespace farrowick::designer {
 class AsBuiltPanel;
 class NumberEntry;
 class TopView;
+class TuneWindow;
 
 // The non-modal Filter Designer: any number of poles, Butterworth or
 // Chebyshev, with every dimension in a table and on a drawing to scale, the
@@ -92,6 +93,10 @@ public:
     // with the shortfall where it misses its targets.
     QString saveDrillingTemplate(const QString& path);
     QString saveTouchstone(const QString& path);
+
+    // "Tune from Measurement…" on this file: the tuning window, fitted to the
+    // drawing on show (the corrected one where it is in use) in its metal.
+    TuneWindow* openTuning(const QString& path);
 
     // Writes the state to the store (also on closing and at the end).
     bool saveState() const;
@@ -204,6 +209,8 @@ private:
     QPushButton* check_ = nullptr;
     QPushButton* confirm_ = nullptr;
     QPushButton* summary_ = nullptr;
+    QPushButton* tune_ = nullptr;
+    TuneWindow* tuneWindow_ = nullptr;
     QLabel* runNote_ = nullptr;
     std::optional<LastRun> lastRun_;
     bool updating_ = false;  // controls being set from a design: no recomputation per control

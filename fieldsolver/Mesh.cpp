@@ -115,6 +115,9 @@ bool SymmetricInDepth(const geometry::FilterGeometry& g)
         if (std::fabs(rod.z - mid) > kTolerance) return false;
     for (const geometry::Tap& tap : g.taps)
         if (std::fabs(tap.z - mid) > kTolerance) return false;
+    // Screws come through the end walls along the rods, at the rods' depth.
+    for (const geometry::TuningScrew& screw : g.screws)
+        if (std::fabs(screw.z - mid) > kTolerance) return false;
     return true;
 }
 

@@ -93,7 +93,7 @@ std::vector<ScrewSolid> ScrewSolids(const geometry::FilterGeometry& g, double ro
 double AlignedCell(double radius, double cell);
 
 // Whether the filter is its own mirror image in its mid-plane through the
-// depth: every rod and tap centred between the covers.
+// depth: every rod, tap and tuning screw centred between the covers.
 bool SymmetricInDepth(const geometry::FilterGeometry& g);
 
 // A graded mesh: fine across the rods, at the open ends and at the taps,
