@@ -187,7 +187,7 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 try {
                     options.screws = ScrewNotes(chosen);
                 } catch (const geometry::GeometryError& error) {
-                    streams.err << "farrowick-calc: the filter cannot be drawn: " << error.what() << '\n';
+                    ReportLine(streams.err, "the filter cannot be drawn: ", error.what());
                     return kExitFault;
                 }
 
