@@ -940,7 +940,10 @@ void DesignerWindow::startCorrection()
         std::optional<correction::Correction> result;
         QString problem;
         try {
-            result = correction::Correct(design);
+            // As the calculator corrects: the screws at their nominal depths.
+            correction::CorrectionOptions options;
+            options.screws = correction::kBuildersScrews;
+            result = correction::Correct(design, options);
         } catch (const std::exception& error) {
             problem = Q(error.what());
         }
@@ -975,8 +978,8 @@ void DesignerWindow::finishCorrection(int generation, const poles::PoleInputs& i
 void DesignerWindow::showTopView()
 {
     if (const correction::Dimensions* cut = correctedSet())
-        topView_->setDesign(correction::CorrectedDesign(design_, *cut), separator_,
-                            poles::Millimetres::Hundredths);
+        topView_->setDesign(correction::CorrectedDesign(design_, *cut), separator_, poles::Millimetres::Hundredths,
+                            cut->screws ? cut->screws->depths : std::vector<long double>{});
     else
         topView_->setDesign(design_, separator_, poles::Millimetres::Hundredths);
 }

@@ -88,7 +88,8 @@ void AddVerticalDimension(TopViewPicture& picture, Placer& placer, double x, dou
     placer.Place(text, role, AlongVertical(x, std::min(y0, y1), std::max(y0, y1), size));
 }
 
-void DrawBox(TopViewPicture& picture, const poles::PoleDesign& design, const Frame& f)
+void DrawBox(TopViewPicture& picture, const poles::PoleDesign& design, const Frame& f,
+             const std::vector<long double>& screwDepths)
 {
     const QRectF in = f.inside;
     picture.walls = {
@@ -105,8 +106,13 @@ void DrawBox(TopViewPicture& picture, const poles::PoleDesign& design, const Fra
         const double ground = fromBottom ? in.bottom() : in.top();
         const double open = fromBottom ? f.Y(rod.length) : f.Y(design.quarterWave - rod.length);
         picture.rods.push_back(QRectF(QPointF(x - d / 2, std::min(ground, open)), QPointF(x + d / 2, std::max(ground, open))));
-        // The tuning screw faces the open end, halfway into the gap.
-        const double gapMiddle = fromBottom ? (open + in.top()) / 2 : (open + in.bottom()) / 2;
+        // The tuning screw faces the open end, at its depth (halfway into the
+        // gap where none is given).
+        const std::size_t i = static_cast<std::size_t>(rod.number - 1);
+        const bool known = screwDepths.size() == 1 || i < screwDepths.size();
+        const double depth = known ? static_cast<double>(screwDepths.size() == 1 ? screwDepths[0] : screwDepths[i]) * f.scale : 0;
+        const double gapMiddle = known ? (fromBottom ? in.top() + depth : in.bottom() - depth)
+                                       : (fromBottom ? (open + in.top()) / 2 : (open + in.bottom()) / 2);
         const double head = fromBottom ? in.top() - kWall - kScrewOut : in.bottom() + kWall + kScrewOut;
         const QRectF body(QPointF(x - screw / 2, std::min(head, gapMiddle)), QPointF(x + screw / 2, std::max(head, gapMiddle)));
         picture.screws.push_back(body);
@@ -188,7 +194,7 @@ void DimensionBelow(TopViewPicture& picture, Placer& placer, const poles::PoleDe
 }  // namespace
 
 TopViewPicture LayOutTopView(const poles::PoleDesign& design, const QRectF& area, const QFont& font, char separator,
-                             poles::Millimetres rule)
+                             poles::Millimetres rule, const std::vector<long double>& screwDepths)
 {
     TopViewPicture picture;
     if (!design.validity.HasDimensions()) {
@@ -245,7 +251,7 @@ TopViewPicture LayOutTopView(const poles::PoleDesign& design, const QRectF& area
     picture.scale = scale;
     picture.inside = f.inside;
 
-    DrawBox(picture, design, f);
+    DrawBox(picture, design, f, screwDepths);
     Placer placer(picture, area);
     // Rod numbers at the grounded ends, inside the rods where they fit.
     for (std::size_t i = 0; i < design.rods.size(); ++i) {
@@ -357,9 +363,11 @@ TopView::TopView(QWidget* parent) : QWidget(parent)
     setAccessibleName(tr("Top view of the filter, to scale"));
 }
 
-void TopView::setDesign(const poles::PoleDesign& design, char separator, poles::Millimetres rule)
+void TopView::setDesign(const poles::PoleDesign& design, char separator, poles::Millimetres rule,
+                        std::vector<long double> screwDepths)
 {
     design_ = design;
+    screwDepths_ = std::move(screwDepths);
     separator_ = separator;
     rule_ = rule;
     layOut();
@@ -368,7 +376,7 @@ void TopView::setDesign(const poles::PoleDesign& design, char separator, poles::
 
 void TopView::layOut()
 {
-    picture_ = LayOutTopView(design_, QRectF(rect()).adjusted(4, 4, -4, -4), font(), separator_, rule_);
+    picture_ = LayOutTopView(design_, QRectF(rect()).adjusted(4, 4, -4, -4), font(), separator_, rule_, screwDepths_);
     QStringList described;
     for (const DrawnText& text : picture_.texts)
         if (!text.role.startsWith(QLatin1String("rod ")) || text.role.endsWith(QLatin1String("length")))

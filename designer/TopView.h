@@ -7,6 +7,7 @@
 #include <QString>
 #include <QColor>
 #include <QWidget>
+
 #include <vector>
 
 #include "poles/PoleDesign.h"
@@ -42,8 +43,11 @@ struct TopViewPicture {
 
 // Lays the drawing out in `area` with texts in `font`: the largest scale at
 // which the box and every dimension fit, each text placed clear of the others.
+// Each tuning screw reaches its depth (screwDepths: one for all or one per
+// rod, mm), or halfway into its gap where none is given.
 TopViewPicture LayOutTopView(const poles::PoleDesign& design, const QRectF& area, const QFont& font,
-                             char decimalSeparator, poles::Millimetres rule = poles::Millimetres::WindowRule);
+                             char decimalSeparator, poles::Millimetres rule = poles::Millimetres::WindowRule,
+                             const std::vector<long double>& screwDepths = {});
 
 // The main window's colours: grey walls, teal rods and screws, black lines.
 // Lines and texts in `ink` (the palette's window text on screen) over the
@@ -59,7 +63,8 @@ public:
     explicit TopView(QWidget* parent = nullptr);
 
     void setDesign(const poles::PoleDesign& design, char decimalSeparator,
-                   poles::Millimetres rule = poles::Millimetres::WindowRule);
+                   poles::Millimetres rule = poles::Millimetres::WindowRule,
+                   std::vector<long double> screwDepths = {});
     const TopViewPicture& picture() const { return picture_; }
 
 protected:
@@ -72,6 +77,7 @@ private:
     poles::PoleDesign design_;
     char separator_ = '.';
     poles::Millimetres rule_ = poles::Millimetres::WindowRule;
+    std::vector<long double> screwDepths_;
     TopViewPicture picture_;
 };
 

@@ -212,6 +212,27 @@ private slots:
 
     void cleanup() { window_.reset(); }
 
+    // Each screw reaches its own depth into the box from the wall it passes
+    // through, to scale; without depths, halfway into its gap.
+    void topViewDrawsEachScrewAtItsDepth()
+    {
+        const farrowick::poles::PoleDesign design = farrowick::poles::Design(farrowick::poles::DefaultInputs());
+        const std::vector<long double> depths{1, 2, 3, 4};
+        const auto picture = farrowick::designer::LayOutTopView(design, QRectF(0, 0, 800, 600), QFont(), '.',
+                                                               Millimetres::Hundredths, depths);
+        QCOMPARE(static_cast<int>(picture.screws.size()), 4);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const QRectF& screw = picture.screws[i];
+            const bool fromTop = i % 2 == 0;  // rods 1 and 3 grounded in the bottom wall
+            const double tip = fromTop ? screw.bottom() : screw.top();
+            const double wall = fromTop ? picture.inside.top() : picture.inside.bottom();
+            QVERIFY(std::abs(std::abs(tip - wall) - double(depths[i]) * picture.scale) < 1e-6);
+        }
+        const auto halfway = farrowick::designer::LayOutTopView(design, QRectF(0, 0, 800, 600), QFont(), '.');
+        const double gap = double(design.quarterWave - design.rods[0].length) * halfway.scale;
+        QVERIFY(std::abs(halfway.screws[0].bottom() - halfway.inside.top() - gap / 2) < 1e-6);
+    }
+
     // Without a store the designer shows the main window's default design,
     // every length to the hundredth it has where the main window rounds to
     // four digits: 172.29 mm, not "172.30".
