@@ -23,7 +23,7 @@ using Json = nlohmann::ordered_json;
 using namespace farrowick::builtfilter;
 
 constexpr const char* kDescription =
-    "Where the built filter lies at other temperatures: the box's and the rods'\n"
+    "Follows the design's band over temperature: the box's and the rods'\n"
     "metals grow each by its own expansion, and the filter as drawn is solved at\n"
     "each temperature.";
 

@@ -22,9 +22,9 @@ using Json = nlohmann::ordered_json;
 using namespace farrowick::builtfilter;
 
 constexpr const char* kDescription =
-    "How much power the built filter takes: each rod's open-end voltage and the\n"
-    "field in its gap at 1 W, the loss in each rod and the box, and the input\n"
-    "power at which the air breaks down.";
+    "Finds the power the design takes before the air in its gaps breaks down:\n"
+    "each rod's open-end voltage and the field in its gap at 1 W, the loss in\n"
+    "each rod and the box, and the input power at which the air breaks down.";
 
 constexpr const char* kFooter =
     "The as-drawn network (with the rods' metal's loss) is driven with 1 W from a\n"

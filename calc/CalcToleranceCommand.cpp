@@ -25,7 +25,7 @@ using Json = nlohmann::ordered_json;
 using namespace farrowick::builtfilter;
 
 constexpr const char* kDescription =
-    "How many filters cut to a tolerance come out right: a Monte Carlo run of the\n"
+    "Cuts the design many times within its tolerance: a Monte Carlo run of the\n"
     "filter as drawn, every dimension the builder cuts drawn within its\n"
     "tolerance, the yield before and after tuning and each dimension's share.";
 

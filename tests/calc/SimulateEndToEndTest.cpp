@@ -71,13 +71,18 @@ TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
     // Energy: perfect conductors lose nothing. Before the cut-off ringing was
     // extended the sum reached 1.10, and before the port's probes measured its
     // own edges and the probes' ringing was fitted together, 1.02 to 1.04.
-    long double worst = 0;
+    // The summary checks the sum as solved; the file is passive whatever it was.
+    long double fileWorst = 0;
     for (const response::SParameterSample& s : curve)
-        worst = std::max(worst, std::norm(s.s11) + std::norm(s.s21));
-    EXPECT_LE(worst, 1.005L);
+        fileWorst = std::max(fileWorst, std::norm(s.s11) + std::norm(s.s21));
+    EXPECT_LE(fileWorst, 1.0L);
     EXPECT_NE(result.out.find("(passed: at most 1.005"), std::string::npos) << result.out;
     EXPECT_GE(Figure(result.out, "Insertion loss:"), 0);
-    EXPECT_NEAR(Figure(result.out, "|S11|^2 + |S21|^2 at most "), static_cast<double>(worst), 1e-4);
+    const double worst = Figure(result.out, "|S11|^2 + |S21|^2 at most ");
+    EXPECT_LE(worst, 1.005);
+    if (worst > 1.0001) {
+        EXPECT_NE(text.find("! Made passive: "), std::string::npos) << text.substr(0, 600);
+    }
 
     // The low skirt falls steadily, with no ripple from a cut run, from the
     // -3 dB edge to below -60 dB.
@@ -109,15 +114,15 @@ TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
     }
     EXPECT_NEAR(centre, 445.18, 445.18 * 0.0002) << "the whole box's centre";
 
-    EXPECT_TRUE(fs::exists(dir / "run" / "model.xml"));
-    EXPECT_TRUE(fs::exists(dir / "run" / "port_ut_1"));
+    EXPECT_TRUE(fs::exists(dir / "run" / "mesh-1" / "model.xml"));
+    EXPECT_TRUE(fs::exists(dir / "run" / "mesh-1" / "port_ut_1"));
 
     // The same figures as JSON, from the kept probes played back by a stand-in
     // for the solver (no second run).
     const fs::path replay = dir / "replay-openEMS";
     {
         std::ofstream script(replay);
-        script << "#!/bin/sh\ncp '" << (dir / "run").string() << "'/port_* .\n";
+        script << "#!/bin/sh\ncp '" << (dir / "run" / "mesh-1").string() << "'/port_* .\n";
     }
     fs::permissions(replay, fs::perms::owner_all);
     ProcessOptions options;
@@ -125,7 +130,7 @@ TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
     const ProcessResult json = RunProcess(FARROWICK_CALC_PATH, {"simulate", "--json"}, options);
     ASSERT_EQ(json.exitCode, 0) << json.err;
     const nlohmann::json figures = nlohmann::json::parse(json.out);
-    EXPECT_NEAR(figures["powerSum"]["worst"].get<double>(), static_cast<double>(worst), 1e-4);
+    EXPECT_NEAR(figures["powerSum"]["worst"].get<double>(), worst, 1e-4);
     EXPECT_EQ(figures["powerSum"]["limit"].get<double>(), 1.005);
     EXPECT_TRUE(figures["powerSum"]["passed"].get<bool>());
     EXPECT_NEAR(figures["centreMHz"].get<double>(), centre, 0.01);
