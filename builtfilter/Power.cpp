@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "asdrawn/AsDrawnModel.h"
+#include "numbers/PhysicalConstants.h"
 
 namespace farrowick::builtfilter {
 namespace {
@@ -75,7 +76,7 @@ double OpenEndCapacitance(const asdrawn::LineRod& rod)
 
 double SkinDepthMm(double frequencyHz, double conductivity)
 {
-    return 1000 / std::sqrt(kPi * frequencyHz * asdrawn::kVacuumPermeability * conductivity);
+    return 1000 * numbers::SkinDepth(frequencyHz, conductivity);
 }
 
 // dL' = (C_r^-1 - C^-1) / c0^2 for each conductor receded alone by
