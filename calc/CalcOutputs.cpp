@@ -42,6 +42,11 @@ std::optional<std::string> OutputFileProblem(const std::string& option, const st
 std::optional<std::string> OutputAndPlotProblem(const std::optional<std::string>& output,
                                                 const std::optional<std::string>& plot)
 {
+    // "-" is standard output to many programs; here it would be a file of that name.
+    if (output && *output == "-")
+        return "-o - names no file: leave -o out to write to standard output";
+    if (plot && *plot == "-")
+        return "--plot - names no file: a chart goes into a .png, .svg or .pdf file";
     if (!plot)
         return std::nullopt;
     if (std::optional<std::string> problem = PlotNameProblem(*plot))

@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
 #include <iterator>
 #include <variant>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -98,6 +100,8 @@ std::string Touchstone(const CheckResult& r, const SimulateOptions& o)
         "only port 1 driven"};
     if (o.correction)
         comments.push_back(*o.correction);
+    if (!r.tuningFailure.empty())
+        comments.push_back("partial: " + r.tuningFailure + "; the design's rod length as simulated");
     return response::PassiveTouchstoneText(r.Finest().curve, comments);
 }
 
@@ -216,6 +220,13 @@ std::optional<UsageError> OptionsProblem(SimulateOptions& o, bool corrected)
         return UsageError{"-o needs a file name"};
     if (std::optional<std::string> problem = OutputAndPlotProblem(o.touchstone, o.plot))
         return UsageError{*problem};
+    // response -o x.csv writes CSV; this one writes Touchstone only, and says
+    // so (a folder's name is refused for being a folder).
+    std::error_code error;
+    if (o.touchstone && CurveFormatOfName(*o.touchstone) != "touchstone" &&
+        !std::filesystem::is_directory(*o.touchstone, error))
+        return UsageError{"-o writes the simulated curve as Touchstone: its name must end in .s2p, got " +
+                          Quoted(*o.touchstone)};
     if (o.tune && corrected)
         return UsageError{"--tune sets one length for every rod, and --corrected gives each its own: give one"};
     return std::nullopt;
@@ -315,6 +326,8 @@ void PrintSummary(const CheckResult& r, const poles::PoleDesign& design, const S
             out << "Tuned rod length:       " << Fixed(*r.tunedRodLength, 2) << " mm (design "
                 << Fixed(static_cast<double>(design.rodLength), 2) << " mm); use farrowick-calc template --rod-length "
                 << FixedText(*r.tunedRodLength, 2) << "\n";
+        else if (!r.tuningFailure.empty())
+            out << "Tuned rod length:       not found: " << r.tuningFailure << "\n";
         else
             out << "Tuned rod length:       not found within 0.2 % in " << r.tuning.size() << " runs\n";
     }
@@ -366,6 +379,8 @@ nlohmann::ordered_json SummaryJson(const CheckResult& r, const poles::PoleDesign
         for (const TuningStep& t : r.tuning) steps.push_back({{"rodLengthMm", t.rodLength}, {"centreMHz", t.centreMHz}});
         json["tuning"] = steps;
         json["tunedRodLengthMm"] = r.tunedRodLength ? Json(*r.tunedRodLength) : Json(nullptr);
+        if (!r.tuningFailure.empty())
+            json["tuningFailure"] = r.tuningFailure;
     }
     json["designRodLengthMm"] = static_cast<double>(design.rodLength);
     // The summary's sentence on the corrected dimensions, word for word.
@@ -421,6 +436,9 @@ std::variant<int, CheckResult> RunSolver(const poles::PoleDesign& design, CheckO
     } catch (const SolverCancelled& e) {
         show.Finish();
         return Fail(err, "cancelled: the solver was stopped and its scratch folder removed", kExitCancelled);
+    } catch (const std::bad_alloc&) {
+        show.Finish();
+        throw;  // "out of memory", from the top
     } catch (const std::exception& e) {
         show.Finish();
         return Fail(err, e.what(), kExitSolverFailed);
@@ -460,10 +478,19 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design,
     }
     if (o.touchstone && !WriteWhole(*o.touchstone, Touchstone(r, o), err)) code = kExitFault;
     if (o.plot) {
-        if (const std::optional<std::string> problem = SaveResponsePlot(Chart(r, design, screws, *o.plot))) {
+        ResponsePlot chart = Chart(r, design, screws, *o.plot);
+        if (!r.tuningFailure.empty())
+            chart.title += ", tuning partial";
+        if (const std::optional<std::string> problem = SaveResponsePlot(chart)) {
             ReportLine(err, *problem);
             code = kExitFault;
         }
+    }
+    // The runs before the failed one took as long: they are reported above.
+    if (!r.tuningFailure.empty()) {
+        ReportLine(err, r.tuningFailure, "; the runs before it are reported",
+                   o.touchstone || o.plot ? " and the files written, marked partial" : "");
+        return r.tuningCancelled ? kExitCancelled : kExitSolverFailed;
     }
     return code;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <new>
 #include <filesystem>
 #include <exception>
 #include <mutex>
@@ -355,8 +356,21 @@ CheckResult CheckDesign(const poles::PoleDesign& design, const CheckOptions& opt
             }
             const std::string stage = "tuning run " + std::to_string(result.tuning.size() + 1) + " of at most " +
                                       std::to_string(kTuneRuns) + " (rod " + FixedText(next, 2) + " mm)";
-            const MeshRun run = RunOnce(design, next, cell, stage, options);
-            result.tuning.push_back({next, run.band->centreMHz});
+            // The runs before took as long: a failure here ends the tuning, not the check.
+            const std::string number = "tuning run " + std::to_string(result.tuning.size() + 1);
+            try {
+                const MeshRun run = RunOnce(design, next, cell, stage, options);
+                result.tuning.push_back({next, run.band->centreMHz});
+            } catch (const SolverCancelled&) {
+                result.tuningFailure = number + " was stopped";
+                result.tuningCancelled = true;
+                break;
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& error) {
+                result.tuningFailure = number + " failed: " + error.what();
+                break;
+            }
         }
         if (close(result.tuning.back())) result.tunedRodLength = result.tuning.back().rodLength;
     }

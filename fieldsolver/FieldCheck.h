@@ -88,6 +88,10 @@ struct CheckResult {
     std::optional<Extrapolation> centre, width;
     std::vector<TuningStep> tuning;        // the solver runs of --tune, first one the design's rod
     std::optional<double> tunedRodLength;  // within the tolerance
+    // A tuning run that failed or was stopped ("tuning run 3 failed: ..."):
+    // the runs before it stand; empty for none.
+    std::string tuningFailure;
+    bool tuningCancelled = false;          // it was stopped on request
     response::Conductor metal;             // as CheckOptions'
     std::optional<MetalLoss> loss;         // of the finest run, for a lossy metal
     const MeshRun& Finest() const { return runs.back(); }

@@ -231,6 +231,59 @@ TEST(SimulateSolver, BandwidthIsSetBesideTheDesignsHalfPowerBand)
     }
 }
 
+// simulate --tune whose later run fails, is killed or is stopped: the runs
+// before it are reported, the curve (the design's rod) written and marked
+// partial, and the exit status is the failed run's.
+struct TuneCase {
+    const char* name;
+    int failingRun;          // the stand-in's run that does not finish
+    std::string behaviour;   // what it does then
+    bool interrupt;          // Ctrl-C once that run has started
+    int exitCode;
+    std::string failure;     // the message's start
+};
+
+class SimulateTune : public ::testing::TestWithParam<TuneCase> {};
+
+TEST_P(SimulateTune, ReportsTheRunsBeforeTheFailedOne)
+{
+    const TuneCase& c = GetParam();
+    TempDirectory temp;
+    const fs::path& dir = temp.path();
+    fs::create_directories(dir / "tmp");
+    const std::string solver = (dir / "fake-openEMS").string();
+    std::ofstream(solver) << "#!/bin/sh\nn=$(($(cat \"$0.runs\" 2>/dev/null || echo 0) + 1)); echo $n > \"$0.runs\"\n"
+                          << "if [ $n -eq " << c.failingRun << " ]; then touch \"$0.failing\"; " << c.behaviour
+                          << "; fi\ncp '" FARROWICK_FIELDSOLVER_DATA "/copper-draft/'port_* .\n";
+    ::chmod(solver.c_str(), 0755);
+    ProcessOptions options;
+    options.environment = {{"FARROWICK_OPENEMS", solver}, {"TMPDIR", (dir / "tmp").string()}};
+    if (c.interrupt)
+        options.interruptOnceExists = solver + ".failing";
+    const std::string output = (dir / "out.s2p").string();
+    const ProcessResult result = RunProcess(CalcPath(), {"simulate", "--tune", "-o", output}, options);
+
+    EXPECT_EQ(result.exitCode, c.exitCode) << "signal " << result.signal << "\n" << result.err;
+    for (int k = 1; k < c.failingRun; ++k)
+        EXPECT_NE(result.out.find("  tuning run " + std::to_string(k) + ": rod "), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("  tuning run " + std::to_string(c.failingRun) + ":"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Tuned rod length:       not found: " + c.failure), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("farrowick-calc: " + c.failure), std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.ends_with("; the runs before it are reported and the files written, marked partial\n"))
+        << result.err;
+    EXPECT_NE(ReadFile(output).value_or("").find("! partial: " + c.failure), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "scratch folder left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SimulateTune,
+    ::testing::Values(
+        TuneCase{"SecondRunFails", 2, "echo 'Error: out of disk' >&2; exit 1", false, 4, "tuning run 2 failed: "},
+        TuneCase{"ThirdRunIsKilled", 3, "kill -9 $$", false, 4, "tuning run 3 failed: openEMS was killed by signal 9"},
+        TuneCase{"SecondRunStoppedByCtrlC", 2, "while [ ! -f ABORT ]; do sleep 0.05; done; exit 0", true, 130,
+                 "tuning run 2 was stopped"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Without the variable, the solver is looked for on PATH.
 TEST(SimulateSolver, MissingFromPathNamesThePackage)
 {
