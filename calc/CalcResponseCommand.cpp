@@ -437,7 +437,7 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
 
     if (options.output) {
         try {
-            platform::WriteOutputFile(*options.output, text);
+            system::WriteOutputFile(*options.output, text);
         } catch (const std::runtime_error& error) {
             ReportLine(streams.err, error.what());
             return kExitFault;

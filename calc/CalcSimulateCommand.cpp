@@ -108,7 +108,7 @@ std::string Touchstone(const CheckResult& r, const SimulateOptions& o)
 bool WriteWhole(const std::string& path, const std::string& text, std::ostream& err)
 {
     try {
-        platform::WriteOutputFile(path, text);
+        system::WriteOutputFile(path, text);
         return true;
     } catch (const std::exception& e) {
         ReportLine(err, e.what());

@@ -510,6 +510,9 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"DrillNotANumber", {"-o", "{out}", "--connector-drill", "wide"}, 2, "z.pdf",
                      {"--connector-drill", "\"wide\""}},
         TemplateCase{"WallNegative", {"-o", "{out}", "--wall-thickness", "-1"}, 2, "z.pdf", {"--wall-thickness"}},
+        // Refused as the command line's fault, with the range the sheets draw.
+        TemplateCase{"WallTooThick", {"-o", "{out}", "--wall-thickness", "101"}, 2, "z.pdf",
+                     {"--wall-thickness takes 0 to 100.0 mm", "\"101\""}},
         TemplateCase{"FrequencyNotANumber", {"abc", "-o", "{out}"}, 2, "z.pdf", {"FREQUENCY", "\"abc\""}},
 
         // Designs that give no template (exit 1); nothing is left behind.
