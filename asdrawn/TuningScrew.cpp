@@ -13,7 +13,7 @@
 namespace farrowick::asdrawn {
 namespace {
 
-constexpr double kEta0Over2Pi = 59.95849160;  // ohm
+constexpr double kEta0Over2Pi = numbers::kFreeSpaceImpedance / (2 * std::numbers::pi);  // ohm
 constexpr double kFirstBesselZero = 2.404825557695773;
 
 // The solve over the estimate, scripts/asdrawn-screw-capacitance.py on

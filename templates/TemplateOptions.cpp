@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cctype>
-#include <cstdio>
 #include <string>
 #include <utility>
+
+#include "numbers/FixedText.h"
 
 namespace farrowick::templates {
 
@@ -43,9 +44,7 @@ TemplateOptions SaveOptions(std::string version, char decimalSeparator, std::opt
 
 std::string SuggestedFileName(long double centreMHz, int poles)
 {
-    char megahertz[64];
-    std::snprintf(megahertz, sizeof megahertz, "%.3f", static_cast<double>(centreMHz));
-    return "drilling-template-" + std::string(megahertz) + "MHz-" + std::to_string(poles) + "-pole.pdf";
+    return "drilling-template-" + FixedText(centreMHz, 3) + "MHz-" + std::to_string(poles) + "-pole.pdf";
 }
 
 Paper DefaultPaper()

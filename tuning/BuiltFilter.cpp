@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "asdrawn/TuningScrew.h"
+#include "numbers/GoldenSection.h"
 
 namespace farrowick::tuning {
 namespace {
@@ -50,12 +51,8 @@ double PeakOf(const asdrawn::CoupledLineNetwork& network, double a, double b)
     for (int i = 0; i <= kScan; ++i)
         if (GroupDelayQ(network, a + step * i) > GroupDelayQ(network, best))
             best = a + step * i;
-    double lo = best - step, hi = best + step;
-    for (int i = 0; i < 40; ++i) {
-        const double m1 = lo + (hi - lo) * 0.381966, m2 = hi - (hi - lo) * 0.381966;
-        (GroupDelayQ(network, m1) > GroupDelayQ(network, m2) ? hi : lo) = GroupDelayQ(network, m1) > GroupDelayQ(network, m2) ? m2 : m1;
-    }
-    return GroupDelayQ(network, (lo + hi) / 2);
+    const auto q = [&network](double f) { return GroupDelayQ(network, f); };
+    return q(numbers::GoldenSectionSearch(q, best - step, best + step, true, 0.0, 40));
 }
 
 }  // namespace
