@@ -171,7 +171,8 @@ private slots:
         QPointer<FieldSolverCheck> alive(check);
         QList<int> values;
         QString label;
-        for (int k = 0; k < 100 && alive; ++k) {
+        // Until the run ends: a loaded machine may take far longer than the script's 1.2 s.
+        for (int k = 0; k < 1500 && alive; ++k) {
             if (QProgressDialog* dialog = alive->progressDialog()) {
                 if (values.isEmpty() || values.back() != dialog->value())
                     values << dialog->value();

@@ -22,7 +22,8 @@ private slots:
         const poles::PoleDesign last = poles::Design(inputs);
         QSignalSpy finished(&panel, &AsBuiltPanel::finished);
         panel.setFilter(first, geometry::BuildGeometry(first));
-        QTest::qWait(400);  // the first run is on the worker now
+        QTest::qWait(400);  // the first run on the worker now, or even done: either way only the last counts
+        finished.clear();
         panel.setFilter(last, geometry::BuildGeometry(last));
         QVERIFY(panel.running());
         QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 60000);
