@@ -423,7 +423,7 @@ void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, cons
                       const std::string& output)
 {
     if (!confirmed) {
-        platform::WriteOutputFile(output, CurveFileText(output, CurveOf(design, c.corrected),
+        system::WriteOutputFile(output, CurveFileText(output, CurveOf(design, c.corrected),
                                                         {"Farrowick: the filter as drawn, corrected dimensions, lossless",
                                                          BandText(design)}));
         return;
@@ -439,8 +439,8 @@ void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, cons
         for (std::vector<std::string>* comments : {&model, &solver})
             comments->push_back(kPartialNote);
     }
-    platform::WriteOutputFile(output, CurveFileText(output, ConfirmedModelCurve(design, *confirmed), model));
-    platform::WriteOutputFile(SolverCurvePath(output),
+    system::WriteOutputFile(output, CurveFileText(output, ConfirmedModelCurve(design, *confirmed), model));
+    system::WriteOutputFile(SolverCurvePath(output),
                               CurveFileText(output, last.check.Finest().curve, solver, true));
 }
 
@@ -488,7 +488,7 @@ int WriteFiles(const poles::PoleDesign& design, const Correction& c, const std::
         if (options.output)
             WriteTouchstones(design, c, confirmed, *options.output);
         if (options.dimensions)
-            platform::WriteOutputFile(*options.dimensions, DimensionsFileText(HandedOver(c, confirmed)));
+            system::WriteOutputFile(*options.dimensions, DimensionsFileText(HandedOver(c, confirmed)));
         if (options.plot) {
             if (const std::optional<std::string> problem = SaveResponsePlot(PlotOf(design, c, confirmed, *options.plot))) {
                 ReportLine(streams.err, *problem);

@@ -371,19 +371,6 @@ BandEdge HalfPowerBand(const PoleDesign& pd)
     return pd.band.edges[0];
 }
 
-FilterDesign WindowRecord(const PoleDesign& pd)
-{
-    if (pd.inputs.poles != 4 || pd.inputs.response != Response::Butterworth || !pd.validity.HasDimensions())
-        throw std::invalid_argument("only a computed four-pole Butterworth design has the window's record");
-    FilterDesign r;
-    r.CentreFrequency = pd.inputs.centreFrequency;
-    r.Bandwidth = pd.inputs.bandwidth;
-    r.BoxDepth = pd.inputs.boxDepth;
-    r.RodDiameter = pd.rodDiameter;
-    ComputeDesign(r);
-    return r;
-}
-
 PoleDesign FromRecord(const FilterDesign& record)
 {
     PoleDesign pd;
