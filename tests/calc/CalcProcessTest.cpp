@@ -405,6 +405,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refuses("RodNegative", {"435", "8", "19.05", "-1"}, {"ROD", "\"-1\""}),
         Refuses("RodNegativeAfterDoubleDash", {"--", "435", "8", "19.05", "-1"}, {"ROD", "\"-1\""}),
         Refuses("TooManyArguments", {"435", "8", "19.05", "9.52", "7"}, {"\"7\""}),
+        // A word among too many numbers is named as what it is.
+        Refuses("WordAmongTooManyArguments", {"extra", "1", "2", "3", "4", "5"}, {"FREQUENCY", "\"extra\""}),
+        // Bytes that would reach the terminal raw are written out.
+        Refuses("SeparatorNewline", {"--decimal-separator", "\n"}, {"--decimal-separator", "got \"\\n\""}),
+        Refuses("SeparatorStrayByte", {"--decimal-separator", "\xff"}, {"--decimal-separator", "got \"\\xff\""}),
         Refuses("SeparatorOfTwoCharacters", {"--decimal-separator", "ab"}, {"--decimal-separator", "\"ab\""}),
         Refuses("SeparatorEmpty", {"--decimal-separator", ""}, {"--decimal-separator"}),
         Refuses("SeparatorDigit", {"--decimal-separator", "5"}, {"--decimal-separator", "\"5\""}),
@@ -729,6 +734,8 @@ const ResponseRunCase kLineRuns[] = {
              {"--mounting-drill", "\"0x10\""}),
     Declines("DrillAboveItsLimit", {"template", "-o", "{dir}/y.pdf", "--tuning-drill", "100.5"},
              {"--tuning-drill", "at most 100.0 mm", "\"100.5\""}),
+    Declines("WallThickerThanTheTemplatesDraw", {"template", "-o", "{dir}/y.pdf", "--wall-thickness", "1e6"},
+             {"--wall-thickness takes 0 to 100.0 mm", "\"1e6\""}),
     Declines("DrillGivenEmpty", {"template", "-o", "{dir}/y.pdf", "--connector-drill", ""}, {"--connector-drill"}),
     Writes("TemplateHelpGivesTheDrillLimits", {"help", "template"}, {"--mounting-drill", "at most 100.0)"}),
     Fails("DrillWiderThanItsWall", {"template", "-o", "{dir}/y.pdf", "--mounting-drill", "32", "--connector-drill", "60"},
