@@ -20,6 +20,8 @@ inline constexpr long double kDefaultTuningDrill = 5.0L;
 inline constexpr long double kDefaultConnectorDrill = 6.5L;
 // Every drill lies above 0 and at most this, mm.
 inline constexpr long double kMaxDrill = 100;
+// The walls are from 0 to this thick, mm.
+inline constexpr long double kMaxWallThickness = 100;
 // The longest and deepest part drawn, mm: far more than any filter above the
 // frequency guard needs (a 25 MHz design's longest wall is about 3.6 m), and
 // within what every writer carries to a hundredth of a mm (the SVG's numbers
