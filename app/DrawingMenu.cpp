@@ -55,7 +55,7 @@ private:
 void AskAndSave(TForm1& form)
 {
     const auto& d = form.design();
-    const QString name = QStringLiteral("drilling-template-%1MHz.pdf").arg(static_cast<double>(d.CentreFrequency), 0, 'f', 3);
+    const QString name = QString::fromStdString(templates::SuggestedFileName(static_cast<long double>(d.CentreFrequency), 4));
     const QString path = designer::AskTemplatePath(&form, name);
     if (path.isEmpty())
         return;
@@ -282,11 +282,8 @@ QString SaveDrillingTemplate(TForm1& form, const QString& path, QStringList* war
     } catch (const FloatingPointError& error) {
         return QObject::tr("The design cannot be computed: %1.").arg(QString::fromUtf8(error.what()));
     }
-    templates::TemplateOptions options;
-    options.paper = templates::DefaultPaper();
-    options.version = FARROWICK_VERSION;
-    options.decimalSeparator = form.decimalSeparator();
-    options.rodDiameterGiven = form.rodDiameterAsked();
+    const templates::TemplateOptions options =
+        templates::SaveOptions(FARROWICK_VERSION, form.decimalSeparator(), form.rodDiameterAsked());
     try {
         templates::WriteTemplates(QFile::encodeName(path).toStdString(), *format, design, options);
     } catch (const templates::TemplateError& error) {

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "numbers/FixedText.h"
+
 namespace farrowick::asdrawn {
 namespace {
 
@@ -37,7 +39,9 @@ void CheckSection(const CrossSection& section)
     for (std::size_t i = 0; i < section.rods.size(); ++i) {
         const SectionRod& rod = section.rods[i];
         if (!(rod.radius > 0) || !(2 * rod.radius < section.depth))
-            throw std::invalid_argument("rod " + std::to_string(i + 1) + " does not fit between the covers");
+            throw std::invalid_argument("rod " + std::to_string(i + 1) + " (" + FixedText(2 * rod.radius, 2) +
+                                        " mm) does not fit between the covers " + FixedText(section.depth, 2) +
+                                        " mm apart: it must be thinner than the box is deep");
         if (!(rod.x - rod.radius > 0) || !(rod.x + rod.radius < section.width))
             throw std::invalid_argument("rod " + std::to_string(i + 1) + " touches an end wall");
         for (std::size_t j = 0; j < i; ++j) {

@@ -72,7 +72,7 @@ int main(int argc, char** argv)
                         run.seconds, run.band->centreMHz, run.band->widthMHz, run.worstPowerSum);
             std::fflush(stdout);
             const std::string cellText = FixedText(run.rodCell, 3);
-            platform::WriteOutputFile("mesh-" + cellText + ".s2p",
+            system::WriteOutputFile("mesh-" + cellText + ".s2p",
                                       response::TouchstoneText(run.curve, {"rod cell " + cellText + " mm"}));
             centres.push_back({run.rodCell, run.band->centreMHz});
             widths.push_back({run.rodCell, run.band->widthMHz});

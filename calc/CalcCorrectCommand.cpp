@@ -67,6 +67,14 @@ constexpr const char* kFooter =
     "correction meets the targets and none comes nearer than the design's own\n"
     "dimensions, those are kept.\n"
     "\n"
+    "Tuning screws: each rod's M6 screw (--screw THREAD) is held at the depth that\n"
+    "leaves its rod 1 % of the centre upwards to the screw flush (--tuning-range\n"
+    "PCT), the rest corrected around it; the table gives each screw's depth, the\n"
+    "gap it leaves, its rod's range from flush to its deepest (--screw-gap, 0.5 mm\n"
+    "short of the rod) and MHz per turn. A range the screws cannot give is warned\n"
+    "of. --screw-depth MM or --screws D1,... hold the depths given; --no-screws\n"
+    "corrects with the screws flush, which leaves only tuning lower.\n"
+    "\n"
     "Sensitivity: the centre and the worst return loss in F +- 0.8 B when each\n"
     "dimension alone is cut 0.1 mm long or short. The end rods, the end\n"
     "clearance and the tap barely move the centre (0.000 MHz is no fault):\n"
@@ -415,7 +423,7 @@ void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, cons
                       const std::string& output)
 {
     if (!confirmed) {
-        platform::WriteOutputFile(output, CurveFileText(output, CurveOf(design, c.corrected),
+        system::WriteOutputFile(output, CurveFileText(output, CurveOf(design, c.corrected),
                                                         {"Farrowick: the filter as drawn, corrected dimensions, lossless",
                                                          BandText(design)}));
         return;
@@ -431,8 +439,8 @@ void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, cons
         for (std::vector<std::string>* comments : {&model, &solver})
             comments->push_back(kPartialNote);
     }
-    platform::WriteOutputFile(output, CurveFileText(output, ConfirmedModelCurve(design, *confirmed), model));
-    platform::WriteOutputFile(SolverCurvePath(output),
+    system::WriteOutputFile(output, CurveFileText(output, ConfirmedModelCurve(design, *confirmed), model));
+    system::WriteOutputFile(SolverCurvePath(output),
                               CurveFileText(output, last.check.Finest().curve, solver, true));
 }
 
@@ -480,7 +488,7 @@ int WriteFiles(const poles::PoleDesign& design, const Correction& c, const std::
         if (options.output)
             WriteTouchstones(design, c, confirmed, *options.output);
         if (options.dimensions)
-            platform::WriteOutputFile(*options.dimensions, DimensionsFileText(HandedOver(c, confirmed)));
+            system::WriteOutputFile(*options.dimensions, DimensionsFileText(HandedOver(c, confirmed)));
         if (options.plot) {
             if (const std::optional<std::string> problem = SaveResponsePlot(PlotOf(design, c, confirmed, *options.plot))) {
                 ReportLine(streams.err, *problem);

@@ -70,11 +70,9 @@ std::optional<NumberArgument> ReadNumber(std::string_view text)
 std::optional<UsageError> ReadInputs(const std::vector<std::string>& numbers, CalcInputs& inputs,
                                      std::optional<FloatingPointError>& fault)
 {
-    if (numbers.size() > std::size(kArgumentNames)) {
-        return UsageError{"too many arguments, from " + Quoted(OriginalSpelling(numbers[std::size(kArgumentNames)])) +
-                          " on (at most FREQUENCY BANDWIDTH DEPTH ROD)"};
-    }
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
+    // The first that is not a number is named before any that are too many.
+    const std::size_t read = std::min(numbers.size(), std::size(kArgumentNames));
+    for (std::size_t i = 0; i < read; ++i) {
         const std::string text = OriginalSpelling(numbers[i]);
         const std::string name(kArgumentNames[i]);
         const std::optional<NumberArgument> number = ReadNumber(text);
@@ -107,6 +105,10 @@ std::optional<UsageError> ReadInputs(const std::vector<std::string>& numbers, Ca
             break;
         }
     }
+    if (numbers.size() > read) {
+        return UsageError{"too many arguments, from " + Quoted(OriginalSpelling(numbers[read])) +
+                          " on (at most FREQUENCY BANDWIDTH DEPTH ROD)"};
+    }
     return std::nullopt;
 }
 
@@ -119,10 +121,51 @@ std::string OriginalSpelling(const std::string& text)
     return text;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `at`, 0 if there is none.
+std::size_t Utf8Length(std::string_view text, std::size_t at)
+{
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || at + length > text.size())
+        return 0;
+    for (std::size_t i = at + 1; i < at + length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
 std::string Quoted(std::string_view text)
 {
+    // A control byte or a stray one would reach the terminal raw: written as \n or \xff.
     std::string quoted = "\"";
-    quoted += text;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t sequence = c >= 0x80 ? Utf8Length(text, i) : 0;
+        if (sequence > 0) {
+            quoted += text.substr(i, sequence);
+            i += sequence;
+            continue;
+        }
+        if (c == '\n') {
+            quoted += "\\n";
+        } else if (c == '\t') {
+            quoted += "\\t";
+        } else if (c < 0x20 || c >= 0x7F) {
+            constexpr char kHex[] = "0123456789abcdef";
+            quoted += "\\x";
+            quoted += kHex[c >> 4];
+            quoted += kHex[c & 0xF];
+        } else {
+            quoted += static_cast<char>(c);
+        }
+        ++i;
+    }
     quoted += '"';
     return quoted;
 }

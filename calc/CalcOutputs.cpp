@@ -34,7 +34,7 @@ std::optional<std::string> OutputFileProblem(const std::string& option, const st
 {
     if (path.empty())
         return option + " needs a file name";
-    if (const std::optional<std::string> problem = platform::OutputFileProblem(path))
+    if (const std::optional<std::string> problem = system::OutputFileProblem(path))
         return option + ": " + *problem;
     return std::nullopt;
 }
@@ -42,11 +42,16 @@ std::optional<std::string> OutputFileProblem(const std::string& option, const st
 std::optional<std::string> OutputAndPlotProblem(const std::optional<std::string>& output,
                                                 const std::optional<std::string>& plot)
 {
+    // "-" is standard output to many programs; here it would be a file of that name.
+    if (output && *output == "-")
+        return "-o - names no file: leave -o out to write to standard output";
+    if (plot && *plot == "-")
+        return "--plot - names no file: a chart goes into a .png, .svg or .pdf file";
     if (!plot)
         return std::nullopt;
     if (std::optional<std::string> problem = PlotNameProblem(*plot))
         return problem;
-    if (output && platform::SameOutputFile(*output, *plot))
+    if (output && system::SameOutputFile(*output, *plot))
         return "-o and --plot name the same file";
     return std::nullopt;
 }
@@ -55,7 +60,7 @@ std::optional<std::string> SameFileProblem(const std::vector<std::pair<std::stri
 {
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         for (std::size_t j = i + 1; j < outputs.size(); ++j) {
-            if (platform::SameOutputFile(outputs[i].second, outputs[j].second))
+            if (system::SameOutputFile(outputs[i].second, outputs[j].second))
                 return outputs[i].first + " and " + outputs[j].first + " name the same file";
         }
     }

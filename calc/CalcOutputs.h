@@ -13,11 +13,12 @@ namespace farrowick::calc {
 // The writing itself still reports what goes wrong later.
 
 // Why `path` (the value of `option`) cannot take a file: no name, or the
-// writer's own reason (platform::OutputFileProblem) with the option named.
+// writer's own reason (system::OutputFileProblem) with the option named.
 std::optional<std::string> OutputFileProblem(const std::string& option, const std::string& path);
 
-// The usage faults of -o FILE and --plot CHART, each optional: a chart name
-// of a kind that cannot be drawn, or both naming the same file.
+// The usage faults of -o FILE and --plot CHART, each optional: "-" for
+// either, a chart name of a kind that cannot be drawn, or both naming the
+// same file.
 std::optional<std::string> OutputAndPlotProblem(const std::optional<std::string>& output,
                                                 const std::optional<std::string>& plot);
 

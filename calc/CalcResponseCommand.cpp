@@ -81,7 +81,11 @@ constexpr const char* kFooter =
     "rule on the same cross-section. Its figures add the worst return loss in\n"
     "the central 80 % of the design's band (F +- 0.8 B) and the reflection zeros;\n"
     "JSON adds \"asDrawn\" with the capacitance matrix (pF/m), each rod's\n"
-    "impedance, the open ends' capacitance and the tap wire's impedance.\n"
+    "impedance, the open ends' capacitance and the tap wire's impedance, and\n"
+    "\"screws\": each tuning screw's thread, depth and capacitance (pF), its rod's\n"
+    "range and MHz per turn (null with the screws out). --screw-depth MM or\n"
+    "--screws D1,... put the screws in (--screw THREAD, M6 unless given); with\n"
+    "--corrected they sit at the correction's nominal depths unless given.\n"
     "--model both computes the two: the table and JSON give both sets of\n"
     "figures (JSON the as-drawn points too), CSV and Touchstone hold the ideal\n"
     "curve, and the chart draws both.\n"
@@ -159,19 +163,13 @@ std::variant<UsageError, FrequencyRange> ReadRange(const ResponseOptions& option
         range.toMHz = std::get<long double>(value);
     }
     if (options.points) {
-        const std::string& text = *options.points;
-        std::size_t used = 0;
-        long long points = 0;
-        try {
-            points = std::stoll(text, &used);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used == 0 || used != text.size() || !(text[0] >= '0' && text[0] <= '9') || points < 2 ||
-            points > kMaxPoints)
-            return UsageError{"--points takes a whole number from 2 to " + std::to_string(kMaxPoints) + ", got \"" +
-                              text + "\""};
-        range.points = static_cast<int>(points);
+        // The one number rule, blanks before it as for --ripple, then a whole number in range.
+        const std::variant<UsageError, long double> read = ReadNumberOption("--points", *options.points);
+        const long double* points = std::get_if<long double>(&read);
+        if (!points || *points != std::floor(*points) || *points < 2 || *points > kMaxPoints)
+            return UsageError{"--points takes a whole number from 2 to " + std::to_string(kMaxPoints) + ", got " +
+                              Quoted(*options.points)};
+        range.points = static_cast<int>(*points);
     }
     try {
         CheckRange(range);
@@ -242,13 +240,15 @@ std::string AsDrawnRows(const AsDrawnReport& report, bool withCommonFigures, cha
     }
     rows.emplace_back("As drawn: worst return loss, central 80 %",
                       optional(report.figures.worstReturnLossCentralDb, 2, "dB"));
+    // "54,28, 55,66" would not say where one number ends.
+    const char* const between = separator == ',' ? "; " : ", ";
     std::string zeros;
     for (const asdrawn::AsDrawnFigures::Zero& zero : report.figures.reflectionZeros)
-        zeros += (zeros.empty() ? "" : ", ") + number(zero.frequencyMHz, 3) + " MHz (" + number(zero.returnLossDb, 1) + " dB)";
+        zeros += (zeros.empty() ? "" : between) + number(zero.frequencyMHz, 3) + " MHz (" + number(zero.returnLossDb, 1) + " dB)";
     rows.emplace_back("As drawn: reflection zeros", zeros.empty() ? std::string("none") : zeros);
     std::string impedances;
     for (const double z : report.model->RodImpedances())
-        impedances += (impedances.empty() ? "" : ", ") + number(z, 2);
+        impedances += (impedances.empty() ? "" : between) + number(z, 2);
     rows.emplace_back("As drawn: rod impedances", impedances + " ohm");
     if (report.layout.screws.empty()) {
         rows.emplace_back("As drawn: tuning screws", "out");
@@ -359,6 +359,13 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     if (design.Corrected() && options.model == "ideal")
         return ReportUsageError(streams.err, UsageError{"--corrected needs --model as-drawn or both: the ideal "
                                                         "model has no dimensions to correct"});
+    const std::string format = options.format    ? *options.format
+                               : options.output ? CurveFormatOfName(*options.output)
+                                                : "table";
+    // Both models' CSV and Touchstone hold the ideal curve, which --corrected leaves as it is.
+    if (design.Corrected() && options.model == "both" && (format == "csv" || format == "touchstone"))
+        return ReportUsageError(streams.err, UsageError{"--corrected with --model both changes only the as-drawn "
+                                                        "curve, which " + format + " leaves out: use --model as-drawn"});
 
     std::variant<int, CalcDesign> run = design.RunForDesign(streams.err);
     if (const int* code = std::get_if<int>(&run))
@@ -404,9 +411,6 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
         return kExitFault;
     }
 
-    const std::string format = options.format    ? *options.format
-                               : options.output ? CurveFormatOfName(*options.output)
-                                                : "table";
     std::string text;
     if (format == "csv") {
         text = CsvText(report.curve);
@@ -433,7 +437,7 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
 
     if (options.output) {
         try {
-            platform::WriteOutputFile(*options.output, text);
+            system::WriteOutputFile(*options.output, text);
         } catch (const std::runtime_error& error) {
             ReportLine(streams.err, error.what());
             return kExitFault;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -107,7 +108,7 @@ std::string Touchstone(const CheckResult& r, const SimulateOptions& o)
 bool WriteWhole(const std::string& path, const std::string& text, std::ostream& err)
 {
     try {
-        platform::WriteOutputFile(path, text);
+        system::WriteOutputFile(path, text);
         return true;
     } catch (const std::exception& e) {
         ReportLine(err, e.what());
@@ -219,6 +220,13 @@ std::optional<UsageError> OptionsProblem(SimulateOptions& o, bool corrected)
         return UsageError{"-o needs a file name"};
     if (std::optional<std::string> problem = OutputAndPlotProblem(o.touchstone, o.plot))
         return UsageError{*problem};
+    // response -o x.csv writes CSV; this one writes Touchstone only, and says
+    // so (a folder's name is refused for being a folder).
+    std::error_code error;
+    if (o.touchstone && CurveFormatOfName(*o.touchstone) != "touchstone" &&
+        !std::filesystem::is_directory(*o.touchstone, error))
+        return UsageError{"-o writes the simulated curve as Touchstone: its name must end in .s2p, got " +
+                          Quoted(*o.touchstone)};
     if (o.tune && corrected)
         return UsageError{"--tune sets one length for every rod, and --corrected gives each its own: give one"};
     return std::nullopt;

@@ -76,7 +76,7 @@ std::optional<UsageError> ReadOptions(const TemplateArguments& a, templates::Tem
         {"--mounting-drill", a.mountingDrill, o.mountingDrill, false, templates::kMaxDrill},
         {"--tuning-drill", a.tuningDrill, o.tuningDrill, false, templates::kMaxDrill},
         {"--connector-drill", a.connectorDrill, o.connectorDrill, false, templates::kMaxDrill},
-        {"--wall-thickness", a.wallThickness, o.wallThickness, true, kHuge},
+        {"--wall-thickness", a.wallThickness, o.wallThickness, true, templates::kMaxWallThickness},
         {"--rod-length", a.rodLength, rodLength, false, kHuge},
     };
     for (const Length& length : lengths) {
@@ -89,7 +89,8 @@ std::optional<UsageError> ReadOptions(const TemplateArguments& a, templates::Tem
         if (value < 0 || (value == 0 && !length.zeroAllowed) || value > length.most) {
             std::string range = length.zeroAllowed ? " takes 0 or more mm" : " takes more than 0 mm";
             if (length.most < kHuge)
-                range = " takes more than 0 and at most " + Mm(length.most) + " mm";
+                range = (length.zeroAllowed ? " takes 0 to " : " takes more than 0 and at most ") + Mm(length.most) +
+                        " mm";
             return UsageError{std::string(length.option) + range + ", got " + Quoted(OriginalSpelling(*length.text))};
         }
         length.value = value;
@@ -186,7 +187,7 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 try {
                     options.screws = ScrewNotes(chosen);
                 } catch (const geometry::GeometryError& error) {
-                    streams.err << "farrowick-calc: the filter cannot be drawn: " << error.what() << '\n';
+                    ReportLine(streams.err, "the filter cannot be drawn: ", error.what());
                     return kExitFault;
                 }
 

@@ -323,7 +323,7 @@ int Run(const DesignArguments& design, const TuneOptions& options, CalcStreams s
         if (options.output) {
             std::vector<double> f;
             for (const response::SParameterSample& s : measured.curve) f.push_back(static_cast<double>(s.frequencyMHz));
-            platform::WriteOutputFile(*options.output,
+            system::WriteOutputFile(*options.output,
                                       response::TouchstoneText(built.Curve(fit.deviations, f),
                                                                {"The filter as drawn fitted to " + options.measured}));
         }

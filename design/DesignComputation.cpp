@@ -26,6 +26,27 @@ Extended TapAngle(Extended rodImpedance, Extended externalQ)
     return Checked(ArcTan(tangent) / 0.017453292519943295769L);
 }
 
+Extended FitRod(Extended d, Extended h)
+{
+    if (d > h)
+        d = Checked(h - 1);
+    if (d == 0)
+        d = 1;
+    return d;
+}
+
+Extended EndClearance(Extended h) { return Checked(0.7L * h); }
+
+Extended Wavelength(Extended F) { return Checked(299.793L / F); }
+
+Extended RodLength(Extended lambda) { return Checked(lambda * 950 / 4); }
+
+Extended QuarterWave(Extended lambda) { return Checked(lambda * 1000 / 4); }
+
+Extended TapLine(Extended lambda) { return Checked(lambda * 100 * 10 * 0.98L / 4); }
+
+Extended TapHeight(Extended tapLine, Extended tapAngle) { return Checked(tapLine / 90 * tapAngle); }
+
 bool PassesFrequencyGuard(const FilterDesign& design) noexcept
 {
     return design.CentreFrequency > kLowestFrequency;
@@ -35,11 +56,7 @@ void ComputeDesign(FilterDesign& fd)
 {
     ClearFloatingPointFaults();
 
-    // Fit the rod: 1 mm thinner than the box is deep when it does not fit.
-    if (fd.RodDiameter > fd.BoxDepth)
-        fd.RodDiameter = Checked(fd.BoxDepth - 1);
-    if (fd.RodDiameter == 0)
-        fd.RodDiameter = 1;
+    fd.RodDiameter = FitRod(fd.RodDiameter, fd.BoxDepth);
 
     const Extended F = fd.CentreFrequency;
     const Extended B = fd.Bandwidth;
@@ -59,20 +76,20 @@ void ComputeDesign(FilterDesign& fd)
     fd.Spacing23 = RodSpacing(fd.Coupling23, d, h);
     fd.Spacing34 = fd.Spacing12;
 
-    fd.EndClearance = Checked(0.7L * h);
+    fd.EndClearance = EndClearance(h);
     // Left to right, the end terms recomputed rather than taken from EndClearance.
-    fd.BoxWidth = Checked(0.7L * h + fd.Spacing12 + fd.Spacing23 + fd.Spacing34 + 0.7L * h);
+    const Extended spacings[] = {fd.Spacing12, fd.Spacing23, fd.Spacing34};
+    fd.BoxWidth = BoxWidth(h, spacings);
 
-    // Free-space wavelength in metres for F in MHz.
-    const Extended lambda = Checked(299.793L / F);
-    fd.RodLength = Checked(lambda * 950 / 4);
-    fd.QuarterWave = Checked(lambda * 1000 / 4);
+    const Extended lambda = Wavelength(F);
+    fd.RodLength = RodLength(lambda);
+    fd.QuarterWave = QuarterWave(lambda);
 
     fd.RodImpedance = RodImpedance(h, d);
     fd.TapAngle = TapAngle(fd.RodImpedance, fd.ExternalQ);
 
-    fd.TapLine = Checked(lambda * 100 * 10 * 0.98L / 4);
-    fd.TapHeight = Checked(fd.TapLine / 90 * fd.TapAngle);
+    fd.TapLine = TapLine(lambda);
+    fd.TapHeight = TapHeight(fd.TapLine, fd.TapAngle);
 }
 
 }  // namespace farrowick::inline FARROWICK_ARITHMETIC

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "design/FilterDesign.h"
+#include "numbers/CheckedSteps.h"
 
 namespace farrowick::inline FARROWICK_ARITHMETIC {
 
@@ -24,5 +25,27 @@ void ComputeDesign(FilterDesign& design);
 Extended RodSpacing(Extended k, Extended d, Extended h);
 Extended RodImpedance(Extended h, Extended d);
 Extended TapAngle(Extended rodImpedance, Extended externalQ);
+
+// The rest of the window's rules, in the window's order of operations, each
+// a checked step: the rod fitted into the box (1 mm thinner than the box is
+// deep where it does not fit, 1 mm for none), the end clearance, the box's
+// inside length (the end terms and the spacings left to right), the
+// free-space wavelength in m for F in MHz, the rod length (95 % of the
+// quarter wave), the quarter wave, the tap line and the tap height, in mm.
+Extended FitRod(Extended d, Extended h);
+Extended EndClearance(Extended h);
+template <class Spacings>
+Extended BoxWidth(Extended h, const Spacings& spacings)
+{
+    Extended width = 0.7L * h;
+    for (const Extended s : spacings)
+        width = width + s;
+    return Checked(width + 0.7L * h);
+}
+Extended Wavelength(Extended F);
+Extended RodLength(Extended lambda);
+Extended QuarterWave(Extended lambda);
+Extended TapLine(Extended lambda);
+Extended TapHeight(Extended tapLine, Extended tapAngle);
 
 }  // namespace farrowick::inline FARROWICK_ARITHMETIC

@@ -1135,11 +1135,8 @@ QString DesignerWindow::saveDrillingTemplate(const QString& path)
         return tr("%1 does not end in .pdf, .svg or .dxf.").arg(path);
     if (const QString refusal = templateRefusal(); !refusal.isEmpty())
         return refusal;
-    templates::TemplateOptions options;
-    options.paper = templates::DefaultPaper();
-    options.version = FARROWICK_VERSION;
-    options.decimalSeparator = separator_;
-    options.rodDiameterGiven = design_.inputs.rodDiameter;
+    templates::TemplateOptions options =
+        templates::SaveOptions(FARROWICK_VERSION, separator_, design_.inputs.rodDiameter);
     poles::PoleDesign drawn = design_;
     if (useCorrected_->isChecked()) {
         if (const QString problem = correctedOrWhyNot(); !problem.isEmpty())
@@ -1186,7 +1183,7 @@ QString DesignerWindow::saveTouchstone(const QString& path)
             comments.push_back(
                 correction::TargetText(design_, correction::CorrectionOptions{}.tolerances, '.'));
         }
-        platform::WriteOutputFile(path.toStdString(), response::TouchstoneText(report.curve, comments));
+        system::WriteOutputFile(path.toStdString(), response::TouchstoneText(report.curve, comments));
     } catch (const std::exception& error) {
         return Q(error.what());
     }
@@ -1199,9 +1196,8 @@ void DesignerWindow::askAndSaveTemplate()
         QMessageBox::warning(this, tr("Save Drilling Template"), refusal);
         return;
     }
-    const QString name = QStringLiteral("drilling-template-%1MHz-%2-pole.pdf")
-                             .arg(static_cast<double>(design_.inputs.centreFrequency), 0, 'f', 3)
-                             .arg(design_.Poles());
+    const QString name =
+        QString::fromStdString(templates::SuggestedFileName(design_.inputs.centreFrequency, design_.Poles()));
     const QString path = AskTemplatePath(this, name);
     if (path.isEmpty())
         return;

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <system_error>
 
@@ -64,6 +65,9 @@ ProbeSeries ParseProbe(std::string_view text, const std::string& name)
 
 ProbeSeries ReadProbeFile(const std::string& path)
 {
+    // A folder opens as a stream on Linux and reports an enormous size.
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code)) throw ProbeFileError("probe file " + path + " is a folder");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ProbeFileError("probe file " + path + " is missing or unreadable");
     in.seekg(0, std::ios::end);

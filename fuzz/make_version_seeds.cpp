@@ -37,9 +37,9 @@ int main(int argc, char** argv)
 
     const std::string standard = AsString(StandardBlock());
     Write(folder, "elf64-standard", ElfWithVersionSection(standard));
-    Write(folder, "elf32-big-endian", MakeElf({{platform::kVersionSectionName, standard}}, false, true).bytes);
+    Write(folder, "elf32-big-endian", MakeElf({{system::kVersionSectionName, standard}}, false, true).bytes);
     Write(folder, "elf64-among-sections",
-          MakeElf({{".text", std::string(40, '\x90')}, {platform::kVersionSectionName, standard},
+          MakeElf({{".text", std::string(40, '\x90')}, {system::kVersionSectionName, standard},
                    {".bss", std::string(16, '\0'), 8}})
               .bytes);
 

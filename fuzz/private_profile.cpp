@@ -300,14 +300,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::string> readBefore;
     for (const auto& [s, k] : probes) {
-        const std::string got = platform::GetPrivateProfileString(s, k, kMissing, path, bufferSize);
+        const std::string got = system::GetPrivateProfileString(s, k, kMissing, path, bufferSize);
         const std::string expected = before.Read(s, k);
         const std::string cut = bufferSize == 0 ? std::string() : expected.substr(0, bufferSize - 1);
         if (got != cut)
             Fail("reading [%s] %s from \"%s\" gave \"%s\", not \"%s\"", Printable(s).c_str(), Printable(k).c_str(),
                  Printable(contents).c_str(), Printable(got).c_str(), Printable(cut).c_str());
         if (expected != kMissing) {
-            const std::int32_t number = platform::ProfileTextToInt(expected, 500);
+            const std::int32_t number = system::ProfileTextToInt(expected, 500);
             if (number != ProfileNumber(expected, 500))
                 Fail("ProfileTextToInt(\"%s\") = %d, the rule gives %d", Printable(expected).c_str(), number,
                      ProfileNumber(expected, 500));
@@ -324,7 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         writtenValue.reset();
     }
     try {
-        platform::WritePrivateProfileString(section, writtenKey, writtenValue, path);
+        system::WritePrivateProfileString(section, writtenKey, writtenValue, path);
     } catch (const std::exception& error) {
         Fail("writing into \"%s\" raised \"%s\"", Printable(contents).c_str(), error.what());
     }
@@ -350,7 +350,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The target key as written; every other key as before.
     for (std::size_t i = 0; i < probes.size(); ++i) {
         const auto& [s, k] = probes[i];
-        const std::string got = platform::GetPrivateProfileString(s, k, kMissing, path);
+        const std::string got = system::GetPrivateProfileString(s, k, kMissing, path);
         const bool target = SameName(s, section) && (!writtenKey || SameName(k, key));
         if (!target && got != readBefore[i])
             Fail("writing [%s] %s changed [%s] %s from \"%s\" to \"%s\" in \"%s\"", section.c_str(), key.c_str(),
@@ -366,8 +366,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The direct number rule on raw bytes as well.
     const std::string_view raw(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 24));
-    if (platform::ProfileTextToInt(raw, -7) != ProfileNumber(raw, -7))
+    if (system::ProfileTextToInt(raw, -7) != ProfileNumber(raw, -7))
         Fail("ProfileTextToInt(\"%s\") = %d, the rule gives %d", Printable(raw).c_str(),
-             platform::ProfileTextToInt(raw, -7), ProfileNumber(raw, -7));
+             system::ProfileTextToInt(raw, -7), ProfileNumber(raw, -7));
     return 0;
 }

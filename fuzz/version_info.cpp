@@ -37,7 +37,7 @@ bool Query(std::uint8_t* buffer, std::size_t size, std::string_view path, const 
 {
     *value = nullptr;
     *length = 0;
-    if (!platform::VerQueryValue(buffer, size, path, value, length))
+    if (!system::VerQueryValue(buffer, size, path, value, length))
         return false;
     const auto* at = static_cast<const std::uint8_t*>(*value);
     if (at == nullptr || at < buffer || at > buffer + size || *length > static_cast<std::size_t>(buffer + size - at))
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadVersionInfo(path, info);
 
     std::uint32_t handle = 1;
-    const std::uint32_t bufferSize = platform::GetFileVersionInfoSize(path, &handle);
+    const std::uint32_t bufferSize = system::GetFileVersionInfoSize(path, &handle);
     if (handle != 0)
         Fail("the size query left handle %u", handle);
     if (bufferSize == 0) {
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("a file without a version block gave FileVersion \"%s\"", info.FileVersion.c_str());
     } else {
         std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[bufferSize]());
-        if (!platform::GetFileVersionInfo(path, handle, bufferSize, buffer.get()))
+        if (!system::GetFileVersionInfo(path, handle, bufferSize, buffer.get()))
             Fail("GetFileVersionInfo failed for the size it reported (%u)", bufferSize);
         const TFileVersionInfo expected = Expected(buffer.get(), bufferSize, true);
         if (!(info == expected))

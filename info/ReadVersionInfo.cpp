@@ -35,10 +35,10 @@ constexpr KeyField kKeys[] = {
 
 void ReadVersionInfo(const std::string& fileName, TFileVersionInfo& info)
 {
-    const std::string name = fileName.empty() ? platform::RunningExecutablePath() : fileName;
+    const std::string name = fileName.empty() ? system::RunningExecutablePath() : fileName;
 
     std::uint32_t handle = 0;
-    const std::uint32_t size = platform::GetFileVersionInfoSize(name, &handle);
+    const std::uint32_t size = system::GetFileVersionInfoSize(name, &handle);
     std::vector<std::uint8_t> buffer(size, 0);  // released on every way out
     if (size == 0) {
         info = TFileVersionInfo{};
@@ -50,8 +50,8 @@ void ReadVersionInfo(const std::string& fileName, TFileVersionInfo& info)
         const void* translation = nullptr;
         std::uint32_t translationLength = 0;
         // The data is read afresh and the translation looked up again for every key.
-        if (platform::GetFileVersionInfo(name, handle, size, buffer.data()) &&
-            platform::VerQueryValue(buffer.data(), buffer.size(), "\\VarFileInfo\\Translation", &translation,
+        if (system::GetFileVersionInfo(name, handle, size, buffer.data()) &&
+            system::VerQueryValue(buffer.data(), buffer.size(), "\\VarFileInfo\\Translation", &translation,
                                     &translationLength) &&
             translationLength >= 4) {
             const auto* bytes = static_cast<const std::uint8_t*>(translation);
@@ -61,7 +61,7 @@ void ReadVersionInfo(const std::string& fileName, TFileVersionInfo& info)
             std::snprintf(path, sizeof path, "\\StringFileInfo\\%04X%04X\\%s", language, codePage, entry.key);
             const void* text = nullptr;
             std::uint32_t textLength = 0;
-            if (platform::VerQueryValue(buffer.data(), buffer.size(), path, &text, &textLength))
+            if (system::VerQueryValue(buffer.data(), buffer.size(), path, &text, &textLength))
                 value = static_cast<const char*>(text);
         }
         info.*entry.field = std::move(value);

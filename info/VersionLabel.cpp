@@ -45,7 +45,7 @@ std::int32_t PackFileDate(const std::tm& local)
 
 std::int32_t ExeFileDate(const std::string& fileName)
 {
-    const std::string path = platform::FindProgramFile(fileName);
+    const std::string path = system::FindProgramFile(fileName);
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return kNoFileDate;

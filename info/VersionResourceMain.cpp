@@ -30,7 +30,7 @@ int main(int argc, char** argv)
         }
         const std::string source = farrowick::VersionResourceSource(
             farrowick::BuildVersionResource(farrowick::StandardVersionResource(argv[2], std::move(strings))),
-            farrowick::platform::kVersionSectionName);
+            farrowick::system::kVersionSectionName);
 
         // Leave an unchanged file alone, so nothing is rebuilt for nothing.
         std::ifstream existing(argv[1], std::ios::binary);
@@ -39,7 +39,7 @@ int main(int argc, char** argv)
             if (old == source)
                 return 0;
         }
-        farrowick::platform::WriteOutputFile(argv[1], source);
+        farrowick::system::WriteOutputFile(argv[1], source);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "farrowick-version-resource: %s\n", error.what());
         return 1;

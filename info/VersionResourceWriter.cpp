@@ -64,11 +64,6 @@ public:
         bytes_.push_back(static_cast<std::uint8_t>(value));
         bytes_.push_back(static_cast<std::uint8_t>(value >> 8));
     }
-    void Put32(std::uint32_t value)
-    {
-        Put16(static_cast<std::uint16_t>(value));
-        Put16(static_cast<std::uint16_t>(value >> 16));
-    }
     void PutText(std::u16string_view text)
     {
         for (char16_t c : text)

@@ -134,11 +134,7 @@ void DesignByTheRules(PoleDesign& pd)
     ClearFloatingPointFaults();
     const PoleInputs& in = pd.inputs;
     const Extended h = in.boxDepth;
-    Extended d = in.rodDiameter;
-    if (d > h)
-        d = Checked(h - 1);
-    if (d == 0)
-        d = 1;
+    const Extended d = FitRod(in.rodDiameter, h);
     pd.rodDiameter = d;
 
     const Extended F = in.centreFrequency;
@@ -154,20 +150,17 @@ void DesignByTheRules(PoleDesign& pd)
     }
     pd.externalQ = Checked(Extended(pd.g[0]) * pd.g[1] / w);
 
-    pd.endClearance = Checked(0.7L * h);
-    Extended width = 0.7L * h;
-    for (const Extended s : pd.spacings)
-        width += s;
-    pd.boxWidth = Checked(width + 0.7L * h);
+    pd.endClearance = EndClearance(h);
+    pd.boxWidth = BoxWidth(h, pd.spacings);
 
-    const Extended lambda = Checked(299.793L / F);
-    pd.rodLength = Checked(lambda * 950 / 4);
-    pd.quarterWave = Checked(lambda * 1000 / 4);
+    const Extended lambda = Wavelength(F);
+    pd.rodLength = RodLength(lambda);
+    pd.quarterWave = QuarterWave(lambda);
     pd.rodImpedance = RodImpedance(h, d);
     pd.tapAngle = TapAngle(pd.rodImpedance, pd.externalQ);
-    const Extended tapLine = Checked(lambda * 100 * 10 * 0.98L / 4);
+    const Extended tapLine = TapLine(lambda);
     pd.tapLine = tapLine;
-    pd.tapHeight = Checked(tapLine / 90 * Extended(pd.tapAngle));
+    pd.tapHeight = TapHeight(tapLine, Extended(pd.tapAngle));
 }
 
 void PlaceRods(PoleDesign& pd)
@@ -369,19 +362,6 @@ PoleDesign Design(const PoleInputs& inputs)
 BandEdge HalfPowerBand(const PoleDesign& pd)
 {
     return pd.band.edges[0];
-}
-
-FilterDesign WindowRecord(const PoleDesign& pd)
-{
-    if (pd.inputs.poles != 4 || pd.inputs.response != Response::Butterworth || !pd.validity.HasDimensions())
-        throw std::invalid_argument("only a computed four-pole Butterworth design has the window's record");
-    FilterDesign r;
-    r.CentreFrequency = pd.inputs.centreFrequency;
-    r.Bandwidth = pd.inputs.bandwidth;
-    r.BoxDepth = pd.inputs.boxDepth;
-    r.RodDiameter = pd.rodDiameter;
-    ComputeDesign(r);
-    return r;
 }
 
 PoleDesign FromRecord(const FilterDesign& record)

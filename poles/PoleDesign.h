@@ -150,13 +150,6 @@ BandEdge HalfPowerBand(const PoleDesign& design);
 // comes back Refused with the reason.
 PoleDesign Design(const PoleInputs& inputs);
 
-// The window's record of a four-pole Butterworth design, with exactly the
-// values the window computes; the record of the last completed run of the
-// window's computation for anything else is not defined. Throws
-// std::invalid_argument unless the design is four Butterworth poles with
-// dimensions.
-FilterDesign WindowRecord(const PoleDesign& design);
-
 // The design of the window's record (four Butterworth poles): its fields as
 // they stand, to the last bit, judged and with its rods placed. A record that
 // was never computed comes back Refused.

@@ -237,16 +237,6 @@ long double SweepFrequency(const FrequencyRange& range, int i) noexcept
     return i == last ? range.toMHz : range.fromMHz + (range.toMHz - range.fromMHz) * i / last;
 }
 
-std::vector<long double> SweepFrequencies(const FrequencyRange& range)
-{
-    CheckRange(range);
-    std::vector<long double> frequencies;
-    frequencies.reserve(static_cast<std::size_t>(range.points));
-    for (int i = 0; i < range.points; ++i)
-        frequencies.push_back(SweepFrequency(range, i));
-    return frequencies;
-}
-
 SParameterCurve SampleCurve(const ResponseModel& model, const FrequencyRange& range)
 {
     return SampleCurveOf(model, range);

@@ -68,7 +68,6 @@ public:
     long double CentreFrequencyMHz() const noexcept { return centre_; }
     long double FractionalBandwidth() const noexcept { return fractionalBandwidth_; }
     long double UnloadedQ() const noexcept { return unloadedQ_; }
-    int Resonators() const noexcept { return static_cast<int>(couplings_.size()) + 1; }
 
 private:
     long double centre_;
@@ -99,9 +98,6 @@ void CheckRange(const FrequencyRange& range);
 // The sweep's frequency i, 0 to points - 1, both ends exact; the range must
 // have passed CheckRange.
 long double SweepFrequency(const FrequencyRange& range, int i) noexcept;
-
-// The frequencies of a sweep, ascending, both ends exact. Throws as CheckRange.
-std::vector<long double> SweepFrequencies(const FrequencyRange& range);
 
 // The curve of any model with Evaluate(frequencyMHz) over the sweep: one
 // allocation, the size of the curve. Throws as CheckRange.

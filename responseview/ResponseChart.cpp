@@ -463,7 +463,7 @@ void SaveChart(const QString& path, const QString& title, const ChartDrawing& dr
                                  ": the name must end in .png, .svg or .pdf");
     const std::string name = QFile::encodeName(path).toStdString();
     // Refused before the drawing, which takes a while for a long curve.
-    if (const std::optional<std::string> problem = platform::OutputFileProblem(name))
+    if (const std::optional<std::string> problem = system::OutputFileProblem(name))
         throw std::runtime_error(*problem);
     QByteArray bytes;
     try {
@@ -471,7 +471,7 @@ void SaveChart(const QString& path, const QString& title, const ChartDrawing& dr
     } catch (const std::runtime_error& error) {
         throw std::runtime_error("cannot write " + name + ": " + error.what());
     }
-    platform::WriteOutputFile(name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    system::WriteOutputFile(name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void SaveResponseChart(const QString& path, const ChartContent& content, QSize size)

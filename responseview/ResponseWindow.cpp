@@ -364,7 +364,7 @@ bool ResponseWindow::saveCsv(const QString& path)
     if (!report_)
         return false;
     try {
-        platform::WriteOutputFile(QFile::encodeName(path).toStdString(), CsvText(report_->curve));
+        system::WriteOutputFile(QFile::encodeName(path).toStdString(), CsvText(report_->curve));
     } catch (const std::runtime_error& error) {
         QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
         return false;
@@ -377,7 +377,7 @@ bool ResponseWindow::saveTouchstone(const QString& path)
     if (!report_)
         return false;
     try {
-        platform::WriteOutputFile(QFile::encodeName(path).toStdString(), TouchstoneText(report_->curve, DescribeReport(*report_)));
+        system::WriteOutputFile(QFile::encodeName(path).toStdString(), TouchstoneText(report_->curve, DescribeReport(*report_)));
     } catch (const std::runtime_error& error) {
         QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
         return false;

@@ -9,7 +9,7 @@
 #
 # Which files, and how:
 #   C++ (.cpp .h .inc, and their .in templates)    // line 1
-#   shell, Python, CMake, .gitignore, .desktop,
+#   shell, Python, CMake, .gitignore, .clang-format, .desktop,
 #   fuzz/targets.txt (# starts a comment there),
 #   any script starting with #!                     # line 1, or line 2 after #!
 #   manual pages (.1, .1.in)                        .\" line 1
@@ -48,7 +48,7 @@ line_for() {
   esac
   case $file in
   *.cpp | *.h | *.inc | *.cpp.in | *.h.in) echo "// $id" ;;
-  *.sh | *.py | *.cmake | CMakeLists.txt | */CMakeLists.txt | .gitignore | *.desktop | fuzz/targets.txt) echo "# $id" ;;
+  *.sh | *.py | *.cmake | CMakeLists.txt | */CMakeLists.txt | .gitignore | .clang-format | *.desktop | fuzz/targets.txt) echo "# $id" ;;
   *.1 | *.1.in) echo ".\\\" $id" ;;
   *.ui | *.qrc) echo "<!-- $id -->" ;;
   *) [[ $first == '#!'* ]] && echo "# $id" ;;

@@ -42,8 +42,8 @@ void LoadWindowPosition(WindowBounds& window)
 {
     const std::string path = WindowPositionFilePath();
     for (const PositionKey& key : kKeys) {
-        const std::string text = platform::GetPrivateProfileString(kSection, key.name, "", path);
-        (window.*key.set)(platform::ProfileTextToInt(text, key.defaultValue));
+        const std::string text = system::GetPrivateProfileString(kSection, key.name, "", path);
+        (window.*key.set)(system::ProfileTextToInt(text, key.defaultValue));
     }
 }
 
@@ -51,7 +51,7 @@ void SaveWindowPosition(const WindowBounds& window)
 {
     const std::string path = WindowPositionFilePath();
     for (const PositionKey& key : kKeys)
-        platform::WritePrivateProfileString(kSection, key.name, std::to_string((window.*key.get)()), path);
+        system::WritePrivateProfileString(kSection, key.name, std::to_string((window.*key.get)()), path);
 }
 
 }  // namespace farrowick

@@ -14,7 +14,7 @@
 #include <string>
 #include <variant>
 
-namespace farrowick::platform {
+namespace farrowick::system {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& cause)
@@ -215,4 +215,4 @@ bool SameOutputFile(const std::string& a, const std::string& b)
     return Absolute(targetA) == Absolute(targetB);
 }
 
-}  // namespace farrowick::platform
+}  // namespace farrowick::system

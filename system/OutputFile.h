@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace farrowick::platform {
+namespace farrowick::system {
 
 // An output that could not be written. The text names the file and the
 // cause, "cannot write NAME: CAUSE", without a full stop.
@@ -36,4 +36,12 @@ std::optional<std::string> OutputFileProblem(const std::string& path);
 // the folders are resolved. "./x.png" and "x.png" are the same file.
 bool SameOutputFile(const std::string& a, const std::string& b);
 
+}  // namespace farrowick::system
+
+// Their former home, until every caller names system::.
+namespace farrowick::platform {
+using system::OutputFileError;
+using system::WriteOutputFile;
+using system::OutputFileProblem;
+using system::SameOutputFile;
 }  // namespace farrowick::platform

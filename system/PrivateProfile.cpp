@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace farrowick::platform {
+namespace farrowick::system {
 
 namespace {
 
@@ -282,4 +282,4 @@ void WritePrivateProfileString(std::optional<std::string_view> section,
     }
 }
 
-}  // namespace farrowick::platform
+}  // namespace farrowick::system

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace farrowick::platform {
+namespace farrowick::system {
 
 // Stand-in for GetPrivateProfileStringA. The value of `key` in `section` of
 // the INI file at `path`, or `defaultValue` when the file, the section or the
@@ -36,4 +36,10 @@ void WritePrivateProfileString(std::optional<std::string_view> section,
                                std::optional<std::string_view> key,
                                std::optional<std::string_view> value, const std::string& path);
 
+}  // namespace farrowick::system
+
+// Their former home, until every caller names system::.
+namespace farrowick::platform {
+using system::GetPrivateProfileString;
+using system::WritePrivateProfileString;
 }  // namespace farrowick::platform

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace farrowick::platform {
+namespace farrowick::system {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::int32_t ProfileTextToInt(std::string_view text, std::int32_t defaultValue) 
     return static_cast<std::int32_t>(bits);
 }
 
-}  // namespace farrowick::platform
+}  // namespace farrowick::system

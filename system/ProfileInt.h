@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace farrowick::platform {
+namespace farrowick::system {
 
 // The settings file's number rule. A text of at least 3 characters that
 // begins with "0x" or "0X" has those two replaced by "$". The text must then
@@ -14,4 +14,9 @@ namespace farrowick::platform {
 // defaultValue.
 std::int32_t ProfileTextToInt(std::string_view text, std::int32_t defaultValue) noexcept;
 
+}  // namespace farrowick::system
+
+// Their former home, until every caller names system::.
+namespace farrowick::platform {
+using system::ProfileTextToInt;
 }  // namespace farrowick::platform

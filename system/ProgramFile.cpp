@@ -9,7 +9,7 @@
 #include <vector>
 #include <filesystem>
 
-namespace farrowick::platform {
+namespace farrowick::system {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::string FindProgramFile(const std::string& name)
     return FindProgramFile(name, programDirectory, CurrentDirectory());
 }
 
-}  // namespace farrowick::platform
+}  // namespace farrowick::system

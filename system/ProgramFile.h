@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace farrowick::platform {
+namespace farrowick::system {
 
 // Full path of the running executable, or empty when the system will not say.
 std::string RunningExecutablePath();
@@ -19,4 +19,10 @@ std::string FindProgramFile(const std::string& name);
 std::string FindProgramFile(const std::string& name, const std::string& programDirectory,
                             const std::string& currentDirectory);
 
+}  // namespace farrowick::system
+
+// Their former home, until every caller names system::.
+namespace farrowick::platform {
+using system::RunningExecutablePath;
+using system::FindProgramFile;
 }  // namespace farrowick::platform

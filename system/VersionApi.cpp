@@ -13,7 +13,7 @@
 
 #include "system/ProgramFile.h"
 
-namespace farrowick::platform {
+namespace farrowick::system {
 
 namespace {
 
@@ -395,4 +395,4 @@ bool VerQueryValue(void* data, std::size_t dataSize, std::string_view subBlock, 
     return true;
 }
 
-}  // namespace farrowick::platform
+}  // namespace farrowick::system

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace farrowick::platform {
+namespace farrowick::system {
 
 // The ELF section that carries an executable's version resource: one
 // VS_VERSIONINFO block, as the build writes it.
@@ -37,4 +37,12 @@ bool GetFileVersionInfo(const std::string& fileName, std::uint32_t handle, std::
 bool VerQueryValue(void* data, std::size_t dataSize, std::string_view subBlock, const void** value,
                    std::uint32_t* length);
 
+}  // namespace farrowick::system
+
+// Their former home, until every caller names system::.
+namespace farrowick::platform {
+using system::kVersionSectionName;
+using system::GetFileVersionInfoSize;
+using system::GetFileVersionInfo;
+using system::VerQueryValue;
 }  // namespace farrowick::platform

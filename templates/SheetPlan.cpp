@@ -378,7 +378,7 @@ SheetPlan PlanSheets(const poles::PoleDesign& design, const FilterDesign& record
     CheckDrill(options.mountingDrill, "mounting screw");
     CheckDrill(options.tuningDrill, "tuning screw");
     CheckDrill(options.connectorDrill, "connector");
-    if (!std::isfinite(options.wallThickness) || options.wallThickness < 0 || options.wallThickness > 100)
+    if (!std::isfinite(options.wallThickness) || options.wallThickness < 0 || options.wallThickness > kMaxWallThickness)
         throw TemplateError("The wall thickness must be from 0 to 100 mm");
 
     SheetPlan plan;

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cctype>
+#include <cstdio>
 #include <string>
+#include <utility>
 
 namespace farrowick::templates {
 
@@ -27,6 +29,23 @@ std::optional<Format> FormatFromPath(std::string_view path)
     if (extension == "dxf")
         return Format::Dxf;
     return std::nullopt;
+}
+
+TemplateOptions SaveOptions(std::string version, char decimalSeparator, std::optional<long double> rodDiameterGiven)
+{
+    TemplateOptions options;
+    options.paper = DefaultPaper();
+    options.version = std::move(version);
+    options.decimalSeparator = decimalSeparator;
+    options.rodDiameterGiven = rodDiameterGiven;
+    return options;
+}
+
+std::string SuggestedFileName(long double centreMHz, int poles)
+{
+    char megahertz[64];
+    std::snprintf(megahertz, sizeof megahertz, "%.3f", static_cast<double>(centreMHz));
+    return "drilling-template-" + std::string(megahertz) + "MHz-" + std::to_string(poles) + "-pole.pdf";
 }
 
 Paper DefaultPaper()

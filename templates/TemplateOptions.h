@@ -20,11 +20,15 @@ inline constexpr long double kDefaultTuningDrill = 5.0L;
 inline constexpr long double kDefaultConnectorDrill = 6.5L;
 // Every drill lies above 0 and at most this, mm.
 inline constexpr long double kMaxDrill = 100;
+// The walls are from 0 to this thick, mm.
+inline constexpr long double kMaxWallThickness = 100;
 // The longest and deepest part drawn, mm: far more than any filter above the
 // frequency guard needs (a 25 MHz design's longest wall is about 3.6 m), and
 // within what every writer carries to a hundredth of a mm (the SVG's numbers
 // have six significant digits in units of 0.01 mm).
 inline constexpr long double kLargestPart = 10000;
+// The thickest wall drawn, mm (0 draws the inside size as the outline).
+inline constexpr long double kMaxWallThickness = 100;
 
 // A tuning screw as the sheets note it beside its T hole.
 struct ScrewNote {
@@ -51,6 +55,15 @@ struct TemplateOptions {
     // Printed beside each T hole (PDF, SVG and DXF alike); none: nothing.
     std::vector<ScrewNote> screws;
 };
+
+// The options every save of the templates starts from, the window's, the
+// designer's and the calculator's: the locale's paper, the program's version,
+// the texts' decimal separator and the rod diameter as asked for (before the
+// fit into the box), so that a fitted rod is told on every sheet.
+TemplateOptions SaveOptions(std::string version, char decimalSeparator, std::optional<long double> rodDiameterGiven);
+
+// The file name a save dialog suggests: "drilling-template-435.000MHz-4-pole.pdf".
+std::string SuggestedFileName(long double centreMHz, int poles);
 
 // A request that cannot be met: a bad option, an unwritable path, a design
 // whose parts cannot be made. The text has no full stop.

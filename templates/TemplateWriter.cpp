@@ -38,8 +38,8 @@ QPageLayout PageLayoutOf(const Sheet& sheet, Paper paper)
 void Save(const std::string& path, std::string_view bytes)
 {
     try {
-        platform::WriteOutputFile(path, bytes);
-    } catch (const platform::OutputFileError& error) {
+        system::WriteOutputFile(path, bytes);
+    } catch (const system::OutputFileError& error) {
         throw TemplateError(error.what());
     }
 }
@@ -52,7 +52,7 @@ void Save(const std::string& path, const QByteArray& bytes)
 // The drawing takes a while; a target that cannot be written is refused first.
 void CheckTarget(const std::string& path)
 {
-    if (const std::optional<std::string> problem = platform::OutputFileProblem(path))
+    if (const std::optional<std::string> problem = system::OutputFileProblem(path))
         throw TemplateError(*problem);
 }
 

@@ -117,6 +117,17 @@ TEST(CalcCorrect, WarnsOfADesignThatIsNotValid)
     }
 }
 
+// A rod as thick as the box is deep is not fitted (only a thicker one is, as
+// the window does), and the correction says why it cannot model it.
+TEST(CalcCorrect, RodAsThickAsTheBoxIsExplained)
+{
+    const ProcessResult result = RunCalc({"correct", "435", "8", "19.05", "19.05"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.ends_with("farrowick-calc: the design cannot be corrected: rod 1 (19.05 mm) does not fit "
+                                     "between the covers 19.05 mm apart: it must be thinner than the box is deep\n"))
+        << result.err;
+}
+
 // Usage errors, before anything is corrected or solved.
 TEST(CalcCorrect, RefusesBadOptions)
 {

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         CorrectedCase{"ResponseTouchstone", {"response", "--model", "as-drawn", "--corrected", "-o", "{out}"},
                       "c.s2p", 0, {"! Model: the filter as drawn", kTarget}},
         CorrectedCase{"ResponseOfAnUncorrectableDesign",
-                      {"response", "435", "80", "--model", "both", "--corrected", "-o", "{out}"}, "c.s2p", 1,
+                      {"response", "435", "80", "--model", "as-drawn", "--corrected", "-o", "{out}"}, "c.s2p", 1,
                       {"no correction meets the target: centre "}},
         CorrectedCase{"ResponseIdealHasNoDimensions", {"response", "--corrected", "-o", "{out}"}, "c.s2p", 2,
                       {"--corrected needs --model as-drawn or both"}},

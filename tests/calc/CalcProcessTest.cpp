@@ -405,6 +405,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refuses("RodNegative", {"435", "8", "19.05", "-1"}, {"ROD", "\"-1\""}),
         Refuses("RodNegativeAfterDoubleDash", {"--", "435", "8", "19.05", "-1"}, {"ROD", "\"-1\""}),
         Refuses("TooManyArguments", {"435", "8", "19.05", "9.52", "7"}, {"\"7\""}),
+        // A word among too many numbers is named as what it is.
+        Refuses("WordAmongTooManyArguments", {"extra", "1", "2", "3", "4", "5"}, {"FREQUENCY", "\"extra\""}),
+        // Bytes that would reach the terminal raw are written out.
+        Refuses("SeparatorNewline", {"--decimal-separator", "\n"}, {"--decimal-separator", "got \"\\n\""}),
+        Refuses("SeparatorStrayByte", {"--decimal-separator", "\xff"}, {"--decimal-separator", "got \"\\xff\""}),
         Refuses("SeparatorOfTwoCharacters", {"--decimal-separator", "ab"}, {"--decimal-separator", "\"ab\""}),
         Refuses("SeparatorEmpty", {"--decimal-separator", ""}, {"--decimal-separator"}),
         Refuses("SeparatorDigit", {"--decimal-separator", "5"}, {"--decimal-separator", "\"5\""}),
@@ -510,6 +515,9 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"DrillNotANumber", {"-o", "{out}", "--connector-drill", "wide"}, 2, "z.pdf",
                      {"--connector-drill", "\"wide\""}},
         TemplateCase{"WallNegative", {"-o", "{out}", "--wall-thickness", "-1"}, 2, "z.pdf", {"--wall-thickness"}},
+        // Refused as the command line's fault, with the range the sheets draw.
+        TemplateCase{"WallTooThick", {"-o", "{out}", "--wall-thickness", "101"}, 2, "z.pdf",
+                     {"--wall-thickness takes 0 to 100.0 mm", "\"101\""}},
         TemplateCase{"FrequencyNotANumber", {"abc", "-o", "{out}"}, 2, "z.pdf", {"FREQUENCY", "\"abc\""}},
 
         // Designs that give no template (exit 1); nothing is left behind.
@@ -646,6 +654,10 @@ const ResponseRunCase kResponseRuns[] = {
             "\"reflectionZeros\":", "\"openEndCapacitancesPf\":["}),
     Writes("AsDrawnTouchstoneSaysWhichModel", {"--model", "as-drawn", "--format", "touchstone", "--points", "3"},
            {"! Model: the filter as drawn", "# MHZ S DB R 50\n380.000000 "}),
+    Writes("PointsWithALeadingBlankAsEveryNumberOption", {"--points", " 5", "--format", "csv"},
+           {"frequency_mhz,", "\n500.000000,"}),
+    Writes("CommaSeparatorListsWithSemicolons", {"--model", "as-drawn", "--decimal-separator", ",", "--points", "3"},
+           {"As drawn: rod impedances                   54,28; 55,66; 55,66; 54,28 ohm\n"}),
     Writes("CoarseAsDrawnSweepSolvesItsFigures", {"--model", "as-drawn", "--corrected", "--points", "3"},
            {"-3 dB edges           427.148 ... 443.041 MHz\n", "Insertion loss        0.341 dB\n",
             "Group delay           52.25 ns\n"}),
@@ -661,6 +673,10 @@ const ResponseRunCase kResponseRuns[] = {
     Declines("PointsNotWhole", {"--points", "2.5"}, {"--points"}),
     Declines("RangeReversed", {"--from", "500", "--to", "400"}, {"highest frequency"}),
     Declines("RangeStartsAtZero", {"--from", "0"}, {"--from"}),
+    Declines("OutputToADash", {"-o", "-"}, {"-o - names no file", "standard output"}),
+    Declines("ChartToADash", {"--plot", "-"}, {"--plot - names no file"}),
+    Declines("CorrectedBothModelsInTouchstone", {"--model", "both", "--corrected", "-o", "{dir}/x.s2p"},
+             {"--corrected with --model both", "touchstone", "--model as-drawn"}),
     Declines("RangeOfNoPhysicalMeaning", {"--from", "1e-300", "--to", "1e300"},
              {"--from and --to", "factor of 1000", "0.435 to 435000 MHz"}),
     Declines("RangeFarAboveTheBand", {"--model", "as-drawn", "--from", "1000", "--to", "435001"}, {"--from and --to"}),
@@ -690,6 +706,7 @@ const ResponseRunCase kLineRuns[] = {
              {"--decimal-separator is given before"}),
     // The first faulty argument is named, whatever is required after it.
     Declines("UnknownOptionAfterTheOutput", {"response", "-o", "{dir}/y.csv", "--bogus"}, {"\"--bogus\""}),
+    Declines("SimulateOutputIsTouchstoneOnly", {"simulate", "-o", "{dir}/x.csv"}, {"must end in .s2p", "/x.csv\""}),
     Declines("UnknownOptionOfSimulateAfterTheOutput", {"simulate", "-o", "{dir}/x.s2p", "--bogus"}, {"\"--bogus\""}),
     Declines("OptionWithoutItsValueAtTheEnd", {"response", "-o", "{dir}/y.csv", "--points"}, {"--points needs a value"}),
     Declines("OptionGivenTwice", {"response", "--format", "csv", "--format", "json"}, {"--format is given more than once"}),
@@ -717,6 +734,8 @@ const ResponseRunCase kLineRuns[] = {
              {"--mounting-drill", "\"0x10\""}),
     Declines("DrillAboveItsLimit", {"template", "-o", "{dir}/y.pdf", "--tuning-drill", "100.5"},
              {"--tuning-drill", "at most 100.0 mm", "\"100.5\""}),
+    Declines("WallThickerThanTheTemplatesDraw", {"template", "-o", "{dir}/y.pdf", "--wall-thickness", "1e6"},
+             {"--wall-thickness takes 0 to 100.0 mm", "\"1e6\""}),
     Declines("DrillGivenEmpty", {"template", "-o", "{dir}/y.pdf", "--connector-drill", ""}, {"--connector-drill"}),
     Writes("TemplateHelpGivesTheDrillLimits", {"help", "template"}, {"--mounting-drill", "at most 100.0)"}),
     Fails("DrillWiderThanItsWall", {"template", "-o", "{dir}/y.pdf", "--mounting-drill", "32", "--connector-drill", "60"},

@@ -82,6 +82,14 @@ TEST(ProbeFile, RefusesAHugeFileUnreadAndAMissingOne)
         },
         ProbeFileError);
     EXPECT_THROW(ReadProbeFile((dir / "absent").string()), ProbeFileError);
+    // A folder in a probe file's place is named as one, not as a huge file.
+    std::filesystem::create_directory(dir / "port_ut_1");
+    try {
+        ReadProbeFile((dir / "port_ut_1").string());
+        ADD_FAILURE() << "a folder was read";
+    } catch (const ProbeFileError& e) {
+        EXPECT_TRUE(std::string(e.what()).ends_with("port_ut_1 is a folder")) << e.what();
+    }
     std::ofstream(dir / "good") << kGood;
     EXPECT_EQ(ReadProbeFile((dir / "good").string()).time.size(), 3u);
 }

@@ -32,7 +32,7 @@ inline std::vector<std::uint8_t> StandardBlock(Strings strings = StandardStrings
 // An ELF file whose only section is the version section holding `bytes`.
 inline std::string ElfWithVersionSection(const std::string& bytes)
 {
-    return MakeElf({{platform::kVersionSectionName, bytes}}).bytes;
+    return MakeElf({{system::kVersionSectionName, bytes}}).bytes;
 }
 
 }  // namespace farrowick::testing

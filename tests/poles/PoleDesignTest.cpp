@@ -89,10 +89,6 @@ TEST_P(WindowTexts, FourButterworthPolesReadAsTheWindow)
         EXPECT_EQ(t.rodDiameter, window(ResultField::Panel35));
         EXPECT_EQ(t.fractionalBandwidth, window(ResultField::Panel21));
     }
-    // The record rebuilt from the design is the window's, bit for bit.
-    const FilterDesign rebuilt = WindowRecord(design);
-    EXPECT_EQ(rebuilt.BoxWidth, record.BoxWidth);
-    EXPECT_EQ(rebuilt.TapHeight, record.TapHeight);
     EXPECT_EQ(FromRecord(record).spacings, design.spacings);
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -235,3 +237,52 @@ TEST(AdviceTexts, InEighthsOfATurn)
 }  // namespace
 }  // namespace farrowick::tuning
 
+
+namespace farrowick::tuning {
+namespace {
+
+std::string ReadData(const std::string& name)
+{
+    std::ifstream file(std::string(FARROWICK_TUNING_DATA) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A field-solver run of the default design corrected with its screws at the
+// correction's nominal depths, built with them at other depths; made once,
+// the solver not run here:
+//   farrowick-calc simulate --corrected --screws 3.67,3.63,4.63,2.16 --mesh draft -o solver-detuned-default.s2p
+// and the same filter solved again with that advice carried out:
+//   farrowick-calc simulate --corrected --screws 3.045,4.13,4.255,2.785 --mesh draft -o solver-round1-default.s2p
+// The as-drawn model is not the solver (uncalibrated, 0.1 to 0.5 % apart in
+// centre and width), so the advice is read for its direction and size, and
+// the next round's is small.
+TEST(FitSolverRun, PointsEveryScrewTheRightWayAndTheNextRoundIsSmall)
+{
+    const poles::PoleDesign design = poles::Design(poles::DefaultInputs());
+    correction::CorrectionOptions options;
+    options.screws = correction::kBuildersScrews;
+    const correction::Correction c = correction::Correct(design, options);
+    geometry::GeometryOptions layout;
+    layout.screws = c.corrected.screws;
+    const geometry::FilterGeometry drawing = geometry::BuildGeometry(correction::CorrectedDesign(design, c.corrected), layout);
+    const asdrawn::AsDrawnModel model(drawing, kCopper);
+    const BuiltFilter built(model);
+    const response::TouchstoneData measured = response::ReadTouchstone(ReadData("solver-detuned-default.s2p"), 2);
+    const MeasurementFit fit = FitMeasurement(built, measured, {435, 8, std::nullopt, 3, 0});
+    EXPECT_LT(fit.fitRmsDb, 1);
+    const Advice advice = AdviseFrom(built, model, drawing, fit);
+    const double solved[] = {3.67, 3.63, 4.63, 2.16};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double error = solved[i] - static_cast<double>(drawing.screws[i].depth);  // M6: mm are turns
+        EXPECT_LT(advice.screws[i].turns * error, 0) << "screw " << i + 1 << " error " << error;
+        EXPECT_NEAR(-advice.screws[i].turns / error, 1, 0.6) << "screw " << i + 1 << " error " << error;
+        RecordProperty("screw" + std::to_string(i + 1) + "_advice_over_error", std::to_string(-advice.screws[i].turns / error));
+    }
+    const response::TouchstoneData again = response::ReadTouchstone(ReadData("solver-round1-default.s2p"), 2);
+    const Advice next = AdviseFrom(built, model, drawing, FitMeasurement(built, again, {435, 8, std::nullopt, 3, 0}));
+    for (const ScrewAdvice& screw : next.screws)
+        EXPECT_LE(std::abs(screw.turns), 0.25) << "screw " << screw.rod;
+}
+
+}  // namespace
+}  // namespace farrowick::tuning
