@@ -27,8 +27,6 @@ inline constexpr long double kMaxWallThickness = 100;
 // within what every writer carries to a hundredth of a mm (the SVG's numbers
 // have six significant digits in units of 0.01 mm).
 inline constexpr long double kLargestPart = 10000;
-// The thickest wall drawn, mm (0 draws the inside size as the outline).
-inline constexpr long double kMaxWallThickness = 100;
 
 // A tuning screw as the sheets note it beside its T hole.
 struct ScrewNote {
