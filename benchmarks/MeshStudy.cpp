@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The field solver's convergence study: the default design solved on each
-// rod cell size given, one run after another, each printed as it ends, then
+// rod cell size given, side by side as the cores allow, each printed as it
+// ends (Ctrl-C, SIGTERM or SIGHUP stop every run and remove its scratch), then
 // the extrapolation from every three neighbouring levels. Run by hand (the
 // finest levels take hours); docs/performance.md records its answer. Each
 // run's curve is written to mesh-CELL.s2p in the working folder. With
@@ -8,7 +9,10 @@
 // of the default design, as `farrowick-calc simulate --corrected` runs them.
 //   mesh_study CELL_MM...    e.g. mesh_study 0.95 0.68 0.48 0.34 0.24
 //   mesh_study --corrected F B DEPTH ROD CELL_MM...
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -26,10 +30,27 @@ namespace {
 
 using namespace farrowick;
 
-void PrintEstimate(const char* what, const std::vector<fieldsolver::MeshSample>& samples)
+std::atomic<bool> g_stop{false};
+
+extern "C" void OnStop(int) { g_stop.store(true); }
+
+void StopOnSignals()
 {
-    if (const auto e = fieldsolver::Extrapolate(samples))
+    struct sigaction action {};
+    action.sa_handler = OnStop;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// The centre at the staircase's first order, the width only where an order fits.
+void PrintEstimate(const char* what, const std::vector<fieldsolver::MeshSample>& samples, bool orderKnown)
+{
+    const auto e = orderKnown ? fieldsolver::Extrapolate(samples) : fieldsolver::EstimateWithoutOrder(samples);
+    if (e && e->extrapolated)
         std::printf("  %s %.3f MHz, order %.2f, spread %.3f MHz\n", what, e->estimate, e->order, e->spread);
+    else if (e)
+        std::printf("  %s %.3f MHz, the finest level's (no order fits), spread %.3f MHz\n", what, e->estimate,
+                    e->spread);
 }
 
 }  // namespace
@@ -64,16 +85,19 @@ int main(int argc, char** argv)
         poles::PoleDesign design = poles::Design(inputs);
         if (corrected)
             design = correction::CorrectedDesign(design, correction::Correct(design).corrected);
-        for (double cell : cells) {
-            fieldsolver::CheckOptions options;
-            options.cells = {cell};
-            const fieldsolver::MeshRun run = fieldsolver::CheckDesign(design, options).Finest();
+        StopOnSignals();
+        fieldsolver::CheckOptions options;
+        options.cells = cells;
+        options.cancel = &g_stop;
+        options.solved = [&](const std::string&, const fieldsolver::MeshRun& run) {
             std::printf("%.3f  %lld  %lld  %.0f  %.3f  %.3f  %.4f\n", run.rodCell, run.cells, run.timesteps,
                         run.seconds, run.band->centreMHz, run.band->widthMHz, run.worstPowerSum);
             std::fflush(stdout);
             const std::string cellText = FixedText(run.rodCell, 3);
             system::WriteOutputFile("mesh-" + cellText + ".s2p",
                                       response::TouchstoneText(run.curve, {"rod cell " + cellText + " mm"}));
+        };
+        for (const fieldsolver::MeshRun& run : fieldsolver::CheckDesign(design, options).runs) {
             centres.push_back({run.rodCell, run.band->centreMHz});
             widths.push_back({run.rodCell, run.band->widthMHz});
         }
@@ -84,8 +108,8 @@ int main(int argc, char** argv)
     for (std::size_t k = 0; k + 1 < centres.size(); ++k) {
         const std::size_t last = std::min(centres.size(), k + 3);
         std::printf("levels %zu to %zu:\n", k + 1, last);
-        PrintEstimate("centre", {centres.begin() + static_cast<long>(k), centres.begin() + static_cast<long>(last)});
-        PrintEstimate("width ", {widths.begin() + static_cast<long>(k), widths.begin() + static_cast<long>(last)});
+        PrintEstimate("centre", {centres.begin() + static_cast<long>(k), centres.begin() + static_cast<long>(last)}, true);
+        PrintEstimate("width ", {widths.begin() + static_cast<long>(k), widths.begin() + static_cast<long>(last)}, false);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/AsBuiltPanel.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
@@ -14,10 +15,16 @@ namespace farrowick::designer {
 // The panel's charts, drawn by the figure chart routine.
 class FigureView : public QWidget {
 public:
-    explicit FigureView(QWidget* parent) : QWidget(parent) { setMinimumSize(160, 240); }
+    explicit FigureView(QWidget* parent) : QWidget(parent) { setMinimumSize(160, 150); }
     void setContent(responseview::FigureChartContent content)
     {
         content_ = std::move(content);
+        update();
+    }
+    // Only this panel of the content where the room is short; all where it is not.
+    void setChosen(int panel)
+    {
+        chosen_ = panel;
         update();
     }
 
@@ -25,11 +32,15 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        responseview::DrawFigureChart(painter, rect(), content_);
+        responseview::FigureChartContent shown = content_;
+        if (chosen_ >= 0 && static_cast<std::size_t>(chosen_) < shown.panels.size())
+            shown.panels = {shown.panels[static_cast<std::size_t>(chosen_)]};
+        responseview::DrawFigureChart(painter, rect(), shown);
     }
 
 private:
     responseview::FigureChartContent content_;
+    int chosen_ = 0;
 };
 
 namespace {
@@ -60,10 +71,20 @@ AsBuiltPanel::AsBuiltPanel(QWidget* parent) : QWidget(parent)
     figures_ = new FigureView(this);
     figures_->setObjectName(QStringLiteral("AsBuiltCharts"));
     figures_->setAccessibleName(tr("As-built charts"));
+    chart_ = new QComboBox(this);
+    chart_->setObjectName(QStringLiteral("AsBuiltChart"));
+    chart_->setAccessibleName(tr("As-built chart"));
+    chart_->addItems({tr("Tolerance: centre as cut"), tr("Drift: centre against temperature"),
+                      tr("Power: open-end voltage at 1 W")});
+    // Its longest item must not widen the window.
+    chart_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    chart_->setMinimumContentsLength(12);
+    connect(chart_, &QComboBox::currentIndexChanged, this, [this] { showResults(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(heading);
     layout->addWidget(text_);
+    layout->addWidget(chart_);
     layout->addWidget(figures_, 1);
     delay_ = new QTimer(this);
     delay_->setSingleShot(true);
@@ -164,7 +185,7 @@ void AsBuiltPanel::take(int generation, Results results, bool last)
         return;
     results_ = std::move(results);
     running_ = !last;
-    show();
+    showResults();
     if (last)
         emit finished();
 }
@@ -174,10 +195,11 @@ QString AsBuiltPanel::figuresText() const
     return text_->text();
 }
 
-void AsBuiltPanel::show()
+void AsBuiltPanel::showResults()
 {
     QStringList lines;
     responseview::FigureChartContent content;
+    content.panels.resize(3);  // in the chart choice's order; an empty one draws nothing
     if (const auto& t = results_.tolerance) {
         lines << tr("Cut to \u00b10.05 mm: %1 % reach %2 dB return loss after tuning, %3 % without; centre spread %4 MHz.")
                      .arg(Number(100 * t->yieldAfter, 1), Number(results_.requiredReturnLossDb, 1),
@@ -186,9 +208,9 @@ void AsBuiltPanel::show()
         for (const builtfilter::ToleranceSample& s : t->all)
             if (s.laidOut && s.cut.centreMHz)
                 centres.push_back(static_cast<double>(*s.cut.centreMHz));
-        content.panels.push_back({tr("Centre of 1000 filters as cut (MHz)"), tr("filters"),
-                                  {{QString(), responseview::Histogram(centres, 30), responseview::SeriesStyle::Bars}},
-                                  {}});
+        content.panels[0] = {tr("Centre of 1000 filters as cut (MHz)"), tr("filters"),
+                             {{QString(), responseview::Histogram(centres, 30), responseview::SeriesStyle::Bars}},
+                             {}};
     } else if (running_) {
         lines << tr("Cutting 1000 filters to \u00b10.05 mm\u2026");
     }
@@ -199,7 +221,7 @@ void AsBuiltPanel::show()
         for (const builtfilter::DriftRow& row : d->rows)
             if (row.figures.centreMHz)
                 centre.points.emplace_back(static_cast<double>(row.temperatureC), static_cast<double>(*row.figures.centreMHz));
-        content.panels.push_back({tr("Temperature (\u00b0C)"), tr("centre MHz"), {centre}, {}});
+        content.panels[1] = {tr("Temperature (\u00b0C)"), tr("centre MHz"), {centre}, {}};
     }
     if (const auto& p = results_.power) {
         lines << tr("Power before breakdown (factor 2): %1 W; worst at %2 MHz.")
@@ -211,11 +233,12 @@ void AsBuiltPanel::show()
                 v.points.emplace_back(p->frequenciesMHz[k], p->voltagesV[k][r]);
             volts.series.push_back(std::move(v));
         }
-        content.panels.push_back(std::move(volts));
+        content.panels[2] = std::move(volts);
     }
     if (!results_.problem.isEmpty())
         lines << tr("The built filter cannot be worked out: %1.").arg(results_.problem);
     text_->setText(lines.join(QLatin1Char('\n')));
+    figures_->setChosen(chart_->currentIndex());
     figures_->setContent(std::move(content));
 }
 

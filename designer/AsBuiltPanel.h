@@ -13,6 +13,7 @@
 #include "geometry/FilterGeometry.h"
 #include "poles/PoleDesign.h"
 
+class QComboBox;
 class QLabel;
 class QTimer;
 
@@ -52,9 +53,10 @@ private:
     };
     void start();
     void take(int generation, Results results, bool last);
-    void show();
+    void showResults();
 
     QLabel* text_ = nullptr;
+    QComboBox* chart_ = nullptr;  // which of the three charts is drawn
     class FigureView* figures_ = nullptr;
     QTimer* delay_ = nullptr;
     QThreadPool worker_;

@@ -21,7 +21,10 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -115,6 +118,12 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// Room for `widest` in the entry's font, whatever its size.
+int EntryWidth(const QWidget& entry, const QString& widest)
+{
+    return entry.fontMetrics().horizontalAdvance(widest) + entry.fontMetrics().averageCharWidth() * 2 + 8;
+}
+
 QLabel* Unit(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -148,6 +157,17 @@ QTableWidget* Table(const QStringList& headers, const QString& name, QWidget* pa
     table->setAccessibleName(name);
     // Tab moves on to the next control; the arrows move within the table.
     table->setTabKeyNavigation(false);
+    // Never a number cut short: the columns keep room for "12345.67 mm"
+    // and a header line, and the table scrolls sideways before it cuts.
+    const QFontMetrics metrics = table->fontMetrics();
+    int widest = metrics.horizontalAdvance(QStringLiteral("12345.67 mm"));
+    for (const QString& header : headers)
+        for (const QString& line : header.split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+    table->horizontalHeader()->setMinimumSectionSize(widest + 12);
+    // Three rows in sight, under a header of two lines.
+    table->setMinimumHeight(3 * table->verticalHeader()->defaultSectionSize() + 2 * metrics.height() + 16 +
+                            2 * table->frameWidth());
     return table;
 }
 
@@ -196,7 +216,12 @@ DesignerWindow::DesignerWindow(DesignerStore store, QWidget* parent)
     const DesignerState& start = loaded.state;
     if (const int metal = metal_->findData(start.metal); metal >= 0)
         metal_->setCurrentIndex(metal);
-    resize(1180, 820);
+    // Room for the contents whole where the screen has it, the buttons below them.
+    const auto* scroll = findChild<QScrollArea*>(QStringLiteral("DesignerScroll"));
+    const QSize buttons(0, sizeHint().height() - scroll->sizeHint().height());
+    const QSize whole = scroll->widget()->sizeHint().expandedTo(scroll->widget()->minimumSizeHint());
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    resize(StartSize(screen()->availableSize(), whole + buttons + QSize(24 + bar, 24)));
     if (!start.windowGeometry.isEmpty())
         restoreGeometry(start.windowGeometry);
     setInputs(start.inputs);
@@ -280,7 +305,8 @@ void DesignerWindow::buildControls()
     parts->addWidget(tables);
     parts->setStretchFactor(0, 1);
     parts->setStretchFactor(1, 0);
-    parts->setSizes({330, 230});
+    const int line = fontMetrics().height();
+    parts->setSizes({20 * line, 14 * line});
     parts->setChildrenCollapsible(false);
 
     saveTemplate_ = new QPushButton(tr("Save Drilling &Template\u2026"), this);
@@ -352,23 +378,47 @@ void DesignerWindow::buildControls()
     auto* meshLabel = new QLabel(tr("Mes&h:"), this);
     meshLabel->setBuddy(mesh_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(saveTemplate_);
-    buttons->addWidget(saveTouchstone_);
-    buttons->addWidget(meshLabel);
-    buttons->addWidget(mesh_);
-    buttons->addWidget(check_);
-    buttons->addWidget(confirm_);
-    buttons->addWidget(summary_);
-    buttons->addStretch(1);
-    buttons->addWidget(close);
+    // The outputs on one row, the solver's on the next: one row of them all
+    // was wider than a 1366-pixel screen at large fonts.
+    auto* outputs = new QHBoxLayout;
+    outputs->addWidget(saveTemplate_);
+    outputs->addWidget(saveTouchstone_);
+    outputs->addStretch(1);
+    auto* solver = new QHBoxLayout;
+    solver->addWidget(meshLabel);
+    solver->addWidget(mesh_);
+    solver->addWidget(check_);
+    solver->addWidget(confirm_);
+    solver->addWidget(summary_);
+    solver->addStretch(1);
+    solver->addWidget(close);
+
+    // Everything above the buttons scrolls where the screen is too small for
+    // it at the font's size; the buttons stay in sight.
+    auto* content = new QWidget(this);
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addLayout(top);
+    contentLayout->addWidget(parts, 1);
+    contentLayout->addWidget(buildCorrectionRow());
+    contentLayout->addWidget(runNote_);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("DesignerScroll"));
+    scroll->setAccessibleName(tr("Design"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(parts, 1);
-    layout->addWidget(buildCorrectionRow());
-    layout->addWidget(runNote_);
-    layout->addLayout(buttons);
+    layout->addWidget(scroll, 1);
+    layout->addLayout(outputs);
+    layout->addLayout(solver);
+}
+
+QSize DesignerWindow::StartSize(const QSize& available, const QSize& wanted)
+{
+    // Room left for the frame and its title bar.
+    return QSize(1180, 820).expandedTo(wanted).boundedTo(available - QSize(16, 48));
 }
 
 QWidget* DesignerWindow::buildCorrectionRow()
@@ -432,7 +482,7 @@ QWidget* DesignerWindow::buildInputs()
         entry->setObjectName(QString::fromLatin1(row.name));
         entry->setAccessibleName(QString(row.label).remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed() +
                                  QStringLiteral(", ") + row.unit);
-        entry->setMaximumWidth(110);
+        entry->setFixedWidth(EntryWidth(*entry, QStringLiteral("99999.999")));
         *row.entry = entry;
         auto* line = new QHBoxLayout;
         line->addWidget(entry);
@@ -472,7 +522,7 @@ QWidget* DesignerWindow::buildResponseChoice()
     ripple_->setObjectName(QStringLiteral("Ripple"));
     ripple_->setAccessibleName(tr("Pass-band ripple, dB"));
     ripple_->setToolTip(tr("0.01 to 1 dB. Up/Down: 0.01 dB, Page Up/Page Down: 0.1 dB"));
-    ripple_->setMaximumWidth(80);
+    ripple_->setFixedWidth(EntryWidth(*ripple_, QStringLiteral("0.000")));
     auto* rippleLine = new QHBoxLayout;
     rippleLine->addWidget(ripple_);
     rippleLine->addWidget(Unit(tr("dB"), group));

@@ -94,6 +94,10 @@ public:
     QString saveDrillingTemplate(const QString& path);
     QString saveTouchstone(const QString& path);
 
+    // The size it opens at on a screen with this much room, where its
+    // contents would take `wanted` (more at large fonts).
+    static QSize StartSize(const QSize& available, const QSize& wanted);
+
     // "Tune from Measurement…" on this file: the tuning window, fitted to the
     // drawing on show (the corrected one where it is in use) in its metal.
     TuneWindow* openTuning(const QString& path);

@@ -14,6 +14,7 @@ namespace farrowick::responseview {
 namespace {
 
 constexpr double kLeft = 70, kRight = 18, kTop = 40, kBottom = 44, kGap = 30;
+constexpr double kLeastPanel = 150;  // a panel's height with its scales
 const QColor kGrid{215, 215, 215};
 const QColor kText{40, 40, 40};
 const QColor kMark{0, 128, 0};
@@ -77,7 +78,7 @@ void DrawPanel(QPainter& painter, const QRectF& box, const FigurePanel& panel, s
     }
     for (const double m : panel.marks)
         x.Take(m);
-    if (!std::isfinite(x.low) || !std::isfinite(y.low))
+    if (!std::isfinite(x.low) || !std::isfinite(y.low) || box.height() < kBottom + 20 || box.width() < kLeft + kRight + 20)
         return;
     x.Widen();
     y.Widen();
@@ -91,7 +92,9 @@ void DrawPanel(QPainter& painter, const QRectF& box, const FigurePanel& panel, s
     const QFont ticks = Font(11);
     const QFontMetricsF metrics(ticks);
     painter.setFont(ticks);
-    const double xs = Step(x.high - x.low, 8), ys = Step(y.high - y.low, 5);
+    // About one tick per 80 pixels across and 40 down.
+    const double xs = Step(x.high - x.low, std::clamp(static_cast<int>(plot.width() / 80), 2, 8));
+    const double ys = Step(y.high - y.low, std::clamp(static_cast<int>(plot.height() / 40), 2, 5));
     const int xd = std::clamp(static_cast<int>(std::ceil(-std::log10(xs))), 0, 6);
     const int yd = std::clamp(static_cast<int>(std::ceil(-std::log10(ys))), 0, 6);
     for (double v = std::ceil(x.low / xs) * xs; v <= x.high + xs * 1e-9; v += xs) {
@@ -163,11 +166,14 @@ void DrawFigureChart(QPainter& painter, const QRectF& area, const FigureChartCon
     painter.setFont(Font(13, true));
     painter.drawText(QRectF(area.left() + kLeft, area.top() + 8, area.width() - kLeft - kRight, 20),
                      Qt::AlignLeft | Qt::AlignTop, content.title);
-    const std::size_t n = std::max<std::size_t>(content.panels.size(), 1);
-    const double height = (area.height() - kTop - kGap * static_cast<double>(n - 1)) / static_cast<double>(n);
+    // As many panels as fit at kLeastPanel each, the first ones.
+    const double top = content.title.isEmpty() ? 8 : kTop;
+    const auto fitting = static_cast<std::size_t>(std::max(1.0, (area.height() - top + kGap) / (kLeastPanel + kGap)));
+    const std::size_t n = std::max<std::size_t>(std::min(content.panels.size(), fitting), 1);
+    const double height = (area.height() - top - kGap * static_cast<double>(n - 1)) / static_cast<double>(n);
     std::size_t colour = 0;
-    for (std::size_t i = 0; i < content.panels.size(); ++i) {
-        const QRectF box(area.left(), area.top() + kTop + static_cast<double>(i) * (height + kGap), area.width(), height);
+    for (std::size_t i = 0; i < std::min(n, content.panels.size()); ++i) {
+        const QRectF box(area.left(), area.top() + top + static_cast<double>(i) * (height + kGap), area.width(), height);
         DrawPanel(painter, box, content.panels[i], colour);
     }
     painter.restore();

@@ -34,6 +34,8 @@ struct FigureChartContent {
     std::vector<FigurePanel> panels;
 };
 
+// Draws as many of the panels as fit the area at 150 pixels or more each,
+// the first ones, one below the other.
 void DrawFigureChart(QPainter& painter, const QRectF& area, const FigureChartContent& content);
 
 // Through SaveChart; throws std::runtime_error as it does.

@@ -19,7 +19,8 @@ trap cleanup EXIT
 
 # The server picks a free display itself and writes its number once it accepts
 # connections, so two copies of this script never race for one display.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$state/display" >"$state/xvfb.log" 2>&1 &
+# FARROWICK_DESKTOP_SCREEN sets another screen (a laptop's 1366x768x24).
+Xvfb -displayfd 3 -screen 0 "${FARROWICK_DESKTOP_SCREEN:-1280x1024x24}" -dpi 96 -nolisten tcp 3>"$state/display" >"$state/xvfb.log" 2>&1 &
 xvfb=$!
 display=
 for _ in $(seq 100); do

@@ -18,6 +18,8 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSet>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -427,7 +429,9 @@ private slots:
         in.centreFrequency = frequency;
         in.response = chebyshev ? Response::Chebyshev : Response::Butterworth;
         window_->setInputs(in);
-        QCOMPARE(window_->size(), QSize(1180, 820));
+        // At least the default size, more where the contents want it and the screen has it.
+        QVERIFY(window_->width() >= 1180 && window_->height() >= 820);
+        QVERIFY(window_->screen()->availableGeometry().height() >= window_->height());
         QCoreApplication::processEvents();
         const QStringList faults = Touching(TextsOf(*window_));
         if (!faults.isEmpty()) {
@@ -827,6 +831,48 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&response));
         QTest::keyClick(&response, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTRY_VERIFY(!response.isVisible());
+    }
+
+    // On a 1366 x 768 screen (its panel and the frame taken off), at any
+    // font size (this runs again at QT_FONT_DPI=144): the window fits, the
+    // buttons are on it, the tables show three rows under whole headers and
+    // no number is cut, even a 30 MHz box's.
+    void fitsALaptopScreen()
+    {
+        PoleInputs in = farrowick::poles::DefaultInputs();
+        in.centreFrequency = 30;
+        in.bandwidth = 1;
+        in.poles = 2;
+        window_->setInputs(in);
+        const QSize available(1366, 768 - 28);
+        window_->resize(DesignerWindow::StartSize(available, QSize(4000, 4000)));
+        QTest::qWait(50);
+        QVERIFY2(window_->width() <= available.width() && window_->height() <= available.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(window_->width()).arg(window_->height())));
+        // Each button on the window, or brought into sight by the scroll area.
+        auto* scroll = window_->findChild<QScrollArea*>(QStringLiteral("DesignerScroll"));
+        QVERIFY(scroll != nullptr);
+        for (QPushButton* button : window_->findChildren<QPushButton*>()) {
+            QWidget* frame = window_.get();
+            if (scroll->widget()->isAncestorOf(button)) {
+                scroll->ensureWidgetVisible(button);
+                frame = scroll->viewport();
+            }
+            const QRect placed(button->mapTo(frame, QPoint(0, 0)), button->size());
+            QVERIFY2(frame->rect().contains(placed), qPrintable(button->text()));
+        }
+        for (QTableWidget* table : {window_->rodTable(), window_->boxTable()}) {
+            QVERIFY(table->minimumHeight() >= 3 * table->verticalHeader()->defaultSectionSize());
+            const QFontMetrics metrics = table->fontMetrics();
+            for (int column = 0; column < table->columnCount(); ++column) {
+                const int width = table->columnWidth(column);
+                for (const QString& line : table->horizontalHeaderItem(column)->text().split(QLatin1Char('\n')))
+                    QVERIFY2(metrics.horizontalAdvance(line) < width, qPrintable(line));
+                for (int row = 0; row < table->rowCount(); ++row)
+                    QVERIFY2(metrics.horizontalAdvance(cell(table, row, column)) < width,
+                             qPrintable(cell(table, row, column)));
+            }
+        }
     }
 
     void checkButtonAsksForTheDesignShown()
