@@ -79,7 +79,9 @@ enum RodColumn {
     kRodLength,
     kRodLengthCorrected,
     kRodSpacing,
-    kRodSpacingCorrected
+    kRodSpacingCorrected,
+    kRodScrew,      // the tuning screw's nominal depth, corrected
+    kRodScrewTurn,  // what a turn of it moves its rod there
 };
 
 struct MetalEntry {
@@ -282,7 +284,7 @@ void DesignerWindow::buildControls()
 
     rods_ = Table({tr("Rod"), tr("Grounded in"), tr("From left wall\nas computed"), tr("From left wall\ncorrected"),
                    tr("Length\nas computed"), tr("Length\ncorrected"), tr("Spacing to next\nas computed"),
-                   tr("Spacing to next\ncorrected")},
+                   tr("Spacing to next\ncorrected"), tr("Screw depth\ncorrected"), tr("MHz per turn\ncorrected")},
                   tr("Rods"), this);
     rods_->setObjectName(QStringLiteral("RodTable"));
     // The short columns give their room to the numbers' two-line headers.
@@ -779,6 +781,15 @@ void DesignerWindow::showTables()
         SetCell(rods_, i, kRodSpacing, spaced ? Q(t.spacings[k]) : none);
         SetCell(rods_, i, kRodSpacingCorrected,
                 spaced ? mm([k](const correction::Dimensions& d) { return d.spacings[k]; }) : none);
+        const bool screwed = c && c->screws && !c->screws->depths.empty();
+        SetCell(rods_, i, kRodScrew,
+                screwed ? mm([k](const correction::Dimensions& d) {
+                    return d.screws->depths[d.screws->depths.size() == 1 ? 0 : k];
+                })
+                        : none);
+        const bool turned = !confirmed && correction_ && correction_->screws && k < correction_->screws->rods.size();
+        SetCell(rods_, i, kRodScrewTurn,
+                turned ? Q(FormatFixed(correction_->screws->rods[k].mhzPerTurn, 18, 2, separator_)) : none);
     }
     const QString values[] = {
         have ? Q(t.endClearance) : none, have ? Q(t.endClearance) : none, have ? Q(t.boxWidth) : none,
@@ -1193,6 +1204,11 @@ QString DesignerWindow::saveDrillingTemplate(const QString& path)
             return problem;
         drawn = correction::CorrectedDesign(design_, *correctedSet());
         options.correction = correction::TargetText(design_, correction::CorrectionOptions{}.tolerances, separator_);
+        // Beside each T hole, where this window's correction placed the screws.
+        if (!confirmation() && correction_ && correction_->screws && correction_->corrected.screws) {
+            for (const asdrawn::ScrewTuning& t : correction_->screws->rods)
+                options.screws.push_back({t.rod, correction_->corrected.screws->thread, t.depthMm, t.mhzPerTurn});
+        }
     }
     try {
         templates::WriteTemplates(path.toStdString(), *format, drawn, options);

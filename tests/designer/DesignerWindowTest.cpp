@@ -980,6 +980,14 @@ private slots:
         }
         QVERIFY(rodCell(3, kPositionCorrected) != rodCell(3, kPosition));
         QCOMPARE(rodCell(0, kSpacingCorrected), mm(corrected.spacings[0]));
+        // The screws at the nominal depths the calculator's correction gives.
+        QVERIFY(corrected.screws.has_value());
+        QVERIFY(window_->correction()->screws.has_value());
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(rodCell(i, QStringLiteral("Screw depth\ncorrected")), mm(corrected.screws->depths[std::size_t(i)]));
+            QCOMPARE(rodCell(i, QStringLiteral("MHz per turn\ncorrected")),
+                     QString::number(window_->correction()->screws->rods[std::size_t(i)].mhzPerTurn, 'f', 2));
+        }
         QCOMPARE(cell(window_->boxTable(), 6, 2), mm(corrected.tapHeight));
         // The design's own numbers stay beside them.
         const farrowick::poles::DimensionTexts own =
