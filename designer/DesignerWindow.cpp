@@ -895,7 +895,7 @@ TuneWindow* DesignerWindow::openTuning(const QString& path)
                 screws.depths.push_back(static_cast<long double>(rod.depthMm));
             geometry::FitScrews(layout, screws);
         }
-        tuneWindow_->setDrawing(design_.inputs, layout, chosenMetal().conductivity);
+        tuneWindow_->setDrawing(design_, layout, chosenMetal().conductivity);
     } catch (const std::exception& error) {
         QMessageBox::warning(this, tr("Tune from Measurement"), tr("The filter cannot be drawn: %1").arg(Q(error.what())));
         return tuneWindow_;
