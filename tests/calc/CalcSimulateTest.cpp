@@ -286,7 +286,8 @@ TEST_P(SimulateTune, ReportsTheRunsBeforeTheFailedOne)
     if (c.interrupt)
         options.interruptOnceExists = solver + ".failing";
     const std::string output = (dir / "out.s2p").string();
-    const ProcessResult result = RunProcess(CalcPath(), {"simulate", "--tune", "-o", output}, options);
+    // This machine's calculator: a solver forked under an emulator spins before its exec.
+    const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, {"simulate", "--tune", "-o", output}, options);
 
     EXPECT_EQ(result.exitCode, c.exitCode) << "signal " << result.signal << "\n" << result.err;
     for (int k = 1; k < c.failingRun; ++k)
