@@ -352,8 +352,8 @@ struct CommandLine {
                 return ParseProblem{*error};
             return std::nullopt;
         }
-        if (units != "mm" && units != "in")
-            return ParseProblem{UsageError{"--units is mm or in, got " + Quoted(units)}};
+        if (const auto read = ReadUnits(units); std::holds_alternative<UsageError>(read))
+            return ParseProblem{std::get<UsageError>(read)};
         if (std::optional<UsageError> error = design->CheckSeparator())
             return ParseProblem{*error};
         if (std::optional<UsageError> error = design->CheckPrototype())
@@ -413,7 +413,7 @@ int RunPoles(const CommandLine& line, std::ostream& out, std::ostream& err)
         ReportLine(err, design.validity.reasons.front(), " (", *design.fault, ")");
         return kExitFault;
     } else {
-        out << RenderPoleTable(design, line.units == "in" ? TableUnits::Inches : TableUnits::Millimetres, separator);
+        out << RenderPoleTable(design, poles::ParseLengthUnit(line.units).value_or(TableUnits::Millimetres), separator);
     }
     return design.fault ? kExitFault : kExitOk;
 }
@@ -453,7 +453,7 @@ int RunCalculator(std::span<const std::string_view> arguments, std::ostream& out
     else if (outcome.error)
         return ReportFault(err, outcome);
     else
-        out << RenderTable(outcome, line.units == "in" ? TableUnits::Inches : TableUnits::Millimetres,
+        out << RenderTable(outcome, poles::ParseLengthUnit(line.units).value_or(TableUnits::Millimetres),
                            line.design->Separator());
     return outcome.error ? kExitFault : kExitOk;
 }

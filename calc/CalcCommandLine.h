@@ -8,6 +8,7 @@
 
 #include "calc/CalcDesignArguments.h"
 #include "calc/CalcDisplay.h"
+#include "poles/PoleText.h"
 
 namespace farrowick::calc {
 
@@ -21,7 +22,7 @@ std::string RenderTable(const CalcOutcome& outcome);
 
 // The table with its lengths in mm as the window shows them, or in inches
 // with three decimals from the record's values.
-enum class TableUnits { Millimetres, Inches };
+using TableUnits = poles::LengthUnit;
 std::string RenderTable(const CalcOutcome& outcome, TableUnits units, char separator);
 
 }  // namespace farrowick::calc

@@ -170,6 +170,13 @@ std::string Quoted(std::string_view text)
     return quoted;
 }
 
+std::variant<UsageError, poles::LengthUnit> ReadUnits(std::string_view given)
+{
+    if (const std::optional<poles::LengthUnit> unit = poles::ParseLengthUnit(given))
+        return *unit;
+    return UsageError{"--units is mm or in, got " + Quoted(given)};
+}
+
 int ReportUsageError(std::ostream& err, const UsageError& error)
 {
     ReportLine(err, error.message, " (see --help)");

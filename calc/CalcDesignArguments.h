@@ -11,6 +11,7 @@
 #include "calc/CalcDisplay.h"
 #include "geometry/TuningScrew.h"
 #include "poles/PoleDesign.h"
+#include "poles/PoleText.h"
 
 namespace CLI {
 class App;
@@ -31,6 +32,10 @@ struct UsageError {
 
 // What was given, as the messages name it: in double quotes.
 std::string Quoted(std::string_view text);
+
+// The unit --units names (mm or in), or the usage error every --units gives
+// for another name.
+std::variant<UsageError, poles::LengthUnit> ReadUnits(std::string_view given);
 
 // Writes "farrowick-calc: MESSAGE (see --help)" on one line and returns kExitUsage.
 int ReportUsageError(std::ostream& err, const UsageError& error);

@@ -17,9 +17,7 @@ using Rows = response::LabelledRows;
 
 std::string Length(long double mm, TableUnits units, char sep)
 {
-    if (units == TableUnits::Inches)
-        return FormatFixed(mm / 25.4L, 18, 3, sep) + " in";
-    return poles::MillimetreText(mm, sep);
+    return poles::LengthWithUnit(mm, units, sep);
 }
 
 std::string Megahertz(long double value, int decimals, char sep)

@@ -57,12 +57,10 @@ std::optional<UsageError> ReadOptions(const TemplateArguments& a, templates::Tem
     else
         return UsageError{"--paper is a4 or letter, got " + Quoted(a.paper)};
 
-    if (a.units == "mm")
-        o.units = templates::Units::Millimetres;
-    else if (a.units == "in")
-        o.units = templates::Units::Inches;
-    else
-        return UsageError{"--units is mm or in, got " + Quoted(a.units)};
+    const std::variant<UsageError, poles::LengthUnit> units = ReadUnits(a.units);
+    if (const UsageError* error = std::get_if<UsageError>(&units))
+        return *error;
+    o.units = std::get<poles::LengthUnit>(units);
 
     struct Length {
         const char* option;

@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -120,6 +122,14 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// Every message a sentence: one full stop at its end.
+QString Sentence(QString text)
+{
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
 // Room for `widest` in the entry's font, whatever its size.
 int EntryWidth(const QWidget& entry, const QString& widest)
 {
@@ -146,6 +156,22 @@ void SetCell(QTableWidget* table, int row, int column, const QString& text)
         item->setText(text);
 }
 
+QString TableText(const QTableWidget& table)
+{
+    QStringList lines;
+    QStringList cells;
+    for (int column = 0; column < table.columnCount(); ++column)
+        cells << table.horizontalHeaderItem(column)->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
+    lines << cells.join(QLatin1Char('\t'));
+    for (int row = 0; row < table.rowCount(); ++row) {
+        cells.clear();
+        for (int column = 0; column < table.columnCount(); ++column)
+            cells << (table.item(row, column) ? table.item(row, column)->text() : QString());
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
 QTableWidget* Table(const QStringList& headers, const QString& name, QWidget* parent)
 {
     auto* table = new QTableWidget(0, static_cast<int>(headers.size()), parent);
@@ -167,6 +193,11 @@ QTableWidget* Table(const QStringList& headers, const QString& name, QWidget* pa
         for (const QString& line : header.split(QLatin1Char('\n')))
             widest = std::max(widest, metrics.horizontalAdvance(line));
     table->horizontalHeader()->setMinimumSectionSize(widest + 12);
+    // Ctrl+C copies the whole table as tab-separated lines, headers first,
+    // for a spreadsheet or a note.
+    auto* copy = new QShortcut(QKeySequence::Copy, table, nullptr, nullptr, Qt::WidgetShortcut);
+    QObject::connect(copy, &QShortcut::activated, table,
+                     [table] { QGuiApplication::clipboard()->setText(TableText(*table)); });
     // Three rows in sight, under a header of two lines.
     table->setMinimumHeight(3 * table->verticalHeader()->defaultSectionSize() + 2 * metrics.height() + 16 +
                             2 * table->frameWidth());
@@ -210,7 +241,7 @@ DesignerWindow::DesignerWindow(DesignerStore store, QWidget* parent)
     : QWidget(parent, Qt::Window), store_(std::move(store)), separator_(platform::DecimalSeparatorOf(QLocale()))
 {
     setObjectName(QStringLiteral("FilterDesigner"));
-    setWindowTitle(tr("Filter Designer"));
+    setWindowTitle(tr("Filter Designer - Farrowick"));
     setAccessibleName(tr("Filter Designer"));
     buildControls();
     connectControls();
@@ -895,7 +926,7 @@ TuneWindow* DesignerWindow::openTuning(const QString& path)
                 screws.depths.push_back(static_cast<long double>(rod.depthMm));
             geometry::FitScrews(layout, screws);
         }
-        tuneWindow_->setDrawing(design_.inputs, layout, chosenMetal().conductivity);
+        tuneWindow_->setDrawing(design_, layout, chosenMetal().conductivity);
     } catch (const std::exception& error) {
         QMessageBox::warning(this, tr("Tune from Measurement"), tr("The filter cannot be drawn: %1").arg(Q(error.what())));
         return tuneWindow_;
@@ -1213,7 +1244,7 @@ QString DesignerWindow::saveDrillingTemplate(const QString& path)
     try {
         templates::WriteTemplates(path.toStdString(), *format, drawn, options);
     } catch (const std::exception& error) {
-        return Q(error.what()) + QLatin1Char('.');
+        return Sentence(Q(error.what()));
     }
     return {};
 }
@@ -1251,7 +1282,7 @@ QString DesignerWindow::saveTouchstone(const QString& path)
         }
         system::WriteOutputFile(path.toStdString(), response::TouchstoneText(report.curve, comments));
     } catch (const std::exception& error) {
-        return Q(error.what());
+        return Sentence(Q(error.what()));
     }
     return {};
 }

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "numbers/FixedText.h"
+#include "designer/TopView.h"
 #include "response/Touchstone.h"
 #include "responseview/ResponseWindow.h"
 #include "tuning/Advice.h"
@@ -53,6 +55,58 @@ void SetRow(QTableWidget* table, int row, const QStringList& cells)
 
 }  // namespace
 
+// The design's top view with each screw's advice beside its head, in turns:
+// + in, - out, 0 to leave it.
+class ScrewMarksView : public QWidget {
+public:
+    explicit ScrewMarksView(QWidget* parent) : QWidget(parent) { setMinimumSize(320, 200); }
+
+    void setDesign(const poles::PoleDesign& design, std::vector<long double> depths)
+    {
+        design_ = design;
+        depths_ = std::move(depths);
+        update();
+    }
+    void setMarks(QStringList marks)
+    {
+        marks_ = std::move(marks);
+        update();
+    }
+    const QStringList& marks() const { return marks_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!design_)
+            return;
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().base());
+        const TopViewPicture picture = LayOutTopView(*design_, QRectF(rect()).adjusted(8, 24, -8, -24), font(), '.',
+                                                     poles::Millimetres::Hundredths, depths_);
+        PaintTopView(painter, picture, font(), palette().color(QPalette::WindowText));
+        QFont bold = font();
+        bold.setBold(true);
+        painter.setFont(bold);
+        painter.setPen(QColor(0xb0, 0x20, 0x20));
+        // Neighbours on one wall take turns a line further out, so that
+        // marks of close rods stay apart.
+        int onSide[2] = {0, 0};
+        const double line = QFontMetricsF(bold).height();
+        for (qsizetype i = 0; i < marks_.size() && i < static_cast<qsizetype>(picture.screws.size()); ++i) {
+            const QRectF screw = picture.screws[static_cast<std::size_t>(i)];
+            const bool above = screw.center().y() < picture.inside.center().y();
+            const double out = line * (onSide[above ? 0 : 1]++ % 2);
+            const QRectF box(screw.center().x() - 40, above ? screw.top() - line - out : screw.bottom() + out, 80, line);
+            painter.drawText(box, Qt::AlignCenter, marks_[i]);
+        }
+    }
+
+private:
+    std::optional<poles::PoleDesign> design_;
+    std::vector<long double> depths_;
+    QStringList marks_;
+};
+
 TuneWindow::TuneWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setWindowTitle(tr("Tune from Measurement"));
@@ -66,9 +120,14 @@ TuneWindow::TuneWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     advice_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     advice_->horizontalHeader()->setStretchLastSection(true);
     advice_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    advice_->setWordWrap(true);
+    marks_ = new ScrewMarksView(this);
+    auto* side = new QSplitter(Qt::Vertical, this);
+    side->addWidget(marks_);
+    side->addWidget(advice_);
     auto* splitter = new QSplitter(this);
     splitter->addWidget(chart_);
-    splitter->addWidget(advice_);
+    splitter->addWidget(side);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     auto* layout = new QVBoxLayout(this);
@@ -81,16 +140,21 @@ TuneWindow::TuneWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     const auto changed = [this] { settle_->start(); };
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, changed);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, changed);
-    resize(1100, 560);
+    resize(1200, 640);
 }
 
 TuneWindow::~TuneWindow() = default;
 
-void TuneWindow::setDrawing(const poles::PoleInputs& inputs, const geometry::FilterGeometry& layout,
+void TuneWindow::setDrawing(const poles::PoleDesign& design, const geometry::FilterGeometry& layout,
                             long double conductivity)
 {
-    inputs_ = inputs;
+    design_ = design;
     layout_ = layout;
+    std::vector<long double> depths;
+    for (const geometry::TuningScrew& screw : layout.screws)
+        depths.push_back(screw.depth);
+    marks_->setDesign(design, depths);
+    marks_->setMarks({});
     model_ = std::make_unique<asdrawn::AsDrawnModel>(layout, conductivity);
     if (!path_.isEmpty())
         refit();
@@ -104,6 +168,8 @@ bool TuneWindow::openMeasurement(const QString& path)
 }
 
 QString TuneWindow::statusText() const { return status_->text(); }
+
+QStringList TuneWindow::screwMarks() const { return marks_->marks(); }
 
 // The file and its folder: a file saved by replacing it drops out of the
 // watch, and its folder's change brings it back.
@@ -140,7 +206,8 @@ bool TuneWindow::refit()
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
             response::TouchstonePortsOfName(path_.toStdString()));
         const tuning::BuiltFilter built(*model_);
-        const double centre = static_cast<double>(inputs_.centreFrequency), halfWidth = static_cast<double>(inputs_.bandwidth);
+        const double centre = static_cast<double>(design_.inputs.centreFrequency),
+                     halfWidth = static_cast<double>(design_.inputs.bandwidth);
         const tuning::MeasurementFit fit = tuning::FitMeasurement(built, measured, {centre, halfWidth, std::nullopt, 3, 0});
         const tuning::Advice advice = tuning::AdviseFrom(built, *model_, *layout_, fit);
         const std::vector<double> f = FrequenciesOf(measured.curve);
@@ -170,9 +237,20 @@ bool TuneWindow::refit()
                                           tr("Qe %1 (drawn %2)").arg(Fixed(advice.taps[port].externalQ, 2), Fixed(advice.taps[port].drawnExternalQ, 2)),
                                           Q(tuning::TapText(advice.taps[port]))});
         SetRow(advice_, rods + 2, {tr("Unloaded Q"), Fixed(fit.unloadedQ, 0), QString()});
+        QStringList marks;
+        for (int i = 0; i < rods; ++i) {
+            const tuning::ScrewAdvice& s = advice.screws[static_cast<std::size_t>(i)];
+            // "in 1 1/4 turns (1.25 mm)" as "+1 1/4", "out 1/2 turn" as "-1/2".
+            QString text = Q(tuning::TurnsText(s.turns, 1));
+            text = text.left(text.indexOf(QStringLiteral(" turn")));
+            text.replace(QStringLiteral("in "), QStringLiteral("+")).replace(QStringLiteral("out "), QStringLiteral("-"));
+            marks << (text == QStringLiteral("leave it") ? QStringLiteral("0") : text);
+        }
+        marks_->setMarks(marks);
         QStringList order;
         for (const std::size_t i : advice.order) order << QString::number(advice.screws[i].rod);
         SetRow(advice_, rods + 3, {tr("Order"), QString(), tr("screws %1, then the taps").arg(order.join(QStringLiteral(", ")))});
+        advice_->resizeRowsToContents();
         status_->setText(tr("%1: %2-port, %3 frequencies; fit %4 dB rms over the pass band. Turn, save the new "
                             "measurement over this file, and the advice follows.")
                              .arg(path_)

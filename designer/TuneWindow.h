@@ -22,10 +22,13 @@ class ChartView;
 
 namespace farrowick::designer {
 
+class ScrewMarksView;
+
 // "Tune from Measurement": a measurement of the design shown fitted with the
 // filter as drawn, on one chart the model's prediction after the advice, the
 // fitted model dash-dotted and the measurement dashed, and beside it the
-// advice as a table (each screw's turns, each tap, the order). The file is
+// advice as a table (each screw's turns, each tap, the order) under the top
+// view with each screw marked with its turns. The file is
 // watched: when the analyser's software saves it again (written in place or
 // replaced) the window fits and shows the new one, a fifth of a second after
 // the last change.
@@ -36,10 +39,10 @@ public:
     explicit TuneWindow(QWidget* parent = nullptr);
     ~TuneWindow() override;
 
-    // The drawing the measurements are fitted to: the design's inputs, its
-    // layout (its screws at their nominal depths) and metal. Fits the file
-    // on show again.
-    void setDrawing(const poles::PoleInputs& inputs, const geometry::FilterGeometry& layout, long double conductivity);
+    // The drawing the measurements are fitted to: the design, its layout
+    // (its screws at their nominal depths) and metal. Fits the file on show
+    // again.
+    void setDrawing(const poles::PoleDesign& design, const geometry::FilterGeometry& layout, long double conductivity);
 
     // Reads, fits and shows the file and watches it; false, with the reason
     // on show, when it cannot be read or fitted (it is still watched).
@@ -48,6 +51,8 @@ public:
     // What is on show (tests).
     responseview::ChartView* chart() const { return chart_; }
     QTableWidget* adviceTable() const { return advice_; }
+    // Each screw's mark on the top view, in the layout's order.
+    QStringList screwMarks() const;
     QString statusText() const;
     int fitsShown() const { return fitsShown_; }
 
@@ -60,7 +65,7 @@ private:
     void watch();
     void showProblem(const QString& text);
 
-    poles::PoleInputs inputs_;
+    poles::PoleDesign design_;
     std::optional<geometry::FilterGeometry> layout_;
     std::unique_ptr<asdrawn::AsDrawnModel> model_;
     QString path_;
@@ -69,6 +74,7 @@ private:
     QLabel* status_ = nullptr;
     responseview::ChartView* chart_ = nullptr;
     QTableWidget* advice_ = nullptr;
+    ScrewMarksView* marks_ = nullptr;
     int fitsShown_ = 0;
 };
 

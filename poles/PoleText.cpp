@@ -10,6 +10,25 @@ std::string MillimetreText(long double mm, char sep, Millimetres rule)
     return FormatFixed(mm, rule == Millimetres::WindowRule ? 4 : 18, 2, sep) + " mm";
 }
 
+std::optional<LengthUnit> ParseLengthUnit(std::string_view name)
+{
+    if (name == "mm")
+        return LengthUnit::Millimetres;
+    if (name == "in")
+        return LengthUnit::Inches;
+    return std::nullopt;
+}
+
+std::string InchText(long double mm, char sep)
+{
+    return FormatFixed(mm / 25.4L, 18, 3, sep);
+}
+
+std::string LengthWithUnit(long double mm, LengthUnit unit, char sep, Millimetres rule)
+{
+    return unit == LengthUnit::Inches ? InchText(mm, sep) + " in" : MillimetreText(mm, sep, rule);
+}
+
 std::string NotValidWarning(std::string_view reason)
 {
     return "the design is NOT VALID (\"" + std::string(reason) + "\"); check it before drilling";

@@ -40,6 +40,18 @@ DimensionTexts TextsOf(const PoleDesign& design, char decimalSeparator,
 // "26.65 mm".
 std::string MillimetreText(long double mm, char decimalSeparator, Millimetres rule = Millimetres::WindowRule);
 
+// The unit of the lengths a table or a sheet prints, and its one reader:
+// "mm" or "in", nothing for any other name.
+enum class LengthUnit { Millimetres, Inches };
+std::optional<LengthUnit> ParseLengthUnit(std::string_view name);
+
+// A length in inches to three decimals, without the unit: "1.049".
+std::string InchText(long double mm, char decimalSeparator);
+// A length in its unit, with it: millimetres by `rule` ("26.65 mm"), inches
+// to three decimals ("1.049 in").
+std::string LengthWithUnit(long double mm, LengthUnit unit, char decimalSeparator,
+                           Millimetres rule = Millimetres::WindowRule);
+
 // What a builder must hear before cutting to a design's numbers, each
 // without the program's name or a full stop:
 // "the design is NOT VALID ("REASON"); check it before drilling";

@@ -324,7 +324,7 @@ long double DrillOf(HoleKind kind, const TemplateOptions& o)
 std::string LengthText(long double mm, const TemplateOptions& options)
 {
     if (options.units == Units::Inches)
-        return FormatFixed(mm / 25.4L, 18, 3, options.decimalSeparator);
+        return poles::InchText(mm, options.decimalSeparator);
     return FormatFixed(mm, 18, 2, options.decimalSeparator);
 }
 

@@ -5,12 +5,14 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "poles/PoleText.h"
 #include <vector>
 
 namespace farrowick::templates {
 
 enum class Paper { A4, Letter };
-enum class Units { Millimetres, Inches };
+using Units = poles::LengthUnit;
 enum class Format { Pdf, Svg, Dxf };
 
 // Common drill sizes, mm: clearance for an M3 mounting screw, the tapping

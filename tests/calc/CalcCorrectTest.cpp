@@ -158,8 +158,12 @@ TEST(CalcCorrect, UncorrectableDesignIsNotConfirmed)
 TEST(CalcCorrect, FailedCorrectionWritesNoFile)
 {
     const TempDirectory directory;
-    const ProcessResult result = RunCalc({"correct", "435", "0.01", "-o", directory / "h.s2p", "--plot",
-                                          directory / "h.svg", "--dimensions", directory / "h.txt"});
+    std::vector<std::string> arguments = {"correct", "435", "0.01", "-o", directory / "h.s2p", "--dimensions",
+                                          directory / "h.txt"};
+#if FARROWICK_CALC_PLOTS
+    arguments.insert(arguments.end(), {"--plot", directory / "h.svg"});
+#endif
+    const ProcessResult result = RunCalc(arguments);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("; no file written\n"), std::string::npos) << result.err;
     EXPECT_TRUE(std::filesystem::is_empty(directory.path()));

@@ -81,7 +81,7 @@ private slots:
     {
         const farrowick::poles::PoleDesign design = farrowick::poles::Design(farrowick::poles::DefaultInputs());
         TuneWindow window;
-        window.setDrawing(design.inputs, farrowick::geometry::BuildGeometry(design), builtfilters::kCopper);
+        window.setDrawing(design, farrowick::geometry::BuildGeometry(design), builtfilters::kCopper);
         QVERIFY2(window.openMeasurement(path_), qPrintable(window.statusText()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -96,6 +96,8 @@ private slots:
         QCOMPARE(Cell(advice, 1, 2), QStringLiteral("out 1/2 turn (0.50 mm)"));
         QCOMPARE(Cell(advice, 4, 2), QStringLiteral("move the tap 1.0 mm towards the grounded wall"));
         QVERIFY(window.statusText().contains(QStringLiteral("fit ")));
+        QCOMPARE(window.screwMarks(), (QStringList{QStringLiteral("-1 1/4"), QStringLiteral("-1/2"), QStringLiteral("-1"),
+                                                   QStringLiteral("-3/4")}));
 
         // The builder turns the screws most of the way back and saves again.
         QSignalSpy refreshed(&window, &TuneWindow::refreshed);

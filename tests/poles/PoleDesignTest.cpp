@@ -122,6 +122,20 @@ TEST(MillimetreTexts, HundredthsKeepWhatTheWindowRuleRounds)
     EXPECT_NE(cut.rodLength, TextsOf(design, '.').rodLength);
 }
 
+// One unit reader and one length text for the tables and the sheets:
+// inches to three decimals everywhere.
+TEST(LengthTexts, EveryUnitReadsAndWritesOneWay)
+{
+    EXPECT_EQ(ParseLengthUnit("mm"), LengthUnit::Millimetres);
+    EXPECT_EQ(ParseLengthUnit("in"), LengthUnit::Inches);
+    for (const char* other : {"cm", "MM", "", "in "})
+        EXPECT_FALSE(ParseLengthUnit(other)) << other;
+    EXPECT_EQ(LengthWithUnit(26.654L, LengthUnit::Millimetres, '.'), "26.65 mm");
+    EXPECT_EQ(LengthWithUnit(26.654L, LengthUnit::Inches, '.'), "1.049 in");
+    EXPECT_EQ(LengthWithUnit(26.654L, LengthUnit::Inches, ','), "1,049 in");
+    EXPECT_EQ(InchText(25.4L, '.'), "1.000");
+}
+
 // A ripple reads with every digit it was designed with (0.014 dB designs
 // other rods than 0.01 dB), at least two decimals; the bandwidth of a
 // Chebyshev is the half-width of its ripple band, not of a -3 dB band.
