@@ -216,189 +216,258 @@ LineSolution CoupledLineNetwork::Solve(long double frequencyMHz) const
     return solution;
 }
 
-response::SParameterSample CoupledLineNetwork::Run(long double frequencyMHz, LineSolution* record) const
-{
-    const std::size_t n = layout_.rods.size();
-    const std::size_t columns = n + 2;  // each rod's start unknown, then the two tap currents
-    const double f = static_cast<double>(frequencyMHz) * 1e6;
-    const double omega = 2 * kPi * f;
-    const double beta = omega / kSpeedOfLight / 1000;  // per mm
-    const Complex kappa = std::sqrt(Complex(1, -LossAt(f)));
+namespace {
 
-    // V and I of every rod as rows over the unknowns; only live columns
-    // (a rod that has started, a tap passed) hold anything.
-    std::vector<Complex> v(n * columns), current(n * columns);
+// One frequency's sweep up the planes: V and I of every rod as rows over the
+// unknowns (each rod's start, then the two tap currents); only live columns
+// (a rod that has started, a tap passed) hold anything. The ports' and the
+// rods' conditions gather in `system`, one row each.
+struct Sweep {
+    Sweep(std::size_t rods, double frequencyHz, double lossFactor)
+        : n(rods), columns(rods + 2), omega(2 * kPi * frequencyHz), beta(omega / kSpeedOfLight / 1000),
+          kappa(std::sqrt(Complex(1, -lossFactor))), v(n * columns), current(n * columns),
+          tapVoltage{std::vector<Complex>(columns), std::vector<Complex>(columns)}, system(columns), rhs(columns)
+    {
+    }
+
+    std::size_t n;
+    std::size_t columns;
+    double omega;
+    double beta;  // per mm
+    Complex kappa;
+    std::vector<Complex> v, current;
     std::vector<std::size_t> live;
-    std::array<std::vector<Complex>, 2> tapVoltage{std::vector<Complex>(columns), std::vector<Complex>(columns)};
-    Matrix<Complex> system(columns);
-    std::vector<Complex> rhs(columns);
+    std::array<std::vector<Complex>, 2> tapVoltage;
+    Matrix<Complex> system;
+    std::vector<Complex> rhs;
     std::size_t row = 0;
     std::vector<Complex> zi, yv;
+};
 
-    // An open end's fringe to a neighbour: j omega C (V_end - V_neighbour)
-    // leaves the end's current and the neighbour's alike at their plane.
-    const auto drawFringe = [&](const EndToNeighbour& e) {
-        const Complex load = kJ * omega * e.capacitance;
-        for (std::size_t c = 0; c < columns; ++c) {
-            const Complex across = load * (v[e.rod * columns + c] - v[e.neighbour * columns + c]);
-            current[e.rod * columns + c] -= across;
-            current[e.neighbour * columns + c] += across;
-        }
-    };
+// An open end's fringe to a neighbour: j omega C (V_end - V_neighbour)
+// leaves the end's current and the neighbour's alike at their plane.
+void DrawFringe(Sweep& w, const EndToNeighbour& e)
+{
+    const Complex load = kJ * w.omega * e.capacitance;
+    for (std::size_t c = 0; c < w.columns; ++c) {
+        const Complex across = load * (w.v[e.rod * w.columns + c] - w.v[e.neighbour * w.columns + c]);
+        w.current[e.rod * w.columns + c] -= across;
+        w.current[e.neighbour * w.columns + c] += across;
+    }
+}
 
-    for (std::size_t p = 0; p < planes_.size(); ++p) {
-        const double y = planes_[p];
-        // Ends ending here, before their condition is written.
-        for (const std::size_t k : fringesAt_[p]) {
-            if (layout_.endCouplings[k].top)
-                drawFringe(layout_.endCouplings[k]);
+// The rods' ends at plane y: the fringes of the ends ending here, before
+// their condition is written; each ending rod's condition as a row; each
+// starting rod's unknown; then the fringes of the ends starting here.
+void EndsAt(Sweep& w, const LineNetworkLayout& layout, const std::vector<std::size_t>& fringes, double y)
+{
+    for (const std::size_t k : fringes) {
+        if (layout.endCouplings[k].top)
+            DrawFringe(w, layout.endCouplings[k]);
+    }
+    const std::size_t columns = w.columns;
+    for (std::size_t r = 0; r < w.n; ++r) {
+        const LineRod& rod = layout.rods[r];
+        if (rod.top == y) {
+            const Complex load = kJ * w.omega * rod.topCapacitance;
+            for (std::size_t c = 0; c < columns; ++c)
+                w.system(w.row, c) = rod.topEnd == RodEnd::Grounded
+                                         ? w.v[r * columns + c]
+                                         : w.current[r * columns + c] - load * w.v[r * columns + c];
+            ++w.row;
         }
-        for (std::size_t r = 0; r < n; ++r) {
-            const LineRod& rod = layout_.rods[r];
-            if (rod.top == y) {
-                const Complex load = kJ * omega * rod.topCapacitance;
-                for (std::size_t c = 0; c < columns; ++c)
-                    system(row, c) = rod.topEnd == RodEnd::Grounded ? v[r * columns + c]
-                                                                     : current[r * columns + c] - load * v[r * columns + c];
-                ++row;
-            }
-            if (rod.bottom == y) {
-                live.push_back(r);
-                if (rod.bottomEnd == RodEnd::Grounded) {
-                    current[r * columns + r] = 1;
-                } else {
-                    v[r * columns + r] = 1;
-                    current[r * columns + r] = -kJ * omega * rod.bottomCapacitance;
-                }
-            }
-        }
-        // Ends starting here draw on their neighbours once they have started.
-        for (const std::size_t k : fringesAt_[p]) {
-            if (!layout_.endCouplings[k].top)
-                drawFringe(layout_.endCouplings[k]);
-        }
-        for (const std::size_t k : seriesAt_[p]) {
-            const SeriesInductance& l = layout_.seriesInductances[k];
-            zi.assign(l.rods.size() * columns, Complex{});
-            for (std::size_t i = 0; i < l.rods.size(); ++i) {
-                for (std::size_t j = 0; j < l.rods.size(); ++j) {
-                    const Complex z = kJ * omega * l.henry(i, j);
-                    for (const std::size_t c : live)
-                        zi[i * columns + c] += z * current[l.rods[j] * columns + c];
-                }
-            }
-            for (std::size_t i = 0; i < l.rods.size(); ++i) {
-                for (const std::size_t c : live)
-                    v[l.rods[i] * columns + c] -= zi[i * columns + c];
+        if (rod.bottom == y) {
+            w.live.push_back(r);
+            if (rod.bottomEnd == RodEnd::Grounded) {
+                w.current[r * columns + r] = 1;
+            } else {
+                w.v[r * columns + r] = 1;
+                w.current[r * columns + r] = -kJ * w.omega * rod.bottomCapacitance;
             }
         }
-        if (p + 1 == planes_.size())
-            break;
-        const LineSection& section = sections_[p];
-        const std::size_t m = section.rods.size();
-        if (record) {
-            record->startV_.push_back(v);
-            record->startI_.push_back(current);
-        }
-        if (m == 0)
-            continue;
-        const auto local = [&section](std::size_t rod) {
-            return static_cast<std::size_t>(std::find(section.rods.begin(), section.rods.end(), rod) -
-                                            section.rods.begin());
-        };
+    }
+    for (const std::size_t k : fringes) {
+        if (!layout.endCouplings[k].top)
+            DrawFringe(w, layout.endCouplings[k]);
+    }
+}
 
-        // J times the state at the section's start: Zc I and Yc V.
-        zi.assign(m * columns, Complex{});
-        yv.assign(m * columns, Complex{});
-        for (std::size_t i = 0; i < m; ++i) {
-            for (std::size_t j = 0; j < m; ++j) {
-                const double z = section.impedance(i, j);
-                const double a = section.admittance(i, j);
-                const Complex* ij = &current[section.rods[j] * columns];
-                const Complex* vj = &v[section.rods[j] * columns];
-                for (const std::size_t c : live) {
-                    zi[i * columns + c] += z * ij[c];
-                    yv[i * columns + c] += a * vj[c];
-                }
+// The series inductances at a plane: V drops by j omega L I across each.
+void SeriesAt(Sweep& w, const LineNetworkLayout& layout, const std::vector<std::size_t>& series)
+{
+    const std::size_t columns = w.columns;
+    for (const std::size_t k : series) {
+        const SeriesInductance& l = layout.seriesInductances[k];
+        w.zi.assign(l.rods.size() * columns, Complex{});
+        for (std::size_t i = 0; i < l.rods.size(); ++i) {
+            for (std::size_t j = 0; j < l.rods.size(); ++j) {
+                const Complex z = kJ * w.omega * l.henry(i, j);
+                for (const std::size_t c : w.live)
+                    w.zi[i * columns + c] += z * w.current[l.rods[j] * columns + c];
             }
         }
+        for (std::size_t i = 0; i < l.rods.size(); ++i) {
+            for (const std::size_t c : w.live)
+                w.v[l.rods[i] * columns + c] -= w.zi[i * columns + c];
+        }
+    }
+}
 
-        // Each tap's voltage where it joins, over every unknown, before its
-        // current enters.
-        for (const std::size_t k : section.taps) {
-            const LineTap& tap = layout_.taps[k];
-            const std::size_t t = local(tap.rod);
-            const Complex theta = beta * (tap.y - section.from) * kappa;
-            const Complex cosine = std::cos(theta);
-            const Complex along = -kJ * std::sin(theta) * kappa;
-            for (const std::size_t c : live)
-                tapVoltage[k][c] = cosine * v[tap.rod * columns + c] + along * zi[t * columns + c];
-            for (const std::size_t e : section.taps) {
-                const LineTap& earlier = layout_.taps[e];
-                if (e != k && earlier.y <= tap.y)
-                    tapVoltage[k][n + e] = -kJ * std::sin(beta * (tap.y - earlier.y) * kappa) * kappa *
-                                           section.impedance(t, local(earlier.rod));
+// The section's place of a rod.
+std::size_t LocalIndex(const LineSection& section, std::size_t rod)
+{
+    return static_cast<std::size_t>(std::find(section.rods.begin(), section.rods.end(), rod) - section.rods.begin());
+}
+
+// J times the state at the section's start: Zc I and Yc V.
+void SectionProducts(Sweep& w, const LineSection& section)
+{
+    const std::size_t m = section.rods.size();
+    const std::size_t columns = w.columns;
+    w.zi.assign(m * columns, Complex{});
+    w.yv.assign(m * columns, Complex{});
+    for (std::size_t i = 0; i < m; ++i) {
+        for (std::size_t j = 0; j < m; ++j) {
+            const double z = section.impedance(i, j);
+            const double a = section.admittance(i, j);
+            const Complex* ij = &w.current[section.rods[j] * columns];
+            const Complex* vj = &w.v[section.rods[j] * columns];
+            for (const std::size_t c : w.live) {
+                w.zi[i * columns + c] += z * ij[c];
+                w.yv[i * columns + c] += a * vj[c];
             }
         }
+    }
+}
 
-        const Complex theta = beta * (section.to - section.from) * kappa;
+// Each tap's voltage where it joins, over every unknown, before its current
+// enters.
+void TapVoltages(Sweep& w, const LineNetworkLayout& layout, const LineSection& section)
+{
+    for (const std::size_t k : section.taps) {
+        const LineTap& tap = layout.taps[k];
+        const std::size_t t = LocalIndex(section, tap.rod);
+        const Complex theta = w.beta * (tap.y - section.from) * w.kappa;
         const Complex cosine = std::cos(theta);
-        const Complex alongZ = -kJ * std::sin(theta) * kappa;
-        const Complex alongY = -kJ * std::sin(theta) / kappa;
-        for (std::size_t i = 0; i < m; ++i) {
-            Complex* vi = &v[section.rods[i] * columns];
-            Complex* ii = &current[section.rods[i] * columns];
-            for (const std::size_t c : live) {
-                vi[c] = cosine * vi[c] + alongZ * zi[i * columns + c];
-                ii[c] = alongY * yv[i * columns + c] + cosine * ii[c];
-            }
-        }
-        // A tap's unit current from its height to the section's end.
-        for (const std::size_t k : section.taps) {
-            const LineTap& tap = layout_.taps[k];
-            const std::size_t t = local(tap.rod);
-            const Complex rest = beta * (section.to - tap.y) * kappa;
-            const Complex along = -kJ * std::sin(rest) * kappa;
-            for (std::size_t i = 0; i < m; ++i)
-                v[section.rods[i] * columns + n + k] = along * section.impedance(i, t);
-            current[tap.rod * columns + n + k] = std::cos(rest);
-            live.push_back(n + k);
+        const Complex along = -kJ * std::sin(theta) * w.kappa;
+        for (const std::size_t c : w.live)
+            w.tapVoltage[k][c] = cosine * w.v[tap.rod * w.columns + c] + along * w.zi[t * w.columns + c];
+        for (const std::size_t e : section.taps) {
+            const LineTap& earlier = layout.taps[e];
+            if (e != k && earlier.y <= tap.y)
+                w.tapVoltage[k][w.n + e] = -kJ * std::sin(w.beta * (tap.y - earlier.y) * w.kappa) * w.kappa *
+                                           section.impedance(t, LocalIndex(section, earlier.rod));
         }
     }
-    // The ports: V_P + R0 I_P = 2 sqrt(R0) a, with (V_P, I_P) the tap line's
-    // far end from (V_T, I_T) at the rod; port 1 driven.
-    const double r0 = layout_.referenceImpedance;
-    std::array<Complex, 2> lineCos, lineSin;
-    for (std::size_t k = 0; k < 2; ++k) {
-        const LineTap& tap = layout_.taps[k];
-        const double theta = beta * tap.lineLength;
-        lineCos[k] = std::cos(theta);
-        lineSin[k] = kJ * std::sin(theta);
-        const Complex onVoltage = lineCos[k] + r0 * lineSin[k] / tap.lineImpedance;
-        const Complex onCurrent = lineSin[k] * tap.lineImpedance + r0 * lineCos[k];
-        for (std::size_t c = 0; c < columns; ++c)
-            system(row, c) = onVoltage * tapVoltage[k][c];
-        system(row, n + k) += onCurrent;
-        rhs[row] = k == 0 ? 2 * std::sqrt(r0) : 0.0;
-        ++row;
-    }
-    SolveInPlace(system, rhs, 1);
-    if (record)
-        record->Settle(rhs, tapVoltage, beta, kappa);
+}
 
+// The state carried to the section's end, then each tap's unit current from
+// its height to that end.
+void Propagate(Sweep& w, const LineNetworkLayout& layout, const LineSection& section)
+{
+    const std::size_t m = section.rods.size();
+    const std::size_t columns = w.columns;
+    const Complex theta = w.beta * (section.to - section.from) * w.kappa;
+    const Complex cosine = std::cos(theta);
+    const Complex alongZ = -kJ * std::sin(theta) * w.kappa;
+    const Complex alongY = -kJ * std::sin(theta) / w.kappa;
+    for (std::size_t i = 0; i < m; ++i) {
+        Complex* vi = &w.v[section.rods[i] * columns];
+        Complex* ii = &w.current[section.rods[i] * columns];
+        for (const std::size_t c : w.live) {
+            vi[c] = cosine * vi[c] + alongZ * w.zi[i * columns + c];
+            ii[c] = alongY * w.yv[i * columns + c] + cosine * ii[c];
+        }
+    }
+    for (const std::size_t k : section.taps) {
+        const LineTap& tap = layout.taps[k];
+        const std::size_t t = LocalIndex(section, tap.rod);
+        const Complex rest = w.beta * (section.to - tap.y) * w.kappa;
+        const Complex along = -kJ * std::sin(rest) * w.kappa;
+        for (std::size_t i = 0; i < m; ++i)
+            w.v[section.rods[i] * columns + w.n + k] = along * section.impedance(i, t);
+        w.current[tap.rod * columns + w.n + k] = std::cos(rest);
+        w.live.push_back(w.n + k);
+    }
+}
+
+// The tap lines from the rods to the ports, as cosine and j sine of their
+// electrical length.
+struct TapLines {
+    std::array<Complex, 2> cosine, sine;
+};
+
+// The ports' rows: V_P + R0 I_P = 2 sqrt(R0) a, with (V_P, I_P) the tap
+// line's far end from (V_T, I_T) at the rod; port 1 driven.
+TapLines PortRows(Sweep& w, const LineNetworkLayout& layout)
+{
+    const double r0 = layout.referenceImpedance;
+    TapLines lines;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const LineTap& tap = layout.taps[k];
+        const double theta = w.beta * tap.lineLength;
+        lines.cosine[k] = std::cos(theta);
+        lines.sine[k] = kJ * std::sin(theta);
+        const Complex onVoltage = lines.cosine[k] + r0 * lines.sine[k] / tap.lineImpedance;
+        const Complex onCurrent = lines.sine[k] * tap.lineImpedance + r0 * lines.cosine[k];
+        for (std::size_t c = 0; c < w.columns; ++c)
+            w.system(w.row, c) = onVoltage * w.tapVoltage[k][c];
+        w.system(w.row, w.n + k) += onCurrent;
+        w.rhs[w.row] = k == 0 ? 2 * std::sqrt(r0) : 0.0;
+        ++w.row;
+    }
+    return lines;
+}
+
+// The waves leaving both ports, from the solved unknowns.
+response::SParameterSample PortWaves(const Sweep& w, const LineNetworkLayout& layout, const TapLines& lines,
+                                     long double frequencyMHz)
+{
+    const double r0 = layout.referenceImpedance;
     std::array<Complex, 2> waves;
     for (std::size_t k = 0; k < 2; ++k) {
-        const LineTap& tap = layout_.taps[k];
+        const LineTap& tap = layout.taps[k];
         Complex vt = 0;
-        for (std::size_t c = 0; c < columns; ++c)
-            vt += tapVoltage[k][c] * rhs[c];
-        const Complex it = rhs[n + k];
-        const Complex vp = lineCos[k] * vt + lineSin[k] * tap.lineImpedance * it;
-        const Complex ip = lineSin[k] / tap.lineImpedance * vt + lineCos[k] * it;
+        for (std::size_t c = 0; c < w.columns; ++c)
+            vt += w.tapVoltage[k][c] * w.rhs[c];
+        const Complex it = w.rhs[w.n + k];
+        const Complex vp = lines.cosine[k] * vt + lines.sine[k] * tap.lineImpedance * it;
+        const Complex ip = lines.sine[k] / tap.lineImpedance * vt + lines.cosine[k] * it;
         waves[k] = (vp - r0 * ip) / (2 * std::sqrt(r0));
     }
     return {frequencyMHz, response::Complex(waves[0].real(), waves[0].imag()),
             response::Complex(waves[1].real(), waves[1].imag())};
+}
+
+}  // namespace
+
+// The sweep up the planes: at each, the ends and the series inductances; in
+// each section between two, the taps and the propagation; then the ports.
+response::SParameterSample CoupledLineNetwork::Run(long double frequencyMHz, LineSolution* record) const
+{
+    const double f = static_cast<double>(frequencyMHz) * 1e6;
+    Sweep w(layout_.rods.size(), f, LossAt(f));
+    for (std::size_t p = 0; p < planes_.size(); ++p) {
+        EndsAt(w, layout_, fringesAt_[p], planes_[p]);
+        SeriesAt(w, layout_, seriesAt_[p]);
+        if (p + 1 == planes_.size())
+            break;
+        const LineSection& section = sections_[p];
+        if (record) {
+            record->startV_.push_back(w.v);
+            record->startI_.push_back(w.current);
+        }
+        if (section.rods.empty())
+            continue;
+        SectionProducts(w, section);
+        TapVoltages(w, layout_, section);
+        Propagate(w, layout_, section);
+    }
+    const TapLines lines = PortRows(w, layout_);
+    SolveInPlace(w.system, w.rhs, 1);
+    if (record)
+        record->Settle(w.rhs, w.tapVoltage, w.beta, w.kappa);
+    return PortWaves(w, layout_, lines, frequencyMHz);
 }
 
 void LineSolution::Settle(const std::vector<Complex>& x, const std::array<std::vector<Complex>, 2>& tapVoltage,

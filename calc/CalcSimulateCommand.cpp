@@ -34,6 +34,7 @@
 #include "numbers/FixedText.h"
 #include "response/ResponseFigures.h"
 #include "poles/PoleResponse.h"
+#include "poles/PoleText.h"
 #include "response/ResponseModel.h"
 #include "response/ResponseWriters.h"
 #include "system/OutputFile.h"
@@ -93,11 +94,17 @@ std::string Duration(double seconds)
     return s >= 60 ? std::to_string(s / 60) + "m" + tens + std::to_string(s % 60) + "s" : std::to_string(s) + "s";
 }
 
-std::string Touchstone(const CheckResult& r, const SimulateOptions& o)
+// "4-pole Butterworth": what was solved, beside the frequency.
+std::string PrototypeOf(const poles::PoleDesign& design, char separator)
 {
-    std::vector<std::string> comments = {
-        "Farrowick field-solver check (openEMS), " + FixedText(r.designCentreMHz, 3) + " MHz design",
-        "only port 1 driven"};
+    return std::to_string(design.inputs.poles) + "-pole " + poles::ResponseText(design.inputs, separator);
+}
+
+std::string Touchstone(const CheckResult& r, const poles::PoleDesign& design, const SimulateOptions& o)
+{
+    std::vector<std::string> comments = {"Farrowick field-solver check (openEMS), " + FixedText(r.designCentreMHz, 3) +
+                                             " MHz design, " + PrototypeOf(design, '.'),
+                                         "only port 1 driven"};
     if (o.correction)
         comments.push_back(*o.correction);
     if (!r.tuningFailure.empty())
@@ -288,8 +295,8 @@ void PrintSummary(const CheckResult& r, const poles::PoleDesign& design, const S
                                                     : "in the band";
     auto Fixed = [&o](double value, int decimals) { return FixedText(value, decimals, o.separator); };
     const double shift = b.centreMHz - r.designCentreMHz;
-    out << "Field-solver check of the " << Fixed(r.designCentreMHz, 3) << " MHz design (openEMS, "
-        << MeshLevelName(o.level) << " mesh)\n";
+    out << "Field-solver check of the " << Fixed(r.designCentreMHz, 3) << " MHz design, "
+        << PrototypeOf(design, o.separator) << " (openEMS, " << MeshLevelName(o.level) << " mesh)\n";
     if (o.correction)
         out << *o.correction << ".\n";
     for (const MeshRun& m : r.runs)
@@ -476,7 +483,7 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design,
             code = kExitFault;
         }
     }
-    if (o.touchstone && !WriteWhole(*o.touchstone, Touchstone(r, o), err)) code = kExitFault;
+    if (o.touchstone && !WriteWhole(*o.touchstone, Touchstone(r, design, o), err)) code = kExitFault;
     if (o.plot) {
         ResponsePlot chart = Chart(r, design, screws, *o.plot);
         if (!r.tuningFailure.empty())

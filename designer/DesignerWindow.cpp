@@ -120,6 +120,14 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// Every message a sentence: one full stop at its end.
+QString Sentence(QString text)
+{
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
 // Room for `widest` in the entry's font, whatever its size.
 int EntryWidth(const QWidget& entry, const QString& widest)
 {
@@ -210,7 +218,7 @@ DesignerWindow::DesignerWindow(DesignerStore store, QWidget* parent)
     : QWidget(parent, Qt::Window), store_(std::move(store)), separator_(platform::DecimalSeparatorOf(QLocale()))
 {
     setObjectName(QStringLiteral("FilterDesigner"));
-    setWindowTitle(tr("Filter Designer"));
+    setWindowTitle(tr("Filter Designer - Farrowick"));
     setAccessibleName(tr("Filter Designer"));
     buildControls();
     connectControls();
@@ -1213,7 +1221,7 @@ QString DesignerWindow::saveDrillingTemplate(const QString& path)
     try {
         templates::WriteTemplates(path.toStdString(), *format, drawn, options);
     } catch (const std::exception& error) {
-        return Q(error.what()) + QLatin1Char('.');
+        return Sentence(Q(error.what()));
     }
     return {};
 }
@@ -1251,7 +1259,7 @@ QString DesignerWindow::saveTouchstone(const QString& path)
         }
         system::WriteOutputFile(path.toStdString(), response::TouchstoneText(report.curve, comments));
     } catch (const std::exception& error) {
-        return Q(error.what());
+        return Sentence(Q(error.what()));
     }
     return {};
 }

@@ -332,21 +332,12 @@ ChartLayout LayoutChart(const QRectF& area, const ChartContent& content)
     return LayoutBelow(PlaceLegend(area, content), area, content);
 }
 
-void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent& content, CurveDetail detail)
-{
-    painter.save();
-    painter.fillRect(area, Qt::white);
-    const Legend legend = PlaceLegend(area, content);
-    const ChartLayout layout = LayoutBelow(legend, area, content);
-    const QRectF& plot = layout.plot;
-    if (content.curve.size() < 2 || plot.width() < 20 || plot.height() < 20) {
-        painter.restore();
-        return;
-    }
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
+namespace {
 
-    // Grid and scales.
+// The grid and its scales; the decimals of the frequency ticks.
+int DrawGrid(QPainter& painter, const ChartLayout& layout)
+{
+    const QRectF& plot = layout.plot;
     const QFont tickFont = ChartFont(11);
     const QFontMetricsF tickMetrics(tickFont);
     painter.setFont(tickFont);
@@ -370,6 +361,13 @@ void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent
         painter.drawText(QPointF(plot.left() - 6 - tickMetrics.horizontalAdvance(text), y + tickMetrics.ascent() / 2 - 1),
                          text);
     }
+    return decimals;
+}
+
+// The axes' names and the title.
+void DrawTitles(QPainter& painter, const QRectF& area, const ChartLayout& layout)
+{
+    const QRectF& plot = layout.plot;
     painter.setPen(kTextColour);
     painter.drawText(QRectF(plot.left(), plot.bottom() + 22, plot.width(), 20), Qt::AlignHCenter | Qt::AlignTop,
                      QStringLiteral("Frequency (MHz)"));
@@ -380,10 +378,14 @@ void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent
         painter.drawText(QRectF(plot.left(), area.top() + 6, plot.width(), 20), Qt::AlignLeft | Qt::AlignTop,
                          layout.title);
     }
+}
 
-    // Curves, clipped at the frame; the overlay dashed over the prediction.
+// The curves, clipped at the frame: the filter as drawn dash-dotted beside
+// the prediction, the overlay dashed over it.
+void DrawCurves(QPainter& painter, const ChartLayout& layout, const ChartContent& content, CurveDetail detail)
+{
     painter.save();
-    painter.setClipRect(plot);
+    painter.setClipRect(layout.plot);
     DrawCurve(painter, layout, content.curve, false, QPen(kS11Colour, 1.6), detail);
     DrawCurve(painter, layout, content.curve, true, QPen(kS21Colour, 1.6), detail);
     if (content.asDrawn && content.asDrawn->size() >= 2) {
@@ -395,13 +397,37 @@ void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent
         DrawCurve(painter, layout, *content.overlay, true, QPen(kS21OverlayColour, 1.6, Qt::DashLine), detail);
     }
     painter.restore();
+}
 
-    DrawMarks(painter, layout, content, std::max(decimals + 1, 1));
+// The frame, drawn sharp over everything inside it.
+void DrawFrame(QPainter& painter, const QRectF& plot)
+{
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(kTextColour, 0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
     painter.setRenderHint(QPainter::Antialiasing, true);
+}
+
+}  // namespace
+
+void DrawResponseChart(QPainter& painter, const QRectF& area, const ChartContent& content, CurveDetail detail)
+{
+    painter.save();
+    painter.fillRect(area, Qt::white);
+    const Legend legend = PlaceLegend(area, content);
+    const ChartLayout layout = LayoutBelow(legend, area, content);
+    if (content.curve.size() < 2 || layout.plot.width() < 20 || layout.plot.height() < 20) {
+        painter.restore();
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const int decimals = DrawGrid(painter, layout);
+    DrawTitles(painter, area, layout);
+    DrawCurves(painter, layout, content, detail);
+    DrawMarks(painter, layout, content, std::max(decimals + 1, 1));
+    DrawFrame(painter, layout.plot);
     DrawLegend(painter, legend);
     painter.restore();
 }

@@ -56,9 +56,11 @@ struct ChartLayout {
 
 ChartLayout LayoutChart(const QRectF& area, const ChartContent& content);
 
-// Colours of the marks, drawn as solid unblended lines one pixel wide.
-inline const QColor kHalfPowerMarkColour{0, 128, 0};
-inline const QColor kStopMarkColour{160, 0, 160};
+// Colours of the marks, drawn as solid unblended lines one pixel wide: a
+// slate and an ochre that no curve has (the as-drawn pair is green and
+// purple, so marks of those read as curves).
+inline const QColor kHalfPowerMarkColour{90, 90, 120};
+inline const QColor kStopMarkColour{150, 110, 30};
 
 // How closely the drawn curves follow their samples: through every one
 // (files, print), or on screen through fewer, never more than a tenth of a

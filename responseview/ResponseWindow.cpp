@@ -94,7 +94,7 @@ void ChartView::paintEvent(QPaintEvent*)
 
 ResponseWindow::ResponseWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
-    setWindowTitle(tr("Predicted Response"));
+    setWindowTitle(tr("Predicted Response - Farrowick"));
     chart_ = new ChartView(this);
     metal_ = new QComboBox(this);
     for (const MetalEntry& metal : kMetals)

@@ -20,7 +20,7 @@ program=${1:-$here/build/app/Farrowick}
 if [ ${#mode[@]} -eq 0 ]; then
   who=screenshot title='Tolvane Farrowick' output=${2:-$here/docs/screenshot.png}
 else
-  who=designer-screenshot title='Filter Designer' output=${2:-$here/docs/designer.png}
+  who=designer-screenshot title='Filter Designer - Farrowick' output=${2:-$here/docs/designer.png}
 fi
 
 if [ -z "${FARROWICK_IN_DESKTOP:-}" ]; then

@@ -17,7 +17,7 @@ start() {
   "$program" --designer >/dev/null 2>&1 & pid=$!
   window=
   for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^Filter Designer$' 2>/dev/null | tail -n 1 || true)
+    window=$(xdotool search --onlyvisible --name '^Filter Designer - Farrowick$' 2>/dev/null | tail -n 1 || true)
     [ -n "$window" ] && break
     sleep 0.1
   done

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,30 @@ INSTANTIATE_TEST_SUITE_P(
                      "--decimal-separator", false}),
     [](const auto& info) { return info.param.name; });
 
+// Which prototype was solved: the summary and the file's header say it, as
+// the response's do, not only the frequency.
+TEST(SimulateSolver, SummaryAndFileNameThePrototype)
+{
+    TempDirectory temp;
+    const std::string solver = (temp.path() / "fake-openEMS").string();
+    std::ofstream(solver) << "#!/bin/sh\ncp '" FARROWICK_FIELDSOLVER_DATA "/copper-draft/'port_* .\n";
+    ::chmod(solver.c_str(), 0755);
+    ProcessOptions options;
+    options.environment = {{"FARROWICK_OPENEMS", solver}};
+    const std::string file = (temp.path() / "x.s2p").string();
+    const ProcessResult result = RunProcess(
+        CalcPath(), {"simulate", "--poles", "5", "--response", "chebyshev", "--ripple", "0.04", "-o", file}, options);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with("Field-solver check of the 435.000 MHz design, 5-pole Chebyshev 0.04 dB "
+                                       "(openEMS, draft mesh)\n"))
+        << result.out;
+    std::ifstream in(file);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(text.starts_with("! Farrowick field-solver check (openEMS), 435.000 MHz design, 5-pole Chebyshev "
+                                 "0.04 dB\n"))
+        << text.substr(0, 200);
+}
+
 // Each mesh's files in a folder of its own, where the last mesh's once
 // overwrote the others'.
 TEST(SimulateSolver, KeepHoldsEveryMeshInAFolderOfItsOwn)
@@ -261,7 +286,8 @@ TEST_P(SimulateTune, ReportsTheRunsBeforeTheFailedOne)
     if (c.interrupt)
         options.interruptOnceExists = solver + ".failing";
     const std::string output = (dir / "out.s2p").string();
-    const ProcessResult result = RunProcess(CalcPath(), {"simulate", "--tune", "-o", output}, options);
+    // This machine's calculator: a solver forked under an emulator spins before its exec.
+    const ProcessResult result = RunProcess(FARROWICK_CALC_PATH, {"simulate", "--tune", "-o", output}, options);
 
     EXPECT_EQ(result.exitCode, c.exitCode) << "signal " << result.signal << "\n" << result.err;
     for (int k = 1; k < c.failingRun; ++k)
