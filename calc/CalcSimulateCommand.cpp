@@ -286,7 +286,19 @@ void PrintLoss(const CheckResult& r, const SimulateOptions& o, std::ostream& out
 }
 
 // The summary a reader sees.
-void PrintSummary(const CheckResult& r, const poles::PoleDesign& design, const SimulateOptions& o, std::ostream& out)
+// What the solver's model had facing the open ends.
+std::string ScrewsText(const std::optional<geometry::ScrewSetting>& screws, char separator)
+{
+    if (!screws)
+        return "out (flush with the walls)";
+    std::string text = screws->thread + " at ";
+    for (std::size_t k = 0; k < screws->depths.size(); ++k)
+        text += (k ? "; " : "") + FixedText(screws->depths[k], 2, separator);
+    return text + " mm " + (screws->depths.size() == 1 ? "(every rod)" : "(rod by rod)");
+}
+
+void PrintSummary(const CheckResult& r, const poles::PoleDesign& design, const SimulateOptions& o,
+                  const std::optional<geometry::ScrewSetting>& screws, std::ostream& out)
 {
     const MeshRun& run = r.Finest();
     const BandFigures& b = *run.band;
@@ -338,7 +350,7 @@ void PrintSummary(const CheckResult& r, const poles::PoleDesign& design, const S
         else
             out << "Tuned rod length:       not found within 0.2 % in " << r.tuning.size() << " runs\n";
     }
-    out << "Tuning screws are not modelled.\n";
+    out << "Tuning screws:          " << ScrewsText(screws, o.separator) << "\n";
 }
 
 // The same figures as one JSON object.
@@ -472,7 +484,7 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design,
     if (o.json)
         out << SummaryJson(r, design, o).dump() << "\n";
     else
-        PrintSummary(r, design, o, out);
+        PrintSummary(r, design, o, screws, out);
 
     out.flush();
 

@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -154,6 +156,22 @@ void SetCell(QTableWidget* table, int row, int column, const QString& text)
         item->setText(text);
 }
 
+QString TableText(const QTableWidget& table)
+{
+    QStringList lines;
+    QStringList cells;
+    for (int column = 0; column < table.columnCount(); ++column)
+        cells << table.horizontalHeaderItem(column)->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
+    lines << cells.join(QLatin1Char('\t'));
+    for (int row = 0; row < table.rowCount(); ++row) {
+        cells.clear();
+        for (int column = 0; column < table.columnCount(); ++column)
+            cells << (table.item(row, column) ? table.item(row, column)->text() : QString());
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
 QTableWidget* Table(const QStringList& headers, const QString& name, QWidget* parent)
 {
     auto* table = new QTableWidget(0, static_cast<int>(headers.size()), parent);
@@ -175,6 +193,11 @@ QTableWidget* Table(const QStringList& headers, const QString& name, QWidget* pa
         for (const QString& line : header.split(QLatin1Char('\n')))
             widest = std::max(widest, metrics.horizontalAdvance(line));
     table->horizontalHeader()->setMinimumSectionSize(widest + 12);
+    // Ctrl+C copies the whole table as tab-separated lines, headers first,
+    // for a spreadsheet or a note.
+    auto* copy = new QShortcut(QKeySequence::Copy, table, nullptr, nullptr, Qt::WidgetShortcut);
+    QObject::connect(copy, &QShortcut::activated, table,
+                     [table] { QGuiApplication::clipboard()->setText(TableText(*table)); });
     // Three rows in sight, under a header of two lines.
     table->setMinimumHeight(3 * table->verticalHeader()->defaultSectionSize() + 2 * metrics.height() + 16 +
                             2 * table->frameWidth());

@@ -54,7 +54,7 @@ TEST(SimulateEndToEnd, DraftMeshFindsThePassBandNearTheDesign)
     EXPECT_NEAR(centre, 435, 435 * 0.08);
     EXPECT_NEAR(width, 16, 16 * 0.25);
     EXPECT_GT(returnLoss, 6);
-    EXPECT_NE(result.out.find("Tuning screws are not modelled."), std::string::npos);
+    EXPECT_NE(result.out.find("\nTuning screws:          out (flush with the walls)\n"), std::string::npos) << result.out;
 
     // The Touchstone file is whole.
     const std::string text = ReadFile(s2p).value_or("");

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -873,6 +874,17 @@ private slots:
                              qPrintable(cell(table, row, column)));
             }
         }
+    }
+
+    // Ctrl+C on a table copies it whole as tab-separated lines.
+    void tablesCopyAsText()
+    {
+        window_->rodTable()->setFocus();
+        QTest::keyClick(window_->rodTable(), Qt::Key_C, Qt::ControlModifier);
+        const QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + window_->rodTable()->rowCount());
+        QVERIFY(lines.first().startsWith(QStringLiteral("Rod\tGrounded in\tFrom left wall as computed")));
+        QCOMPARE(lines.at(1).split(QLatin1Char('\t')).at(4), rodCell(0, kLength));
     }
 
     void checkButtonAsksForTheDesignShown()
