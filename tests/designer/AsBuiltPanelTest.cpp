@@ -22,11 +22,12 @@ private slots:
         const poles::PoleDesign last = poles::Design(inputs);
         QSignalSpy finished(&panel, &AsBuiltPanel::finished);
         panel.setFilter(first, geometry::BuildGeometry(first));
-        QTest::qWait(400);  // the first run is on the worker now
+        QTest::qWait(400);  // the first run is on the worker now, or done on a fast machine
+        const int before = finished.count();
         panel.setFilter(last, geometry::BuildGeometry(last));
         QVERIFY(panel.running());
         QTRY_VERIFY_WITH_TIMEOUT(!panel.running(), 60000);
-        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.count(), before + 1);  // a stopped run says nothing
         const QString text = panel.figuresText();
         QVERIFY2(text.contains(QStringLiteral("after tuning")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("ppm/K")), qPrintable(text));
