@@ -292,8 +292,11 @@ std::string ScrewsText(const std::optional<geometry::ScrewSetting>& screws, char
     if (!screws)
         return "out (flush with the walls)";
     std::string text = screws->thread + " at ";
-    for (std::size_t k = 0; k < screws->depths.size(); ++k)
-        text += (k ? "; " : "") + FixedText(screws->depths[k], 2, separator);
+    for (std::size_t k = 0; k < screws->depths.size(); ++k) {
+        if (k)
+            text += "; ";
+        text += FixedText(screws->depths[k], 2, separator);
+    }
     return text + " mm " + (screws->depths.size() == 1 ? "(every rod)" : "(rod by rod)");
 }
 

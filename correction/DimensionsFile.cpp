@@ -36,8 +36,11 @@ std::optional<asdrawn::TapConductor> ParseConductor(std::string_view name)
 std::string Numbers(const std::vector<long double>& values)
 {
     std::string text;
-    for (const long double v : values)
-        text += (text.empty() ? "" : " ") + ShortestText(v);
+    for (const long double v : values) {
+        if (!text.empty())
+            text += ' ';
+        text += ShortestText(v);
+    }
     return text;
 }
 
