@@ -81,30 +81,6 @@ long double PeakReflection(const asdrawn::CoupledLineNetwork& network, Point a, 
 
 long double ReturnLossDb(long double s11) { return -10 * std::log10(std::max(s11, 1e-30L)); }
 
-void FindEdges(const asdrawn::CoupledLineNetwork& network, const std::vector<Point>& grid, BandFigures& result)
-{
-    std::size_t peak = 0;
-    for (std::size_t i = 1; i < grid.size(); ++i)
-        if (grid[i].s21 > grid[peak].s21)
-            peak = i;
-    if (!(grid[peak].s21 > 0.5L))
-        return;
-    for (std::size_t i = peak; i-- > 0;) {
-        if (grid[i].s21 <= 0.5L) {
-            result.lower3dBMHz = HalfPowerBetween(network, grid[i + 1].f, grid[i].f);
-            break;
-        }
-    }
-    for (std::size_t i = peak + 1; i < grid.size(); ++i) {
-        if (grid[i].s21 <= 0.5L) {
-            result.upper3dBMHz = HalfPowerBetween(network, grid[i - 1].f, grid[i].f);
-            break;
-        }
-    }
-    if (result.lower3dBMHz && result.upper3dBMHz)
-        result.centreMHz = std::sqrt(*result.lower3dBMHz * *result.upper3dBMHz);
-}
-
 long double WorstReturnLossDb(const asdrawn::CoupledLineNetwork& network, const std::vector<Point>& grid,
                               long double low, long double high)
 {
@@ -155,7 +131,11 @@ BandFigures MeasureBand(const asdrawn::CoupledLineNetwork& network, const poles:
 {
     const std::vector<Point> grid = GridOf(network, design, kSpan, kBandGridPoints);
     BandFigures result;
-    FindEdges(network, grid, result);
+    const correction::HalfPowerEdges edges = correction::FindHalfPowerEdges(
+        grid, [&network](long double inside, long double outside) { return HalfPowerBetween(network, inside, outside); });
+    result.lower3dBMHz = edges.lower3dBMHz;
+    result.upper3dBMHz = edges.upper3dBMHz;
+    result.centreMHz = edges.centreMHz;
     result.worstReturnLossDb = WorstReturnLossDb(network, grid, CentralLow(design), CentralHigh(design));
     return result;
 }

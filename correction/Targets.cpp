@@ -45,30 +45,6 @@ struct Sample {
     long double s21 = 0;      // |S21|^2
 };
 
-void FindEdges(const asdrawn::AsDrawnModel& model, const std::vector<Sample>& grid, Assessment& result)
-{
-    std::size_t peak = 0;
-    for (std::size_t i = 1; i < grid.size(); ++i)
-        if (grid[i].s21 > grid[peak].s21)
-            peak = i;
-    if (!(grid[peak].s21 > 0.5L))
-        return;
-    for (std::size_t i = peak; i-- > 0;) {
-        if (grid[i].s21 <= 0.5L) {
-            result.lower3dBMHz = HalfPowerBetween(model, grid[i + 1].f, grid[i].f);
-            break;
-        }
-    }
-    for (std::size_t i = peak + 1; i < grid.size(); ++i) {
-        if (grid[i].s21 <= 0.5L) {
-            result.upper3dBMHz = HalfPowerBetween(model, grid[i - 1].f, grid[i].f);
-            break;
-        }
-    }
-    if (result.lower3dBMHz && result.upper3dBMHz)
-        result.centreMHz = std::sqrt(*result.lower3dBMHz * *result.upper3dBMHz);
-}
-
 // Local minima (zeros) and maxima (ripple peaks) of |S11| between the edges.
 void FindExtremes(const std::vector<Sample>& grid, const Assessment& result, std::vector<long double>& peaksDb,
                   std::vector<long double>& zeros)
@@ -177,7 +153,11 @@ Assessment Assess(const asdrawn::AsDrawnModel& model, const poles::PoleDesign& d
         if (std::abs(w) <= kCentralBand)
             result.worstCentralReturnLossDb = std::min(result.worstCentralReturnLossDb, -sample.s11Db);
     }
-    FindEdges(model, grid, result);
+    const HalfPowerEdges found = FindHalfPowerEdges(
+        grid, [&model](long double inside, long double outside) { return HalfPowerBetween(model, inside, outside); });
+    result.lower3dBMHz = found.lower3dBMHz;
+    result.upper3dBMHz = found.upper3dBMHz;
+    result.centreMHz = found.centreMHz;
     std::vector<long double> peaksDb;
     FindExtremes(grid, result, peaksDb, result.reflectionZerosMHz);
 

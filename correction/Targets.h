@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +51,44 @@ struct Figure {
 
     bool Met() const noexcept { return error <= limit; }
 };
+
+// The -3 dB edges of a sampled curve (elements with f, MHz rising, and s21 =
+// |S21|^2): out from its highest |S21|^2, when above 1/2, to the first sample
+// at or under 1/2 on each side; each edge then found by between(inside,
+// outside) from that sample and the one inside it. The centre is their
+// geometric mean.
+struct HalfPowerEdges {
+    std::optional<long double> lower3dBMHz;
+    std::optional<long double> upper3dBMHz;
+    std::optional<long double> centreMHz;
+};
+
+template <class Grid, class Between>
+HalfPowerEdges FindHalfPowerEdges(const Grid& grid, Between&& between)
+{
+    HalfPowerEdges edges;
+    std::size_t peak = 0;
+    for (std::size_t i = 1; i < grid.size(); ++i)
+        if (grid[i].s21 > grid[peak].s21)
+            peak = i;
+    if (grid.empty() || !(grid[peak].s21 > 0.5L))
+        return edges;
+    for (std::size_t i = peak; i-- > 0;) {
+        if (grid[i].s21 <= 0.5L) {
+            edges.lower3dBMHz = between(grid[i + 1].f, grid[i].f);
+            break;
+        }
+    }
+    for (std::size_t i = peak + 1; i < grid.size(); ++i) {
+        if (grid[i].s21 <= 0.5L) {
+            edges.upper3dBMHz = between(grid[i - 1].f, grid[i].f);
+            break;
+        }
+    }
+    if (edges.lower3dBMHz && edges.upper3dBMHz)
+        edges.centreMHz = std::sqrt(*edges.lower3dBMHz * *edges.upper3dBMHz);
+    return edges;
+}
 
 struct Assessment {
     std::optional<long double> centreMHz;  // geometric mean of the -3 dB edges
