@@ -30,8 +30,7 @@ void Correction(benchmark::State& state)
 BENCHMARK(Correction)->DenseRange(3, 9)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The same with the screws at the nominal depth (target: at most 20 % more
-// than with the screws out; the depths settle on the first tuning stages,
-// then on one or two whole corrections).
+// than with the screws out; the depths take several corrections to settle).
 void CorrectionWithScrews(benchmark::State& state)
 {
     poles::PoleInputs inputs = poles::DefaultInputs();

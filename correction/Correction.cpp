@@ -751,24 +751,6 @@ std::vector<long double> NominalGaps(const poles::PoleDesign& design, const Dime
     return gaps;
 }
 
-// The rods as the correction's first stages leave them with the screws at
-// these gaps (every rod shifted onto F, then each on F by its own line, the
-// end rods and tap by the input): within a few hundredths of the corrected
-// rods, near enough for the gaps they need, at a tenth of the model builds.
-Dimensions RoughlyTuned(const poles::PoleDesign& design, const CorrectionOptions& options,
-                        const std::optional<geometry::ScrewSetting>& screws, const std::vector<long double>& screwGaps,
-                        int& builds)
-{
-    Dimensions start = DimensionsOf(design);
-    start.screws = screws;
-    start.endClearance = Rounded(start).endClearance;
-    Problem problem(design, start, options.calibration);
-    problem.HoldScrewGaps(screwGaps);
-    const Dimensions tuned = problem.Screwed(TuneEnds(problem, TuneRods(problem, TuneAll(problem, start))));
-    builds += problem.Builds();
-    return tuned;
-}
-
 ScrewReport ReportScrews(const poles::PoleDesign& design, const Dimensions& corrected, const CorrectionOptions& options)
 {
     const geometry::FilterGeometry layout = GeometryOf(design, corrected);
@@ -783,19 +765,6 @@ ScrewReport ReportScrews(const poles::PoleDesign& design, const Dimensions& corr
 
 constexpr int kMaxScrewPasses = 8;
 constexpr long double kScrewDamping = 0.75L;
-
-// One damped step of the gaps towards those the rods last asked for; true
-// where every gap already held to 0.015 mm.
-bool Settle(std::vector<long double>& gaps, const std::vector<long double>& next, long double minimumGap)
-{
-    bool held = true;
-    for (std::size_t i = 0; i < gaps.size(); ++i) {
-        held = held && std::abs(next[i] - gaps[i]) < 0.015L;
-        // The rods overshoot a screw's move by about a third: damped.
-        gaps[i] = std::max(std::round((gaps[i] + kScrewDamping * (next[i] - gaps[i])) * 100) / 100, minimumGap);
-    }
-    return held;
-}
 
 }  // namespace
 
@@ -820,21 +789,22 @@ Correction Correct(const poles::PoleDesign& design, const CorrectionOptions& opt
     if (o.mode == ScrewMode::Fixed) {
         result = CorrectWith(design, options, screws);
     } else {
-        // The screws' gaps on the design's own layout first, then on the rods
-        // as the first tuning stages leave them (a few model builds each),
-        // until they hold; then on each whole correction's, which mostly
-        // holds at the first: a screw at a given gap adds much the same
-        // however long its rod, so the rods settle around it.
+        // The screws' gaps on the design's own layout first, then on each
+        // correction's, until they hold: a screw at a given gap adds much the
+        // same however long its rod, so the rods settle around it.
         std::vector<long double> gaps = NominalGaps(design, DimensionsOf(design), options);
         screws->depths.assign(gaps.size(), 0);
-        for (int round = 0; round < kMaxScrewPasses; ++round) {
-            if (Settle(gaps, NominalGaps(design, RoughlyTuned(design, options, screws, gaps, builds), options), o.minimumGap))
-                break;
-        }
         for (int pass = 0; pass < kMaxScrewPasses; ++pass) {
             result = CorrectWith(design, options, screws, gaps);
             builds += result.modelBuilds;
-            if (Settle(gaps, NominalGaps(design, result.corrected, options), o.minimumGap))
+            const std::vector<long double> next = NominalGaps(design, result.corrected, options);
+            bool held = true;
+            for (std::size_t i = 0; i < gaps.size(); ++i) {
+                held = held && std::abs(next[i] - gaps[i]) < 0.015L;
+                // The rods overshoot a screw's move by about a third: damped.
+                gaps[i] = std::max(std::round((gaps[i] + kScrewDamping * (next[i] - gaps[i])) * 100) / 100, o.minimumGap);
+            }
+            if (held)
                 break;
         }
         result.modelBuilds = builds;
