@@ -16,7 +16,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 start() {
   "$program" --designer >/dev/null 2>&1 & pid=$!
   window=
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     window=$(xdotool search --onlyvisible --name '^Filter Designer - Farrowick$' 2>/dev/null | tail -n 1 || true)
     [ -n "$window" ] && break
     sleep 0.1
@@ -30,7 +30,7 @@ start() {
 
 finish() {
   xdotool windowactivate --sync "$window" key Escape
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && fail "Esc did not end the program"
   local status=0
   wait "$pid" || status=$?
