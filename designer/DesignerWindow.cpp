@@ -699,12 +699,7 @@ void DesignerWindow::recompute()
     }
     if (useCorrected_->isChecked())
         scheduleCorrection();
-    recomputeAsDrawn();
-    showVerdict();
-    showTables();
-    showChart();
-    showCorrection();
-    showTopView();
+    showDimensions();
     showRunNote();
     emit designChanged();
 }
@@ -1057,12 +1052,7 @@ void DesignerWindow::finishCorrection(int generation, const poles::PoleInputs& i
     correction_ = std::move(result);
     correctionProblem_ = problem;
     emit correctionFinished();
-    recomputeAsDrawn();
-    showVerdict();
-    showTables();
-    showChart();
-    showCorrection();
-    showTopView();
+    showDimensions();
 }
 
 // The drawing shows what the outputs cut: the corrected rods, each its own
@@ -1207,17 +1197,23 @@ void DesignerWindow::showRunNote()
     runNote_->setVisible(other);
 }
 
-void DesignerWindow::setConfirmed(const poles::PoleInputs& inputs, const correction::HandedDimensions& handed)
+// The dimensions in use changed: the as-drawn curve again, and all that shows them.
+void DesignerWindow::showDimensions()
 {
-    confirmed_.emplace(inputs, handed);
-    if (!useCorrected_->isChecked())
-        useCorrected_->setChecked(true);  // shows it all
     recomputeAsDrawn();
     showVerdict();
     showTables();
     showChart();
     showCorrection();
     showTopView();
+}
+
+void DesignerWindow::setConfirmed(const poles::PoleInputs& inputs, const correction::HandedDimensions& handed)
+{
+    confirmed_.emplace(inputs, handed);
+    if (!useCorrected_->isChecked())
+        useCorrected_->setChecked(true);  // shows it all
+    showDimensions();
 }
 
 QString DesignerWindow::saveDrillingTemplate(const QString& path)

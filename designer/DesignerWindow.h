@@ -160,6 +160,7 @@ private:
     bool correctedInUse() const;
     asdrawn::AsDrawnModel correctedModel(long double conductivity) const;
     void recomputeAsDrawn();
+    void showDimensions();
     void showTopView();
     void showChart();
     void askAndSaveTemplate();
