@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "builtfilter/Metals.h"
 #include "calc/CalcDesignArguments.h"
+#include "calc/CalcSubcommands.h"
 #include "geometry/FilterGeometry.h"
 #include "poles/PoleDesign.h"
 
@@ -43,6 +45,12 @@ std::optional<UsageError> ReadBoundedOption(const std::string& option, const std
 std::string Fixed(long double value, int decimals, char separator);
 // `digits` significant digits (SignificantText), the separator given.
 std::string Significant(long double value, int digits, char separator);
+
+// The figures' one way out: `report` gives the text (table or JSON) for
+// standard output, then `plot`, where a chart was asked for, draws it and
+// gives its problem if any. A fault in either is reported, exit 1.
+int PrintReport(CalcStreams streams, const std::function<std::string()>& report,
+                const std::function<std::optional<std::string>()>& plot);
 
 // A count of work done on standard error, a bar redrawn in place on a
 // terminal, a line every ten seconds elsewhere; nothing for the first second.

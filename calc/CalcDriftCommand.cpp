@@ -159,23 +159,19 @@ int Run(const DesignArguments& arguments, const DriftArguments& a, CalcStreams s
     if (const int* code = std::get_if<int>(&input))
         return *code;
     const BuiltInput& built = std::get<BuiltInput>(input);
-    try {
-        DriftResult result;
+    DriftResult result;
+    auto report = [&] {
         {
             CountProgress progress(streams.err, "drift", static_cast<std::size_t>(options.temperatures));
             options.progress = [&progress](std::size_t done) { progress.Update(done); };
             result = RunDrift(built.design, built.geometry, options);
         }
-        streams.out << (a.json ? JsonText(result, options) : TableText(result, options, arguments.Separator())) << std::flush;
-        if (a.plot) {
-            if (std::optional<std::string> problem = SaveDriftPlot(*a.plot, built.design, result, options))
-                return ReportLine(streams.err, *problem), kExitFault;
-        }
-    } catch (const std::exception& error) {
-        ReportLine(streams.err, error.what());
-        return kExitFault;
-    }
-    return kExitOk;
+        return a.json ? JsonText(result, options) : TableText(result, options, arguments.Separator());
+    };
+    std::function<std::optional<std::string>()> plot;
+    if (a.plot)
+        plot = [&] { return SaveDriftPlot(*a.plot, built.design, result, options); };
+    return PrintReport(streams, report, plot);
 }
 
 }  // namespace

@@ -169,19 +169,15 @@ int Run(const DesignArguments& arguments, const PowerArguments& a, CalcStreams s
     if (const int* code = std::get_if<int>(&input))
         return *code;
     const BuiltInput& built = std::get<BuiltInput>(input);
-    try {
-        const PowerResult result = RunPower(built.design, built.geometry, options);
-        streams.out << (a.json ? JsonText(result, options, power) : TableText(result, options, power, arguments.Separator()))
-                    << std::flush;
-        if (a.plot) {
-            if (std::optional<std::string> problem = SavePowerPlot(*a.plot, built.design, result))
-                return ReportLine(streams.err, *problem), kExitFault;
-        }
-    } catch (const std::exception& error) {
-        ReportLine(streams.err, error.what());
-        return kExitFault;
-    }
-    return kExitOk;
+    PowerResult result;
+    auto report = [&] {
+        result = RunPower(built.design, built.geometry, options);
+        return a.json ? JsonText(result, options, power) : TableText(result, options, power, arguments.Separator());
+    };
+    std::function<std::optional<std::string>()> plot;
+    if (a.plot)
+        plot = [&] { return SavePowerPlot(*a.plot, built.design, result); };
+    return PrintReport(streams, report, plot);
 }
 
 }  // namespace

@@ -227,24 +227,20 @@ int Run(const DesignArguments& arguments, const ToleranceArguments& a, CalcStrea
         options.requiredReturnLossDb = std::max(0.0L, PrototypeWorstReturnLossDb(built.design) - 2);
     options.minimumScrewGapMm = built.minimumScrewGapMm;
     const char sep = arguments.Separator();
-    try {
-        ToleranceResult result;
+    ToleranceResult result;
+    auto report = [&] {
         {
             CountProgress progress(streams.err, "tolerance", options.samples);
             options.progress = [&progress](std::size_t done) { progress.Update(done); };
             result = RunTolerance(built.design, built.geometry, options);
         }
         const long double linear = LinearCentreSpread(built.design, built.geometry, options, 0.01L);
-        streams.out << (a.json ? JsonText(result, options, linear) : TableText(result, options, linear, sep)) << std::flush;
-        if (a.plot) {
-            if (std::optional<std::string> problem = SaveTolerancePlot(*a.plot, built.design, result, options))
-                return ReportLine(streams.err, *problem), kExitFault;
-        }
-    } catch (const std::exception& error) {
-        ReportLine(streams.err, error.what());
-        return kExitFault;
-    }
-    return kExitOk;
+        return a.json ? JsonText(result, options, linear) : TableText(result, options, linear, sep);
+    };
+    std::function<std::optional<std::string>()> plot;
+    if (a.plot)
+        plot = [&] { return SaveTolerancePlot(*a.plot, built.design, result, options); };
+    return PrintReport(streams, report, plot);
 }
 
 }  // namespace
