@@ -153,11 +153,14 @@ arm64() {
       -DFARROWICK_WITH_GUI=OFF -DFARROWICK_BENCHMARKS=OFF -DFARROWICK_SANITIZE=ON >/dev/null
   fi
   cmake --build build-sanitize -j "$(nproc)" --target calc_tests farrowick-calc
-  # Not the runs that start a (fake) solver: the child the calculator forks
-  # under qemu-user spins before its exec. The solver runs are tested
-  # natively, and openEMS has no arm64 build here.
+  # Not the runs that start a (fake) solver, or look for one: the child the
+  # calculator forks under qemu-user spins before its exec, and the test
+  # waits for ever. The solver runs are tested natively, and openEMS has no
+  # arm64 build here.
+  local no_solver='Solver/SimulateRun.*:Runs/SimulateTune.*:Solvers/ConfirmSecondRun.*:SimulateSolver.*'
+  no_solver+=':CalcCorrect.ConfirmationTheSolverDoesNotBearOutExitsOne'
   FARROWICK_CALC=$here/build-arm64/tests/calc/farrowick-calc build-sanitize/tests/calc/calc_tests \
-    --gtest_filter='-Solver/SimulateRun.*:SimulateSolver.LossyMetalsFiguresBesideTheModels'
+    --gtest_filter="-$no_solver"
   tests/calc/same_output_test.sh build-sanitize/app/farrowick-calc build-arm64/app/farrowick-calc "${qemu[@]}"
   echo "arm64 stage: $((SECONDS - started)) s"
 }
