@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ReplaySolver.h"
 #include "support/ChildProcess.h"
 #include "support/TempDirectory.h"
 
@@ -190,11 +191,7 @@ void CollectKeys(const Json& json, std::vector<std::string>& keys)
 TEST(CalcCorrect, ConfirmationTheSolverDoesNotBearOutExitsOne)
 {
     const TempDirectory directory;
-    const std::string solver = directory / "solver";
-    std::ofstream(solver) << "#!/bin/sh\ncp '" FARROWICK_FIELDSOLVER_DATA "/copper-draft/'port_* .\n";
-    std::filesystem::permissions(solver, std::filesystem::perms::owner_all);
-    ProcessOptions options;
-    options.environment = {{"FARROWICK_OPENEMS", solver}};
+    const ProcessOptions options = ReplayingCopperDraft(directory.path());
     const ProcessResult result = RunProcess(FARROWICK_CALC_PATH,
                                             {"correct", "--confirm", "--mesh", "draft", "--json", "-o",
                                              directory / "m.s2p", "--dimensions", directory / "cut.txt"},

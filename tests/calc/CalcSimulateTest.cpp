@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CalcPath.h"
+#include "ReplaySolver.h"
 #include "support/ChildProcess.h"
 #include "support/TempDirectory.h"
 
@@ -147,11 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SimulateSolver, SummaryAndFileNameThePrototype)
 {
     TempDirectory temp;
-    const std::string solver = (temp.path() / "fake-openEMS").string();
-    std::ofstream(solver) << "#!/bin/sh\ncp '" FARROWICK_FIELDSOLVER_DATA "/copper-draft/'port_* .\n";
-    ::chmod(solver.c_str(), 0755);
-    ProcessOptions options;
-    options.environment = {{"FARROWICK_OPENEMS", solver}};
+    const ProcessOptions options = ReplayingCopperDraft(temp.path());
     const std::string file = (temp.path() / "x.s2p").string();
     const ProcessResult result = RunProcess(
         CalcPath(), {"simulate", "--poles", "5", "--response", "chebyshev", "--ripple", "0.04", "-o", file}, options);
@@ -171,11 +168,7 @@ TEST(SimulateSolver, SummaryAndFileNameThePrototype)
 TEST(SimulateSolver, KeepHoldsEveryMeshInAFolderOfItsOwn)
 {
     TempDirectory temp;
-    const std::string solver = (temp.path() / "fake-openEMS").string();
-    std::ofstream(solver) << "#!/bin/sh\ncp '" FARROWICK_FIELDSOLVER_DATA "/copper-draft/'port_* .\n";
-    ::chmod(solver.c_str(), 0755);
-    ProcessOptions options;
-    options.environment = {{"FARROWICK_OPENEMS", solver}};
+    const ProcessOptions options = ReplayingCopperDraft(temp.path());
     const fs::path kept = temp.path() / "kept";
     const ProcessResult result = RunProcess(CalcPath(), {"simulate", "--mesh", "normal", "--keep", kept.string()}, options);
     ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -195,11 +188,7 @@ TEST(SimulateSolver, KeepHoldsEveryMeshInAFolderOfItsOwn)
 TEST(SimulateSolver, LossyMetalsFiguresBesideTheModels)
 {
     TempDirectory temp;
-    const std::string solver = (temp.path() / "fake-openEMS").string();
-    std::ofstream(solver) << "#!/bin/sh\ncp '" FARROWICK_FIELDSOLVER_DATA "/copper-draft/'port_* .\n";
-    ::chmod(solver.c_str(), 0755);
-    ProcessOptions options;
-    options.environment = {{"FARROWICK_OPENEMS", solver}};
+    const ProcessOptions options = ReplayingCopperDraft(temp.path());
 
     const ProcessResult text = RunProcess(CalcPath(), {"simulate", "--metal", "copper"}, options);
     ASSERT_EQ(text.exitCode, 0) << text.err;
@@ -235,11 +224,7 @@ TEST(SimulateSolver, LossyMetalsFiguresBesideTheModels)
 TEST(SimulateSolver, BandwidthIsSetBesideTheDesignsHalfPowerBand)
 {
     TempDirectory temp;
-    const std::string solver = (temp.path() / "fake-openEMS").string();
-    std::ofstream(solver) << "#!/bin/sh\ncp '" FARROWICK_FIELDSOLVER_DATA "/copper-draft/'port_* .\n";
-    ::chmod(solver.c_str(), 0755);
-    ProcessOptions options;
-    options.environment = {{"FARROWICK_OPENEMS", solver}};
+    const ProcessOptions options = ReplayingCopperDraft(temp.path());
     const struct {
         std::vector<std::string> design;
         const char* width;
