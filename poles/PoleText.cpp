@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "poles/PoleText.h"
 
-#include <cmath>
-
+#include "numbers/Extended.h"
 #include "numbers/NumberText.h"
 
 namespace farrowick::poles {
@@ -39,10 +38,9 @@ std::string NotValidWarning(std::string_view reason)
 std::optional<std::string> FittedRodWarning(std::optional<long double> given, long double drawn, long double depth,
                                             char sep)
 {
-    // The fitted rod is far thinner than the one asked; the asked one comes
-    // back through the design's arithmetic, which on the emulated x87 need
-    // not return its last bit.
-    if (!given || std::fabs(*given - drawn) <= 1e-9L * std::fabs(drawn))
+    // The asked rod as the design's numbers hold it: where long double is
+    // wider than the extended type (arm64), reading it rounds it once.
+    if (!given || static_cast<long double>(Extended(*given)) == drawn)
         return std::nullopt;
     const auto mm = [sep](long double value) { return MillimetreText(value, sep, Millimetres::Hundredths); };
     return "the rod diameter of " + mm(*given) + " does not fit the box " + mm(depth) + " deep: drawn as " + mm(drawn);
