@@ -86,7 +86,7 @@ TEST(AsDrawnModelTest, TapWireBesideTheGroundedWall)
 // moves: the end rods' tune and the band's centre hardly at all.
 TEST(AsDrawnModelTest, WallBesideTheTapLightensTheLoad)
 {
-    const FilterDesign design = designs::Computed(1296, 20, 25, 8);
+    const poles::PoleDesign design = designs::ComputedDesign(1296, 20, 25, 8);
     const geometry::FilterGeometry layout = geometry::BuildGeometry(design);
     const double infinite = std::numeric_limits<double>::infinity();
     Calibration beside;
