@@ -13,4 +13,10 @@ inline poles::PoleDesign ComputedDesign(long double f, long double b, long doubl
     return poles::FromRecord(Computed(f, b, h, d));
 }
 
+// The window's default design, computed, as the one design.
+inline poles::PoleDesign DefaultDesign()
+{
+    return poles::FromRecord(DefaultComputed());
+}
+
 }  // namespace farrowick::designs
