@@ -74,10 +74,11 @@ QString ZerosText(const std::vector<asdrawn::AsDrawnFigures::Zero>& zeros, char 
 }
 
 // The chart keeps its span and markers per design by this name.
-QString ChartDesignName(const FilterDesign& design)
+QString ChartDesignName(const poles::PoleDesign& design)
 {
     QStringList parts;
-    for (const Extended value : {design.CentreFrequency, design.Bandwidth, design.BoxDepth, design.RodDiameter})
+    const poles::PoleInputs& in = design.inputs;
+    for (const long double value : {in.centreFrequency, in.bandwidth, in.boxDepth, design.rodDiameter})
         parts << QString::number(static_cast<double>(value), 'g', 17);
     return parts.join(QLatin1Char(' '));
 }
