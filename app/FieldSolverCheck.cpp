@@ -103,6 +103,21 @@ FieldSolverCheck::FieldSolverCheck(QWidget* parent, const FilterDesign& design, 
                                                 Number(design.RodDiameter)});
 }
 
+FieldSolverCheck::~FieldSolverCheck()
+{
+    if (process_->state() == QProcess::NotRunning)
+        return;
+    // QProcess's own destructor would SIGKILL the calculator, which then
+    // leaves its solvers running and their scratch behind.
+    process_->disconnect(this);
+    process_->terminate();
+    // The calculator's stop waits up to twice its solver's grace (5 s each).
+    if (!process_->waitForFinished(15000)) {
+        process_->kill();
+        process_->waitForFinished();
+    }
+}
+
 namespace {
 
 // The whole run's share done, from a stage such as "run 2 of 2, mesh 1 of 3

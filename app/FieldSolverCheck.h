@@ -40,6 +40,8 @@ enum class FieldSolverRun { Check, Confirm };
 // as a child process, never blocking the window, with a progress dialog
 // whose Cancel stops the solver cleanly (the calculator's own Ctrl-C path).
 // Deletes itself when done; `done` runs only for a run that succeeded.
+// Destroyed with its window during a run, it stops the calculator as Cancel
+// does and waits for it, so no solver is left running and no scratch stays.
 class FieldSolverCheck : public QObject {
     Q_OBJECT
 
@@ -51,6 +53,8 @@ public:
     FieldSolverCheck(QWidget* parent, const FilterDesign& design, const QStringList& designOptions,
                      QString calculator, std::function<void(const FieldSolverResult&)> done,
                      FieldSolverRun run = FieldSolverRun::Check);
+
+    ~FieldSolverCheck() override;
 
     // The calculator beside the running program, else the one on PATH.
     static QString DefaultCalculator();

@@ -166,11 +166,11 @@ LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, co
     return layout;
 }
 
-std::optional<long double> WorstCentralReturnLoss(const AsDrawnModel& model, const FilterDesign& design,
+std::optional<long double> WorstCentralReturnLoss(const AsDrawnModel& model, const poles::PoleInputs& design,
                                                   const response::SParameterCurve& curve)
 {
-    const long double low = std::max(static_cast<long double>(design.CentreFrequency - 0.8L * design.Bandwidth), curve.front().frequencyMHz);
-    const long double high = std::min(static_cast<long double>(design.CentreFrequency + 0.8L * design.Bandwidth), curve.back().frequencyMHz);
+    const long double low = std::max(design.centreFrequency - 0.8L * design.bandwidth, curve.front().frequencyMHz);
+    const long double high = std::min(design.centreFrequency + 0.8L * design.bandwidth, curve.back().frequencyMHz);
     if (!(low < high))
         return std::nullopt;
     const auto s11Db = [&model](long double f) { return response::MagnitudeDb(model.Evaluate(f).s11); };
@@ -254,21 +254,22 @@ response::SParameterCurve SampleCurve(const AsDrawnModel& model, const response:
     return response::SampleCurveOf(model, range);
 }
 
-AsDrawnFigures FiguresOf(const AsDrawnModel& model, const FilterDesign& design, const response::SParameterCurve& curve)
+AsDrawnFigures FiguresOf(const AsDrawnModel& model, const poles::PoleDesign& design,
+                         const response::SParameterCurve& curve)
 {
     const auto evaluate = [&model](long double f) { return model.Evaluate(f); };
     const response::FigureModel solved{evaluate,
                                        [&evaluate](long double f) { return response::DelayOfPhaseNs(evaluate, f); }};
     // Everything is read off the model's own grid, not the curve's samples;
     // of the design only its F and B.
-    const long double f = design.CentreFrequency;
-    const response::SParameterCurve grid = response::FigureGrid(solved, f, 2 * design.Bandwidth / f, curve);
+    const long double f = design.inputs.centreFrequency;
+    const response::SParameterCurve grid = response::FigureGrid(solved, f, 2 * design.inputs.bandwidth / f, curve);
     AsDrawnFigures result;
     result.figures = response::FiguresOnGrid(solved, grid);
-    result.figures.unloadedQ = model.UnloadedQ(result.figures.centreMHz.value_or(design.CentreFrequency));
+    result.figures.unloadedQ = model.UnloadedQ(result.figures.centreMHz.value_or(f));
     if (grid.size() < 2)
         return result;
-    result.worstReturnLossCentralDb = WorstCentralReturnLoss(model, design, grid);
+    result.worstReturnLossCentralDb = WorstCentralReturnLoss(model, design.inputs, grid);
     result.reflectionZeros = ReflectionZeros(model, result.figures, grid);
     return result;
 }

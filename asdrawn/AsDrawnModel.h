@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "asdrawn/LineNetwork.h"
-#include "design/FilterDesign.h"
 #include "geometry/FilterGeometry.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseModel.h"
@@ -116,6 +115,7 @@ struct AsDrawnFigures {
     std::vector<Zero> reflectionZeros;
 };
 
-AsDrawnFigures FiguresOf(const AsDrawnModel& model, const FilterDesign& design, const response::SParameterCurve& curve);
+AsDrawnFigures FiguresOf(const AsDrawnModel& model, const poles::PoleDesign& design,
+                         const response::SParameterCurve& curve);
 
 }  // namespace farrowick::asdrawn

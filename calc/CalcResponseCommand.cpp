@@ -210,7 +210,6 @@ struct AsDrawnReport {
 AsDrawnReport PredictAsDrawn(const CalcDesign& chosen, const Conductor& conductor, const FrequencyRange& range)
 {
     AsDrawnReport report;
-    const FilterDesign& record = chosen.record;
     geometry::GeometryOptions options;
     options.screws = chosen.screws;
     report.layout = geometry::BuildGeometry(chosen.design, options);
@@ -219,7 +218,7 @@ AsDrawnReport PredictAsDrawn(const CalcDesign& chosen, const Conductor& conducto
         report.tuning = asdrawn::TuningOf(*report.model, report.layout,
                                           static_cast<double>(chosen.screws->minimumGap));
     report.curve = asdrawn::SampleCurve(*report.model, range);
-    report.figures = asdrawn::FiguresOf(*report.model, record, report.curve);
+    report.figures = asdrawn::FiguresOf(*report.model, chosen.design, report.curve);
     report.correction = chosen.correction;
     return report;
 }

@@ -218,9 +218,10 @@ void ResponseWindow::recomputeAsDrawn(const Conductor& conductor)
     if (!showAsDrawn_->isChecked() || !report_)
         return;
     try {
-        const asdrawn::AsDrawnModel model(geometry::BuildGeometry(design_), conductor.conductivity);
+        const poles::PoleDesign drawn = poles::FromRecord(design_);
+        const asdrawn::AsDrawnModel model(geometry::BuildGeometry(drawn), conductor.conductivity);
         asDrawnCurve_ = asdrawn::SampleCurve(model, DefaultRange(design_));
-        asDrawnFigures_ = asdrawn::FiguresOf(model, design_, *asDrawnCurve_);
+        asDrawnFigures_ = asdrawn::FiguresOf(model, drawn, *asDrawnCurve_);
     } catch (const std::exception& error) {
         asDrawnCurve_.reset();
         asDrawnProblem_ = tr("Not drawable: %1.").arg(QString::fromStdString(error.what()));

@@ -221,6 +221,23 @@ private slots:
         QVERIFY(!called);
     }
 
+    // The window closed during a run: the calculator is asked to stop, as
+    // by Cancel, and waited for, not killed outright (which would leave its
+    // solver running).
+    void closingTheWindowStopsTheCalculatorCleanly()
+    {
+        const QString stopped = directory.filePath("stopped");
+        const QString calc = Calculator("trap 'sleep 0.3; touch \"" + stopped.toUtf8() +
+                                        "\"; exit 130' TERM\nwhile :; do sleep 0.05; done\n");
+        auto* window = new QWidget;
+        bool called = false;
+        new FieldSolverCheck(window, Design(), calc, [&](const FieldSolverResult&) { called = true; });
+        QTest::qWait(500);
+        delete window;
+        QVERIFY(QFile::exists(stopped));
+        QVERIFY(!called);
+    }
+
     // The real calculator takes the window's arguments, with a design's
     // options and for either run: it gets as far as starting the solver (a
     // stand-in that fails with its own words), where a refusal of the

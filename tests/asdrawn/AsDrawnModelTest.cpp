@@ -12,14 +12,15 @@
 #include "response/ResponseFigures.h"
 #include "response/UnloadedQ.h"
 
-#include "support/Designs.h"
+#include "poles/PoleResponse.h"
+#include "support/DrawnDesigns.h"
 
 namespace farrowick::asdrawn {
 namespace {
 
 TEST(AsDrawnModelTest, DefaultDesignIsSeenAsBuilt)
 {
-    const FilterDesign design = designs::Computed(435, 8, 19.05L, 9.52L);
+    const poles::PoleDesign design = designs::ComputedDesign(435, 8, 19.05L, 9.52L);
     const geometry::FilterGeometry layout = geometry::BuildGeometry(design);
     const AsDrawnModel model(layout, 5.8e7L);
 
@@ -30,9 +31,9 @@ TEST(AsDrawnModelTest, DefaultDesignIsSeenAsBuilt)
     EXPECT_NEAR(model.RodImpedances()[0], model.RodImpedances()[3], 1e-9);
     EXPECT_LT(model.RodImpedances()[0], model.RodImpedances()[1]);
     for (const double z : model.RodImpedances())
-        EXPECT_NEAR(z, static_cast<double>(design.RodImpedance), 2.0);
+        EXPECT_NEAR(z, static_cast<double>(design.rodImpedance), 2.0);
 
-    const response::SParameterCurve curve = SampleCurve(model, response::DefaultRange(design));
+    const response::SParameterCurve curve = SampleCurve(model, poles::DefaultRange(design));
     const AsDrawnFigures figures = FiguresOf(model, design, curve);
     ASSERT_TRUE(figures.figures.centreMHz);
     // The open ends' fringe falls short of the 5 % the rod length allows
@@ -76,10 +77,10 @@ TEST(AsDrawnModelTest, ShortedWallsShareOfTheLoss)
 
 TEST(AsDrawnModelTest, PerfectMetalLosesNothing)
 {
-    const FilterDesign design = designs::Computed(1296, 20, 15, 8);
+    const poles::PoleDesign design = designs::ComputedDesign(1296, 20, 15, 8);
     const AsDrawnModel model(geometry::BuildGeometry(design), std::numeric_limits<long double>::infinity());
     EXPECT_TRUE(std::isinf(model.UnloadedQ(1296)));
-    for (const response::SParameterSample& s : SampleCurve(model, response::DefaultRange(design)))
+    for (const response::SParameterSample& s : SampleCurve(model, poles::DefaultRange(design)))
         EXPECT_NEAR(std::norm(s.s11) + std::norm(s.s21), 1, 1e-9) << s.frequencyMHz << " MHz";
 }
 
@@ -89,12 +90,12 @@ struct SweptFigures {
     std::optional<long double> worstCentralDb;  // the as-drawn model's
 };
 
-SweptFigures FiguresAt(const FilterDesign& design, bool asDrawn, response::FrequencyRange range, int points)
+SweptFigures FiguresAt(const poles::PoleDesign& design, bool asDrawn, response::FrequencyRange range, int points)
 {
     range.points = points;
     if (!asDrawn) {
-        const response::ResponseModel model(design, response::RodUnloadedQ(design.BoxDepth, design.RodDiameter,
-                                                                            design.CentreFrequency, 5.8e7L));
+        const response::ResponseModel model(poles::ResonatorsOf(design), response::RodUnloadedQ(design.inputs.boxDepth, design.rodDiameter,
+                                                                            design.inputs.centreFrequency, 5.8e7L));
         return {response::FiguresOf(model, response::SampleCurve(model, range)), std::nullopt};
     }
     const AsDrawnModel model(geometry::BuildGeometry(design), 5.8e7L);
@@ -107,17 +108,17 @@ SweptFigures FiguresAt(const FilterDesign& design, bool asDrawn, response::Frequ
 // centre) nor a wide one (with a harmonic band in it) moves it.
 TEST(AsDrawnModelTest, FiguresDoNotDependOnTheSweep)
 {
-    const FilterDesign design = designs::Computed(435, 8, 19.05L, 9.52L);
+    const poles::PoleDesign design = designs::ComputedDesign(435, 8, 19.05L, 9.52L);
     const response::FrequencyRange wide{1, 100000, 1001};
     struct Case {
         bool asDrawn;
         response::FrequencyRange range;
     };
-    for (const Case& c : {Case{false, response::DefaultRange(design)}, Case{true, response::DefaultRange(design)},
+    for (const Case& c : {Case{false, poles::DefaultRange(design)}, Case{true, poles::DefaultRange(design)},
                           Case{false, wide}, Case{true, wide}}) {
         SCOPED_TRACE(std::string(c.asDrawn ? "as drawn" : "ideal") + " to " + std::to_string(double(c.range.toMHz)));
         // The usual sweep; a wider one samples the model's grid over more of it.
-        const SweptFigures fine = FiguresAt(design, c.asDrawn, response::DefaultRange(design), 1001);
+        const SweptFigures fine = FiguresAt(design, c.asDrawn, poles::DefaultRange(design), 1001);
         ASSERT_TRUE(fine.figures.centreMHz && fine.figures.insertionLossDb && fine.figures.groupDelayNs);
         for (const int points : {11, 101, 1001}) {
             SCOPED_TRACE(std::to_string(points) + " points");
@@ -144,7 +145,7 @@ TEST(AsDrawnModelTest, FiguresDoNotDependOnTheSweep)
 // A sweep that misses the band has no figures rather than a skirt's.
 TEST(AsDrawnModelTest, SweepBesideTheBandHasNoFigures)
 {
-    const FilterDesign design = designs::Computed(435, 8, 19.05L, 9.52L);
+    const poles::PoleDesign design = designs::ComputedDesign(435, 8, 19.05L, 9.52L);
     const AsDrawnModel model(geometry::BuildGeometry(design), 5.8e7L);
     const AsDrawnFigures figures = FiguresOf(model, design, SampleCurve(model, {5000, 10000, 101}));
     EXPECT_FALSE(figures.figures.centreMHz);

@@ -658,9 +658,6 @@ const ResponseRunCase kResponseRuns[] = {
            {"frequency_mhz,", "\n500.000000,"}),
     Writes("CommaSeparatorListsWithSemicolons", {"--model", "as-drawn", "--decimal-separator", ",", "--points", "3"},
            {"As drawn: rod impedances                   54,28; 55,66; 55,66; 54,28 ohm\n"}),
-    Writes("CoarseAsDrawnSweepSolvesItsFigures", {"--model", "as-drawn", "--corrected", "--points", "3"},
-           {"-3 dB edges           427.150 ... 443.039 MHz\n", "Insertion loss        0.352 dB\n",
-            "Group delay           52.25 ns\n"}),
     // Failures: nothing written, or the files before the failure whole.
     Fails("FaultingDesignWritesNoFile", {"435", "234", "-o", "{dir}/x.s2p"},
           {"Invalid floating point operation."}),
@@ -773,6 +770,34 @@ const ResponseRunCase kChartRuns[] = {
 
 INSTANTIATE_TEST_SUITE_P(ResponseCharts, ResponseRun, ::testing::ValuesIn(kChartRuns),
                      [](const ::testing::TestParamInfo<ResponseRunCase>& info) { return info.param.name; });
+
+// The figures above the table, to its header.
+std::vector<std::string> FigureLines(const std::string& out)
+{
+    std::vector<std::string> figures;
+    for (const std::string& line : Lines(out)) {
+        if (line.starts_with("Frequency (MHz)"))
+            break;
+        figures.push_back(line);
+    }
+    return figures;
+}
+
+// The edges, loss and delay are solved on the model, not read off the sweep:
+// three points give the figures of the default sweep, whatever the corrected
+// dimensions are today.
+TEST(CalcResponse, CoarseAsDrawnSweepSolvesItsFigures)
+{
+    const ProcessResult coarse = RunCalc({"response", "--model", "as-drawn", "--corrected", "--points", "3"});
+    const ProcessResult fine = RunCalc({"response", "--model", "as-drawn", "--corrected"});
+    ASSERT_EQ(coarse.exitCode, 0) << coarse.err;
+    ASSERT_EQ(fine.exitCode, 0) << fine.err;
+    const std::vector<std::string> figures = FigureLines(coarse.out);
+    EXPECT_EQ(figures, FigureLines(fine.out));
+    for (const char* label : {"-3 dB edges ", "-40 dB edges ", "Insertion loss ", "Group delay ", "As drawn: reflection zeros"})
+        EXPECT_TRUE(std::ranges::any_of(figures, [&](const std::string& line) { return line.starts_with(label); }))
+            << label << " missing from\n" << coarse.out;
+}
 
 TEST(CalcResponse, HelpCitesTheUnloadedQFormulaAndItsAssumptions)
 {

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "asdrawn/TuningScrew.h"
+#include "correction/DimensionsFile.h"
 #include "correction/Targets.h"
 #include "support/BuiltFilters.h"
 #include "tuning/Advice.h"
@@ -253,27 +255,29 @@ std::string ReadData(const std::string& name)
 //   farrowick-calc simulate --corrected --screws 3.67,3.63,4.63,2.16 --mesh draft -o solver-detuned-default.s2p
 // and the same filter solved again with that advice carried out:
 //   farrowick-calc simulate --corrected --screws 3.045,4.13,4.255,2.785 --mesh draft -o solver-round1-default.s2p
+// The dimensions the solver was given (the correction of the time, written by
+// "farrowick-calc correct --dimensions") and the model's calibration then are
+// stored beside the runs: a later correction or calibration moves the filter a
+// hundredth, not what was solved.
 // The as-drawn model is not the solver (uncalibrated, 0.1 to 0.5 % apart in
 // centre and width), so the advice is read for its direction and size, and
 // the next round's is small.
 TEST(FitSolverRun, PointsEveryScrewTheRightWayAndTheNextRoundIsSmall)
 {
     const poles::PoleDesign design = poles::Design(poles::DefaultInputs());
-    correction::CorrectionOptions options;
-    options.screws = correction::kBuildersScrews;
-    const correction::Correction c = correction::Correct(design, options);
-    geometry::GeometryOptions layout;
-    layout.screws = c.corrected.screws;
-    const geometry::FilterGeometry drawing = geometry::BuildGeometry(correction::CorrectedDesign(design, c.corrected), layout);
-    const asdrawn::AsDrawnModel model(drawing, kCopper);
+    const std::optional<correction::HandedDimensions> solved = correction::ParseDimensionsFile(ReadData("solver-default-dimensions.txt"));
+    ASSERT_TRUE(solved.has_value());
+    ASSERT_TRUE(solved->dimensions.screws.has_value());
+    const geometry::FilterGeometry drawing = correction::GeometryOf(design, solved->dimensions);
+    const asdrawn::AsDrawnModel model(drawing, kCopper, solved->calibration);
     const BuiltFilter built(model);
     const response::TouchstoneData measured = response::ReadTouchstone(ReadData("solver-detuned-default.s2p"), 2);
     const MeasurementFit fit = FitMeasurement(built, measured, {435, 8, std::nullopt, 3, 0});
     EXPECT_LT(fit.fitRmsDb, 1);
     const Advice advice = AdviseFrom(built, model, drawing, fit);
-    const double solved[] = {3.67, 3.63, 4.63, 2.16};
+    const double asBuilt[] = {3.67, 3.63, 4.63, 2.16};
     for (std::size_t i = 0; i < 4; ++i) {
-        const double error = solved[i] - static_cast<double>(drawing.screws[i].depth);  // M6: mm are turns
+        const double error = asBuilt[i] - static_cast<double>(drawing.screws[i].depth);  // M6: mm are turns
         EXPECT_LT(advice.screws[i].turns * error, 0) << "screw " << i + 1 << " error " << error;
         EXPECT_NEAR(-advice.screws[i].turns / error, 1, 0.6) << "screw " << i + 1 << " error " << error;
         RecordProperty("screw" + std::to_string(i + 1) + "_advice_over_error", std::to_string(-advice.screws[i].turns / error));
