@@ -2,6 +2,7 @@
 #include "designer/DesignerWindow.h"
 
 #include "designer/AsBuiltPanel.h"
+#include "designer/DesignMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -257,8 +258,11 @@ DesignerWindow::DesignerWindow(DesignerStore store, QWidget* parent)
     resize(StartSize(screen()->availableSize(), whole + buttons + QSize(24 + bar, 24)));
     if (!start.windowGeometry.isEmpty())
         restoreGeometry(start.windowGeometry);
+    if (start.confirmed)
+        confirmed_.emplace(start.inputs, *start.confirmed);
     setInputs(start.inputs);
     useCorrected_->setChecked(start.useCorrected);
+    designMenu_->start(start.recentDesigns, start.output);
     ShowStoreNote(this, store_.path(), loaded);
 }
 
@@ -413,7 +417,9 @@ void DesignerWindow::buildControls()
 
     // The outputs on one row, the solver's on the next: one row of them all
     // was wider than a 1366-pixel screen at large fonts.
+    designMenu_ = new DesignMenu(*this);
     auto* outputs = new QHBoxLayout;
+    outputs->addWidget(designMenu_->button());
     outputs->addWidget(saveTemplate_);
     outputs->addWidget(saveTouchstone_);
     outputs->addStretch(1);
@@ -1311,6 +1317,43 @@ void DesignerWindow::askAndSaveTouchstone()
         QMessageBox::warning(this, tr("Save Touchstone"), error);
 }
 
+correction::DesignFile DesignerWindow::designFile() const
+{
+    correction::DesignFile file;
+    file.inputs = inputs().value_or(design_.inputs);
+    file.metal = metalName().toStdString();
+    file.useCorrected = useCorrected_->isChecked();
+    if (confirmed_ && confirmed_->first == file.inputs)
+        file.confirmed = confirmed_->second;
+    return file;
+}
+
+void DesignerWindow::openDesign(const correction::DesignFile& file)
+{
+    confirmed_.reset();
+    if (file.confirmed)
+        confirmed_.emplace(file.inputs, *file.confirmed);
+    showInputs(file.inputs, QString::fromStdString(file.metal));
+    if (useCorrected_->isChecked() != file.useCorrected)
+        useCorrected_->setChecked(file.useCorrected);
+    else
+        showDimensions();  // the confirmed set shown or gone
+}
+
+void DesignerWindow::showInputs(const poles::PoleInputs& in, const QString& metal)
+{
+    updating_ = true;
+    if (const int index = metal_->findData(metal); index >= 0)
+        metal_->setCurrentIndex(index);
+    updating_ = false;
+    setInputs(in);
+}
+
+QString DesignerWindow::metalName() const
+{
+    return metal_->currentData().toString();
+}
+
 bool DesignerWindow::saveState() const
 {
     DesignerState state;
@@ -1319,6 +1362,10 @@ bool DesignerWindow::saveState() const
         state.inputs = poles::DefaultInputs();  // nothing typed that reads: keep a design that does
     state.useCorrected = useCorrected_->isChecked();
     state.metal = metal_->currentData().toString();
+    if (confirmed_ && confirmed_->first == state.inputs)
+        state.confirmed = confirmed_->second;
+    state.recentDesigns = designMenu_->recent();
+    state.output = designMenu_->outputChoices();
     state.windowGeometry = saveGeometry();
     return store_.Save(state);
 }
