@@ -39,6 +39,8 @@ const QColor kS21OverlayColour{0, 150, 190};
 const QColor kS11OverlayColour{230, 130, 0};
 const QColor kS21AsDrawnColour{0, 130, 60};
 const QColor kS11AsDrawnColour{150, 60, 170};
+const QColor kS21ReferenceColour{30, 30, 30};
+const QColor kS11ReferenceColour{125, 125, 125};
 const QColor kGridColour{215, 215, 215};
 const QColor kTextColour{40, 40, 40};
 
@@ -233,6 +235,8 @@ Legend PlaceLegend(const QRectF& area, const ChartContent& content)
         add(content.asDrawnName, kS21AsDrawnColour, kS11AsDrawnColour, Qt::DashDotLine);
     if (content.overlay)
         add(content.overlayName, kS21OverlayColour, kS11OverlayColour, Qt::DashLine);
+    if (content.reference)
+        add(content.referenceName, kS21ReferenceColour, kS11ReferenceColour, Qt::DotLine);
     const QFontMetricsF metrics(ChartFont(11));
     legend.rowHeight = metrics.height();
     // Each entry is its sample line (26), its text and a gap (16). Rows
@@ -381,11 +385,15 @@ void DrawTitles(QPainter& painter, const QRectF& area, const ChartLayout& layout
 }
 
 // The curves, clipped at the frame: the filter as drawn dash-dotted beside
-// the prediction, the overlay dashed over it.
+// the prediction, the overlay dashed over it, another design dotted under all.
 void DrawCurves(QPainter& painter, const ChartLayout& layout, const ChartContent& content, CurveDetail detail)
 {
     painter.save();
     painter.setClipRect(layout.plot);
+    if (content.reference && content.reference->size() >= 2) {
+        DrawCurve(painter, layout, *content.reference, false, QPen(kS11ReferenceColour, 1.6, Qt::DotLine), detail);
+        DrawCurve(painter, layout, *content.reference, true, QPen(kS21ReferenceColour, 1.6, Qt::DotLine), detail);
+    }
     DrawCurve(painter, layout, content.curve, false, QPen(kS11Colour, 1.6), detail);
     DrawCurve(painter, layout, content.curve, true, QPen(kS21Colour, 1.6), detail);
     if (content.asDrawn && content.asDrawn->size() >= 2) {

@@ -21,9 +21,12 @@ struct ChartContent {
     response::SParameterCurve curve;
     std::optional<response::SParameterCurve> asDrawn;  // the filter as drawn, dash-dotted
     std::optional<response::SParameterCurve> overlay;
+    // Another design beside this one, dotted; the span stays this design's.
+    std::optional<response::SParameterCurve> reference;
     QString curveName = QStringLiteral("predicted");
     QString asDrawnName = QStringLiteral("as drawn");
     QString overlayName = QStringLiteral("simulated");
+    QString referenceName = QStringLiteral("reference");
     QString title;
     // The design's -3 dB edges (F - B, F + B) and the computed -40 dB edges.
     std::optional<long double> lower3dBMHz;
