@@ -5,9 +5,12 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <stdexcept>
 #include <optional>
 #include <string>
 
+#include "asdrawn/OpenEnd.h"
 #include "response/ResponseFigures.h"
 #include "response/UnloadedQ.h"
 
@@ -49,6 +52,49 @@ TEST(AsDrawnModelTest, DefaultDesignIsSeenAsBuilt)
     ASSERT_TRUE(figures.worstReturnLossCentralDb);
     EXPECT_GT(*figures.figures.insertionLossDb, 0.1);
     EXPECT_LT(*figures.figures.insertionLossDb, 1);
+}
+
+// The wall beside the tap wire, by image theory against the wire's own
+// cross-section: the thin wire's line charge and its image between the
+// covers, with the wire's finite radius as over the wall alone (acosh(h/a)
+// in place of ln(2h/a)); alone between the covers, and at heights from a
+// fifth of the depth to a whole one, where the image's share falls from a
+// fifth to almost nothing.
+TEST(AsDrawnModelTest, TapWireBesideTheGroundedWall)
+{
+    constexpr double kPi = std::numbers::pi;
+    const double a = kTapWireDiameterMm / 2;
+    const auto lnCoth = [](double x) { return std::log(1 / std::tanh(x)); };
+    const auto imageTheory = [&](double b, double h) {
+        const double self = lnCoth(kPi * a / (2 * b));
+        const double beside = std::isfinite(h) ? lnCoth(kPi * h / b) - std::acosh(h / a) + std::log(2 * h / a) : 0;
+        return numbers::kFreeSpaceImpedance / (2 * kPi) * (self - beside);
+    };
+    const double alone = std::numeric_limits<double>::infinity();
+    const struct {
+        double depth, height;
+    } cases[] = {{25, alone}, {25, 8}, {12.7, 5}, {19.05, 4}, {19.05, 19.05}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(TapWireImpedance(c.depth, c.height) / imageTheory(c.depth, c.height), 1, 1e-3)
+            << c.depth << " mm box, " << c.height << " mm";
+    EXPECT_NEAR(TapWireImpedance(25, 8) / TapWireImpedance(25, alone), 0.92, 0.01);
+    EXPECT_LT(TapWireImpedance(19.05, 19.05), TapWireImpedance(19.05, alone));
+    EXPECT_THROW(TapWireImpedance(25, a), std::invalid_argument);
+}
+
+// The wall's image lowers only the tap wire's impedance, so only the load
+// moves: the end rods' tune and the band's centre hardly at all.
+TEST(AsDrawnModelTest, WallBesideTheTapLightensTheLoad)
+{
+    const poles::PoleDesign design = designs::ComputedDesign(1296, 20, 25, 8);
+    const geometry::FilterGeometry layout = geometry::BuildGeometry(design);
+    const double infinite = std::numeric_limits<double>::infinity();
+    Calibration beside;
+    beside.tapWireBesideWall = true;
+    const AsDrawnModel alone(layout, infinite), withWall(layout, infinite, beside);
+    EXPECT_NEAR(withWall.TapLineImpedance(),
+                TapWireImpedance(25, static_cast<double>(layout.taps[0].heightFromGround)), 1e-12);
+    EXPECT_LT(withWall.TapLineImpedance(), 0.95 * alone.TapLineImpedance());
 }
 
 TEST(AsDrawnModelTest, PerfectMetalLosesNothing)
