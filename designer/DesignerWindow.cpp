@@ -214,6 +214,17 @@ QString EdgeText(const std::optional<long double>& low, const std::optional<long
     return lower + QStringLiteral(" \u2026 ") + upper + QStringLiteral(" MHz");
 }
 
+// The chart keeps its span and markers per design by this name.
+QString ChartDesignName(const poles::PoleInputs& inputs)
+{
+    QStringList parts;
+    for (const long double value : {inputs.centreFrequency, inputs.bandwidth, inputs.boxDepth, inputs.rodDiameter,
+                                    static_cast<long double>(inputs.poles),
+                                    static_cast<long double>(inputs.response), inputs.rippleDb})
+        parts << QString::number(static_cast<double>(value), 'g', 17);
+    return parts.join(QLatin1Char(' '));
+}
+
 // What the saved state lost, beside the window and without holding it up.
 void ShowStoreNote(QWidget* window, const QString& path, const LoadedState& loaded)
 {
@@ -1004,7 +1015,7 @@ void DesignerWindow::showChart()
         content.reference = reference_;
         content.referenceName = referenceName_;
     }
-    chart_->setContent(std::move(content));
+    chart_->setContent(std::move(content), ChartDesignName(design_.inputs));
 }
 
 QString DesignerWindow::verdictText() const
