@@ -1370,7 +1370,7 @@ QString DesignerWindow::setReference(const correction::DesignFile& file, const Q
         return tr("The design to compare with has no dimensions: %1.").arg(reasons.join(QStringLiteral("; ")));
     }
     try {
-        reference_ = poles::ResponseCurve(other, *response::FindConductor(file.metal));
+        reference_ = response::ResponseCurve(other, *response::FindConductor(file.metal));
     } catch (const std::exception& error) {
         return tr("The design to compare with has no response: %1").arg(Sentence(Q(error.what())));
     }

@@ -25,7 +25,7 @@
 #include "correction/Dimensions.h"
 #include "designer/DesignMenu.h"
 #include "designer/OutputOptionsDialog.h"
-#include "poles/PoleResponse.h"
+#include "response/DesignResponse.h"
 #include "responseview/ResponseWindow.h"
 #include "designer/DesignerStore.h"
 #include "designer/DesignerWindow.h"
@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(menu().compareWith(path("five.fwdesign")), QString());
         const auto& content = window_->chart()->content();
         QVERIFY(content.reference.has_value());
-        const farrowick::response::SParameterCurve expected = farrowick::poles::ResponseCurve(
+        const farrowick::response::SParameterCurve expected = farrowick::response::ResponseCurve(
             farrowick::poles::Design(five), *farrowick::response::FindConductor("brass"));
         QCOMPARE(content.reference->size(), expected.size());
         QVERIFY(content.reference->at(17).s21 == expected.at(17).s21);
