@@ -463,7 +463,7 @@ correction::HandedDimensions HandedOver(const Correction& c, const std::optional
 int WriteFiles(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,
                const CorrectOptions& options, CalcStreams streams)
 {
-    try {
+    return ExitOfStep(streams.err, [&] {
         if (options.output)
             WriteTouchstones(design, c, confirmed, *options.output);
         if (options.dimensions)
@@ -474,11 +474,8 @@ int WriteFiles(const poles::PoleDesign& design, const Correction& c, const std::
                 return kExitFault;
             }
         }
-    } catch (const std::exception& error) {
-        ReportLine(streams.err, error.what());
-        return kExitFault;
-    }
-    return kExitOk;
+        return kExitOk;
+    });
 }
 
 // Minutes of solving must not end in a file that cannot be written.
