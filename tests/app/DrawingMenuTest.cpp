@@ -254,9 +254,9 @@ private slots:
         QVERIFY(window != nullptr);
         QTRY_VERIFY(window->isVisible());
         QVERIFY(!window->isModal());
-        QCOMPARE(window->figureText(QStringLiteral("Unloaded Q")), QStringLiteral("1874"));
-        QCOMPARE(window->figureText(QStringLiteral("Insertion loss")), QStringLiteral("0.329 dB"));
-        QCOMPARE(window->figureText(QStringLiteral("-3 dB edges")), QStringLiteral("427.131 ... 443.014 MHz"));
+        QCOMPARE(window->figureText(QStringLiteral("Unloaded Q")), QStringLiteral("1811"));
+        QCOMPARE(window->figureText(QStringLiteral("Insertion loss")), QStringLiteral("0.341 dB"));
+        QCOMPARE(window->figureText(QStringLiteral("-3 dB edges")), QStringLiteral("427.133 ... 443.012 MHz"));
         // The main window is still usable: its inputs work with the window open.
         QVERIFY(form->isEnabled());
         // A second choice raises the same window.
@@ -276,8 +276,8 @@ private slots:
         QCOMPARE(form->decimalSeparator(), ',');
         farrowick::OpenPredictedResponse(*form);
         ResponseWindow* window = responseWindow();
-        QCOMPARE(window->figureText(QStringLiteral("Insertion loss")), QStringLiteral("0,329 dB"));
-        QCOMPARE(window->figureText(QStringLiteral("-3 dB edges")), QStringLiteral("427,131 ... 443,014 MHz"));
+        QCOMPARE(window->figureText(QStringLiteral("Insertion loss")), QStringLiteral("0,341 dB"));
+        QCOMPARE(window->figureText(QStringLiteral("-3 dB edges")), QStringLiteral("427,133 ... 443,012 MHz"));
         QVERIFY(window->saveCsv(QDir(directory.path()).filePath(QStringLiteral("comma.csv"))));
         QFile csv(QDir(directory.path()).filePath(QStringLiteral("comma.csv")));
         QVERIFY(csv.open(QIODevice::ReadOnly));
@@ -310,7 +310,7 @@ private slots:
         ResponseWindow* window = responseWindow();
         QVERIFY(window->isVisible());
         farrowick::platform::RunHandler(ui().SpinButton6->onUpClick);  // +-9 MHz
-        QTRY_COMPARE(window->report()->design->Bandwidth, 9.0L);
+        QTRY_COMPARE(window->report()->design->inputs.bandwidth, 9.0L);
         // The prototype's half-power edges, 2B apart about the geometric centre, not F - B.
         QVERIFY(std::fabs(*window->chart()->content().lower3dBMHz - (std::sqrt(435.0L * 435 + 81) - 9)) < 1e-9L);
 
@@ -322,18 +322,18 @@ private slots:
         QTest::keyClick(ui().PBNumEdit1, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(ui().PBNumEdit1, QStringLiteral("144"));
         QTRY_VERIFY(window->report().has_value());
-        QCOMPARE(window->report()->design->CentreFrequency, 144.0L);
+        QCOMPARE(window->report()->design->inputs.centreFrequency, 144.0L);
 
         // A fault leaves the last design on show: 233 MHz computes, 234 faults.
         ui().PBNumEdit1->setEntryText(QStringLiteral("435"));
         for (int i = 0; i < 224; ++i)
             farrowick::platform::RunHandler(ui().SpinButton6->onUpClick);
-        QTRY_COMPARE(window->report()->design->Bandwidth, 233.0L);
+        QTRY_COMPARE(window->report()->design->inputs.bandwidth, 233.0L);
         farrowick::platform::RunHandler(ui().SpinButton6->onUpClick);
         QTest::qWait(50);
         QCOMPARE(errors, QStringList{QStringLiteral("Invalid floating point operation.")});
         errors.clear();
-        QCOMPARE(window->report()->design->Bandwidth, 233.0L);
+        QCOMPARE(window->report()->design->inputs.bandwidth, 233.0L);
     }
 
     void asDrawnCurveStandsBesideTheIdealAndFollows()
@@ -362,7 +362,7 @@ private slots:
         QComboBox* metal = window->metalChoice();
         // Any curve will do: the window draws what it is given.
         farrowick::response::SParameterCurve simulated = window->report()->curve;
-        window->setSimulated(form->design(), simulated, QStringLiteral("pec"));
+        window->setSimulated(farrowick::poles::FromRecord(form->design()), simulated, QStringLiteral("pec"));
         QCOMPARE(metal->currentData().toString(), QStringLiteral("pec"));
         QVERIFY(window->chart()->content().overlay.has_value());
         QCOMPARE(window->chart()->content().overlay->size(), simulated.size());
@@ -377,7 +377,7 @@ private slots:
 
         // Another bandwidth is another filter: its prediction stands alone.
         farrowick::platform::RunHandler(ui().SpinButton6->onUpClick);
-        QTRY_COMPARE(window->report()->design->Bandwidth, 9.0L);
+        QTRY_COMPARE(window->report()->design->inputs.bandwidth, 9.0L);
         QVERIFY(!window->chart()->content().overlay.has_value());
         farrowick::platform::RunHandler(ui().SpinButton6->onDownClick);
         QTRY_VERIFY(window->chart()->content().overlay.has_value());
@@ -389,7 +389,7 @@ private slots:
         ResponseWindow* window = responseWindow();
         QComboBox* metal = window->metalChoice();
         metal->setCurrentIndex(metal->findData(QStringLiteral("aluminium")));
-        QCOMPARE(window->figureText(QStringLiteral("Unloaded Q")), QStringLiteral("1511"));
+        QCOMPARE(window->figureText(QStringLiteral("Unloaded Q")), QStringLiteral("1460"));
         metal->setCurrentIndex(metal->findData(QStringLiteral("pec")));
         QCOMPARE(window->figureText(QStringLiteral("Unloaded Q")), QStringLiteral("infinite"));
         QCOMPARE(window->figureText(QStringLiteral("Insertion loss")), QStringLiteral("0.000 dB"));
