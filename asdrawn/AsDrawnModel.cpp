@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -67,14 +68,6 @@ std::vector<double> EndCapacitancesOf(const FilterGeometry& g, const std::vector
     return capacitances;
 }
 
-double TapWireImpedance(double depth)
-{
-    // Alone between the covers: the wire's own cross-section, walls far off.
-    const double width = 40 * depth;
-    const Matrix<double> c = CapacitanceMatrix({width, depth, {{width / 2, kTapWireDiameterMm / 2}}});
-    return ImpedanceOf(c(0, 0));
-}
-
 // The tap conductor's run across the box (mm from the wall it starts at) and
 // its polarizability (mm^2), for its shadow.
 struct ShadowOf {
@@ -130,6 +123,7 @@ LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, co
     layout.width = static_cast<double>(g.insideLength);
     layout.depth = static_cast<double>(g.depth);
     layout.conductivity = std::isfinite(conductivity) ? static_cast<double>(conductivity) : 0.0;
+    layout.dynamicEnds = calibration.dynamicEnds;
     std::size_t i = 0;
     for (const geometry::Rod& rod : g.rods) {
         LineRod line;
@@ -145,7 +139,7 @@ LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, co
     }
     if (neighbourFringeScale > 0)
         AddNeighbourFringes(layout, neighbourFringeScale);
-    const double wire = TapWireImpedance(layout.depth);
+    const double alone = std::numeric_limits<double>::infinity();
     std::size_t port = 0;
     for (const geometry::Tap& tap : g.taps) {
         if (port == layout.taps.size())
@@ -159,7 +153,8 @@ LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, co
         }
         line.rod = index;
         line.y = static_cast<double>(tap.y);
-        line.lineImpedance = wire;
+        line.lineImpedance = TapWireImpedance(
+            layout.depth, calibration.tapWireBesideWall ? static_cast<double>(tap.heightFromGround) : alone);
         line.lineLength = std::max(static_cast<double>(std::abs(tap.toX - tap.fromX)) + tapLaunchMm, 0.0);
     }
     layout.seriesInductances = TapShadows(layout, g, calibration.tapConductor);
@@ -222,6 +217,15 @@ AsDrawnModel::AsDrawnModel(const FilterGeometry& geometry, long double conductiv
       endCapacitances_(EndCapacitancesOf(geometry, rodImpedances_, calibration.openEndScale, screwCapacitances_)),
       network_(LayoutOf(geometry, conductivity, endCapacitances_, calibration))
 {
+}
+
+double TapWireImpedance(double depthMm, double heightMm)
+{
+    // Walls 20 depths off, where their images reach exp(-20 pi).
+    const double far = 20 * depthMm;
+    const double x = std::isfinite(heightMm) ? heightMm : far;
+    const Matrix<double> c = CapacitanceMatrix({x + far, depthMm, {{x, kTapWireDiameterMm / 2}}});
+    return ImpedanceOf(c(0, 0));
 }
 
 void AddNeighbourFringes(LineNetworkLayout& layout, double scale)

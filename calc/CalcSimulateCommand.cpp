@@ -33,7 +33,7 @@
 #include "geometry/FilterGeometry.h"
 #include "numbers/FixedText.h"
 #include "response/ResponseFigures.h"
-#include "poles/PoleResponse.h"
+#include "response/DesignResponse.h"
 #include "poles/PoleText.h"
 #include "response/ResponseModel.h"
 #include "response/ResponseWriters.h"
@@ -134,7 +134,7 @@ ResponsePlot Chart(const CheckResult& r, const poles::PoleDesign& design,
     ResponsePlot plot;
     plot.path = path;
     plot.overlay = r.Finest().curve;
-    const response::ResponseModel model = poles::ModelOf(design, r.metal);
+    const response::ResponseModel model = response::ModelOf(design, r.metal);
     const response::FrequencyRange range{plot.overlay->front().frequencyMHz, plot.overlay->back().frequencyMHz,
                                          1001};
     plot.curve = response::SampleCurve(model, range);
@@ -218,11 +218,10 @@ std::optional<UsageError> OptionsProblem(SimulateOptions& o, bool corrected)
 {
     if (!ParseMeshLevel(o.mesh, o.level))
         return UsageError{"--mesh takes draft, normal or fine, not \"" + o.mesh + "\""};
-    const std::optional<response::Conductor> metal = response::FindConductor(o.metal);
-    if (!metal)
-        return UsageError{"--metal " + o.metal + " is not modelled: only copper, brass, aluminium, silver, pec "
-                          "(the perfect conductor) or a conductivity in S/m"};
-    o.conductor = *metal;
+    std::variant<UsageError, response::Conductor> metal = ReadConductor(o.metal, PerfectMetal::Allowed);
+    if (const UsageError* error = std::get_if<UsageError>(&metal))
+        return *error;
+    o.conductor = std::get<response::Conductor>(std::move(metal));
     if (o.touchstone && o.touchstone->empty())
         return UsageError{"-o needs a file name"};
     if (std::optional<std::string> problem = OutputAndPlotProblem(o.touchstone, o.plot))
@@ -540,7 +539,7 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
                        "draft (one mesh, default), normal or fine (also the coarser meshes, and an extrapolated "
                        "estimate)");
     command.add_option("--metal", o->metal,
-                       "conductor of box and rods: copper, brass, aluminium, silver, a conductivity in S/m, or pec, "
+                       "conductor of box and rods: copper, brass, aluminium, silver, a conductivity of 1e5 to 1e9 S/m, or pec, "
                        "the perfect conductor (also called perfect; the default). A lossy metal adds the simulated "
                        "loss and the unloaded Q it implies, beside the response model's");
     command.add_flag("--tune", o->tune, "find the rod length that puts the simulated centre on the design "

@@ -118,7 +118,6 @@ TEST(CalibrationAgainstTheSolver, CentreAndWidthOfCorrectedDesigns)
     for (const auto& run : runs) {
         const poles::PoleDesign design = poles::Design(run.inputs);
         CorrectionOptions asRun;
-    asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
         asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
         asRun.calibration = kUncalibrated;
         const Dimensions corrected = Correct(design, asRun).corrected;
@@ -158,7 +157,6 @@ TEST(CalibrationAgainstTheSolver, WorstReturnLossOfCorrectedDesigns)
     for (const auto& run : runs) {
         const poles::PoleDesign design = poles::Design(run.inputs);
         CorrectionOptions asRun;
-    asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
         asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
         asRun.calibration = {1, 0, 0};
         const Dimensions corrected = Correct(design, asRun).corrected;
@@ -201,7 +199,6 @@ TEST(CalibrationAgainstTheSolver, CouplingsOfCorrectedDesigns)
     for (const auto& run : runs) {
         const poles::PoleDesign design = poles::Design(run.inputs);
         CorrectionOptions asRun;
-    asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
         asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
         asRun.calibration = {1, 0, 0};
         const Dimensions corrected = Correct(design, asRun).corrected;

@@ -17,6 +17,7 @@
 #include "design/DesignComputation.h"
 #include "support/TempDirectory.h"
 #include "response/ResponseFigures.h"
+#include "response/DesignResponse.h"
 #include "response/ResponseModel.h"
 #include "responseview/ResponseChart.h"
 
@@ -26,7 +27,7 @@ namespace {
 using farrowick::testing::TempDirectory;
 using namespace farrowick::response;
 
-FilterDesign Design(long double f, long double b)
+poles::PoleDesign Design(long double f, long double b)
 {
     FilterDesign design;
     design.CentreFrequency = f;
@@ -34,14 +35,14 @@ FilterDesign Design(long double f, long double b)
     design.BoxDepth = 19.05L;
     design.RodDiameter = 9.52L;
     ComputeDesign(design);
-    return design;
+    return poles::FromRecord(design);
 }
 
 // The default design without loss, with its marks.
 ChartContent DefaultContent()
 {
-    const FilterDesign design = Design(435, 8);
-    const ResponseModel model(design, std::numeric_limits<long double>::infinity());
+    const poles::PoleDesign design = Design(435, 8);
+    const ResponseModel model(ResonatorsOf(design), std::numeric_limits<long double>::infinity());
     ChartContent content;
     content.curve = SampleCurve(model, DefaultRange(design));
     const ResponseFigures figures = FiguresOf(model, content.curve);
@@ -104,15 +105,19 @@ TEST(ResponseChart, PngHasTheCurvesAndEachMarkAtItsFrequencysColumn)
     EXPECT_TRUE(blueNearTop);
 }
 
-TEST(ResponseChart, OverlayWidensTheAxisAndIsDrawnInItsOwnColour)
+// A solver's wider sweep is cut at the design's span rather than squeezing
+// the band; zooming out reaches its ends.
+TEST(ResponseChart, OverlayKeepsTheDesignsSpanAndIsDrawnInItsOwnColour)
 {
     ChartContent content = DefaultContent();
-    const FilterDesign shifted = Design(445, 8);
-    const ResponseModel model(shifted, 800);
+    const poles::PoleDesign shifted = Design(445, 8);
+    const ResponseModel model(ResonatorsOf(shifted), 800);
     content.overlay = SampleCurve(model, DefaultRange(shifted));
     const ChartLayout layout = LayoutChart(QRectF(0, 0, 900, 560), content);
     EXPECT_EQ(layout.fromMHz, content.curve.front().frequencyMHz);
-    EXPECT_EQ(layout.toMHz, content.overlay->back().frequencyMHz);
+    EXPECT_EQ(layout.toMHz, content.curve.back().frequencyMHz);
+    EXPECT_EQ(FullSpan(content).fromMHz, content.curve.front().frequencyMHz);
+    EXPECT_EQ(FullSpan(content).toMHz, content.overlay->back().frequencyMHz);
 
     QImage plain(900, 560, QImage::Format_RGB32);
     QImage overlaid(900, 560, QImage::Format_RGB32);
@@ -137,6 +142,69 @@ TEST(ResponseChart, OverlayWidensTheAxisAndIsDrawnInItsOwnColour)
     };
     EXPECT_EQ(tealPixels(plain), 0);
     EXPECT_GT(tealPixels(overlaid), 500);
+}
+
+// Zoomed in, each mark in the span is on its frequency's column and one
+// beyond it is left out; the labels sit above the frame, so inside it the
+// marks' colours are only ever on the marks' own columns.
+TEST(ResponseChart, MarksFollowTheViewAndTheirLabelsStayOffThePlot)
+{
+    const struct {
+        const char* name;
+        std::optional<FrequencySpan> span;
+        std::set<long double> halfPower;
+    } cases[] = {
+        {"the design's span", std::nullopt, {427, 443}},
+        {"zoomed on the upper edge", FrequencySpan{433, 447}, {443}},
+    };
+    for (const auto& c : cases) {
+        ChartContent content = DefaultContent();
+        content.view.frequency = c.span;
+        const QRectF area(0, 0, 900, 560);
+        QImage image(900, 560, QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            DrawResponseChart(painter, area, content);
+        }
+        const ChartLayout layout = LayoutChart(area, content);
+        std::set<int> expected;
+        for (const long double f : c.halfPower)
+            expected.insert(layout.ColumnOf(f));
+        std::set<int> inside;
+        for (int y = static_cast<int>(layout.plot.top()) + 1; y < static_cast<int>(layout.plot.bottom()); ++y)
+            for (int x = static_cast<int>(layout.plot.left()) + 1; x < static_cast<int>(layout.plot.right()); ++x)
+                if (image.pixelColor(x, y) == kHalfPowerMarkColour)
+                    inside.insert(x);
+        EXPECT_EQ(inside, expected) << c.name;
+    }
+}
+
+// The readout reads each curve on show between its samples, linear in dB,
+// and nothing of a curve switched off or beyond its ends.
+TEST(ResponseChart, ReadoutReadsTheCurvesOnShow)
+{
+    const auto sample = [](long double f, long double s21Db, long double s11Db) {
+        return SParameterSample{f, std::pow(10.0L, s11Db / 20), std::pow(10.0L, s21Db / 20)};
+    };
+    ChartContent content;
+    content.curve = {sample(100, -40, -1), sample(110, -20, -3), sample(120, 0, -30)};
+    content.overlay = SParameterCurve{sample(100, -10, -10), sample(105, -10, -10)};
+    const struct {
+        long double f;
+        bool hideOverlay;
+        QStringList lines;
+    } cases[] = {
+        {110, false, {"110.000 MHz", "|S21| predicted  -20.00 dB", "|S11| predicted  -3.00 dB"}},
+        {102.5L, false, {"102.500 MHz", "|S21| predicted  -35.00 dB", "|S11| predicted  -1.50 dB",
+                         "|S21| simulated  -10.00 dB", "|S11| simulated  -10.00 dB"}},
+        {102.5L, true, {"102.500 MHz", "|S21| predicted  -35.00 dB", "|S11| predicted  -1.50 dB"}},
+        {125, false, {"125.000 MHz"}},
+    };
+    for (const auto& c : cases) {
+        content.view.hidden[static_cast<std::size_t>(Trace::OverlayS21)] = c.hideOverlay;
+        content.view.hidden[static_cast<std::size_t>(Trace::OverlayS11)] = c.hideOverlay;
+        EXPECT_EQ(ReadoutLines(content, c.f), c.lines) << static_cast<double>(c.f);
+    }
 }
 
 // With the as-drawn and simulated curves the legend takes a second or third
@@ -201,8 +269,8 @@ TEST(ResponseChart, LongTitleShrinksToThePlotRatherThanClip)
 TEST(ResponseChart, OnScreenTheSimplifiedCurvesLookTheSame)
 {
     ChartContent content = DefaultContent();
-    const FilterDesign shifted = Design(437, 8);
-    content.overlay = SampleCurve(ResponseModel(shifted, 800), DefaultRange(shifted));
+    const poles::PoleDesign shifted = Design(437, 8);
+    content.overlay = SampleCurve(ResponseModel(ResonatorsOf(shifted), 800), DefaultRange(shifted));
     for (const QSize size : {QSize(900, 560), QSize(420, 320)}) {
         QImage exact(size, QImage::Format_RGB32);
         QImage screen(size, QImage::Format_RGB32);
