@@ -224,6 +224,15 @@ AsDrawnModel::AsDrawnModel(const FilterGeometry& geometry, long double conductiv
 {
 }
 
+BareRods BareRodsOf(const FilterGeometry& geometry, const Calibration& calibration)
+{
+    BareRods bare;
+    bare.impedances = OwnImpedances(CapacitanceMatrix(FullSection(geometry)));
+    bare.endCapacitances = EndCapacitancesOf(geometry, bare.impedances, calibration.openEndScale,
+                                             std::vector<double>(geometry.rods.size(), 0.0));
+    return bare;
+}
+
 void AddNeighbourFringes(LineNetworkLayout& layout, double scale)
 {
     const std::vector<LineRod>& rods = layout.rods;
