@@ -18,6 +18,7 @@
 #include "designer/TemplateFileDialog.h"
 #include "numbers/FloatingPointError.h"
 #include "numbers/NumberText.h"
+#include "poles/PoleDesign.h"
 #include "responseview/ResponseWindow.h"
 #include "templates/TemplateWriter.h"
 #include "ui/Form1Controls.h"
@@ -284,13 +285,15 @@ QString SaveDrillingTemplate(TForm1& form, const QString& path, QStringList* war
     }
     const templates::TemplateOptions options =
         templates::SaveOptions(FARROWICK_VERSION, form.decimalSeparator(), form.rodDiameterAsked());
+    // The record's own fields, to the last bit, as the design every output takes.
+    const poles::PoleDesign drawn = poles::FromRecord(design);
     try {
-        templates::WriteTemplates(QFile::encodeName(path).toStdString(), *format, design, options);
+        templates::WriteTemplates(QFile::encodeName(path).toStdString(), *format, drawn, options);
     } catch (const templates::TemplateError& error) {
         return QString::fromStdString(error.what()) + QStringLiteral(".");
     }
     if (warnings) {
-        for (const std::string& warning : templates::DesignWarnings(design, options)) {
+        for (const std::string& warning : templates::DesignWarnings(drawn, options)) {
             QString sentence = QString::fromStdString(warning) + QStringLiteral(".");
             sentence[0] = sentence[0].toUpper();
             warnings->append(sentence);

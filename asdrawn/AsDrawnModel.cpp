@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -67,14 +68,6 @@ std::vector<double> EndCapacitancesOf(const FilterGeometry& g, const std::vector
     return capacitances;
 }
 
-double TapWireImpedance(double depth)
-{
-    // Alone between the covers: the wire's own cross-section, walls far off.
-    const double width = 40 * depth;
-    const Matrix<double> c = CapacitanceMatrix({width, depth, {{width / 2, kTapWireDiameterMm / 2}}});
-    return ImpedanceOf(c(0, 0));
-}
-
 // The tap conductor's run across the box (mm from the wall it starts at) and
 // its polarizability (mm^2), for its shadow.
 struct ShadowOf {
@@ -130,6 +123,7 @@ LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, co
     layout.width = static_cast<double>(g.insideLength);
     layout.depth = static_cast<double>(g.depth);
     layout.conductivity = std::isfinite(conductivity) ? static_cast<double>(conductivity) : 0.0;
+    layout.dynamicEnds = calibration.dynamicEnds;
     std::size_t i = 0;
     for (const geometry::Rod& rod : g.rods) {
         LineRod line;
@@ -145,7 +139,7 @@ LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, co
     }
     if (neighbourFringeScale > 0)
         AddNeighbourFringes(layout, neighbourFringeScale);
-    const double wire = TapWireImpedance(layout.depth);
+    const double alone = std::numeric_limits<double>::infinity();
     std::size_t port = 0;
     for (const geometry::Tap& tap : g.taps) {
         if (port == layout.taps.size())
@@ -159,18 +153,19 @@ LineNetworkLayout LayoutOf(const FilterGeometry& g, long double conductivity, co
         }
         line.rod = index;
         line.y = static_cast<double>(tap.y);
-        line.lineImpedance = wire;
+        line.lineImpedance = TapWireImpedance(
+            layout.depth, calibration.tapWireBesideWall ? static_cast<double>(tap.heightFromGround) : alone);
         line.lineLength = std::max(static_cast<double>(std::abs(tap.toX - tap.fromX)) + tapLaunchMm, 0.0);
     }
     layout.seriesInductances = TapShadows(layout, g, calibration.tapConductor);
     return layout;
 }
 
-std::optional<long double> WorstCentralReturnLoss(const AsDrawnModel& model, const FilterDesign& design,
+std::optional<long double> WorstCentralReturnLoss(const AsDrawnModel& model, const poles::PoleInputs& design,
                                                   const response::SParameterCurve& curve)
 {
-    const long double low = std::max(static_cast<long double>(design.CentreFrequency - 0.8L * design.Bandwidth), curve.front().frequencyMHz);
-    const long double high = std::min(static_cast<long double>(design.CentreFrequency + 0.8L * design.Bandwidth), curve.back().frequencyMHz);
+    const long double low = std::max(design.centreFrequency - 0.8L * design.bandwidth, curve.front().frequencyMHz);
+    const long double high = std::min(design.centreFrequency + 0.8L * design.bandwidth, curve.back().frequencyMHz);
     if (!(low < high))
         return std::nullopt;
     const auto s11Db = [&model](long double f) { return response::MagnitudeDb(model.Evaluate(f).s11); };
@@ -233,6 +228,15 @@ BareRods BareRodsOf(const FilterGeometry& geometry, const Calibration& calibrati
     return bare;
 }
 
+double TapWireImpedance(double depthMm, double heightMm)
+{
+    // Walls 20 depths off, where their images reach exp(-20 pi).
+    const double far = 20 * depthMm;
+    const double x = std::isfinite(heightMm) ? heightMm : far;
+    const Matrix<double> c = CapacitanceMatrix({x + far, depthMm, {{x, kTapWireDiameterMm / 2}}});
+    return ImpedanceOf(c(0, 0));
+}
+
 void AddNeighbourFringes(LineNetworkLayout& layout, double scale)
 {
     const std::vector<LineRod>& rods = layout.rods;
@@ -263,21 +267,22 @@ response::SParameterCurve SampleCurve(const AsDrawnModel& model, const response:
     return response::SampleCurveOf(model, range);
 }
 
-AsDrawnFigures FiguresOf(const AsDrawnModel& model, const FilterDesign& design, const response::SParameterCurve& curve)
+AsDrawnFigures FiguresOf(const AsDrawnModel& model, const poles::PoleDesign& design,
+                         const response::SParameterCurve& curve)
 {
     const auto evaluate = [&model](long double f) { return model.Evaluate(f); };
     const response::FigureModel solved{evaluate,
                                        [&evaluate](long double f) { return response::DelayOfPhaseNs(evaluate, f); }};
     // Everything is read off the model's own grid, not the curve's samples;
     // of the design only its F and B.
-    const long double f = design.CentreFrequency;
-    const response::SParameterCurve grid = response::FigureGrid(solved, f, 2 * design.Bandwidth / f, curve);
+    const long double f = design.inputs.centreFrequency;
+    const response::SParameterCurve grid = response::FigureGrid(solved, f, 2 * design.inputs.bandwidth / f, curve);
     AsDrawnFigures result;
     result.figures = response::FiguresOnGrid(solved, grid);
-    result.figures.unloadedQ = model.UnloadedQ(result.figures.centreMHz.value_or(design.CentreFrequency));
+    result.figures.unloadedQ = model.UnloadedQ(result.figures.centreMHz.value_or(f));
     if (grid.size() < 2)
         return result;
-    result.worstReturnLossCentralDb = WorstCentralReturnLoss(model, design, grid);
+    result.worstReturnLossCentralDb = WorstCentralReturnLoss(model, design.inputs, grid);
     result.reflectionZeros = ReflectionZeros(model, result.figures, grid);
     return result;
 }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "asdrawn/LineNetwork.h"
-#include "design/FilterDesign.h"
 #include "geometry/FilterGeometry.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseModel.h"
@@ -28,12 +27,17 @@ enum class TapConductor { None, Wire, SolverStrip };
 // width), a scale on each open end's fringe to the rods beside it
 // (NeighbourFringe, EndToNeighbour: it couples the pair), 0 for none; and
 // the tap conductor's shadow, which raises an end rod against the inner
-// ones.
+// ones. Besides them, terms derived rather than fitted, off for the model
+// as before: the tap wire beside the grounded wall it runs along
+// (TapWireImpedance), and the open ends' dynamic loading between the
+// covers (DynamicEndFactor).
 struct Calibration {
     double openEndScale = 1;
     double tapLaunchMm = 0;
     double neighbourFringeScale = 0;
     TapConductor tapConductor = TapConductor::None;
+    bool tapWireBesideWall = false;
+    bool dynamicEnds = false;
 
     friend bool operator==(const Calibration&, const Calibration&) = default;
 };
@@ -104,6 +108,15 @@ struct BareRods {
 };
 BareRods BareRodsOf(const geometry::FilterGeometry& geometry, const Calibration& calibration = {});
 
+// The tap wire's impedance as a line between the covers `depthMm` apart,
+// ohm: alone between them where heightMm is infinite, else its own
+// cross-section with the grounded wall it runs along heightMm from its
+// centre, whose image at twice the height lowers it; for a thin wire of
+// radius a, Z = eta0 / (2 pi) [ln coth(pi a / 2b) - ln coth(pi h / b)]
+// (8 % lower at 8 mm in a 25 mm box). Throws std::invalid_argument where the
+// wire would touch the wall.
+double TapWireImpedance(double depthMm, double heightMm);
+
 response::SParameterCurve SampleCurve(const AsDrawnModel& model, const response::FrequencyRange& range);
 
 // What a builder reads off the filter as drawn, solved on the model over the
@@ -124,6 +137,7 @@ struct AsDrawnFigures {
     std::vector<Zero> reflectionZeros;
 };
 
-AsDrawnFigures FiguresOf(const AsDrawnModel& model, const FilterDesign& design, const response::SParameterCurve& curve);
+AsDrawnFigures FiguresOf(const AsDrawnModel& model, const poles::PoleDesign& design,
+                         const response::SParameterCurve& curve);
 
 }  // namespace farrowick::asdrawn

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "asdrawn/LineNetwork.h"
 
+#include "asdrawn/OpenEnd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,6 +10,8 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+
+#include "asdrawn/OpenEnd.h"
 
 namespace farrowick::asdrawn {
 namespace {
@@ -223,8 +227,9 @@ namespace {
 // (a rod that has started, a tap passed) hold anything. The ports' and the
 // rods' conditions gather in `system`, one row each.
 struct Sweep {
-    Sweep(std::size_t rods, double frequencyHz, double lossFactor)
-        : n(rods), columns(rods + 2), omega(2 * kPi * frequencyHz), beta(omega / kSpeedOfLight / 1000),
+    Sweep(std::size_t rods, double frequencyHz, double lossFactor, double endFactor)
+        : n(rods), columns(rods + 2), omega(2 * kPi * frequencyHz), endOmega(omega * endFactor),
+          beta(omega / kSpeedOfLight / 1000),
           kappa(std::sqrt(Complex(1, -lossFactor))), v(n * columns), current(n * columns),
           tapVoltage{std::vector<Complex>(columns), std::vector<Complex>(columns)}, system(columns), rhs(columns)
     {
@@ -233,7 +238,8 @@ struct Sweep {
     std::size_t n;
     std::size_t columns;
     double omega;
-    double beta;  // per mm
+    double endOmega;  // omega times the open ends' dynamic factor
+    double beta;      // per mm
     Complex kappa;
     std::vector<Complex> v, current;
     std::vector<std::size_t> live;
@@ -248,7 +254,7 @@ struct Sweep {
 // leaves the end's current and the neighbour's alike at their plane.
 void DrawFringe(Sweep& w, const EndToNeighbour& e)
 {
-    const Complex load = kJ * w.omega * e.capacitance;
+    const Complex load = kJ * w.endOmega * e.capacitance;
     for (std::size_t c = 0; c < w.columns; ++c) {
         const Complex across = load * (w.v[e.rod * w.columns + c] - w.v[e.neighbour * w.columns + c]);
         w.current[e.rod * w.columns + c] -= across;
@@ -269,7 +275,7 @@ void EndsAt(Sweep& w, const LineNetworkLayout& layout, const std::vector<std::si
     for (std::size_t r = 0; r < w.n; ++r) {
         const LineRod& rod = layout.rods[r];
         if (rod.top == y) {
-            const Complex load = kJ * w.omega * rod.topCapacitance;
+            const Complex load = kJ * w.endOmega * rod.topCapacitance;
             for (std::size_t c = 0; c < columns; ++c)
                 w.system(w.row, c) = rod.topEnd == RodEnd::Grounded
                                          ? w.v[r * columns + c]
@@ -282,7 +288,7 @@ void EndsAt(Sweep& w, const LineNetworkLayout& layout, const std::vector<std::si
                 w.current[r * columns + r] = 1;
             } else {
                 w.v[r * columns + r] = 1;
-                w.current[r * columns + r] = -kJ * w.omega * rod.bottomCapacitance;
+                w.current[r * columns + r] = -kJ * w.endOmega * rod.bottomCapacitance;
             }
         }
     }
@@ -446,7 +452,7 @@ response::SParameterSample PortWaves(const Sweep& w, const LineNetworkLayout& la
 response::SParameterSample CoupledLineNetwork::Run(long double frequencyMHz, LineSolution* record) const
 {
     const double f = static_cast<double>(frequencyMHz) * 1e6;
-    Sweep w(layout_.rods.size(), f, LossAt(f));
+    Sweep w(layout_.rods.size(), f, LossAt(f), layout_.dynamicEnds ? DynamicEndFactor(f, layout_.depth) : 1.0);
     for (std::size_t p = 0; p < planes_.size(); ++p) {
         EndsAt(w, layout_, fringesAt_[p], planes_[p]);
         SeriesAt(w, layout_, seriesAt_[p]);

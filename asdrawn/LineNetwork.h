@@ -62,6 +62,9 @@ struct LineNetworkLayout {
     std::array<LineTap, 2> taps{};   // port 1, port 2
     double referenceImpedance = 50;  // ohm, both ports
     double conductivity = 0;         // S/m of every metal; +infinity or 0 for none lost
+    // Every open end's capacitances (to its wall and to its neighbours)
+    // grow with frequency by DynamicEndFactor; false: static, as given.
+    bool dynamicEnds = false;
 };
 
 // One stretch of the rods between two neighbouring planes where the set of

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "asdrawn/OpenEnd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -32,6 +33,15 @@ double NeighbourFringe(double endCapacitance, double gapMm, double depthMm)
         !std::isfinite(gapMm) || !std::isfinite(depthMm))
         throw std::invalid_argument("the fringe to a neighbour needs a capacitance, a gap and a depth");
     return endCapacitance * std::exp(-std::numbers::pi * gapMm / depthMm);
+}
+
+double DynamicEndFactor(double frequencyHz, double depthMm)
+{
+    if (!(depthMm > 0) || !std::isfinite(depthMm) || !(frequencyHz >= 0) || !std::isfinite(frequencyHz))
+        throw std::invalid_argument("the open ends' dynamic loading needs a depth and a frequency");
+    const double cutoffHz = kSpeedOfLight / (2 * depthMm / 1000);
+    const double ratio = std::min(frequencyHz / cutoffHz, 0.9);
+    return 1 / std::sqrt(1 - ratio * ratio);
 }
 
 }  // namespace farrowick::asdrawn

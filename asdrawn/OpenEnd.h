@@ -34,6 +34,17 @@ inline constexpr double kOpenEndFarFringePerLog = 0.1207;  // b
 // open ends' fringe to their neighbours").
 double NeighbourFringe(double endCapacitance, double gapMm, double depthMm);
 
+// How much more an open end's fringe holds at frequency f than its static
+// value: it spreads from the end between the covers as their lowest
+// evanescent mode (the neighbours' exp(-pi x / b) above), which decays as
+// sqrt((pi / b)^2 - k^2) rather than pi / b, so the field reaches further
+// and its capacitance grows as
+//     1 / sqrt(1 - (f / fc)^2),  fc = c0 / (2 b),
+// 2.4 % at 1296 MHz in a 25 mm box, 0.15 % at 435 MHz in 19.05 mm. Near fc
+// the mode propagates and the end radiates into the box, which this does
+// not hold: beyond 0.9 fc it is held at its value there.
+double DynamicEndFactor(double frequencyHz, double depthMm);
+
 // The tap conductor: a round wire of this diameter (the field-solver model's
 // 1.3 mm) from the connector's pin at the end wall to the rod's surface,
 // taken as a line between the covers over that length; the connector's

@@ -6,6 +6,7 @@
 
 #include "asdrawn/AsDrawnModel.h"
 #include "asdrawn/OpenEnd.h"
+#include "poles/PoleResponse.h"
 #include "response/UnloadedQ.h"
 #include "support/Designs.h"
 
@@ -101,12 +102,12 @@ BENCHMARK(BM_AsDrawnResponse10Rods1001)->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 // screws 6 mm in (target: at most 20 % over 0).
 void BM_AsDrawnDefaultDesign(benchmark::State& state)
 {
-    const FilterDesign design = designs::DefaultComputed();
+    const poles::PoleDesign design = poles::FromRecord(designs::DefaultComputed());
     geometry::GeometryOptions options;
     if (state.range(0) == 2)
         options.screws = geometry::ScrewSetting{"M6", {6}};
     geometry::FilterGeometry layout = geometry::BuildGeometry(design, options);
-    const response::FrequencyRange range = response::DefaultRange(design);
+    const response::FrequencyRange range = poles::DefaultRange(design);
     const Calibration calibration = state.range(0) == 1 ? kSolverFit : Calibration{};
     const long double length = layout.insideLength;
     std::int64_t run = 0;

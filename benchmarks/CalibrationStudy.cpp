@@ -8,8 +8,9 @@
 // on the output of `farrowick-calc simulate --corrected --mesh fine --json`;
 // docs/performance.md records its answer.
 // --tap sets the tap conductor's shadow (none, the drawn wire, the solver's
-// strip).
-//   calibration_study [--hold N] [--neighbours NEIGHBOURS] [--tap none|wire|strip] F B DEPTH ROD RUN.json [F B DEPTH ROD RUN.json]...
+// strip); each --term adds a derived term (wall: the tap wire beside its
+// grounded wall; dynamic: the open ends' dynamic loading).
+//   calibration_study [--hold N] [--neighbours NEIGHBOURS] [--tap none|wire|strip] [--term wall|dynamic]... F B DEPTH ROD RUN.json [F B DEPTH ROD RUN.json]...
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -87,14 +88,15 @@ void Print(const Case& c, const asdrawn::Calibration& k, const char* what)
 // One pair of constants for the first `count` cases: the centres' and
 // widths' log errors, the width weighted by the ratio of its target (5 %)
 // to the centre's (0.3 %), least squares.
-asdrawn::Calibration FitAll(const std::vector<Case>& cases, std::size_t count, double neighbours,
-                            asdrawn::TapConductor tap)
+asdrawn::Calibration FitAll(const std::vector<Case>& cases, std::size_t count, const asdrawn::Calibration& base)
 {
     const correction::Residuals misfit = [&](correction::Vector& x) -> std::optional<correction::Vector> {
         // Where the formulas still mean something, as for one run.
         x[0] = std::clamp(x[0], correction::kMinOpenEndScale, correction::kMaxOpenEndScale);
         x[1] = std::clamp(x[1], correction::kMinTapLaunchMm, correction::kMaxTapLaunchMm);
-        const asdrawn::Calibration k{x[0], x[1], neighbours, tap};
+        asdrawn::Calibration k = base;
+        k.openEndScale = x[0];
+        k.tapLaunchMm = x[1];
         correction::Vector r;
         try {
             for (std::size_t i = 0; i < count; ++i) {
@@ -110,7 +112,22 @@ asdrawn::Calibration FitAll(const std::vector<Case>& cases, std::size_t count, d
     correction::FitOptions options;
     options.difference = 1e-3;
     const correction::Vector x = correction::LevenbergMarquardt(misfit, {1.0, 0.0}, options);
-    return {x[0], x[1], neighbours, tap};
+    asdrawn::Calibration k = base;
+    k.openEndScale = x[0];
+    k.tapLaunchMm = x[1];
+    return k;
+}
+
+// A derived term by its study name.
+bool AddTerm(asdrawn::Calibration& k, const std::string& name)
+{
+    if (name == "wall")
+        k.tapWireBesideWall = true;
+    else if (name == "dynamic")
+        k.dynamicEnds = true;
+    else
+        return false;
+    return true;
 }
 
 }  // namespace
@@ -118,22 +135,27 @@ asdrawn::Calibration FitAll(const std::vector<Case>& cases, std::size_t count, d
 int main(int argc, char** argv)
 {
     std::size_t hold = 0;
-    double neighbours = 0;
-    asdrawn::TapConductor tap = asdrawn::TapConductor::None;
+    asdrawn::Calibration base;
     int first = 1;
     for (bool option = true; option && argc - first >= 2;) {
         const std::string name = argv[first];
         if (name == "--hold")
             hold = static_cast<std::size_t>(std::strtoul(argv[first + 1], nullptr, 10));
         else if (name == "--neighbours")
-            neighbours = std::strtod(argv[first + 1], nullptr);
+            base.neighbourFringeScale = std::strtod(argv[first + 1], nullptr);
+        else if (name == "--term") {
+            if (!AddTerm(base, argv[first + 1])) {
+                std::fprintf(stderr, "calibration_study: --term takes wall or dynamic\n");
+                return 2;
+            }
+        }
         else if (name == "--tap") {
             const std::optional<asdrawn::TapConductor> named = bench::TapConductorNamed(argv[first + 1]);
             if (!named) {
                 std::fprintf(stderr, "calibration_study: --tap takes none, wire or strip\n");
                 return 2;
             }
-            tap = *named;
+            base.tapConductor = *named;
         }
         else
             option = false;
@@ -141,7 +163,7 @@ int main(int argc, char** argv)
             first += 2;
     }
     if ((argc - first) < 5 || (argc - first) % 5 != 0) {
-        std::fprintf(stderr, "usage: calibration_study [--hold N] [--neighbours NEIGHBOURS] [--tap none|wire|strip] F B DEPTH ROD RUN.json...\n");
+        std::fprintf(stderr, "usage: calibration_study [--hold N] [--neighbours NEIGHBOURS] [--tap none|wire|strip] [--term wall|dynamic]... F B DEPTH ROD RUN.json...\n");
         return 2;
     }
     try {
@@ -152,20 +174,20 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "calibration_study: nothing left to fit\n");
             return 2;
         }
-        std::printf("Uncalibrated (open ends x 1, tap launch 0 mm, neighbours' fringe x %.3f):\n", neighbours);
+        std::printf("Uncalibrated (open ends x 1, tap launch 0 mm, neighbours' fringe x %.3f):\n", base.neighbourFringeScale);
         for (const Case& c : cases)
-            Print(c, {1, 0, neighbours, tap}, "");
+            Print(c, base, "");
         std::printf("With the recorded fit (open ends x %.4f, tap launch %+.3f mm, neighbours' fringe x %.3f):\n",
                     asdrawn::kSolverFit.openEndScale, asdrawn::kSolverFit.tapLaunchMm, asdrawn::kSolverFit.neighbourFringeScale);
         for (const Case& c : cases)
             Print(c, asdrawn::kSolverFit, "");
         std::printf("Each design alone (both constants fitted to its centre and width):\n");
         for (const Case& c : cases) {
-            const correction::CalibrationFit f = correction::FitCalibration(c.design, c.corrected, c.solved, {1, 0, neighbours, tap});
+            const correction::CalibrationFit f = correction::FitCalibration(c.design, c.corrected, c.solved, base);
             std::printf("  %-24s open ends x %.4f, tap launch %+.3f mm%s\n", c.name.c_str(), f.calibration.openEndScale,
                         f.calibration.tapLaunchMm, f.converged ? "" : " (not converged)");
         }
-        const asdrawn::Calibration k = FitAll(cases, cases.size() - hold, neighbours, tap);
+        const asdrawn::Calibration k = FitAll(cases, cases.size() - hold, base);
         std::printf("Fitted to the first %zu: open ends x %.4f, tap launch %+.3f mm\n", cases.size() - hold,
                     k.openEndScale, k.tapLaunchMm);
         for (std::size_t i = 0; i < cases.size(); ++i)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Time to write the drilling templates of the default design, per format,
-// from the computed record to the finished file.
+// from the design to the finished file.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -10,8 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "design/DesignComputation.h"
-#include "design/DesignInputs.h"
+#include "poles/PoleDesign.h"
 #include "templates/TemplateWriter.h"
 
 namespace {
@@ -21,9 +20,7 @@ using farrowick::templates::Format;
 void BM_WriteTemplates(benchmark::State& state)
 {
     const auto format = static_cast<Format>(state.range(0));
-    farrowick::FilterDesign design;
-    farrowick::LoadDefaultDesign(design);
-    farrowick::ComputeDesign(design);
+    const farrowick::poles::PoleDesign design = farrowick::poles::Design(farrowick::poles::DefaultInputs());
     farrowick::templates::TemplateOptions options;
     options.version = "benchmark";
 

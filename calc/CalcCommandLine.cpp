@@ -410,7 +410,7 @@ int RunPoles(const CommandLine& line, std::ostream& out, std::ostream& err)
     if (line.json) {
         out << RenderPoleJson(design, separator);
     } else if (design.fault) {
-        ReportLine(err, design.validity.reasons.front(), " (", *design.fault, ")");
+        ReportLine(err, RefusalText(design));
         return kExitFault;
     } else {
         out << RenderPoleTable(design, poles::ParseLengthUnit(line.units).value_or(TableUnits::Millimetres), separator);

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <ostream>
 
@@ -56,7 +57,7 @@ std::optional<NumberArgument> ReadNumber(std::string_view text)
     if (std::none_of(mantissa.begin(), mantissa.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     try {
-        const ParsedNumber parsed = ParseNumber(text, '.');
+        const ParsedNumber parsed = ParseNumberText(text, '.');
         if (!parsed.complete)
             return std::nullopt;
         return NumberArgument{parsed.value, false};
@@ -86,7 +87,7 @@ std::optional<UsageError> ReadInputs(const std::vector<std::string>& numbers, Ca
         const Extended value = number->value;
         switch (i) {
         case 0:
-            inputs.frequencyText = text;
+            inputs.frequencyText = WithoutFractionPadding(text, '.');
             break;
         case 1:
             if (value < kBandwidthFloor)
@@ -177,6 +178,20 @@ std::variant<UsageError, poles::LengthUnit> ReadUnits(std::string_view given)
     return UsageError{"--units is mm or in, got " + Quoted(given)};
 }
 
+std::variant<UsageError, response::Conductor> ReadConductor(const std::string& text, PerfectMetal perfect)
+{
+    const std::string spelled = OriginalSpelling(text);
+    const std::optional<response::Conductor> conductor = response::FindConductor(spelled);
+    const bool allowed = perfect == PerfectMetal::Allowed;
+    auto power = [](long double tenToThe) { return "1e" + std::to_string(std::lround(std::log10(tenToThe))); };
+    if (conductor && (allowed || std::isfinite(conductor->conductivity)))
+        return *conductor;
+    return UsageError{std::string("--metal takes copper, brass, aluminium, silver") +
+                      (allowed ? ", pec (the perfect conductor)" : "") + " or a conductivity from " +
+                      power(response::kLeastConductivity) + " to " + power(response::kGreatestConductivity) +
+                      " S/m" + (allowed ? "" : " (a built filter loses: not pec)") + ", got " + Quoted(spelled)};
+}
+
 int ReportUsageError(std::ostream& err, const UsageError& error)
 {
     ReportLine(err, error.message, " (see --help)");
@@ -257,14 +272,30 @@ std::variant<UsageError, CalcOutcome> DesignArguments::Run() const
     return fault ? FaultOutcome(*fault) : Calculate(inputs, Separator());
 }
 
+std::string RefusalText(const poles::PoleDesign& design)
+{
+    std::string text = design.validity.reasons.empty() ? std::string() : design.validity.reasons.front();
+    if (design.fault && text.find(*design.fault) == std::string::npos)
+        text += " (" + *design.fault + ")";
+    return text;
+}
+
 std::variant<int, CalcOutcome> DesignArguments::RunForRecord(std::ostream& err) const
 {
     std::variant<UsageError, CalcOutcome> run = Run();
     if (const UsageError* error = std::get_if<UsageError>(&run))
         return ReportUsageError(err, *error);
     CalcOutcome& outcome = std::get<CalcOutcome>(run);
-    if (outcome.error)
+    if (outcome.error) {
+        // The window's fault alone says nothing of its cause: the N-pole
+        // design, which meets the same fault, explains it.
+        const std::variant<UsageError, poles::PoleDesign> explained = RunPoles();
+        if (const poles::PoleDesign* design = std::get_if<poles::PoleDesign>(&explained); design && design->fault) {
+            ReportLine(err, RefusalText(*design));
+            return kExitFault;
+        }
         return ReportFault(err, outcome);
+    }
     if (!outcome.design) {
         ReportLine(err, outcome.verdict ? outcome.verdict->text : std::string());
         return kExitFault;
@@ -476,8 +507,27 @@ std::variant<int, CalcDesign> DesignArguments::RunForDesign(std::ostream& err) c
     return run;
 }
 
+std::optional<UsageError> DesignArguments::CheckComputedRange() const
+{
+    for (std::size_t i = 0; i < std::min(numbers_.size(), std::size(kArgumentNames)); ++i) {
+        const std::string text = OriginalSpelling(numbers_[i]);
+        const std::optional<NumberArgument> number = ReadNumber(text);
+        if (!number)
+            continue;
+        const double value = static_cast<double>(number->value);
+        if (number->overflows || !std::isfinite(value) || (value == 0 && number->value != 0))
+            return UsageError{std::string(kArgumentNames[i]) + " is out of range: " + Quoted(text) +
+                              " (the subcommands compute from 2.3e-308 to 1.8e308)"};
+    }
+    return std::nullopt;
+}
+
 std::variant<int, CalcDesign> DesignArguments::RunForDesignAsComputed(std::ostream& err) const
 {
+    // The curves, files and models beyond the design are in double: a
+    // number beyond it would come out as infinity or zero.
+    if (std::optional<UsageError> error = CheckComputedRange())
+        return ReportUsageError(err, *error);
     CalcDesign calc;
     if (!NPole()) {
         std::variant<int, CalcOutcome> run = RunForRecord(err);
@@ -497,7 +547,7 @@ std::variant<int, CalcDesign> DesignArguments::RunForDesignAsComputed(std::ostre
     const poles::PoleDesign& pd = calc.design;
     calc.rodDiameterGiven = pd.inputs.rodDiameter;
     if (!pd.validity.HasDimensions()) {
-        ReportLine(err, pd.validity.reasons.empty() ? std::string() : pd.validity.reasons.front());
+        ReportLine(err, RefusalText(pd));
         return kExitFault;
     }
     calc.record.CentreFrequency = pd.inputs.centreFrequency;

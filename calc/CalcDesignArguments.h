@@ -12,6 +12,7 @@
 #include "geometry/TuningScrew.h"
 #include "poles/PoleDesign.h"
 #include "poles/PoleText.h"
+#include "response/UnloadedQ.h"
 
 namespace CLI {
 class App;
@@ -37,12 +38,23 @@ std::string Quoted(std::string_view text);
 // for another name.
 std::variant<UsageError, poles::LengthUnit> ReadUnits(std::string_view given);
 
+// Whether a --metal may name the perfect conductor.
+enum class PerfectMetal { Allowed, Refused };
+
+// The conductor --metal names (response::FindConductor), or the one usage
+// error every --metal gives, with the names and the conductivities taken.
+std::variant<UsageError, response::Conductor> ReadConductor(const std::string& text, PerfectMetal perfect);
+
 // Writes "farrowick-calc: MESSAGE (see --help)" on one line and returns kExitUsage.
 int ReportUsageError(std::ostream& err, const UsageError& error);
 
 // Writes "farrowick-calc: ERROR" for an outcome that ended in an arithmetic
 // fault and returns kExitFault.
 int ReportFault(std::ostream& err, const CalcOutcome& outcome);
+
+// Why a design has no dimensions: its first reason, and the arithmetic's
+// fault in brackets where the reason does not already carry it.
+std::string RefusalText(const poles::PoleDesign& design);
 
 // A design for a subcommand: the window's four-pole record, or the N-pole
 // design when --poles, --response or --ripple was given.
@@ -114,7 +126,8 @@ public:
     std::variant<UsageError, CalcOutcome> Run() const;
 
     // Run() for a subcommand that needs the computed record: a usage error
-    // or a fault is reported on `err` as the main command reports it, and the
+    // is reported on `err` as the main command reports it, a fault as the
+    // N-pole design explains it (RefusalText), and the
     // frequency guard as "farrowick-calc: <verdict>" with kExitFault; each
     // yields its exit code instead of an outcome holding a record.
     std::variant<int, CalcOutcome> RunForRecord(std::ostream& err) const;
@@ -151,6 +164,8 @@ public:
 
 private:
     std::variant<int, CalcDesign> RunForDesignAsComputed(std::ostream& err) const;
+    // The first input that is a number beyond the double range, if any.
+    std::optional<UsageError> CheckComputedRange() const;
 
     bool corrected_ = false;
     std::vector<std::string> separators_;

@@ -207,7 +207,6 @@ struct AsDrawnReport {
 AsDrawnReport PredictAsDrawn(const CalcDesign& chosen, const Conductor& conductor, const FrequencyRange& range)
 {
     AsDrawnReport report;
-    const FilterDesign& record = chosen.record;
     geometry::GeometryOptions options;
     options.screws = chosen.screws;
     report.layout = geometry::BuildGeometry(chosen.design, options);
@@ -216,7 +215,7 @@ AsDrawnReport PredictAsDrawn(const CalcDesign& chosen, const Conductor& conducto
         report.tuning = asdrawn::TuningOf(*report.model, report.layout,
                                           static_cast<double>(chosen.screws->minimumGap));
     report.curve = asdrawn::SampleCurve(*report.model, range);
-    report.figures = asdrawn::FiguresOf(*report.model, record, report.curve);
+    report.figures = asdrawn::FiguresOf(*report.model, chosen.design, report.curve);
     report.correction = chosen.correction;
     return report;
 }
@@ -349,11 +348,10 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
 {
     // Every option is checked before the design runs, so a usage error is
     // never hidden behind a fault.
-    const std::optional<Conductor> conductor = FindConductor(options.metal);
-    if (!conductor) {
-        return ReportUsageError(streams.err, UsageError{"--metal takes copper, brass, aluminium, silver, pec or a "
-                                                        "conductivity in S/m, got \"" + options.metal + "\""});
-    }
+    const std::variant<UsageError, Conductor> conductor = ReadConductor(options.metal, PerfectMetal::Allowed);
+    if (const UsageError* error = std::get_if<UsageError>(&conductor))
+        return ReportUsageError(streams.err, *error);
+    const Conductor& metal = std::get<Conductor>(conductor);
     if (const std::optional<std::string> problem = OutputAndPlotProblem(options.output, options.plot))
         return ReportUsageError(streams.err, UsageError{*problem});
     if (design.Corrected() && options.model == "ideal")
@@ -390,14 +388,14 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
                 ReportPrototype{chosen.design.inputs.poles, poles::ResponseText(chosen.design.inputs, '.'),
                                 poles::BandwidthBandName(chosen.design.inputs, design.Separator()),
                                 chosen.design.couplings};
-        report.conductor = conductor->name;
+        report.conductor = metal.name;
         if (ideal) {
-            const ResponseModel model = poles::ModelOf(chosen.design, *conductor);
+            const ResponseModel model = poles::ModelOf(chosen.design, metal);
             report.curve = SampleCurve(model, std::get<FrequencyRange>(range));
             report.figures = FiguresOf(model, report.curve);
         }
         if (asDrawn) {
-            drawn = PredictAsDrawn(chosen, *conductor, std::get<FrequencyRange>(range));
+            drawn = PredictAsDrawn(chosen, metal, std::get<FrequencyRange>(range));
             if (!ideal) {
                 report.curve = drawn.curve;
                 report.figures = drawn.figures.figures;
@@ -449,7 +447,7 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     if (options.plot) {
         ResponsePlot plot;
         plot.path = *options.plot;
-        plot.title = PlotTitle(record, report.prototype, *conductor, report.figures);
+        plot.title = PlotTitle(record, report.prototype, metal, report.figures);
         if (chosen.correction)
             plot.title += ", corrected dimensions";
         plot.curve = report.curve;
@@ -480,7 +478,7 @@ Subcommand AddResponseCommand(CLI::App& calculator)
     command.add_option("--model", options->model, "ideal (coupling matrix, the default), as-drawn or both")
         ->type_name("MODEL")
         ->check(CLI::IsMember({"ideal", "as-drawn", "both"}));
-    command.add_option("--metal", options->metal, "copper, brass, aluminium, silver, pec or SIEMENS_PER_M")
+    command.add_option("--metal", options->metal, "copper, brass, aluminium, silver, pec or SIEMENS_PER_M (1e5 to 1e9)")
         ->type_name("METAL");
     command.add_option("--from", options->from, "lowest frequency, MHz")->type_name("MHZ");
     command.add_option("--to", options->to, "highest frequency, MHz")->type_name("MHZ");

@@ -218,11 +218,10 @@ std::optional<UsageError> OptionsProblem(SimulateOptions& o, bool corrected)
 {
     if (!ParseMeshLevel(o.mesh, o.level))
         return UsageError{"--mesh takes draft, normal or fine, not \"" + o.mesh + "\""};
-    const std::optional<response::Conductor> metal = response::FindConductor(o.metal);
-    if (!metal)
-        return UsageError{"--metal " + o.metal + " is not modelled: only copper, brass, aluminium, silver, pec "
-                          "(the perfect conductor) or a conductivity in S/m"};
-    o.conductor = *metal;
+    std::variant<UsageError, response::Conductor> metal = ReadConductor(o.metal, PerfectMetal::Allowed);
+    if (const UsageError* error = std::get_if<UsageError>(&metal))
+        return *error;
+    o.conductor = std::get<response::Conductor>(std::move(metal));
     if (o.touchstone && o.touchstone->empty())
         return UsageError{"-o needs a file name"};
     if (std::optional<std::string> problem = OutputAndPlotProblem(o.touchstone, o.plot))
@@ -540,7 +539,7 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
                        "draft (one mesh, default), normal or fine (also the coarser meshes, and an extrapolated "
                        "estimate)");
     command.add_option("--metal", o->metal,
-                       "conductor of box and rods: copper, brass, aluminium, silver, a conductivity in S/m, or pec, "
+                       "conductor of box and rods: copper, brass, aluminium, silver, a conductivity of 1e5 to 1e9 S/m, or pec, "
                        "the perfect conductor (also called perfect; the default). A lossy metal adds the simulated "
                        "loss and the unloaded Q it implies, beside the response model's");
     command.add_flag("--tune", o->tune, "find the rod length that puts the simulated centre on the design "

@@ -202,10 +202,7 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 if (*format != templates::Format::Dxf && QGuiApplication::instance() == nullptr)
                     application = std::make_unique<QGuiApplication>(argc, argv);
                 try {
-                    if (chosen.nPole || chosen.correction)
-                        templates::WriteTemplates(arguments->output, *format, chosen.design, options);
-                    else
-                        templates::WriteTemplates(arguments->output, *format, chosen.record, options);
+                    templates::WriteTemplates(arguments->output, *format, chosen.design, options);
                 } catch (const templates::TemplateError& error) {
                     ReportLine(streams.err, error.what(), ".");
                     return kExitFault;

@@ -267,10 +267,9 @@ std::optional<std::string> Plot(const std::string& path, const Result& r, const 
 
 std::optional<UsageError> CheckOptions(const TuneOptions& options, std::optional<double>& portDelay)
 {
-    const std::optional<response::Conductor> conductor = response::FindConductor(options.metal);
-    if (!conductor || !std::isfinite(static_cast<double>(conductor->conductivity)))
-        return UsageError{"--metal takes copper, brass, aluminium, silver or a conductivity in S/m (a built filter "
-                          "loses: not pec), got " + Quoted(options.metal)};
+    if (const std::variant<UsageError, response::Conductor> metal = ReadConductor(options.metal, PerfectMetal::Refused);
+        std::holds_alternative<UsageError>(metal))
+        return std::get<UsageError>(metal);
     if (options.portDelay) {
         const std::variant<UsageError, long double> read = ReadNumberOption("--port-delay", *options.portDelay);
         if (const UsageError* error = std::get_if<UsageError>(&read))

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "correction/DimensionsFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "numbers/NumberText.h"
@@ -91,17 +94,42 @@ std::optional<long double> OneNumber(std::string_view text)
     return values->front();
 }
 
+// The derived terms a calibration holds, by name, after its four numbers
+// and conductor; a file without them was written by a model without them.
+constexpr std::pair<const char*, bool asdrawn::Calibration::*> kTerms[] = {
+    {"wall", &asdrawn::Calibration::tapWireBesideWall},
+    {"dynamic", &asdrawn::Calibration::dynamicEnds},
+};
+
 std::optional<asdrawn::Calibration> ParseCalibration(std::string_view text)
 {
     const std::vector<std::string_view> words = Words(text);
-    if (words.size() != 4)
+    if (words.size() < 4)
         return std::nullopt;
     const std::optional<long double> scale = Number(words[0]), launch = Number(words[1]), fringe = Number(words[2]);
     const std::optional<asdrawn::TapConductor> conductor = ParseConductor(words[3]);
     if (!scale || !launch || !fringe || !conductor)
         return std::nullopt;
-    return asdrawn::Calibration{static_cast<double>(*scale), static_cast<double>(*launch),
-                                static_cast<double>(*fringe), *conductor};
+    asdrawn::Calibration c{static_cast<double>(*scale), static_cast<double>(*launch), static_cast<double>(*fringe),
+                           *conductor, false, false};
+    for (std::size_t i = 4; i < words.size(); ++i) {
+        const auto* term = std::find_if(std::begin(kTerms), std::end(kTerms),
+                                        [&](const auto& t) { return words[i] == t.first; });
+        if (term == std::end(kTerms) || c.*(term->second))
+            return std::nullopt;
+        c.*(term->second) = true;
+    }
+    return c;
+}
+
+std::string TermWords(const asdrawn::Calibration& c)
+{
+    std::string words;
+    for (const auto& [name, term] : kTerms) {
+        if (c.*term)
+            words.append(" ").append(name);
+    }
+    return words;
 }
 
 // "THREAD GAP D1 ...": a thread of the table, the minimum gap, one depth or one per rod.
@@ -156,7 +184,7 @@ std::string DimensionsFileText(const HandedDimensions& handed)
         << "end clearance = " << ShortestText(d.endClearance) << '\n'
         << "tap height = " << ShortestText(d.tapHeight) << '\n'
         << "calibration = " << ShortestText(c.openEndScale) << ' ' << ShortestText(c.tapLaunchMm) << ' '
-        << ShortestText(c.neighbourFringeScale) << ' ' << ConductorName(c.tapConductor) << '\n'
+        << ShortestText(c.neighbourFringeScale) << ' ' << ConductorName(c.tapConductor) << TermWords(c) << '\n'
         << "confirmed = " << (handed.confirmed ? "yes" : "no") << '\n';
     if (d.screws)
         out << "screws = " << d.screws->thread << ' ' << ShortestText(d.screws->minimumGap) << ' '

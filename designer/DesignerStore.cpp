@@ -32,6 +32,10 @@ std::optional<long double> ExactNumber(const std::string& text)
     return value;
 }
 
+// Any finite number: the window shows the verdict on what it makes of it.
+constexpr long double kAny = std::numeric_limits<long double>::max();
+constexpr long double kLeastSize = std::numeric_limits<long double>::denorm_min();
+
 // Reads the entries one by one: an absent one is left at its default, one
 // that does not read is dropped with its reason.
 class EntryReader {
@@ -115,6 +119,62 @@ public:
         Drop(key, *text, "a metal of the chart's list");
     }
 
+    void Paper(const QString& key, OutputChoices::Paper& field)
+    {
+        const std::optional<QString> text = Text(key);
+        if (!text)
+            return;
+        if (*text != QLatin1String("a4") && *text != QLatin1String("letter"))
+            return Drop(key, *text, "a4 or letter");
+        field = *text == QLatin1String("a4") ? OutputChoices::Paper::A4 : OutputChoices::Paper::Letter;
+        anyRead_ = true;
+    }
+
+    // A size the user chose, above 0 (the templates refuse one too large).
+    void Size(const QString& key, std::optional<long double>& field, bool zeroToo)
+    {
+        long double value = -1;
+        Number(key, value, zeroToo ? 0 : kLeastSize, kAny, zeroToo ? "0 or more" : "more than 0");
+        if (value >= 0)
+            field = value;
+    }
+
+    void Units(const QString& key, poles::LengthUnit& field)
+    {
+        const std::optional<QString> text = Text(key);
+        if (!text)
+            return;
+        const std::optional<poles::LengthUnit> unit = poles::ParseLengthUnit(text->toStdString());
+        if (!unit)
+            return Drop(key, *text, "mm or in");
+        field = *unit;
+        anyRead_ = true;
+    }
+
+    // The set a confirmation proved, of as many rods as the design has poles.
+    void Confirmed(const QString& key, std::optional<correction::HandedDimensions>& field, int poles)
+    {
+        const std::optional<QString> text = Text(key);
+        if (!text)
+            return;
+        std::optional<correction::HandedDimensions> set = correction::ParseDimensionsFile(text->toStdString());
+        if (!set || set->dimensions.rodLengths.size() != static_cast<std::size_t>(poles))
+            return Drop(key, text->left(40), "a whole set of the design's rods");
+        field = std::move(set);
+        anyRead_ = true;
+    }
+
+    void Files(const QString& key, QStringList& field)
+    {
+        if (!settings_.contains(key))
+            return;
+        const QVariant value = settings_.value(key);
+        for (const QString& path : value.toStringList())
+            if (!path.isEmpty() && !field.contains(path) && field.size() < kRecentDesigns)
+                field << path;
+        anyRead_ = true;
+    }
+
     void Bytes(const QString& key, QByteArray& field)
     {
         if (!settings_.contains(key))
@@ -135,8 +195,6 @@ private:
     bool anyRead_ = false;
 };
 
-// Any finite number: the window shows the verdict on what it makes of it.
-constexpr long double kAny = std::numeric_limits<long double>::max();
 
 // What the file at `path` holds, entry by entry.
 LoadedState LoadFile(const QString& path)
@@ -171,6 +229,14 @@ LoadedState LoadFile(const QString& path)
                 "from " + ShortestText(poles::kMinRippleDb) + " to " + ShortestText(poles::kMaxRippleDb) + " dB");
     read.Flag(QStringLiteral("Design/UseCorrected"), s.useCorrected);
     read.Metal(QStringLiteral("Chart/Metal"), s.metal);
+    read.Confirmed(QStringLiteral("Design/Confirmed"), s.confirmed, s.inputs.poles);
+    read.Paper(QStringLiteral("Output/Paper"), s.output.paper);
+    read.Units(QStringLiteral("Output/Units"), s.output.units);
+    read.Size(QStringLiteral("Output/MountingDrill"), s.output.mountingDrill, false);
+    read.Size(QStringLiteral("Output/TuningDrill"), s.output.tuningDrill, false);
+    read.Size(QStringLiteral("Output/ConnectorDrill"), s.output.connectorDrill, false);
+    read.Size(QStringLiteral("Output/WallThickness"), s.output.wallThickness, true);
+    read.Files(QStringLiteral("Designs/Recent"), s.recentDesigns);
     read.Bytes(QStringLiteral("Window/Geometry"), s.windowGeometry);
     if (!read.AnyRead() && !blank) {
         loaded.problem = QStringLiteral("nothing in it reads");
@@ -216,6 +282,32 @@ bool DesignerStore::Save(const DesignerState& state) const
     settings.setValue(QStringLiteral("Design/RippleDb"), Exact(state.inputs.rippleDb));
     settings.setValue(QStringLiteral("Design/UseCorrected"), state.useCorrected);
     settings.setValue(QStringLiteral("Chart/Metal"), state.metal);
+    if (state.confirmed)
+        settings.setValue(QStringLiteral("Design/Confirmed"),
+                          QString::fromStdString(correction::DimensionsFileText(*state.confirmed)));
+    else
+        settings.remove(QStringLiteral("Design/Confirmed"));
+    const OutputChoices& o = state.output;
+    if (o.paper == OutputChoices::Paper::Locale)
+        settings.remove(QStringLiteral("Output/Paper"));
+    else
+        settings.setValue(QStringLiteral("Output/Paper"), o.paper == OutputChoices::Paper::A4 ? QStringLiteral("a4")
+                                                                                            : QStringLiteral("letter"));
+    settings.setValue(QStringLiteral("Output/Units"),
+                      o.units == poles::LengthUnit::Inches ? QStringLiteral("in") : QStringLiteral("mm"));
+    const std::pair<const char*, std::optional<long double>> sizes[] = {
+        {"Output/MountingDrill", o.mountingDrill},
+        {"Output/TuningDrill", o.tuningDrill},
+        {"Output/ConnectorDrill", o.connectorDrill},
+        {"Output/WallThickness", o.wallThickness},
+    };
+    for (const auto& [key, size] : sizes) {
+        if (size)
+            settings.setValue(QLatin1String(key), Exact(*size));
+        else
+            settings.remove(QLatin1String(key));
+    }
+    settings.setValue(QStringLiteral("Designs/Recent"), state.recentDesigns.mid(0, kRecentDesigns));
     settings.setValue(QStringLiteral("Window/Geometry"), state.windowGeometry);
     settings.sync();
     return settings.status() == QSettings::NoError;

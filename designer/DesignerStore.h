@@ -5,17 +5,41 @@
 #include <QString>
 #include <QStringList>
 
+#include "correction/DimensionsFile.h"
 #include "poles/PoleDesign.h"
+#include "poles/PoleText.h"
 
 namespace farrowick::designer {
 
+// How the designer draws its templates, as the calculator's template options
+// give them; nothing chosen leaves the templates' own default (the locale's
+// paper, their drills, no walls).
+struct OutputChoices {
+    enum class Paper { Locale, A4, Letter };
+    Paper paper = Paper::Locale;
+    poles::LengthUnit units = poles::LengthUnit::Millimetres;
+    std::optional<long double> mountingDrill;  // mm
+    std::optional<long double> tuningDrill;
+    std::optional<long double> connectorDrill;
+    std::optional<long double> wallThickness;
+
+    friend bool operator==(const OutputChoices&, const OutputChoices&) = default;
+};
+
+// The most recent design files the menu offers.
+inline constexpr int kRecentDesigns = 8;
+
 // What the Filter Designer keeps between runs: its last design, whether it
-// works on the corrected dimensions, the metal of its chart and its window's
-// size and place.
+// works on the corrected dimensions, the set a confirmation proved for that
+// design, the metal of its chart, its template options, its recent design
+// files and its window's size and place.
 struct DesignerState {
     poles::PoleInputs inputs = poles::DefaultInputs();
     bool useCorrected = false;                 // absent from older files: off
     QString metal = QStringLiteral("copper");  // as response::FindConductor knows it
+    std::optional<correction::HandedDimensions> confirmed;  // of `inputs`, one rod per pole
+    OutputChoices output;
+    QStringList recentDesigns;                 // newest first, at most kRecentDesigns
     QByteArray windowGeometry;                 // QWidget::saveGeometry, empty for none
 };
 

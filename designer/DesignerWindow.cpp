@@ -2,6 +2,7 @@
 #include "designer/DesignerWindow.h"
 
 #include "designer/AsBuiltPanel.h"
+#include "designer/DesignMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -212,6 +213,17 @@ QString EdgeText(const std::optional<long double>& low, const std::optional<long
     return lower + QStringLiteral(" \u2026 ") + upper + QStringLiteral(" MHz");
 }
 
+// The chart keeps its span and markers per design by this name.
+QString ChartDesignName(const poles::PoleInputs& inputs)
+{
+    QStringList parts;
+    for (const long double value : {inputs.centreFrequency, inputs.bandwidth, inputs.boxDepth, inputs.rodDiameter,
+                                    static_cast<long double>(inputs.poles),
+                                    static_cast<long double>(inputs.response), inputs.rippleDb})
+        parts << QString::number(static_cast<double>(value), 'g', 17);
+    return parts.join(QLatin1Char(' '));
+}
+
 // What the saved state lost, beside the window and without holding it up.
 void ShowStoreNote(QWidget* window, const QString& path, const LoadedState& loaded)
 {
@@ -257,8 +269,11 @@ DesignerWindow::DesignerWindow(DesignerStore store, QWidget* parent)
     resize(StartSize(screen()->availableSize(), whole + buttons + QSize(24 + bar, 24)));
     if (!start.windowGeometry.isEmpty())
         restoreGeometry(start.windowGeometry);
+    if (start.confirmed)
+        confirmed_.emplace(start.inputs, *start.confirmed);
     setInputs(start.inputs);
     useCorrected_->setChecked(start.useCorrected);
+    designMenu_->start(start.recentDesigns, start.output);
     ShowStoreNote(this, store_.path(), loaded);
 }
 
@@ -413,7 +428,9 @@ void DesignerWindow::buildControls()
 
     // The outputs on one row, the solver's on the next: one row of them all
     // was wider than a 1366-pixel screen at large fonts.
+    designMenu_ = new DesignMenu(*this);
     auto* outputs = new QHBoxLayout;
+    outputs->addWidget(designMenu_->button());
     outputs->addWidget(saveTemplate_);
     outputs->addWidget(saveTouchstone_);
     outputs->addStretch(1);
@@ -993,7 +1010,7 @@ void DesignerWindow::showChart()
                                                        : tr("simulated, corrected");
         }
     }
-    chart_->setContent(std::move(content));
+    chart_->setContent(std::move(content), ChartDesignName(design_.inputs));
 }
 
 QString DesignerWindow::verdictText() const
@@ -1311,6 +1328,43 @@ void DesignerWindow::askAndSaveTouchstone()
         QMessageBox::warning(this, tr("Save Touchstone"), error);
 }
 
+correction::DesignFile DesignerWindow::designFile() const
+{
+    correction::DesignFile file;
+    file.inputs = inputs().value_or(design_.inputs);
+    file.metal = metalName().toStdString();
+    file.useCorrected = useCorrected_->isChecked();
+    if (confirmed_ && confirmed_->first == file.inputs)
+        file.confirmed = confirmed_->second;
+    return file;
+}
+
+void DesignerWindow::openDesign(const correction::DesignFile& file)
+{
+    confirmed_.reset();
+    if (file.confirmed)
+        confirmed_.emplace(file.inputs, *file.confirmed);
+    showInputs(file.inputs, QString::fromStdString(file.metal));
+    if (useCorrected_->isChecked() != file.useCorrected)
+        useCorrected_->setChecked(file.useCorrected);
+    else
+        showDimensions();  // the confirmed set shown or gone
+}
+
+void DesignerWindow::showInputs(const poles::PoleInputs& in, const QString& metal)
+{
+    updating_ = true;
+    if (const int index = metal_->findData(metal); index >= 0)
+        metal_->setCurrentIndex(index);
+    updating_ = false;
+    setInputs(in);
+}
+
+QString DesignerWindow::metalName() const
+{
+    return metal_->currentData().toString();
+}
+
 bool DesignerWindow::saveState() const
 {
     DesignerState state;
@@ -1319,6 +1373,10 @@ bool DesignerWindow::saveState() const
         state.inputs = poles::DefaultInputs();  // nothing typed that reads: keep a design that does
     state.useCorrected = useCorrected_->isChecked();
     state.metal = metal_->currentData().toString();
+    if (confirmed_ && confirmed_->first == state.inputs)
+        state.confirmed = confirmed_->second;
+    state.recentDesigns = designMenu_->recent();
+    state.output = designMenu_->outputChoices();
     state.windowGeometry = saveGeometry();
     return store_.Save(state);
 }

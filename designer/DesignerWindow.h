@@ -10,6 +10,7 @@
 
 #include "asdrawn/AsDrawnModel.h"
 #include "correction/Correction.h"
+#include "correction/DesignFile.h"
 #include "correction/DimensionsFile.h"
 #include "design/FilterDesign.h"
 #include "designer/DesignerStore.h"
@@ -33,6 +34,7 @@ class ChartView;
 namespace farrowick::designer {
 
 class AsBuiltPanel;
+class DesignMenu;
 class NumberEntry;
 class TopView;
 class TuneWindow;
@@ -101,6 +103,17 @@ public:
     // "Tune from Measurement…" on this file: the tuning window, fitted to the
     // drawing on show (the corrected one where it is in use) in its metal.
     TuneWindow* openTuning(const QString& path);
+
+    // The design on show as its file keeps it (the confirmed set where one
+    // is of these inputs), and a file's design shown.
+    correction::DesignFile designFile() const;
+    void openDesign(const correction::DesignFile& file);
+    // Undo and redo bring back inputs and metal; the confirmed set stays kept.
+    void showInputs(const poles::PoleInputs& inputs, const QString& metal);
+    // "copper", as FindConductor knows it.
+    QString metalName() const;
+    // The "Design" menu: files, undo, comparison, options, print, help.
+    DesignMenu* designMenu() const { return designMenu_; }
 
     // Writes the state to the store (also on closing and at the end).
     bool saveState() const;
@@ -216,6 +229,7 @@ private:
     QPushButton* summary_ = nullptr;
     QPushButton* tune_ = nullptr;
     TuneWindow* tuneWindow_ = nullptr;
+    DesignMenu* designMenu_ = nullptr;
     QLabel* runNote_ = nullptr;
     std::optional<LastRun> lastRun_;
     bool updating_ = false;  // controls being set from a design: no recomputation per control

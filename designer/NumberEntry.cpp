@@ -25,7 +25,7 @@ std::optional<long double> NumberEntry::value() const
     if (shown == valueText_)
         return value_;
     try {
-        const ParsedNumber parsed = ParseNumber(shown.toStdString(), separator_);
+        const ParsedNumber parsed = ParseNumberText(shown.toStdString(), separator_);
         if (parsed.complete)
             return parsed.value;
     } catch (const FloatingPointError&) {

@@ -290,11 +290,6 @@ MetalLoss LossOf(const poles::PoleDesign& design, const response::Conductor& met
     return loss;
 }
 
-CheckResult CheckDesign(const FilterDesign& design, const CheckOptions& options)
-{
-    return CheckDesign(poles::FromRecord(design), options);
-}
-
 CheckResult CheckDesign(const poles::PoleDesign& design, const CheckOptions& options)
 {
     if (!design.validity.HasDimensions())

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "design/FilterDesign.h"
 #include "fieldsolver/Convergence.h"
 #include "fieldsolver/Mesh.h"
 #include "fieldsolver/SParameters.h"
@@ -112,11 +111,9 @@ constexpr int kTuneRuns = 4;
 MetalLoss LossOf(const poles::PoleDesign& design, const response::Conductor& metal,
                  const response::SParameterCurve& curve, double centreMHz);
 
-// Checks a computed design record with the solver. Throws GeometryError,
+// Checks a design with dimensions with the solver. Throws GeometryError,
 // SolverMissingError, SolverError, SolverCancelled, ProbeFileError, and
 // SolverError when the simulated curve shows no pass band.
-CheckResult CheckDesign(const FilterDesign& design, const CheckOptions& options);
-// The same for an N-pole design with dimensions (N rods, the same mesh rules).
 CheckResult CheckDesign(const poles::PoleDesign& design, const CheckOptions& options);
 
 }  // namespace farrowick::fieldsolver

@@ -35,7 +35,8 @@ bool SameState(const DesignerState& a, const DesignerState& b)
     return SameBits(x.centreFrequency, y.centreFrequency) && SameBits(x.bandwidth, y.bandwidth) &&
            SameBits(x.boxDepth, y.boxDepth) && SameBits(x.rodDiameter, y.rodDiameter) && x.poles == y.poles &&
            x.response == y.response && SameBits(x.rippleDb, y.rippleDb) && a.useCorrected == b.useCorrected &&
-           a.metal == b.metal && a.windowGeometry == b.windowGeometry;
+           a.metal == b.metal && a.confirmed == b.confirmed && a.output == b.output &&
+           a.recentDesigns == b.recentDesigns && a.windowGeometry == b.windowGeometry;
 }
 
 void CheckFields(const DesignerState& s, const LoadedState& loaded)
@@ -53,6 +54,10 @@ void CheckFields(const DesignerState& s, const LoadedState& loaded)
         named = named || s.metal == QString::fromStdString(metal.name);
     if (!named)
         Fail("kept the metal %s", qPrintable(s.metal));
+    if (s.confirmed && s.confirmed->dimensions.rodLengths.size() != static_cast<std::size_t>(in.poles))
+        Fail("kept a confirmed set of %zu rods for %d poles", s.confirmed->dimensions.rodLengths.size(), in.poles);
+    if (s.recentDesigns.size() > farrowick::designer::kRecentDesigns || s.recentDesigns.contains(QString()))
+        Fail("kept %lld recent designs or an empty one", static_cast<long long>(s.recentDesigns.size()));
     for (const QString& entry : loaded.dropped)
         if (!entry.contains(QLatin1Char('=')) || !entry.endsWith(QLatin1Char(')')))
             Fail("a dropped entry without its reason: %s", qPrintable(entry));

@@ -207,6 +207,26 @@ void CheckReadBack(long double value, char separator)
     }
 }
 
+// The command line's reader leaves out a fraction's padding and nothing else:
+// where ParseNumber reads a value, it reads the same completeness, and an
+// incomplete text keeps ParseNumber's value.
+void CheckPaddingLeftOut(std::string_view text, char separator, const std::optional<ParsedNumber>& parsed)
+{
+    if (!parsed)
+        return;
+    std::optional<ParsedNumber> read;
+    try {
+        read = ParseNumberText(text, separator);
+    } catch (const FloatingPointError&) {
+        return;  // a number at the range's end, rounded the other way
+    }
+    if (read->complete != parsed->complete)
+        Fail("ParseNumberText(\"%s\", '%c') changed the completeness", Printable(text).c_str(), separator);
+    if (!parsed->complete && !(read->value == parsed->value))
+        Fail("ParseNumberText(\"%s\", '%c') changed an incomplete text's value", Printable(text).c_str(),
+             separator);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -216,6 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Reading reading = Read(text, separator);
         const std::optional<ParsedNumber> parsed = Parse(text, separator);
         CheckValue(text, separator, reading, parsed);
+        CheckPaddingLeftOut(text, separator, parsed);
         if (parsed && parsed->complete)
             CheckReadBack(parsed->value, separator);
     }

@@ -67,7 +67,7 @@ void AddHole(Part& part, const FilterGeometry& g, HoleKind kind, int rod, long d
     part.holes.push_back(hole);
 }
 
-// What the layout needs of a design, from the window's record or an N-pole one.
+// What the layout needs of a design.
 struct Layout {
     long double boxWidth = 0;
     long double quarterWave = 0;
@@ -130,13 +130,6 @@ std::string WallName(Wall wall)
     case Wall::Right: return "right end wall";
     }
     return "wall";
-}
-
-FilterGeometry BuildGeometry(const FilterDesign& design, const GeometryOptions& options)
-{
-    return Build({design.BoxWidth, design.QuarterWave, design.BoxDepth, design.RodDiameter, design.EndClearance,
-                  design.TapHeight, design.RodLength, {design.Spacing12, design.Spacing23, design.Spacing34}, {}},
-                 options);
 }
 
 FilterGeometry BuildGeometry(const poles::PoleDesign& design, const GeometryOptions& options)

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "design/FilterDesign.h"
 #include "geometry/TuningScrew.h"
 #include "poles/PoleDesign.h"
 
@@ -130,14 +129,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The layout of a design record on which the computation has run to the end.
-// Throws GeometryError when the parts cannot be made.
-FilterGeometry BuildGeometry(const FilterDesign& design, const GeometryOptions& options = {});
-
-// The layout of an N-pole design; the same layout as the record's for four
-// Butterworth poles. Each rod takes its own length from design.rods, so a
+// The layout of a design. Each rod takes its own length from design.rods, so a
 // design whose dimensions were corrected rod by rod is laid out as corrected.
-// Throws GeometryError for a design without dimensions.
+// Throws GeometryError for a design without dimensions or whose parts cannot be made.
 FilterGeometry BuildGeometry(const poles::PoleDesign& design, const GeometryOptions& options = {});
 
 // Sets the layout's tuning screws, one facing each open end. Throws

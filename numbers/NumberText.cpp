@@ -291,6 +291,33 @@ ParsedNumber ParseNumber(std::string_view text, char decimalSeparator)
     return result;
 }
 
+std::string WithoutFractionPadding(std::string_view text, char decimalSeparator)
+{
+    const std::size_t separator = text.find(decimalSeparator);
+    if (separator == std::string_view::npos)
+        return std::string(text);
+    const std::size_t exponent = std::min(text.find_first_of("Ee", separator + 1), text.size());
+    std::size_t end = exponent;
+    while (end > separator + 1 && text[end - 1] == '0')
+        --end;
+    if (end == exponent)
+        return std::string(text);
+    std::string trimmed(text.substr(0, end));
+    trimmed += text.substr(exponent);
+    // Dropping the fraction's last digits never changes whether a text is
+    // complete; an incomplete text's value is all its digits, so it keeps them.
+    try {
+        return ParseNumber(trimmed, decimalSeparator).complete ? trimmed : std::string(text);
+    } catch (const FloatingPointError&) {
+        return trimmed;  // beyond the range either way
+    }
+}
+
+ParsedNumber ParseNumberText(std::string_view text, char decimalSeparator)
+{
+    return ParseNumber(WithoutFractionPadding(text, decimalSeparator), decimalSeparator);
+}
+
 std::string ShortestText(long double value)
 {
     char text[64];

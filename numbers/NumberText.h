@@ -39,6 +39,17 @@ struct ParsedNumber {
 // (overflow) for a number beyond the extended range.
 ParsedNumber ParseNumber(std::string_view text, char decimalSeparator);
 
+// A complete number's text without the zeros that end its fraction
+// ("435.000E3" gives "435.E3"); any other text as it is. The same number,
+// which ParseNumber reads without overflow however long the padding (its
+// integer of all the digits overflows beyond 4932 of them).
+std::string WithoutFractionPadding(std::string_view text, char decimalSeparator);
+
+// ParseNumber of WithoutFractionPadding: for texts from command lines and
+// files, which must read "435.000...0" as 435. The window's entry keeps
+// ParseNumber, whose accumulation is its own.
+ParsedNumber ParseNumberText(std::string_view text, char decimalSeparator);
+
 // The shortest text with "." that reads back (std::from_chars) as exactly
 // this 80-bit value: "0.1", "435", "1e-05". For files and command lines that
 // carry a value on, never for display.

@@ -296,4 +296,19 @@ ResponseFigures FiguresOf(const ResponseModel& model, const SParameterCurve& cur
     return figures;
 }
 
+std::optional<LevelsDb> LevelsAt(const SParameterCurve& curve, long double frequencyMHz)
+{
+    if (curve.empty() || !(frequencyMHz >= curve.front().frequencyMHz && frequencyMHz <= curve.back().frequencyMHz))
+        return std::nullopt;
+    const auto above = std::lower_bound(curve.begin(), curve.end(), frequencyMHz,
+                                        [](const SParameterSample& s, long double f) { return s.frequencyMHz < f; });
+    if (above == curve.begin() || above->frequencyMHz == frequencyMHz)
+        return LevelsDb{MagnitudeDb(above->s21), MagnitudeDb(above->s11)};
+    const SParameterSample& low = *(above - 1);
+    const long double t = (frequencyMHz - low.frequencyMHz) / (above->frequencyMHz - low.frequencyMHz);
+    const auto between = [t](long double a, long double b) { return a + (b - a) * t; };
+    return LevelsDb{between(MagnitudeDb(low.s21), MagnitudeDb(above->s21)),
+                    between(MagnitudeDb(low.s11), MagnitudeDb(above->s11))};
+}
+
 }  // namespace farrowick::response

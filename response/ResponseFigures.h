@@ -91,6 +91,14 @@ SParameterCurve FigureGrid(const FigureModel& model, long double centreMHz, long
                            const SParameterCurve& curve);
 ResponseFigures FiguresOnGrid(const FigureModel& model, const SParameterCurve& grid);
 
+// |S21| and |S11| in dB at any frequency within the curve, linear in dB
+// between the neighbouring samples (a chart's readout); none outside it.
+struct LevelsDb {
+    long double s21Db = 0;
+    long double s11Db = 0;
+};
+std::optional<LevelsDb> LevelsAt(const SParameterCurve& curve, long double frequencyMHz);
+
 // The same for the coupled resonators, with their unloaded Q.
 ResponseFigures FiguresOf(const ResponseModel& model, const SParameterCurve& curve);
 

@@ -47,7 +47,8 @@ std::optional<Conductor> FindConductor(std::string_view text)
     double value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value) || !(value > 0))
+    if (text.empty() || error != std::errc() || stop != end || !(value >= kLeastConductivity) ||
+        !(value <= kGreatestConductivity))
         return std::nullopt;
     return Conductor{std::string(text), static_cast<long double>(value)};
 }

@@ -19,8 +19,17 @@ struct Conductor {
 // alloys, plating, roughness and joints only lower them.
 std::span<const Conductor> NamedConductors() noexcept;
 
-// A named metal, or a positive finite conductivity in S/m ("3.5e7").
-// "aluminum" and "perfect" are other names of aluminium and pec.
+// The conductivities the loss models take, S/m. Below, the skin depth nears
+// the rods' and walls' size (at 20 MHz, 0.36 mm at the least; the
+// incremental-inductance rule needs it far below them, and the as-drawn
+// network turns singular near 1e-10); above, beyond any metal, the perfect
+// conductor stands for it.
+inline constexpr long double kLeastConductivity = 1e5L;
+inline constexpr long double kGreatestConductivity = 1e9L;
+
+// A named metal, or a conductivity in S/m from kLeastConductivity to
+// kGreatestConductivity ("3.5e7"). "aluminum" and "perfect" are other
+// names of aluminium and pec.
 std::optional<Conductor> FindConductor(std::string_view text);
 
 // Unloaded Q of one quarter-wave round rod of diameter d midway between two

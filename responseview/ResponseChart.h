@@ -5,14 +5,42 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "response/SParameterCurve.h"
 
 class QPainter;
 
 namespace farrowick::responseview {
+
+// The six curves a chart can hold, in the legend's order.
+enum class Trace { S21, S11, AsDrawnS21, AsDrawnS11, OverlayS21, OverlayS11 };
+inline constexpr std::size_t kTraceCount = 6;
+
+struct FrequencySpan {
+    long double fromMHz = 0;
+    long double toMHz = 0;
+};
+
+struct LevelSpan {
+    double topDb = 0;
+    double bottomDb = 0;
+};
+
+// What the viewer chose: the spans on show (the predicted curve's ends and
+// the default levels unless set), the curves switched off in the legend and
+// the frequencies marked, each with its levels under the plot.
+struct ChartViewState {
+    std::optional<FrequencySpan> frequency;
+    std::optional<LevelSpan> level;
+    std::array<bool, kTraceCount> hidden{};
+    std::vector<long double> markersMHz;
+};
 
 // What one chart shows: the predicted curve pair, optionally the as-drawn
 // pair beside it and a (simulated or measured) pair drawn dashed over them, and the band edges
@@ -30,12 +58,18 @@ struct ChartContent {
     std::optional<long double> upper3dBMHz;
     std::optional<long double> lower40dBMHz;
     std::optional<long double> upper40dBMHz;
+    ChartViewState view;
+
+    const response::SParameterCurve* CurveOf(Trace trace) const;  // null where the chart has none
+    QString NameOf(Trace trace) const;                              // "|S21| predicted"
 };
 
 // Where things go on a chart of a given size: the plot frame and the scales.
-// The frequency axis spans the curve (and overlay); the level axis runs from
-// kTopDb (a little headroom over 0 dB) down to kBottomDb, anything lower
-// being clipped at the frame.
+// Unless the view sets them, the frequency axis spans the predicted curve
+// (the design's band and skirts: a wider overlay is cut, not the band
+// squeezed) and the level axis runs from kTopDb (a little headroom over
+// 0 dB) down to kBottomDb, anything beyond being clipped at the frame. The
+// band marks' labels sit in a strip above the frame, clear of the curves.
 struct ChartLayout {
     static constexpr double kTopDb = 4;
     static constexpr double kBottomDb = -80;
@@ -43,6 +77,8 @@ struct ChartLayout {
     QRectF plot;
     long double fromMHz = 0;
     long double toMHz = 1;
+    double topDb = kTopDb;
+    double bottomDb = kBottomDb;
     // The title as it fits over the plot: its text (cut short with an
     // ellipsis only where even 10 pixels are too large) and pixel size.
     QString title;
@@ -50,11 +86,25 @@ struct ChartLayout {
 
     double XOf(long double frequencyMHz) const;
     double YOf(long double levelDb) const;
+    long double FrequencyAt(double x) const;
+    double LevelAt(double y) const;
     // The pixel column a vertical mark at this frequency is drawn in.
     int ColumnOf(long double frequencyMHz) const;
 };
 
 ChartLayout LayoutChart(const QRectF& area, const ChartContent& content);
+
+// The span a reset returns to (the predicted curve's ends), and the widest
+// one may zoom out to: every curve's ends.
+FrequencySpan HomeSpan(const ChartContent& content);
+FrequencySpan FullSpan(const ChartContent& content);
+
+// The curve whose legend entry (its sample line or text) is at `point`.
+std::optional<Trace> LegendTraceAt(const QRectF& area, const ChartContent& content, QPointF point);
+
+// What each curve on show reads at the frequency, a line each, after the
+// frequency's own: "432.117 MHz", "|S21| predicted  -0.52 dB", ...
+QStringList ReadoutLines(const ChartContent& content, long double frequencyMHz);
 
 // Colours of the marks, drawn as solid unblended lines one pixel wide: a
 // slate and an ochre that no curve has (the as-drawn pair is green and

@@ -72,25 +72,16 @@ QString ZerosText(const std::vector<asdrawn::AsDrawnFigures::Zero>& zeros, char 
     return texts.isEmpty() ? QObject::tr("none") : texts.join(QStringLiteral(", ")) + QStringLiteral(" MHz");
 }
 
+// The chart keeps its span and markers per design by this name.
+QString ChartDesignName(const FilterDesign& design)
+{
+    QStringList parts;
+    for (const Extended value : {design.CentreFrequency, design.Bandwidth, design.BoxDepth, design.RodDiameter})
+        parts << QString::number(static_cast<double>(value), 'g', 17);
+    return parts.join(QLatin1Char(' '));
+}
+
 }  // namespace
-
-ChartView::ChartView(QWidget* parent) : QWidget(parent)
-{
-    setMinimumSize(560, 340);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-}
-
-void ChartView::setContent(ChartContent content)
-{
-    content_ = std::move(content);
-    update();
-}
-
-void ChartView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    DrawResponseChart(painter, QRectF(rect()), content_, CurveDetail::Screen);
-}
 
 ResponseWindow::ResponseWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
@@ -218,9 +209,10 @@ void ResponseWindow::recomputeAsDrawn(const Conductor& conductor)
     if (!showAsDrawn_->isChecked() || !report_)
         return;
     try {
-        const asdrawn::AsDrawnModel model(geometry::BuildGeometry(design_), conductor.conductivity);
+        const poles::PoleDesign drawn = poles::FromRecord(design_);
+        const asdrawn::AsDrawnModel model(geometry::BuildGeometry(drawn), conductor.conductivity);
         asDrawnCurve_ = asdrawn::SampleCurve(model, DefaultRange(design_));
-        asDrawnFigures_ = asdrawn::FiguresOf(model, design_, *asDrawnCurve_);
+        asDrawnFigures_ = asdrawn::FiguresOf(model, drawn, *asDrawnCurve_);
     } catch (const std::exception& error) {
         asDrawnCurve_.reset();
         asDrawnProblem_ = tr("Not drawable: %1.").arg(QString::fromStdString(error.what()));
@@ -279,7 +271,7 @@ void ResponseWindow::recompute()
             }
         }
     }
-    chart_->setContent(std::move(content));
+    chart_->setContent(std::move(content), haveDesign_ ? ChartDesignName(design_) : QString());
     status_->setText(problem);
     status_->setVisible(!problem.isEmpty());
     showFigures();

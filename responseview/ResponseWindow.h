@@ -10,6 +10,7 @@
 #include "response/ResponseFigures.h"
 #include "response/ResponseWriters.h"
 #include "response/UnloadedQ.h"
+#include "responseview/ChartView.h"
 #include "responseview/ResponseChart.h"
 
 class QCheckBox;
@@ -18,22 +19,6 @@ class QLabel;
 class QPushButton;
 
 namespace farrowick::responseview {
-
-// Draws one chart content at the widget's size, by the shared routine.
-class ChartView : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit ChartView(QWidget* parent = nullptr);
-    void setContent(ChartContent content);
-    const ChartContent& content() const { return content_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    ChartContent content_;
-};
 
 // The non-modal "Predicted Response" window: the chart of a design, its
 // figures, a choice of metal and the buttons that save chart, CSV and

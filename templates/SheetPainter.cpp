@@ -560,7 +560,7 @@ void PaintAssemblyDimensions(Pen& pen, const SheetPlan& plan, const AssemblyView
 {
     const FilterGeometry& g = v.g;
     const TemplateOptions& o = plan.options;
-    const poles::PoleDesign& design = plan.poles;
+    const poles::PoleDesign& design = plan.design;
     const BoxEdges e = EdgesOf(v);
     // The true values, as the wall sheets give them, not the window's four digits.
     auto text = [&](long double mm) { return Q(LengthWithUnit(mm, o)); };

@@ -155,9 +155,6 @@ Sheet AssemblySheet(const geometry::FilterGeometry& g, const TemplateOptions& op
     return sheet;
 }
 
-SheetPlan PlanSheets(const poles::PoleDesign& design, const FilterDesign& record, const TemplateOptions& options,
-                     Layout layout);
-
 }  // namespace
 
 char CornerLetter(Wall a, Wall b)
@@ -186,11 +183,6 @@ BoxPoint CornerPosition(const geometry::FilterGeometry& g, char corner)
 
 namespace {
 
-bool NotValid(const FilterDesign& design)
-{
-    return JudgeDesign(design).text.starts_with("Design is NOT VALID");
-}
-
 // The window's verdict, and the faults only the rules of any number of rods
 // see (rods too close, a box too long) after it: "Design is NOT VALID (the box
 // is 3553.6 mm long, more than 1000 mm)" where the window's rules find none,
@@ -210,19 +202,25 @@ std::string VerdictText(const poles::PoleDesign& design)
     return windows > 0 ? text : text + ")";
 }
 
-std::optional<std::string> FittedRod(const FilterDesign& design, const TemplateOptions& options)
+bool NotValid(const poles::PoleDesign& design)
 {
-    return poles::FittedRodWarning(options.rodDiameterGiven, design.RodDiameter, design.BoxDepth,
+    return design.validity.standing == poles::Standing::NotValid;
+}
+
+std::optional<std::string> FittedRod(const poles::PoleDesign& design, const TemplateOptions& options)
+{
+    return poles::FittedRodWarning(options.rodDiameterGiven, design.rodDiameter, design.inputs.boxDepth,
                                    options.decimalSeparator);
 }
 
 }  // namespace
 
-std::vector<std::string> DesignWarnings(const FilterDesign& design, const TemplateOptions& options)
+// The verdict the sheets print, so that the programs warn of what the builder will read.
+std::vector<std::string> DesignWarnings(const poles::PoleDesign& design, const TemplateOptions& options)
 {
     std::vector<std::string> warnings;
     if (NotValid(design))
-        warnings.push_back(poles::NotValidWarning(JudgeDesign(design).text));
+        warnings.push_back(poles::NotValidWarning(VerdictText(design)));
     if (std::optional<std::string> fitted = FittedRod(design, options))
         warnings.push_back(std::move(*fitted));
     return warnings;
@@ -252,12 +250,13 @@ std::optional<std::string> RodLengthsLine(const SheetPlan& plan)
     return line + (plan.options.units == Units::Inches ? " in" : " mm");
 }
 
-std::string DesignLine(const FilterDesign& design, const TemplateOptions& options)
+std::string DesignLine(const poles::PoleDesign& design, const TemplateOptions& options)
 {
-    std::string line = "Design: centre " + FormatFixed(design.CentreFrequency, 18, 3, options.decimalSeparator) +
-                       " MHz, bandwidth \u00B1" + FormatFixed(design.Bandwidth, 18, 3, options.decimalSeparator) +
-                       " MHz, box depth " + LengthWithUnit(design.BoxDepth, options) + ", rod diameter " +
-                       LengthWithUnit(design.RodDiameter, options);
+    const poles::PoleInputs& in = design.inputs;
+    std::string line = "Design: centre " + FormatFixed(in.centreFrequency, 18, 3, options.decimalSeparator) +
+                       " MHz, bandwidth \u00B1" + FormatFixed(in.bandwidth, 18, 3, options.decimalSeparator) +
+                       " MHz, box depth " + LengthWithUnit(in.boxDepth, options) + ", rod diameter " +
+                       LengthWithUnit(design.rodDiameter, options);
     if (options.rodLength)
         line += "; rod length set to " + LengthWithUnit(*options.rodLength, options);
     return line;
@@ -333,28 +332,9 @@ std::string LengthWithUnit(long double mm, const TemplateOptions& options)
     return LengthText(mm, options) + (options.units == Units::Inches ? " in" : " mm");
 }
 
-SheetPlan PlanSheets(const FilterDesign& design, const TemplateOptions& options, Layout layout)
-{
-    return PlanSheets(poles::FromRecord(design), design, options, layout);
-}
-
-SheetPlan PlanSheets(const poles::PoleDesign& design, const TemplateOptions& options, Layout layout)
-{
-    if (!design.validity.HasDimensions())
-        throw TemplateError("The design has no dimensions: " +
-                            (design.validity.reasons.empty() ? std::string() : design.validity.reasons.front()));
-    FilterDesign inputs;
-    inputs.CentreFrequency = design.inputs.centreFrequency;
-    inputs.Bandwidth = design.inputs.bandwidth;
-    inputs.BoxDepth = design.inputs.boxDepth;
-    inputs.RodDiameter = design.rodDiameter;
-    inputs.FractionalBandwidth = design.fractionalBandwidth;  // the verdict reads it
-    return PlanSheets(design, inputs, options, layout);
-}
-
 std::string PrototypeText(const SheetPlan& plan)
 {
-    const poles::PoleInputs& in = plan.poles.inputs;
+    const poles::PoleInputs& in = plan.design.inputs;
     if (in.poles == 4 && in.response == poles::Response::Butterworth)
         return {};
     return ", " + std::to_string(in.poles) + " poles, " + poles::ResponseText(in, plan.options.decimalSeparator);
@@ -370,11 +350,11 @@ std::string DesignLine(const SheetPlan& plan)
     return line;
 }
 
-namespace {
-
-SheetPlan PlanSheets(const poles::PoleDesign& design, const FilterDesign& record, const TemplateOptions& options,
-                     Layout layout)
+SheetPlan PlanSheets(const poles::PoleDesign& design, const TemplateOptions& options, Layout layout)
 {
+    if (!design.validity.HasDimensions())
+        throw TemplateError("The design has no dimensions: " +
+                            (design.validity.reasons.empty() ? std::string() : design.validity.reasons.front()));
     CheckDrill(options.mountingDrill, "mounting screw");
     CheckDrill(options.tuningDrill, "tuning screw");
     CheckDrill(options.connectorDrill, "connector");
@@ -382,32 +362,23 @@ SheetPlan PlanSheets(const poles::PoleDesign& design, const FilterDesign& record
         throw TemplateError("The wall thickness must be from 0 to 100 mm");
 
     SheetPlan plan;
-    plan.design = record;
-    plan.poles = design;
+    plan.design = design;
     plan.options = options;
     plan.layout = layout;
     geometry::GeometryOptions geometryOptions;
     geometryOptions.wallThickness = options.wallThickness;
     geometryOptions.rodLength = options.rodLength;
     try {
-        // A record that was never computed gets the geometry's own account of why.
-        plan.geometry = design.validity.HasDimensions() ? geometry::BuildGeometry(design, geometryOptions)
-                                                        : geometry::BuildGeometry(record, geometryOptions);
+        plan.geometry = geometry::BuildGeometry(design, geometryOptions);
     } catch (const geometry::GeometryError& error) {
         throw TemplateError(error.what());
     }
     CheckPartSizes(plan.geometry);
     CheckDrillsFit(plan.geometry, options);
 
-    // The design's own judgement: the record of an N-pole design holds only its inputs.
-    if (design.validity.HasDimensions()) {
-        plan.verdict = "Verdict: " + VerdictText(design);
-        plan.notValid = design.validity.standing == poles::Standing::NotValid;
-    } else {
-        plan.verdict = "Verdict: " + std::string(JudgeDesign(record).text);
-        plan.notValid = NotValid(record);
-    }
-    plan.fittedRod = FittedRod(record, options);
+    plan.verdict = "Verdict: " + VerdictText(design);
+    plan.notValid = NotValid(design);
+    plan.fittedRod = FittedRod(design, options);
     plan.sheets.push_back(AssemblySheet(plan.geometry, options));
     for (const Wall wall : {Wall::Bottom, Wall::Top, Wall::Left, Wall::Right}) {
         for (const Sheet& sheet : PartSheets(plan.geometry, wall, options, layout))
@@ -424,7 +395,5 @@ SheetPlan PlanSheets(const poles::PoleDesign& design, const FilterDesign& record
     plan.canvasHeight = top;
     return plan;
 }
-
-}  // namespace
 
 }  // namespace farrowick::templates

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "design/FilterDesign.h"
 #include "geometry/FilterGeometry.h"
 #include "poles/PoleDesign.h"
 #include "templates/TemplateOptions.h"
@@ -47,8 +46,7 @@ struct Sheet {
 enum class Layout { Pages, Canvas };
 
 struct SheetPlan {
-    FilterDesign design;     // the four inputs (and, from the window, every field)
-    poles::PoleDesign poles;  // the same design for any number of rods: its dimensions are drawn
+    poles::PoleDesign design;  // its dimensions are drawn, its inputs printed
     geometry::FilterGeometry geometry;
     TemplateOptions options;
     Layout layout = Layout::Pages;
@@ -84,11 +82,9 @@ struct SheetLayout {
     static constexpr double kFootBand = 38;       // notices, scale bars and the design's inputs
 };
 
-// The sheets for a computed design: the assembly, then the bottom, top, left
-// end and right end walls. Throws TemplateError for a design whose parts
-// cannot be made or an option out of range.
-SheetPlan PlanSheets(const FilterDesign& design, const TemplateOptions& options, Layout layout);
-// The same for an N-pole design with dimensions.
+// The sheets for a design with dimensions: the assembly, then the bottom,
+// top, left end and right end walls. Throws TemplateError for a design
+// without dimensions, one whose parts cannot be made or an option out of range.
 SheetPlan PlanSheets(const poles::PoleDesign& design, const TemplateOptions& options, Layout layout);
 
 // What the inputs line adds for a design other than four Butterworth poles:
@@ -102,7 +98,7 @@ std::string DesignLine(const SheetPlan& plan);
 // What a builder must know before drilling: a design that is NOT VALID, a
 // rod fitted into a box too shallow for it. Printed on every sheet; the
 // programs also give them as warnings. Empty for a sound design.
-std::vector<std::string> DesignWarnings(const FilterDesign& design, const TemplateOptions& options);
+std::vector<std::string> DesignWarnings(const poles::PoleDesign& design, const TemplateOptions& options);
 
 // The verdict, the fitted rod and the correction as every sheet prints them: "Verdict: Design
 // is NOT VALID ... bandwidth is too large \u2014 check the design before drilling."
@@ -114,8 +110,8 @@ std::optional<std::string> RodLengthsLine(const SheetPlan& plan);
 
 // The design's inputs, true values: "Design: centre 435.000 MHz, bandwidth
 // \u00B18.000 MHz, box depth 19.05 mm, rod diameter 9.52 mm" and the rod length
-// when it is set.
-std::string DesignLine(const FilterDesign& design, const TemplateOptions& options);
+// when it is set. The rod is the one drawn (fitted into the box).
+std::string DesignLine(const poles::PoleDesign& design, const TemplateOptions& options);
 
 // The texts of the parts, the same on the sheets and in the DXF.
 std::string WallTitle(geometry::Wall wall);                     // "BOTTOM WALL", "LEFT END WALL (input)"

@@ -144,12 +144,6 @@ void WritePlan(const std::string& path, Format format, const SheetPlan& plan)
 }  // namespace
 
 // Pages only for PDF: the SVG is one drawing as large as it needs, and a DXF has no paper.
-void WriteTemplates(const std::string& path, Format format, const FilterDesign& design,
-                    const TemplateOptions& options)
-{
-    WritePlan(path, format, PlanSheets(design, options, format == Format::Pdf ? Layout::Pages : Layout::Canvas));
-}
-
 void WriteTemplates(const std::string& path, Format format, const poles::PoleDesign& design,
                     const TemplateOptions& options)
 {

@@ -5,20 +5,15 @@
 
 #include <string>
 
-#include "design/FilterDesign.h"
 #include "templates/SheetPlan.h"
 #include "templates/TemplateOptions.h"
 
 namespace farrowick::templates {
 
-// Writes the sheet set for a computed design to `path` in `format`: the file
-// appears whole or not at all, through the one output writer.
+// Writes the sheet set for a design with dimensions to `path` in `format`:
+// the file appears whole or not at all, through the one output writer.
 // PDF and SVG need a QGuiApplication (fonts). Throws TemplateError with a
 // message for the user.
-void WriteTemplates(const std::string& path, Format format, const FilterDesign& design,
-                    const TemplateOptions& options);
-
-// The same for an N-pole design with dimensions.
 void WriteTemplates(const std::string& path, Format format, const poles::PoleDesign& design,
                     const TemplateOptions& options);
 

@@ -111,6 +111,19 @@ TapAdvice AdviseTap(const MeasurementFit& fit, int port)
     return t;
 }
 
+SpacingAdvice AdviseSpacing(const SpacingFit& fit, std::size_t gap)
+{
+    SpacingAdvice a;
+    a.rods[0] = static_cast<int>(gap + 1);
+    a.rods[1] = static_cast<int>(gap + 2);
+    a.told = fit.told;
+    a.offsetMm = std::round(fit.offsetMm * 20) / 20;
+    a.uncertaintyMm = fit.uncertaintyMm;
+    a.couplingChange = fit.couplingChange;
+    a.advised = fit.told && std::abs(fit.couplingChange) > kCouplingTolerance && a.offsetMm != 0;
+    return a;
+}
+
 std::string Fraction(int eighths)
 {
     static const char* const kParts[] = {"", "1/8", "1/4", "3/8", "1/2", "5/8", "3/4", "7/8"};
@@ -139,6 +152,8 @@ Advice AdviseFrom(const BuiltFilter& built, const asdrawn::AsDrawnModel& drawn, 
         if (advice.taps[port].advised)
             advice.after.tapMm[port] += advice.taps[port].moveMm;
     }
+    for (std::size_t gap = 0; gap < fit.spacings.size(); ++gap)
+        advice.spacings.push_back(AdviseSpacing(fit.spacings[gap], gap));
     advice.order.resize(n);
     std::iota(advice.order.begin(), advice.order.end(), std::size_t{0});
     std::stable_sort(advice.order.begin(), advice.order.end(), [&advice](std::size_t a, std::size_t b) {
@@ -163,6 +178,24 @@ std::string TapText(const TapAdvice& tap)
         return "leave it";
     return "move the tap " + FixedText(std::abs(tap.moveMm), 1, '.') + " mm towards " +
            (tap.moveMm < 0 ? "the grounded wall" : "the open end");
+}
+
+}  // namespace farrowick::tuning
+
+namespace farrowick::tuning {
+
+std::string SpacingText(const SpacingAdvice& spacing)
+{
+    const std::string pair = "rods " + std::to_string(spacing.rods[0]) + " and " + std::to_string(spacing.rods[1]);
+    if (!spacing.told)
+        return "the measurement cannot tell (" + FixedText(spacing.offsetMm, 2, '.') + " \u00b1 " +
+               FixedText(spacing.uncertaintyMm, 2, '.') + " mm)";
+    if (!spacing.advised)
+        return "as drawn";
+    const long percent = std::lround(std::abs(spacing.couplingChange) * 100);
+    return FixedText(std::abs(spacing.offsetMm), 2, '.') + " mm too " + (spacing.offsetMm > 0 ? "far apart" : "close") +
+           " (coupling " + std::to_string(percent) + " % " + (spacing.couplingChange < 0 ? "weak" : "strong") +
+           "): no screw here changes it; the box would need a coupling screw between " + pair;
 }
 
 }  // namespace farrowick::tuning

@@ -41,9 +41,25 @@ struct TapAdvice {
 // The external Q a tap may be off before moving it is worth the soldering.
 inline constexpr double kTapQTolerance = 0.05;
 
+// A neighbouring pair's spacing where the fit of the couplings found it off:
+// no screw in this design changes a coupling, so the advice names the
+// spacing and how far, and the coupling screw the box would need.
+struct SpacingAdvice {
+    int rods[2] = {0, 0};   // 1-based, left to right
+    bool advised = false;   // told, and the coupling off by more than kCouplingTolerance
+    bool told = false;      // the measurement tells the offset from nothing
+    double offsetMm = 0;    // + too far apart, to 0.05 mm
+    double uncertaintyMm = 0;
+    double couplingChange = 0;  // against the drawing's, less 1
+};
+
+// A coupling this far off is past what the screws can hide.
+inline constexpr double kCouplingTolerance = 0.02;
+
 struct Advice {
     std::vector<ScrewAdvice> screws;  // in the layout's order
     std::array<TapAdvice, 2> taps{};
+    std::vector<SpacingAdvice> spacings;  // empty where the couplings were not fitted
     std::vector<std::size_t> order;   // indices into screws: the largest turn first
     Deviations after;                 // the fitted filter with the advice carried out
 };
@@ -57,5 +73,9 @@ std::string TurnsText(double turns, double pitchMm);
 
 // "move the tap 0.6 mm towards the grounded wall", or "leave it".
 std::string TapText(const TapAdvice& tap);
+
+// "0.50 mm too far apart (coupling 8 % weak): the box would need a coupling
+// screw between rods 2 and 3", "as drawn", or that the measurement cannot tell.
+std::string SpacingText(const SpacingAdvice& spacing);
 
 }  // namespace farrowick::tuning

@@ -55,6 +55,34 @@ double PeakOf(const asdrawn::CoupledLineNetwork& network, double a, double b)
     return q(numbers::GoldenSectionSearch(q, best - step, best + step, true, 0.0, 40));
 }
 
+// Moves the rods across the box by the spacing deviations and lengthens or
+// shortens the taps' lines with their rods. The open ends' fringes to their
+// neighbours and the taps' shadows stay the drawing's: second order beside
+// the coupling of the lines themselves. False for a rod pushed into a wall.
+bool Respace(LineNetworkLayout& layout, const std::vector<double>& spacingMm)
+{
+    if (spacingMm.empty())
+        return true;
+    if (spacingMm.size() + 1 != layout.rods.size())
+        return false;
+    double total = 0;
+    for (const double s : spacingMm) total += s;
+    std::vector<double> shift{-total / 2};
+    for (const double s : spacingMm) shift.push_back(shift.back() + s);
+    for (asdrawn::LineTap& tap : layout.taps)
+        tap.lineLength += layout.rods[tap.rod].x < layout.width / 2 ? shift[tap.rod] : -shift[tap.rod];
+    for (std::size_t i = 0; i < layout.rods.size(); ++i) {
+        LineRod& rod = layout.rods[i];
+        rod.x += shift[i];
+        if (!(rod.x - rod.radius > 0 && rod.x + rod.radius < layout.width))
+            return false;
+    }
+    for (const asdrawn::LineTap& tap : layout.taps)
+        if (!(tap.lineLength >= 0))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 double EndCapacitanceFor(double impedance, double lengthMm, double frequencyMHz)
@@ -104,7 +132,7 @@ std::optional<LineNetworkLayout> BuiltFilter::Layout(const Deviations& d) const
             if (shadow.y == tap.y) shadow.y = moved;
         tap.y = moved;
     }
-    if (!(d.unloadedQScale > 0))
+    if (!(d.unloadedQScale > 0) || !Respace(layout, d.spacingMm))
         return std::nullopt;
     layout.conductivity *= d.unloadedQScale * d.unloadedQScale;
     return layout;
@@ -160,6 +188,24 @@ double BuiltFilter::UnloadedQ(const Deviations& d, double frequencyMHz) const
 {
     const std::optional<asdrawn::CoupledLineNetwork> network = Network(d);
     return network ? network->UnloadedQ(frequencyMHz) : 0;
+}
+
+std::vector<double> BuiltFilter::Couplings(const Deviations& d) const
+{
+    const std::optional<asdrawn::CoupledLineNetwork> network = Network(d);
+    if (!network)
+        return {};
+    const std::vector<asdrawn::LineSection>& sections = network->Sections();
+    const auto widest = std::max_element(sections.begin(), sections.end(), [](const auto& a, const auto& b) {
+        return a.rods.size() < b.rods.size();
+    });
+    if (widest == sections.end() || widest->rods.size() != Rods())
+        return {};
+    const asdrawn::Matrix<double>& c = widest->capacitance;
+    std::vector<double> k;
+    for (std::size_t i = 0; i + 1 < Rods(); ++i)
+        k.push_back(std::abs(c(i, i + 1)) / std::sqrt(c(i, i) * c(i + 1, i + 1)));
+    return k;
 }
 
 LineNetworkLayout Mirrored(const LineNetworkLayout& layout)

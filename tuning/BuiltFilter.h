@@ -26,8 +26,12 @@ struct Deviations {
     std::array<double, 2> tapMm{};  // each tap moved along its rod towards the open end, mm
     double unloadedQScale = 1;      // Qu against the drawn metal's (the conductivity by its square)
     std::array<double, 2> portDelayNs{};
+    // Each neighbouring pair's centres further apart than drawn (mm; empty:
+    // as drawn), the rods on either side moved by half of it, so the box
+    // stays centred on them.
+    std::vector<double> spacingMm;
 
-    static Deviations None(std::size_t rods) { return {std::vector<double>(rods, 0.0), {}, 1, {}}; }
+    static Deviations None(std::size_t rods) { return {std::vector<double>(rods, 0.0), {}, 1, {}, {}}; }
 };
 
 // The end capacitance that puts a shorted rod of impedance Z (ohm), length
@@ -62,6 +66,10 @@ public:
     // group delay there (J. B. Ness, IEEE Trans. MTT-46(4), 1998).
     double ExternalQ(const Deviations& d, int port, double nearMHz) const;
     double UnloadedQ(const Deviations& d, double frequencyMHz) const;
+    // Each neighbouring pair's coupling as the cross-section holding every
+    // rod gives it, |C12| / sqrt(C11 C22) of the capacitances per length:
+    // a figure to compare a fit's with the drawing's, not the filter's k.
+    std::vector<double> Couplings(const Deviations& d) const;
 
 private:
     asdrawn::LineNetworkLayout drawn_;

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "asdrawn/DenseSolve.h"
 #include "correction/LeastSquares.h"
 #include "numbers/FixedText.h"
 
@@ -23,6 +24,13 @@ constexpr double kFloorMarginDb = 10;  // S21 used this far above its floor
 constexpr double kS11FloorDb = -30;    // deeper reflection reads as this in the misfit
 constexpr double kGoodRmsDb = 0.3;     // a fit this close needs no other start
 constexpr int kMaxStarts = 12;
+// The couplings' fit leans towards the drawing: a residual of this per mm of
+// each spacing's offset (against a few hundred of the waves' residuals, it
+// decides only where the measurement cannot), and no offset beyond a bound.
+constexpr double kSpacingPriorPerMm = 0.02;
+constexpr double kMaxSpacingOffsetMm = 3;
+constexpr double kToldInSigmas = 3;
+constexpr int kCouplingWays = 4;  // from the screws' fit, then its first three ways
 
 double OmegaNs(double frequencyMHz) { return 2 * std::numbers::pi * frequencyMHz * 1e-3; }
 
@@ -73,14 +81,17 @@ double CommonSlope(const std::vector<std::size_t>& at, const std::vector<double>
 }
 
 // Unknowns: each resonator's offset (MHz), both taps (mm), ln of the Qu
-// scale, and the delays that are fitted (t1, and t2 with S21).
+// scale, the delays that are fitted (t1, and t2 with S21), and the spacings
+// (mm) where the couplings are fitted.
 struct Unknowns {
     std::size_t rods = 0;
     bool fitDelays = true;
     bool twoPort = true;
     std::array<double, 2> givenDelays{};
+    bool spacings = false;
 
-    std::size_t Size() const { return rods + 3 + (fitDelays ? (twoPort ? 2 : 1) : 0); }
+    std::size_t Size() const { return SpacingsAt() + (spacings ? rods - 1 : 0); }
+    std::size_t SpacingsAt() const { return rods + 3 + (fitDelays ? (twoPort ? 2 : 1) : 0); }
 
     Deviations Unpack(const Vector& x) const
     {
@@ -93,6 +104,8 @@ struct Unknowns {
             d.portDelayNs[0] = x[rods + 3];
             d.portDelayNs[1] = twoPort ? x[rods + 4] : 0;
         }
+        if (spacings)
+            d.spacingMm.assign(x.begin() + static_cast<std::ptrdiff_t>(SpacingsAt()), x.end());
         return d;
     }
 
@@ -103,6 +116,11 @@ struct Unknowns {
         if (fitDelays) {
             x.push_back(d.portDelayNs[0]);
             if (twoPort) x.push_back(d.portDelayNs[1]);
+        }
+        if (spacings) {
+            const std::vector<double> drawn(rods - 1, 0.0);
+            const std::vector<double>& s = d.spacingMm.empty() ? drawn : d.spacingMm;
+            x.insert(x.end(), s.begin(), s.end());
         }
         return x;
     }
@@ -128,11 +146,16 @@ struct Problem {
     std::optional<Vector> ResidualsOrThrow(const Vector& x) const
     {
         const Deviations d = unknowns.Unpack(x);
+        for (const double s : d.spacingMm)
+            if (!(std::abs(s) <= kMaxSpacingOffsetMm))
+                return std::nullopt;
         const std::optional<asdrawn::CoupledLineNetwork> network = built.Network(d);
         if (!network)
             return std::nullopt;
         Vector r;
-        r.reserve(4 * samples.size());
+        r.reserve(4 * samples.size() + d.spacingMm.size());
+        for (const double s : d.spacingMm)
+            r.push_back(kSpacingPriorPerMm * s);
         for (std::size_t k = 0; k < samples.size(); ++k) {
             const response::SParameterSample& m = curve[samples[k]];
             const response::SParameterSample s = BuiltFilter::Measured(*network, d, static_cast<double>(m.frequencyMHz));
@@ -256,7 +279,9 @@ struct Fitter {
     std::optional<double> floorDb;
     correction::FitOptions lm;
 
-    Unknowns Full() const { return {built.Rods(), !options.portDelayNs, measured.ports == 2, Given()}; }
+    bool couplings = false;  // the spacings among the unknowns
+
+    Unknowns Full() const { return {built.Rods(), !options.portDelayNs, measured.ports == 2, Given(), couplings}; }
     std::array<double, 2> Given() const
     {
         const double t = options.portDelayNs.value_or(0);
@@ -271,7 +296,7 @@ struct Fitter {
     Deviations Lm(const Deviations& from, bool magnitudes, bool scan)
     {
         problem.magnitudes = magnitudes;
-        problem.unknowns = magnitudes ? Unknowns{built.Rods(), false, measured.ports == 2, {}} : Full();
+        problem.unknowns = magnitudes ? Unknowns{built.Rods(), false, measured.ports == 2, {}, couplings} : Full();
         const correction::Residuals residuals = [this](Vector& x) { return problem.Residuals(x); };
         Vector x = problem.unknowns.Pack(from);
         if (scan) x = CoordinateScan(problem, x, options.halfWidthMHz);
@@ -289,6 +314,53 @@ struct Fitter {
         return d;
     }
 
+    // The couplings with the rest: from the best fit of the screws alone,
+    // then by the ways of the screws' fit with the spacings among the
+    // unknowns (the screws' fit alone has bent the resonators to mimic a
+    // wrong coupling, and a step from there can settle on the wrong pair).
+    Deviations WithCouplings(const Deviations& screwsAlone, int way)
+    {
+        couplings = true;
+        if (way > 0)
+            return Attempt(way - 1);
+        problem.magnitudes = false;
+        problem.unknowns = Full();
+        const correction::Residuals residuals = [this](Vector& x) { return problem.Residuals(x); };
+        return problem.unknowns.Unpack(correction::LevenbergMarquardt(residuals, problem.unknowns.Pack(screwsAlone), lm));
+    }
+
+    // Each spacing's standard deviation: the misfit per residual left times
+    // the diagonal of (J^T J)^-1 at the fit; infinite where J cannot be had
+    // or is singular (a spacing the waves do not see).
+    std::vector<double> SpacingUncertainties(const Deviations& fitted) const
+    {
+        const Unknowns& u = problem.unknowns;
+        const Vector x = u.Pack(fitted);
+        const std::vector<double> none(u.rods - 1, INFINITY);
+        const std::optional<Vector> r = problem.Residuals(x);
+        correction::Columns j;
+        const correction::Residuals residuals = [this](Vector& y) { return problem.Residuals(y); };
+        if (!r || !correction::Differences(residuals, x, *r, 1e-5, j))
+            return none;
+        const std::size_t p = x.size(), prior = u.rods - 1;
+        const std::size_t m = r->size() - prior;
+        double misfit = 0;
+        for (std::size_t k = prior; k < r->size(); ++k) misfit += (*r)[k] * (*r)[k];
+        asdrawn::Matrix<double> normal(p);
+        for (std::size_t a = 0; a < p; ++a)
+            for (std::size_t b = 0; b < p; ++b)
+                for (std::size_t k = 0; k < r->size(); ++k) normal(a, b) += j[a][k] * j[b][k];
+        try {
+            const asdrawn::Matrix<double> covariance = asdrawn::Inverse(normal);
+            std::vector<double> sigma;
+            for (std::size_t i = u.SpacingsAt(); i < p; ++i)
+                sigma.push_back(std::sqrt(std::max(0.0, covariance(i, i)) * misfit / static_cast<double>(m - p)));
+            return sigma;
+        } catch (const std::domain_error&) {
+            return none;
+        }
+    }
+
     Deviations Attempt(int s)
     {
         Deviations from = Deviations::None(built.Rods());
@@ -302,6 +374,21 @@ struct Fitter {
         }
     }
 };
+
+std::vector<SpacingFit> Spacings(const BuiltFilter& built, const Deviations& fitted, const std::vector<double>& sigma)
+{
+    const std::vector<double> k = built.Couplings(fitted), drawn = built.Couplings(Deviations::None(built.Rods()));
+    std::vector<SpacingFit> spacings;
+    for (std::size_t i = 0; i < fitted.spacingMm.size(); ++i) {
+        SpacingFit s;
+        s.offsetMm = fitted.spacingMm[i];
+        s.uncertaintyMm = sigma[i];
+        s.couplingChange = i < k.size() && i < drawn.size() ? k[i] / drawn[i] - 1 : 0;
+        s.told = std::abs(s.offsetMm) >= kToldInSigmas * s.uncertaintyMm;
+        spacings.push_back(s);
+    }
+    return spacings;
+}
 
 }  // namespace
 
@@ -372,7 +459,22 @@ MeasurementFit FitMeasurement(const BuiltFilter& built, const response::Touchsto
         ++fit.starts;
         if (rms < bestRms) bestRms = rms, fit.deviations = d;
     }
-    Vector x = fitter.Full().Pack(fit.deviations);
+    fit.screwsAloneRmsDb = bestRms;
+    const Deviations screwsAlone = fit.deviations;
+    for (int way = 0; way < kCouplingWays && bestRms > options.couplingStageRmsDb && built.Rods() > 1; ++way) {
+        const Deviations d = fitter.WithCouplings(screwsAlone, way);
+        const double rms = fitter.Rms(d);
+        ++fit.starts;
+        if (rms < bestRms) {
+            bestRms = rms, fit.deviations = d;
+            fit.spacings = Spacings(built, d, fitter.SpacingUncertainties(d));
+        }
+        if (bestRms <= kGoodRmsDb) break;
+    }
+    problem.magnitudes = false;
+    fitter.couplings = !fit.spacings.empty();
+    problem.unknowns = fitter.Full();
+    Vector x = problem.unknowns.Pack(fit.deviations);
     fit.misfit = correction::SumOfSquares(problem.Residuals(x).value_or(Vector{}));
     fit.fitRmsDb = bestRms;
     if (!(bestRms <= options.refuseRmsDb))

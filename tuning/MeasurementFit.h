@@ -36,6 +36,17 @@ struct FitOptions {
     std::optional<double> portDelayNs;  // given for both ports: not fitted
     double refuseRmsDb = 3;    // a worse misfit over the band: not this design
     double reachMHz = 0;       // how far a resonator may be off and still be tuned; 0: 3 B
+    // The screws alone misfitting by more than this (dB rms over the band),
+    // the couplings are fitted too: 0 always, +infinity never.
+    double couplingStageRmsDb = 0.3;
+};
+
+// One neighbouring pair's spacing as the fit of the couplings found it.
+struct SpacingFit {
+    double offsetMm = 0;        // + the centres further apart than drawn
+    double uncertaintyMm = 0;   // one standard deviation, from the misfit left and the fit's Jacobian
+    double couplingChange = 0;  // the pair's coupling against the drawing's, less 1 (BuiltFilter::Couplings)
+    bool told = false;          // the offset at least three times its uncertainty
 };
 
 struct MeasurementFit {
@@ -48,6 +59,10 @@ struct MeasurementFit {
     bool onePort = false;
     // What S11 alone leaves uncertain, one phrase each.
     std::vector<std::string> uncertain;
+    // Between rods i + 1 and i + 2; empty where the screws alone fitted and
+    // the couplings are the drawing's.
+    std::vector<SpacingFit> spacings;
+    double screwsAloneRmsDb = 0;  // the misfit before the couplings were fitted
     int starts = 0;      // fits run
     double misfit = 0;   // the least-squares sum at the end
 };

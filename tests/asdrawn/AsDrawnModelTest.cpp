@@ -5,20 +5,24 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <stdexcept>
 #include <optional>
 #include <string>
 
+#include "asdrawn/OpenEnd.h"
 #include "response/ResponseFigures.h"
 #include "response/UnloadedQ.h"
 
-#include "support/Designs.h"
+#include "poles/PoleResponse.h"
+#include "support/DrawnDesigns.h"
 
 namespace farrowick::asdrawn {
 namespace {
 
 TEST(AsDrawnModelTest, DefaultDesignIsSeenAsBuilt)
 {
-    const FilterDesign design = designs::Computed(435, 8, 19.05L, 9.52L);
+    const poles::PoleDesign design = designs::ComputedDesign(435, 8, 19.05L, 9.52L);
     const geometry::FilterGeometry layout = geometry::BuildGeometry(design);
     const AsDrawnModel model(layout, 5.8e7L);
 
@@ -29,9 +33,9 @@ TEST(AsDrawnModelTest, DefaultDesignIsSeenAsBuilt)
     EXPECT_NEAR(model.RodImpedances()[0], model.RodImpedances()[3], 1e-9);
     EXPECT_LT(model.RodImpedances()[0], model.RodImpedances()[1]);
     for (const double z : model.RodImpedances())
-        EXPECT_NEAR(z, static_cast<double>(design.RodImpedance), 2.0);
+        EXPECT_NEAR(z, static_cast<double>(design.rodImpedance), 2.0);
 
-    const response::SParameterCurve curve = SampleCurve(model, response::DefaultRange(design));
+    const response::SParameterCurve curve = SampleCurve(model, poles::DefaultRange(design));
     const AsDrawnFigures figures = FiguresOf(model, design, curve);
     ASSERT_TRUE(figures.figures.centreMHz);
     // The open ends' fringe falls short of the 5 % the rod length allows
@@ -50,12 +54,55 @@ TEST(AsDrawnModelTest, DefaultDesignIsSeenAsBuilt)
     EXPECT_LT(*figures.figures.insertionLossDb, 1);
 }
 
+// The wall beside the tap wire, by image theory against the wire's own
+// cross-section: the thin wire's line charge and its image between the
+// covers, with the wire's finite radius as over the wall alone (acosh(h/a)
+// in place of ln(2h/a)); alone between the covers, and at heights from a
+// fifth of the depth to a whole one, where the image's share falls from a
+// fifth to almost nothing.
+TEST(AsDrawnModelTest, TapWireBesideTheGroundedWall)
+{
+    constexpr double kPi = std::numbers::pi;
+    const double a = kTapWireDiameterMm / 2;
+    const auto lnCoth = [](double x) { return std::log(1 / std::tanh(x)); };
+    const auto imageTheory = [&](double b, double h) {
+        const double self = lnCoth(kPi * a / (2 * b));
+        const double beside = std::isfinite(h) ? lnCoth(kPi * h / b) - std::acosh(h / a) + std::log(2 * h / a) : 0;
+        return numbers::kFreeSpaceImpedance / (2 * kPi) * (self - beside);
+    };
+    const double alone = std::numeric_limits<double>::infinity();
+    const struct {
+        double depth, height;
+    } cases[] = {{25, alone}, {25, 8}, {12.7, 5}, {19.05, 4}, {19.05, 19.05}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(TapWireImpedance(c.depth, c.height) / imageTheory(c.depth, c.height), 1, 1e-3)
+            << c.depth << " mm box, " << c.height << " mm";
+    EXPECT_NEAR(TapWireImpedance(25, 8) / TapWireImpedance(25, alone), 0.92, 0.01);
+    EXPECT_LT(TapWireImpedance(19.05, 19.05), TapWireImpedance(19.05, alone));
+    EXPECT_THROW(TapWireImpedance(25, a), std::invalid_argument);
+}
+
+// The wall's image lowers only the tap wire's impedance, so only the load
+// moves: the end rods' tune and the band's centre hardly at all.
+TEST(AsDrawnModelTest, WallBesideTheTapLightensTheLoad)
+{
+    const poles::PoleDesign design = designs::ComputedDesign(1296, 20, 25, 8);
+    const geometry::FilterGeometry layout = geometry::BuildGeometry(design);
+    const double infinite = std::numeric_limits<double>::infinity();
+    Calibration beside;
+    beside.tapWireBesideWall = true;
+    const AsDrawnModel alone(layout, infinite), withWall(layout, infinite, beside);
+    EXPECT_NEAR(withWall.TapLineImpedance(),
+                TapWireImpedance(25, static_cast<double>(layout.taps[0].heightFromGround)), 1e-12);
+    EXPECT_LT(withWall.TapLineImpedance(), 0.95 * alone.TapLineImpedance());
+}
+
 TEST(AsDrawnModelTest, PerfectMetalLosesNothing)
 {
-    const FilterDesign design = designs::Computed(1296, 20, 15, 8);
+    const poles::PoleDesign design = designs::ComputedDesign(1296, 20, 15, 8);
     const AsDrawnModel model(geometry::BuildGeometry(design), std::numeric_limits<long double>::infinity());
     EXPECT_TRUE(std::isinf(model.UnloadedQ(1296)));
-    for (const response::SParameterSample& s : SampleCurve(model, response::DefaultRange(design)))
+    for (const response::SParameterSample& s : SampleCurve(model, poles::DefaultRange(design)))
         EXPECT_NEAR(std::norm(s.s11) + std::norm(s.s21), 1, 1e-9) << s.frequencyMHz << " MHz";
 }
 
@@ -65,12 +112,12 @@ struct SweptFigures {
     std::optional<long double> worstCentralDb;  // the as-drawn model's
 };
 
-SweptFigures FiguresAt(const FilterDesign& design, bool asDrawn, response::FrequencyRange range, int points)
+SweptFigures FiguresAt(const poles::PoleDesign& design, bool asDrawn, response::FrequencyRange range, int points)
 {
     range.points = points;
     if (!asDrawn) {
-        const response::ResponseModel model(design, response::RodUnloadedQ(design.BoxDepth, design.RodDiameter,
-                                                                            design.CentreFrequency, 5.8e7L));
+        const response::ResponseModel model(poles::ResonatorsOf(design), response::RodUnloadedQ(design.inputs.boxDepth, design.rodDiameter,
+                                                                            design.inputs.centreFrequency, 5.8e7L));
         return {response::FiguresOf(model, response::SampleCurve(model, range)), std::nullopt};
     }
     const AsDrawnModel model(geometry::BuildGeometry(design), 5.8e7L);
@@ -83,17 +130,17 @@ SweptFigures FiguresAt(const FilterDesign& design, bool asDrawn, response::Frequ
 // centre) nor a wide one (with a harmonic band in it) moves it.
 TEST(AsDrawnModelTest, FiguresDoNotDependOnTheSweep)
 {
-    const FilterDesign design = designs::Computed(435, 8, 19.05L, 9.52L);
+    const poles::PoleDesign design = designs::ComputedDesign(435, 8, 19.05L, 9.52L);
     const response::FrequencyRange wide{1, 100000, 1001};
     struct Case {
         bool asDrawn;
         response::FrequencyRange range;
     };
-    for (const Case& c : {Case{false, response::DefaultRange(design)}, Case{true, response::DefaultRange(design)},
+    for (const Case& c : {Case{false, poles::DefaultRange(design)}, Case{true, poles::DefaultRange(design)},
                           Case{false, wide}, Case{true, wide}}) {
         SCOPED_TRACE(std::string(c.asDrawn ? "as drawn" : "ideal") + " to " + std::to_string(double(c.range.toMHz)));
         // The usual sweep; a wider one samples the model's grid over more of it.
-        const SweptFigures fine = FiguresAt(design, c.asDrawn, response::DefaultRange(design), 1001);
+        const SweptFigures fine = FiguresAt(design, c.asDrawn, poles::DefaultRange(design), 1001);
         ASSERT_TRUE(fine.figures.centreMHz && fine.figures.insertionLossDb && fine.figures.groupDelayNs);
         for (const int points : {11, 101, 1001}) {
             SCOPED_TRACE(std::to_string(points) + " points");
@@ -120,7 +167,7 @@ TEST(AsDrawnModelTest, FiguresDoNotDependOnTheSweep)
 // A sweep that misses the band has no figures rather than a skirt's.
 TEST(AsDrawnModelTest, SweepBesideTheBandHasNoFigures)
 {
-    const FilterDesign design = designs::Computed(435, 8, 19.05L, 9.52L);
+    const poles::PoleDesign design = designs::ComputedDesign(435, 8, 19.05L, 9.52L);
     const AsDrawnModel model(geometry::BuildGeometry(design), 5.8e7L);
     const AsDrawnFigures figures = FiguresOf(model, design, SampleCurve(model, {5000, 10000, 101}));
     EXPECT_FALSE(figures.figures.centreMHz);

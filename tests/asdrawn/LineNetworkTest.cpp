@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "asdrawn/OpenEnd.h"
 #include "response/UnloadedQ.h"
 
 namespace farrowick::asdrawn {
@@ -71,11 +72,11 @@ std::vector<double> TransmissionPeaks(const CoupledLineNetwork& network, double 
     return peaks;
 }
 
-LineNetworkLayout OneRod(double endCapacitance)
+LineNetworkLayout OneRod(double endCapacitance, double depth = 20)
 {
     LineNetworkLayout layout;
     layout.width = 60;
-    layout.depth = 20;
+    layout.depth = depth;
     layout.rods = {Rod(30, true, endCapacitance)};
     // Both ports at one node: a resistive load there leaves the rod's
     // resonance where it is.
@@ -92,25 +93,32 @@ TEST(LineNetworkTest, QuarterWaveRodResonatesWhereItsLengthSays)
     EXPECT_NEAR(S21(network, peaks[0]), 1, 1e-9);
 }
 
+// Static, and dynamic in a box deep enough (60 mm, cut-off 2.5 GHz) for
+// the end's growth with frequency to move the resonance by a thousandth.
 TEST(LineNetworkTest, EndCapacitanceLowersTheResonanceAsTheLineEquationSays)
 {
     const double c = 0.5e-12;
-    const CoupledLineNetwork network(OneRod(c));
-    const double z = 1 / (kSpeedOfLight * network.Sections()[0].capacitance(0, 0));
-    // Resonance: the open end's j omega C meets the line's j Yc tan(theta):
-    // omega C Z tan(beta l) = 1, solved by bisection below the quarter wave.
-    const auto mismatch = [&](double f) {
-        const double omega = 2 * std::numbers::pi * f * 1e6;
-        return omega * c * z * std::tan(omega / kSpeedOfLight * kLength * 1e-3) - 1;
-    };
-    double low = 0.5 * kQuarterWaveMHz;
-    double high = 0.999999 * kQuarterWaveMHz;
-    for (int i = 0; i < 200; ++i)
-        (mismatch((low + high) / 2) < 0 ? low : high) = (low + high) / 2;
-    const std::vector<double> peaks = TransmissionPeaks(network, 0.7 * kQuarterWaveMHz, 1.1 * kQuarterWaveMHz);
-    ASSERT_EQ(peaks.size(), 1u);
-    EXPECT_NEAR(peaks[0], low, 1e-8 * low);
-    EXPECT_LT(peaks[0], 0.99 * kQuarterWaveMHz);
+    for (const bool dynamic : {false, true}) {
+        LineNetworkLayout layout = OneRod(c, dynamic ? 60 : 20);
+        layout.dynamicEnds = dynamic;
+        const CoupledLineNetwork network(layout);
+        const double z = 1 / (kSpeedOfLight * network.Sections()[0].capacitance(0, 0));
+        // Resonance: the open end's j omega C meets the line's j Yc tan(theta):
+        // omega C Z tan(beta l) = 1, solved by bisection below the quarter wave.
+        const auto mismatch = [&](double f) {
+            const double omega = 2 * std::numbers::pi * f * 1e6;
+            const double grown = dynamic ? DynamicEndFactor(f * 1e6, layout.depth) : 1;
+            return omega * c * grown * z * std::tan(omega / kSpeedOfLight * kLength * 1e-3) - 1;
+        };
+        double low = 0.5 * kQuarterWaveMHz;
+        double high = 0.999999 * kQuarterWaveMHz;
+        for (int i = 0; i < 200; ++i)
+            (mismatch((low + high) / 2) < 0 ? low : high) = (low + high) / 2;
+        const std::vector<double> peaks = TransmissionPeaks(network, 0.7 * kQuarterWaveMHz, 1.1 * kQuarterWaveMHz);
+        ASSERT_EQ(peaks.size(), 1u) << dynamic;
+        EXPECT_NEAR(peaks[0], low, 1e-8 * low) << dynamic;
+        EXPECT_LT(peaks[0], 0.99 * kQuarterWaveMHz) << dynamic;
+    }
 }
 
 LineNetworkLayout Pair(bool interdigital, double spacing)
@@ -167,6 +175,8 @@ TEST(LineNetworkTest, FringeToAGroundedNeighbourIsEndCapacitance)
         withFringe.endCouplings = {{rod, top, 1 - rod, kFringe}};
         LineNetworkLayout raised = Pair(true, 16);
         (top ? raised.rods[0].topCapacitance : raised.rods[1].bottomCapacitance) = kFringe;
+        // The fringe grows with the end it is taken from.
+        withFringe.dynamicEnds = raised.dynamicEnds = !top;
         const CoupledLineNetwork a(withFringe);
         const CoupledLineNetwork b(raised);
         for (const double f : {0.9 * kQuarterWaveMHz, kQuarterWaveMHz, 1.03 * kQuarterWaveMHz}) {

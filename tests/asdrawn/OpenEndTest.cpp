@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "asdrawn/CrossSection.h"
 
@@ -68,6 +69,22 @@ TEST(OpenEndTest, GrowsAsTheGapCloses)
         EXPECT_GT(c, previous) << "gap " << gap;
         previous = c;
     }
+}
+
+// Nothing at rest; the lowest mode between the covers at its cut-off
+// c0 / 2b: 2.4 % at 1296 MHz in a 25 mm box; held near the cut-off, where
+// the mode would carry power away instead.
+TEST(OpenEndTest, DynamicLoadingGrowsTowardsTheCoversCutOff)
+{
+    const double cutoff25 = kSpeedOfLight / 0.050;
+    EXPECT_EQ(DynamicEndFactor(0, 25), 1);
+    EXPECT_NEAR(DynamicEndFactor(1296e6, 25), 1.0242, 1e-4);
+    EXPECT_NEAR(DynamicEndFactor(435e6, 19.05), 1.0015, 1e-4);
+    EXPECT_LT(DynamicEndFactor(1296e6, 12.7), DynamicEndFactor(1296e6, 25));
+    EXPECT_EQ(DynamicEndFactor(0.95 * cutoff25, 25), DynamicEndFactor(2 * cutoff25, 25));
+    EXPECT_TRUE(std::isfinite(DynamicEndFactor(2 * cutoff25, 25)));
+    EXPECT_THROW(DynamicEndFactor(1e9, 0), std::invalid_argument);
+    EXPECT_THROW(DynamicEndFactor(-1, 25), std::invalid_argument);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 #include "asdrawn/AsDrawnModel.h"
 #include "asdrawn/CrossSection.h"
 #include "asdrawn/OpenEnd.h"
-#include "support/Designs.h"
+#include "poles/PoleResponse.h"
+#include "support/DrawnDesigns.h"
 
 namespace farrowick::asdrawn {
 namespace {
@@ -104,7 +105,7 @@ TEST(TuningScrewTest, RefusesAScrewThatReachesTheRod)
     EXPECT_THROW(ScrewCapacitance(4.76, std::nan(""), 55, 5.35, 1), std::invalid_argument);
 
     // The layout refuses what leaves less than the minimum gap, and says so.
-    const FilterDesign design = designs::DefaultComputed();
+    const poles::PoleDesign design = designs::DefaultDesign();
     const long double gap = geometry::BuildGeometry(design).openEndGap;
     geometry::GeometryOptions options;
     options.screws = geometry::ScrewSetting{"M6", {gap - 0.49L}};
@@ -130,16 +131,16 @@ TEST(TuningScrewTest, LoadedLineMeetsItsEquation)
     }
 }
 
-geometry::FilterGeometry WithScrews(const FilterDesign& design, std::vector<long double> depths)
+geometry::FilterGeometry WithScrews(const poles::PoleDesign& design, std::vector<long double> depths)
 {
     geometry::GeometryOptions options;
     options.screws = geometry::ScrewSetting{"M6", std::move(depths)};
     return geometry::BuildGeometry(design, options);
 }
 
-double CentreOf(const FilterDesign& design, const AsDrawnModel& model)
+double CentreOf(const poles::PoleDesign& design, const AsDrawnModel& model)
 {
-    const auto figures = FiguresOf(model, design, SampleCurve(model, response::DefaultRange(design)));
+    const auto figures = FiguresOf(model, design, SampleCurve(model, poles::DefaultRange(design)));
     return static_cast<double>(figures.figures.centreMHz.value_or(0));
 }
 
@@ -147,7 +148,7 @@ constexpr long double kLossless = std::numeric_limits<long double>::infinity();
 
 TEST(TuningScrewTest, ScrewsMovedTogetherShiftTheCentreAsEachRodSays)
 {
-    const FilterDesign design = designs::DefaultComputed();
+    const poles::PoleDesign design = designs::DefaultDesign();
     const geometry::FilterGeometry out = geometry::BuildGeometry(design);
     const AsDrawnModel bare(out, kLossless);
     const double centre = CentreOf(design, bare);
@@ -167,7 +168,7 @@ TEST(TuningScrewTest, ScrewsMovedTogetherShiftTheCentreAsEachRodSays)
 
 TEST(TuningScrewTest, EachRodHasItsOwnDepthAndRange)
 {
-    const FilterDesign design = designs::DefaultComputed();
+    const poles::PoleDesign design = designs::DefaultDesign();
     const long double gap = geometry::BuildGeometry(design).openEndGap;
     const geometry::FilterGeometry in = WithScrews(design, {0, 0.8L * gap, 0, 0});
     const AsDrawnModel model(in, kLossless);
@@ -239,17 +240,17 @@ TEST(TuningScrewTest, ThreadsByName)
     }
     geometry::GeometryOptions options;
     options.screws = geometry::ScrewSetting{"M7", {1}};
-    EXPECT_THROW((void)geometry::BuildGeometry(designs::DefaultComputed(), options), geometry::GeometryError);
+    EXPECT_THROW((void)geometry::BuildGeometry(designs::DefaultDesign(), options), geometry::GeometryError);
     options.screws = geometry::ScrewSetting{"M6", {1, 2}};
-    EXPECT_THROW((void)geometry::BuildGeometry(designs::DefaultComputed(), options), geometry::GeometryError);
+    EXPECT_THROW((void)geometry::BuildGeometry(designs::DefaultDesign(), options), geometry::GeometryError);
 }
 
 // The input rod's resonance as port 1 sees it, the rods beyond detuned by
 // their screws: the peak of S11's group delay.
-double InputResonance(const FilterDesign& design, const std::vector<long double>& depths)
+double InputResonance(const poles::PoleDesign& design, const std::vector<long double>& depths)
 {
     const AsDrawnModel model(WithScrews(design, depths), kLossless);
-    const double f0 = static_cast<double>(design.CentreFrequency);
+    const double f0 = static_cast<double>(design.inputs.centreFrequency);
     double best = 0, peak = -1;
     double last = std::arg(model.Evaluate(0.99L * f0).s11);
     for (int i = 1; i <= 2400; ++i) {
@@ -271,7 +272,7 @@ double InputResonance(const FilterDesign& design, const std::vector<long double>
 
 TEST(TuningScrewTest, OneEndScrewMovesItsOwnResonatorAndLeavesTheOthers)
 {
-    const FilterDesign design = designs::DefaultComputed();
+    const poles::PoleDesign design = designs::DefaultDesign();
     const long double deep = geometry::BuildGeometry(design).openEndGap - 0.6L;  // rods 2 and 3 far below
     const double start = InputResonance(design, {5, deep, deep, 5});
     const double own = InputResonance(design, {6, deep, deep, 5});

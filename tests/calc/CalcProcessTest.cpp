@@ -321,6 +321,9 @@ INSTANTIATE_TEST_SUITE_P(
               {"boxWidth", "131.40 mm"}}),
         Runs("ExponentArgumentIsRead", {"1.5e3"}, {{"frequency", "1500.000"}}),
         Runs("LeadingBlankIsRead", {" 435"}, {{"frequency", "435.000"}}),
+        // The number 435, whose digits would overflow the entry's integer.
+        Runs("FractionPaddingIsNotANumberOfItsOwn", {"435." + std::string(4930, '0')},
+             {{"frequency", "435.000"}, {"quarterWave", "172.30 mm"}}),
 
         // The frequency written back into the entry, and the nested run it causes.
         Runs("WriteBackInExponentFormIsReadBackOnce", {"123456789"},
@@ -523,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Designs that give no template (exit 1); nothing is left behind.
         TemplateCase{"FrequencyGuard", {"20", "-o", "{out}"}, 1, "g.pdf", {"frequency too small"}, {}, true},
         TemplateCase{"ArithmeticFault", {"435", "234", "-o", "{out}"}, 1, "f.svg",
-                     {"Invalid floating point operation."}},
+                     {"the tap would lie a quarter wave or more up the rod", "(Invalid floating point operation.)"}},
         TemplateCase{"RodsThatTouch", {"435", "233", "-o", "{out}"}, 1, "t.pdf", {"Rods 1 and 2 touch or cross"}},
         TemplateCase{"RodLongerThanTheBox", {"-o", "{out}", "--rod-length", "200"}, 1, "l.dxf", {"does not fit"},
                      {}, true},
@@ -660,12 +663,20 @@ const ResponseRunCase kResponseRuns[] = {
            {"As drawn: rod impedances                   54,28; 55,66; 55,66; 54,28 ohm\n"}),
     // Failures: nothing written, or the files before the failure whole.
     Fails("FaultingDesignWritesNoFile", {"435", "234", "-o", "{dir}/x.s2p"},
-          {"Invalid floating point operation."}),
+          {"the tap would lie a quarter wave or more up the rod", "(Invalid floating point operation.)"}),
     Fails("FrequencyAtTheGuard", {"20", "-o", "{dir}/x.csv"}, {"frequency too small"}),
     Fails("OutputFolderMissing", {"-o", "{dir}/missing/x.s2p"}, {"cannot write", "missing/x.s2p"}),
     // Usage errors, before anything is computed or written.
     Declines("UnknownMetal", {"--metal", "gold"}, {"--metal", "\"gold\""}),
     Declines("ZeroConductivity", {"--metal", "0"}, {"--metal", "\"0\""}),
+    // Once "singular system": the loss models need the skin depth far below the rods.
+    Declines("ConductivityOfNoMetal", {"--metal", "1e-10"}, {"--metal", "from 1e5 to 1e9 S/m", "\"1e-10\""}),
+    // Once a table of a box 1e4000 mm deep; beyond the extended range once a fault.
+    Declines("DepthBeyondWhatTheCurvesHold", {"--", "435", "8", "1e4000"}, {"DEPTH is out of range", "\"1e4000\""}),
+    Declines("FrequencyBeyondTheExtendedRange", {"2E4932"}, {"FREQUENCY is out of range", "\"2E4932\""}),
+    Declines("RodTooThinForTheCurves", {"--", "435", "8", "19.05", "1e-4000"}, {"ROD is out of range"}),
+    Writes("FrequencyPaddedWithZeros", {"435." + std::string(4930, '0'), "--points", "2"},
+           {"Centre frequency      435.000 MHz\n"}),
     Declines("OnePoint", {"--points", "1"}, {"--points", "\"1\""}),
     Declines("PointsNotWhole", {"--points", "2.5"}, {"--points"}),
     Declines("RangeReversed", {"--from", "500", "--to", "400"}, {"highest frequency"}),
@@ -704,6 +715,10 @@ const ResponseRunCase kLineRuns[] = {
     // The first faulty argument is named, whatever is required after it.
     Declines("UnknownOptionAfterTheOutput", {"response", "-o", "{dir}/y.csv", "--bogus"}, {"\"--bogus\""}),
     Declines("SimulateOutputIsTouchstoneOnly", {"simulate", "-o", "{dir}/x.csv"}, {"must end in .s2p", "/x.csv\""}),
+    // The four-pole design's fault explained as the N-pole design's, its words once.
+    Fails("CorrectExplainsTheTapBeyondTheRod", {"correct", "435", "300"},
+          {"the tap would lie a quarter wave or more up the rod", "(Invalid floating point operation.)"}),
+    Fails("NPoleOverflowSaidOnce", {"--poles", "5", "2E4932"}, {": the arithmetic failed: Floating point overflow.\n"}),
     Declines("UnknownOptionOfSimulateAfterTheOutput", {"simulate", "-o", "{dir}/x.s2p", "--bogus"}, {"\"--bogus\""}),
     Declines("OptionWithoutItsValueAtTheEnd", {"response", "-o", "{dir}/y.csv", "--points"}, {"--points needs a value"}),
     Declines("OptionGivenTwice", {"response", "--format", "csv", "--format", "json"}, {"--format is given more than once"}),

@@ -118,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         SimulateCase{"FrequencyBelowTheGuard", {"20"}, nullptr, -1, 1, "frequency too small"},
         SimulateCase{"DesignThatFaults", {"435", "234"}, nullptr, -1, 1, "Invalid floating point operation"},
         SimulateCase{"UnknownMeshLevel", {"--mesh", "coarse"}, nullptr, -1, 2, "draft, normal or fine"},
-        SimulateCase{"UnknownMetal", {"--metal", "gold"}, nullptr, -1, 2, "--metal gold is not modelled"},
-        SimulateCase{"ZeroConductivity", {"--metal", "0"}, nullptr, -1, 2, "--metal 0 is not modelled"},
+        SimulateCase{"UnknownMetal", {"--metal", "gold"}, nullptr, -1, 2, "--metal takes copper"},
+        SimulateCase{"ZeroConductivity", {"--metal", "0"}, nullptr, -1, 2, "1e5 to 1e9 S/m, got \"0\""},
         // Every metal reaches the model, a quarter of its conductivity on the
         // sheets; the perfect conductor (also called perfect) has none.
         SimulateCase{"CopperReachesTheModel", {"--metal", "copper"}, &kShowsItsMetal, -1, 4, "Conductivity=\"14500000"},

@@ -118,7 +118,6 @@ TEST(CalibrationAgainstTheSolver, CentreAndWidthOfCorrectedDesigns)
     for (const auto& run : runs) {
         const poles::PoleDesign design = poles::Design(run.inputs);
         CorrectionOptions asRun;
-    asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
         asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
         asRun.calibration = kUncalibrated;
         const Dimensions corrected = Correct(design, asRun).corrected;
@@ -158,17 +157,14 @@ TEST(CalibrationAgainstTheSolver, WorstReturnLossOfCorrectedDesigns)
     for (const auto& run : runs) {
         const poles::PoleDesign design = poles::Design(run.inputs);
         CorrectionOptions asRun;
-    asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
         asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
         asRun.calibration = {1, 0, 0};
         const Dimensions corrected = Correct(design, asRun).corrected;
-        FilterDesign band;  // what the figure reads of the design: its F and B
-        band.CentreFrequency = run.inputs.centreFrequency;
-        band.Bandwidth = run.inputs.bandwidth;
         const asdrawn::AsDrawnModel model = ModelOf(design, corrected, asdrawn::kSolverFit);
-        const response::SParameterCurve curve =
-            asdrawn::SampleCurve(model, {band.CentreFrequency - band.Bandwidth, band.CentreFrequency + band.Bandwidth, 401});
-        const std::optional<long double> worst = asdrawn::FiguresOf(model, band, curve).worstReturnLossCentralDb;
+        const poles::PoleInputs& band = run.inputs;
+        const response::SParameterCurve curve = asdrawn::SampleCurve(
+            model, {band.centreFrequency - band.bandwidth, band.centreFrequency + band.bandwidth, 401});
+        const std::optional<long double> worst = asdrawn::FiguresOf(model, design, curve).worstReturnLossCentralDb;
         ASSERT_TRUE(worst.has_value()) << run.name;
         EXPECT_NEAR(static_cast<double>(*worst), run.solverDb, 2.0) << run.name;
     }
@@ -203,7 +199,6 @@ TEST(CalibrationAgainstTheSolver, CouplingsOfCorrectedDesigns)
     for (const auto& run : runs) {
         const poles::PoleDesign design = poles::Design(run.inputs);
         CorrectionOptions asRun;
-    asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
         asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
         asRun.calibration = {1, 0, 0};
         const Dimensions corrected = Correct(design, asRun).corrected;

@@ -32,6 +32,12 @@ TEST(DimensionsFile, ReadsBackEveryBit)
     model.calibration = {};
     model.confirmed = false;
     EXPECT_TRUE(ParseDimensionsFile(DimensionsFileText(model)) == model);
+    // The derived terms by name, where the model had them.
+    HandedDimensions terms = set;
+    terms.calibration.tapWireBesideWall = terms.calibration.dynamicEnds = true;
+    const std::string withTerms = DimensionsFileText(terms);
+    EXPECT_NE(withTerms.find(" 1 strip wall dynamic\nconfirmed"), std::string::npos) << withTerms;
+    EXPECT_TRUE(ParseDimensionsFile(withTerms) == terms);
     // The screws where they are in.
     HandedDimensions screwed = set;
     screwed.dimensions.screws = geometry::ScrewSetting{"10-32", {3.17L, 4.38L, 4.38L, 3.16L}, 0.5L};
@@ -70,6 +76,8 @@ TEST(DimensionsFile, RefusesWhatIsNotWhole)
         {"no rods", replaced("168.55 167.01 167.02 168.31", "")},
         {"an unknown tap conductor", replaced("strip", "rope")},
         {"a short calibration", replaced("1 strip", "strip")},
+        {"an unknown term", replaced("1 strip", "1 strip magic")},
+        {"a term twice", replaced("1 strip", "1 strip wall wall")},
         {"confirmed neither yes nor no", replaced("confirmed = yes", "confirmed = maybe")},
         {"a line without its equals sign", replaced("tap height = ", "tap height ")},
     };

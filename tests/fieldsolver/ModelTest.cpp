@@ -168,7 +168,7 @@ TEST_P(ModelReadBack, EveryRodTapAndPortSitsWhereTheDesignPutsIt)
 {
     const std::vector<long double> in = GetParam();
     const FilterDesign design = Computed(in[0], in[1], in[2], in[3]);
-    const geometry::FilterGeometry g = geometry::BuildGeometry(design);
+    const geometry::FilterGeometry g = geometry::BuildGeometry(poles::FromRecord(design));
     const Mesh mesh = BuildMesh(g, SettingsFor(MeshLevel::Draft));
     ModelOptions options;
     options.centreMHz = static_cast<double>(design.CentreFrequency);
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Designs, ModelReadBack,
 TEST(GradedMesh, KeepsOffRodFacesAndGradesSmoothly)
 {
     const FilterDesign design = Computed(435, 8, 19.05L, 9.52L);
-    const geometry::FilterGeometry g = geometry::BuildGeometry(design);
+    const geometry::FilterGeometry g = geometry::BuildGeometry(poles::FromRecord(design));
     for (MeshLevel level : {MeshLevel::Draft, MeshLevel::Normal, MeshLevel::Fine}) {
         SCOPED_TRACE(MeshLevelName(level));
         const MeshSettings s = SettingsFor(level);
@@ -299,7 +299,7 @@ TEST(GradedMesh, KeepsOffRodFacesAndGradesSmoothly)
 TEST(GradedMesh, NoEdgeIsSampledOnARodsSurface)
 {
     for (const FilterDesign& design : {Computed(435, 8, 19.05L, 9.52L), Computed(1296, 20, 19.05L, 7.1L)}) {
-        const geometry::FilterGeometry g = geometry::BuildGeometry(design);
+        const geometry::FilterGeometry g = geometry::BuildGeometry(poles::FromRecord(design));
         for (double asked : {1.0, 0.7, 0.6, 0.5, 0.43, 0.34}) {
             MeshSettings s = SettingsFor(MeshLevel::Draft);
             s.rodCell = asked;
@@ -339,7 +339,7 @@ TEST(ModelReadBack, EachScrewEndsOnAMeshLineAtItsDepth)
     for (const auto& c : cases) {
         geometry::GeometryOptions options;
         options.screws = geometry::ScrewSetting{"M6", c.depths};
-        const geometry::FilterGeometry g = geometry::BuildGeometry(c.design, options);
+        const geometry::FilterGeometry g = geometry::BuildGeometry(poles::FromRecord(c.design), options);
         for (const MeshLevel level : {MeshLevel::Draft, MeshLevel::Normal, MeshLevel::Fine}) {
             const Mesh mesh = BuildMesh(g, SettingsFor(level));
             SCOPED_TRACE(testing::Message() << c.design.CentreFrequency << " MHz, " << MeshLevelName(level));
@@ -398,7 +398,7 @@ TEST(ModelReadBack, EachScrewEndsOnAMeshLineAtItsDepth)
 TEST(ModelReadBack, AlongTheRodsTheFieldMeetsTheSameMetalAsAcross)
 {
     const FilterDesign design = Computed(435, 8, 19.05L, 9.52L);
-    const geometry::FilterGeometry g = geometry::BuildGeometry(design);
+    const geometry::FilterGeometry g = geometry::BuildGeometry(poles::FromRecord(design));
     for (MeshLevel level : {MeshLevel::Draft, MeshLevel::Normal, MeshLevel::Fine}) {
         SCOPED_TRACE(MeshLevelName(level));
         ModelOptions options;
@@ -465,7 +465,7 @@ struct LossyModel {
     Mesh mesh;
     ReadBack model;
     LossyModel(const FilterDesign& design, double conductivity)
-        : g(geometry::BuildGeometry(design)), mesh(BuildMesh(g, WithLayer())), model(Write(g, mesh, conductivity))
+        : g(geometry::BuildGeometry(poles::FromRecord(design))), mesh(BuildMesh(g, WithLayer())), model(Write(g, mesh, conductivity))
     {
     }
     static MeshSettings WithLayer()
@@ -615,7 +615,7 @@ INSTANTIATE_TEST_SUITE_P(Designs, LossyRodSheets,
 
 TEST(LossyModel, NeedsTheLayerBehindTheWalls)
 {
-    const geometry::FilterGeometry g = geometry::BuildGeometry(designs::DefaultComputed());
+    const geometry::FilterGeometry g = geometry::BuildGeometry(poles::FromRecord(designs::DefaultComputed()));
     EXPECT_THROW(LossyModel::Write(g, BuildMesh(g, SettingsFor(MeshLevel::Draft)), 5.8e7), std::invalid_argument);
 }
 

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "geometry/FilterGeometry.h"
-#include "support/Designs.h"
+#include "support/DrawnDesigns.h"
 
 namespace farrowick::geometry {
 namespace {
 
 using designs::Computed;
+using designs::ComputedDesign;
 
 GeometryOptions Walls(long double thickness)
 {
@@ -38,10 +39,11 @@ std::vector<std::string> Layout(const Part& part)
     return layout;
 }
 
+// The window's record, handed over as the one design, is drawn to its last bit.
 TEST(FilterGeometry, BoxAndRodsFollowTheDesignRecord)
 {
     const FilterDesign r = Computed(435, 8, 19.05L, 9.52L);
-    const FilterGeometry g = BuildGeometry(r);
+    const FilterGeometry g = BuildGeometry(poles::FromRecord(r));
 
     EXPECT_EQ(g.insideLength, r.BoxWidth);
     EXPECT_EQ(g.insideHeight, r.QuarterWave);
@@ -69,7 +71,7 @@ TEST(FilterGeometry, BoxAndRodsFollowTheDesignRecord)
 TEST(FilterGeometry, TapsSitAtTheTapHeightFromTheGroundedWall)
 {
     const FilterDesign r = Computed(144, 1, 25, 6);
-    const FilterGeometry g = BuildGeometry(r);
+    const FilterGeometry g = BuildGeometry(poles::FromRecord(r));
 
     EXPECT_EQ(g.taps[0].through, Wall::Left);
     EXPECT_EQ(g.taps[0].y, r.TapHeight);  // rod 1 is grounded at y = 0
@@ -86,7 +88,7 @@ TEST(FilterGeometry, TapsSitAtTheTapHeightFromTheGroundedWall)
 TEST(FilterGeometry, WallsSeenFromOutside)
 {
     const FilterDesign r = Computed(435, 8, 19.05L, 9.52L);
-    const FilterGeometry g = BuildGeometry(r);
+    const FilterGeometry g = BuildGeometry(poles::FromRecord(r));
     const auto& rod = g.rods;
 
     const Part& bottom = g.PartOf(Wall::Bottom);
@@ -125,8 +127,8 @@ TEST(FilterGeometry, WallsSeenFromOutside)
 TEST(FilterGeometry, WallThicknessLengthensOnlyTheLongWalls)
 {
     const FilterDesign r = Computed(435, 8, 19.05L, 9.52L);
-    const FilterGeometry plain = BuildGeometry(r);
-    const FilterGeometry thick = BuildGeometry(r, Walls(3));
+    const FilterGeometry plain = BuildGeometry(poles::FromRecord(r));
+    const FilterGeometry thick = BuildGeometry(poles::FromRecord(r), Walls(3));
 
     for (const Wall wall : {Wall::Bottom, Wall::Top}) {
         const Part& a = plain.PartOf(wall);
@@ -147,7 +149,7 @@ TEST(FilterGeometry, WallThicknessLengthensOnlyTheLongWalls)
 TEST(FilterGeometry, RodLengthOverrideMovesOnlyTheOpenEnds)
 {
     const FilterDesign r = Computed(435, 8, 19.05L, 9.52L);
-    const FilterGeometry g = BuildGeometry(r, Rods(160));
+    const FilterGeometry g = BuildGeometry(poles::FromRecord(r), Rods(160));
     EXPECT_EQ(g.rodLength, 160);
     EXPECT_EQ(g.openEndGap, r.QuarterWave - 160);
     EXPECT_EQ(g.rods[0].openY, 160);
@@ -186,7 +188,7 @@ TEST(FilterGeometry, EachRodKeepsItsOwnLength)
 
 struct Refusal {
     const char* name;
-    FilterDesign design;
+    poles::PoleDesign design;
     GeometryOptions options;
     const char* says;  // a part of the message
 };
@@ -208,17 +210,17 @@ INSTANTIATE_TEST_SUITE_P(
     Designs, GeometryRefusalTest,
     testing::Values(
         // Spacing 1-2 comes out negative: rod 2 would stand left of rod 1.
-        Refusal{"NegativeSpacing", Computed(435, 300, 100, 1), {}, "Rods 1 and 2 touch or cross"},
+        Refusal{"NegativeSpacing", ComputedDesign(435, 300, 100, 1), {}, "Rods 1 and 2 touch or cross"},
         // A wide band with thick rods: centres 15.4 mm apart, rods 16 mm thick.
-        Refusal{"RodsTouch", Computed(435, 110, 20, 16), {}, "Rods 1 and 2 touch or cross"},
+        Refusal{"RodsTouch", ComputedDesign(435, 110, 20, 16), {}, "Rods 1 and 2 touch or cross"},
         // A rod as thick as the box just below the tap fault: the tap angle is
         // above 87.2 degrees, past the rod's 0.95 of the quarter wave.
-        Refusal{"TapBeyondRod", Computed(435, 56.7L, 19.05L, 19.05L), {}, "lies beyond the open end"},
-        Refusal{"TunedRodShorterThanTap", Computed(435, 8, 19.05L, 9.52L), Rods(20), "lies beyond"},
-        Refusal{"RodAsLongAsTheBox", Computed(435, 8, 19.05L, 9.52L), Rods(172.3L), "does not fit"},
-        Refusal{"RodLengthZero", Computed(435, 8, 19.05L, 9.52L), Rods(0), "rod length"},
-        Refusal{"NegativeWall", Computed(435, 8, 19.05L, 9.52L), Walls(-1), "wall thickness"},
-        Refusal{"NeverComputed", designs::WithInputs(435, 8, 19.05L, 9.52L), {}, "inside length"}),
+        Refusal{"TapBeyondRod", ComputedDesign(435, 56.7L, 19.05L, 19.05L), {}, "lies beyond the open end"},
+        Refusal{"TunedRodShorterThanTap", ComputedDesign(435, 8, 19.05L, 9.52L), Rods(20), "lies beyond"},
+        Refusal{"RodAsLongAsTheBox", ComputedDesign(435, 8, 19.05L, 9.52L), Rods(172.3L), "does not fit"},
+        Refusal{"RodLengthZero", ComputedDesign(435, 8, 19.05L, 9.52L), Rods(0), "rod length"},
+        Refusal{"NegativeWall", ComputedDesign(435, 8, 19.05L, 9.52L), Walls(-1), "wall thickness"},
+        Refusal{"NeverComputed", poles::FromRecord(designs::WithInputs(435, 8, 19.05L, 9.52L)), {}, "no dimensions"}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 }  // namespace

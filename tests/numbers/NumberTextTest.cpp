@@ -160,6 +160,37 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"LongExponentBeyondTheRangeAfterTheOffset", "0." + k99999Zeros + "1E200000", '.', 0, false, true}),
     support::RowName());
 
+// The command line's and the files' reader: a fraction's padding is not
+// accumulated, so it never overflows; everything else reads as ParseNumber
+// reads it (the window's entry keeps ParseNumber, which overflows).
+TEST(ParseNumberText, PaddedFractionsReadAsTheirNumber)
+{
+    const std::string padded = "435." + std::string(4930, '0');
+    EXPECT_THROW(ParseNumber(padded, '.'), FloatingPointError);
+    struct Row {
+        std::string text;
+        char separator;
+        long double value;
+        bool complete;
+    };
+    const Row rows[] = {
+        {padded, '.', 435, true},
+        {"-" + padded + "E2", '.', -43500, true},
+        {"435," + std::string(6000, '0'), ',', 435, true},
+        {"0." + std::string(6000, '0'), '.', 0, true},
+        {"435.500", '.', 435.5L, true},
+        // Incomplete texts keep every digit, padding included.
+        {"435.000E", '.', 435000, false},
+        {"1.200E-", '.', 1200, false},
+    };
+    for (const Row& row : rows) {
+        const ParsedNumber parsed = ParseNumberText(row.text, row.separator);
+        EXPECT_EQ(parsed.value, row.value) << row.text.substr(0, 20);
+        EXPECT_EQ(parsed.complete, row.complete) << row.text.substr(0, 20);
+    }
+    EXPECT_THROW(ParseNumberText("2.000E4932", '.'), FloatingPointError);
+}
+
 // The largest finite values still read.
 TEST(ParseNumberOverflow, LargestFiniteValuesRead)
 {

@@ -52,7 +52,12 @@ TEST(FindConductor, NamesAndConductivities)
         {"aluminum", 3.77e7L},  // the American spelling
         {"silver", 6.3e7L},
         {"3.5e7", 3.5e7L},
-        {"1000", 1000},
+        // The range the loss models take, both ends included.
+        {"1e5", 1e5L},
+        {"1e9", 1e9L},
+        {"99999", std::nullopt},
+        {"1.1e9", std::nullopt},
+        {"1e-10", std::nullopt},  // once a singular as-drawn network
         {"Copper", std::nullopt},  // names are lower case, as the help lists them
         {"0", std::nullopt},
         {"-5.8e7", std::nullopt},

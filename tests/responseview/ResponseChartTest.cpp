@@ -104,7 +104,9 @@ TEST(ResponseChart, PngHasTheCurvesAndEachMarkAtItsFrequencysColumn)
     EXPECT_TRUE(blueNearTop);
 }
 
-TEST(ResponseChart, OverlayWidensTheAxisAndIsDrawnInItsOwnColour)
+// A solver's wider sweep is cut at the design's span rather than squeezing
+// the band; zooming out reaches its ends.
+TEST(ResponseChart, OverlayKeepsTheDesignsSpanAndIsDrawnInItsOwnColour)
 {
     ChartContent content = DefaultContent();
     const FilterDesign shifted = Design(445, 8);
@@ -112,7 +114,9 @@ TEST(ResponseChart, OverlayWidensTheAxisAndIsDrawnInItsOwnColour)
     content.overlay = SampleCurve(model, DefaultRange(shifted));
     const ChartLayout layout = LayoutChart(QRectF(0, 0, 900, 560), content);
     EXPECT_EQ(layout.fromMHz, content.curve.front().frequencyMHz);
-    EXPECT_EQ(layout.toMHz, content.overlay->back().frequencyMHz);
+    EXPECT_EQ(layout.toMHz, content.curve.back().frequencyMHz);
+    EXPECT_EQ(FullSpan(content).fromMHz, content.curve.front().frequencyMHz);
+    EXPECT_EQ(FullSpan(content).toMHz, content.overlay->back().frequencyMHz);
 
     QImage plain(900, 560, QImage::Format_RGB32);
     QImage overlaid(900, 560, QImage::Format_RGB32);
@@ -137,6 +141,69 @@ TEST(ResponseChart, OverlayWidensTheAxisAndIsDrawnInItsOwnColour)
     };
     EXPECT_EQ(tealPixels(plain), 0);
     EXPECT_GT(tealPixels(overlaid), 500);
+}
+
+// Zoomed in, each mark in the span is on its frequency's column and one
+// beyond it is left out; the labels sit above the frame, so inside it the
+// marks' colours are only ever on the marks' own columns.
+TEST(ResponseChart, MarksFollowTheViewAndTheirLabelsStayOffThePlot)
+{
+    const struct {
+        const char* name;
+        std::optional<FrequencySpan> span;
+        std::set<long double> halfPower;
+    } cases[] = {
+        {"the design's span", std::nullopt, {427, 443}},
+        {"zoomed on the upper edge", FrequencySpan{433, 447}, {443}},
+    };
+    for (const auto& c : cases) {
+        ChartContent content = DefaultContent();
+        content.view.frequency = c.span;
+        const QRectF area(0, 0, 900, 560);
+        QImage image(900, 560, QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            DrawResponseChart(painter, area, content);
+        }
+        const ChartLayout layout = LayoutChart(area, content);
+        std::set<int> expected;
+        for (const long double f : c.halfPower)
+            expected.insert(layout.ColumnOf(f));
+        std::set<int> inside;
+        for (int y = static_cast<int>(layout.plot.top()) + 1; y < static_cast<int>(layout.plot.bottom()); ++y)
+            for (int x = static_cast<int>(layout.plot.left()) + 1; x < static_cast<int>(layout.plot.right()); ++x)
+                if (image.pixelColor(x, y) == kHalfPowerMarkColour)
+                    inside.insert(x);
+        EXPECT_EQ(inside, expected) << c.name;
+    }
+}
+
+// The readout reads each curve on show between its samples, linear in dB,
+// and nothing of a curve switched off or beyond its ends.
+TEST(ResponseChart, ReadoutReadsTheCurvesOnShow)
+{
+    const auto sample = [](long double f, long double s21Db, long double s11Db) {
+        return SParameterSample{f, std::pow(10.0L, s11Db / 20), std::pow(10.0L, s21Db / 20)};
+    };
+    ChartContent content;
+    content.curve = {sample(100, -40, -1), sample(110, -20, -3), sample(120, 0, -30)};
+    content.overlay = SParameterCurve{sample(100, -10, -10), sample(105, -10, -10)};
+    const struct {
+        long double f;
+        bool hideOverlay;
+        QStringList lines;
+    } cases[] = {
+        {110, false, {"110.000 MHz", "|S21| predicted  -20.00 dB", "|S11| predicted  -3.00 dB"}},
+        {102.5L, false, {"102.500 MHz", "|S21| predicted  -35.00 dB", "|S11| predicted  -1.50 dB",
+                         "|S21| simulated  -10.00 dB", "|S11| simulated  -10.00 dB"}},
+        {102.5L, true, {"102.500 MHz", "|S21| predicted  -35.00 dB", "|S11| predicted  -1.50 dB"}},
+        {125, false, {"125.000 MHz"}},
+    };
+    for (const auto& c : cases) {
+        content.view.hidden[static_cast<std::size_t>(Trace::OverlayS21)] = c.hideOverlay;
+        content.view.hidden[static_cast<std::size_t>(Trace::OverlayS11)] = c.hideOverlay;
+        EXPECT_EQ(ReadoutLines(content, c.f), c.lines) << static_cast<double>(c.f);
+    }
 }
 
 // With the as-drawn and simulated curves the legend takes a second or third

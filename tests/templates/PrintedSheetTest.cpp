@@ -22,7 +22,7 @@
 #include "templates/SheetPlan.h"
 #include "templates/TemplateWriter.h"
 #include "support/ChildProcess.h"
-#include "support/Designs.h"
+#include "support/DrawnDesigns.h"
 #include "support/TempDirectory.h"
 
 namespace farrowick::templates {
@@ -256,8 +256,8 @@ protected:
 TEST_P(PrintedSheetTest, HolesEdgesAndScaleBarsMeasureAsDesigned)
 {
     const Design& c = GetParam();
-    const FilterDesign design = designs::Computed(c.f, c.b, c.h, c.d);
-    poles::PoleInputs inputs = poles::InputsOf(design);
+    const poles::PoleDesign design = designs::ComputedDesign(c.f, c.b, c.h, c.d);
+    poles::PoleInputs inputs = design.inputs;
     inputs.poles = c.poles;
     inputs.response = poles::Response::Chebyshev;
     const poles::PoleDesign nPole = poles::Design(inputs);

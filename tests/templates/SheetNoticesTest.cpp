@@ -14,7 +14,7 @@
 #include "templates/SheetPlan.h"
 #include "templates/TemplateWriter.h"
 #include "support/ChildProcess.h"
-#include "support/Designs.h"
+#include "support/DrawnDesigns.h"
 #include "support/TempDirectory.h"
 
 namespace farrowick::templates {
@@ -61,7 +61,7 @@ std::size_t Count(const std::string& text, const std::string& what)
 
 struct NoticeCase {
     const char* name;
-    FilterDesign design;
+    poles::PoleDesign design;
     std::optional<long double> rodGiven;
     std::vector<std::string> says;     // on every sheet, in every format
     std::vector<std::string> warnings;  // parts of DesignWarnings, in order
@@ -108,14 +108,14 @@ TEST_P(SheetNotices, EverySheetOfEveryFormatSaysIt)
 INSTANTIATE_TEST_SUITE_P(
     Designs, SheetNotices,
     ::testing::Values(
-        NoticeCase{"Valid", designs::Computed(435, 8, 19.05L, 9.52L), 9.52L,
+        NoticeCase{"Valid", designs::ComputedDesign(435, 8, 19.05L, 9.52L), 9.52L,
                    {"Verdict: Design is VALID for these Parameters."},
                    {}},
-        NoticeCase{"BandTooWide", designs::Computed(435, 100, 19.05L, 9.52L), std::nullopt,
+        NoticeCase{"BandTooWide", designs::ComputedDesign(435, 100, 19.05L, 9.52L), std::nullopt,
                    {"Verdict: Design is NOT VALID ... bandwidth is too large", "check the design before drilling"},
                    {"NOT VALID"}},
         // The rod asked for is thicker than the box is deep: drawn 1 mm thinner than the depth.
-        NoticeCase{"RodFittedIntoTheBox", designs::Computed(435, 8, 19.05L, 30), 30,
+        NoticeCase{"RodFittedIntoTheBox", designs::ComputedDesign(435, 8, 19.05L, 30), 30,
                    {"Rod size is too large for box depth", "check the design before drilling",
                     "The rod diameter of 30.00 mm does not fit", "drawn as 18.05 mm."},
                    {"NOT VALID", "the rod diameter of 30.00 mm does not fit the box 19.05 mm deep: drawn as 18.05 mm"}}),
@@ -181,10 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
 // sheets do, not the window's four significant digits; and says so once.
 TEST(SheetValues, AssemblyPrintsTheTrueValuesOfTheWallSheets)
 {
-    const FilterDesign design = designs::Computed(435, 8, 19.05L, 9.52L);
+    const FilterDesign record = designs::Computed(435, 8, 19.05L, 9.52L);
     const TemplateOptions options = Options();
     const TempDirectory directory;
-    WriteTemplates(directory / "set.pdf", Format::Pdf, design, options);
+    WriteTemplates(directory / "set.pdf", Format::Pdf, poles::FromRecord(record), options);
     const std::vector<std::string> pages = PdfPages(directory / "set.pdf");
     ASSERT_FALSE(pages.empty());
     const std::string& assembly = pages.front();
@@ -196,31 +196,31 @@ TEST(SheetValues, AssemblyPrintsTheTrueValuesOfTheWallSheets)
         ResultField field;
     };
     const Value values[] = {
-        {"box width", design.BoxWidth, ResultField::Panel23},
-        {"spacing 1-2", design.Spacing12, ResultField::Panel14},
-        {"spacing 2-3", design.Spacing23, ResultField::Panel15},
-        {"end clearance", design.EndClearance, ResultField::Panel13},
-        {"rod length", design.RodLength, ResultField::Panel20},
-        {"tap height", design.TapHeight, ResultField::Panel18},
-        {"quarter wave", design.QuarterWave, ResultField::Panel2},
+        {"box width", record.BoxWidth, ResultField::Panel23},
+        {"spacing 1-2", record.Spacing12, ResultField::Panel14},
+        {"spacing 2-3", record.Spacing23, ResultField::Panel15},
+        {"end clearance", record.EndClearance, ResultField::Panel13},
+        {"rod length", record.RodLength, ResultField::Panel20},
+        {"tap height", record.TapHeight, ResultField::Panel18},
+        {"quarter wave", record.QuarterWave, ResultField::Panel2},
     };
     for (const Value& value : values) {
         const std::string truth = LengthWithUnit(value.mm, options);
         EXPECT_NE(assembly.find(truth), std::string::npos) << value.what << " " << truth;
-        const std::string window = ResultText(design, value.field, '.');
+        const std::string window = ResultText(record, value.field, '.');
         if (window != truth) {
             EXPECT_EQ(assembly.find(window), std::string::npos) << value.what << " as the window shows it";
         }
     }
     // The wall sheets carry the same box width as the part's inside length.
-    const std::string width = LengthText(design.BoxWidth, options);
+    const std::string width = LengthText(record.BoxWidth, options);
     EXPECT_NE(pages.at(1).find(width), std::string::npos) << pages.at(1);
 }
 
 // A box too deep for the paper still gets its SVG and DXF, which have none.
 TEST(DeepBox, DxfAndSvgAreWrittenThePdfIsRefusedClearly)
 {
-    const FilterDesign deep = designs::Computed(435, 8, 170, 9.52L);
+    const poles::PoleDesign deep = designs::ComputedDesign(435, 8, 170, 9.52L);
     const TempDirectory directory;
     EXPECT_NO_THROW(WriteTemplates(directory / "deep.dxf", Format::Dxf, deep, Options()));
     EXPECT_NO_THROW(WriteTemplates(directory / "deep.svg", Format::Svg, deep, Options()));

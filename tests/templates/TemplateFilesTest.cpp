@@ -19,7 +19,7 @@
 #include "templates/SheetPlan.h"
 #include "templates/TemplateWriter.h"
 #include "support/ChildProcess.h"
-#include "support/Designs.h"
+#include "support/DrawnDesigns.h"
 #include "support/TempDirectory.h"
 
 namespace farrowick::templates {
@@ -53,7 +53,7 @@ TemplateOptions Options(Units units = Units::Millimetres, long double wall = 0)
 
 struct DxfCase {
     const char* name;
-    FilterDesign design;
+    poles::PoleDesign design;
     TemplateOptions options;
 };
 
@@ -140,16 +140,16 @@ TEST(FivePoleDxf, HoleRowsAreTheSpacings)
 
 INSTANTIATE_TEST_SUITE_P(
     Designs, DxfReadBack,
-    ::testing::Values(DxfCase{"Default", designs::Computed(435, 8, 19.05L, 9.52L), Options()},
-                      DxfCase{"TwoMetres", designs::Computed(144, 1, 25, 6), Options()},
+    ::testing::Values(DxfCase{"Default", designs::ComputedDesign(435, 8, 19.05L, 9.52L), Options()},
+                      DxfCase{"TwoMetres", designs::ComputedDesign(144, 1, 25, 6), Options()},
                       // Texts in inches; the drawing stays in mm, the long walls cut 2 mm longer each end.
-                      DxfCase{"InchesWithWalls", designs::Computed(1296, 10, 20, 8), Options(Units::Inches, 2)}),
+                      DxfCase{"InchesWithWalls", designs::ComputedDesign(1296, 10, 20, 8), Options(Units::Inches, 2)}),
     [](const ::testing::TestParamInfo<DxfCase>& info) { return std::string(info.param.name); });
 
 TEST(SvgSheets, SizeInMillimetresAndRendersElsewhere)
 {
     farrowick::testing::TempDirectory directory;
-    const FilterDesign design = designs::Computed(144, 1, 25, 6);
+    const poles::PoleDesign design = designs::ComputedDesign(144, 1, 25, 6);
     const std::string svg = directory / "set.svg";
     WriteTemplates(svg, Format::Svg, design, Options());
     const SheetPlan plan = PlanSheets(design, Options(), Layout::Canvas);
@@ -176,7 +176,7 @@ TEST(PdfSheets, InchesReachEveryDimension)
 {
     farrowick::testing::TempDirectory directory;
     const std::string pdf = directory / "set.pdf";
-    WriteTemplates(pdf, Format::Pdf, designs::Computed(435, 8, 19.05L, 9.52L), Options(Units::Inches));
+    WriteTemplates(pdf, Format::Pdf, designs::ComputedDesign(435, 8, 19.05L, 9.52L), Options(Units::Inches));
     const farrowick::testing::ProcessResult text =
         farrowick::testing::RunProcess(FARROWICK_PDFTOTEXT, {"-f", "2", "-l", "2", pdf, "-"});
     ASSERT_EQ(text.exitCode, 0) << text.err;
@@ -195,7 +195,7 @@ TEST(ScrewNotes, BesideEveryTuningHoleInPdfAndDxf)
     farrowick::testing::TempDirectory directory;
     TemplateOptions options = Options();
     options.screws = {{1, "M6", 3.17L, -3.76}, {2, "M6", 4.38L, -3.2}, {3, "M6", 4.39L, -3.21}, {4, "M6", 3.16L, -3.75}};
-    const FilterDesign design = designs::Computed(435, 8, 19.05L, 9.52L);
+    const poles::PoleDesign design = designs::ComputedDesign(435, 8, 19.05L, 9.52L);
     const std::string pdf = directory / "set.pdf", dxf = directory / "set.dxf";
     WriteTemplates(pdf, Format::Pdf, design, options);
     WriteTemplates(dxf, Format::Dxf, design, options);
@@ -238,7 +238,7 @@ class MirrorTrap : public ::testing::TestWithParam<MirrorCase> {};
 TEST_P(MirrorTrap, HoleSeenFromOutsideIsOnTheSideTheAssemblyShows)
 {
     const MirrorCase& c = GetParam();
-    const SheetPlan plan = PlanSheets(designs::Computed(435, 8, 19.05L, 9.52L), Options(), Layout::Pages);
+    const SheetPlan plan = PlanSheets(designs::ComputedDesign(435, 8, 19.05L, 9.52L), Options(), Layout::Pages);
     const geometry::Part& part = plan.geometry.PartOf(c.wall);
     const char left = CornerLetter(c.wall, part.leftMeets);
     EXPECT_EQ(left, c.leftCorner);
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct Refusal {
     const char* name;
-    FilterDesign design;
+    poles::PoleDesign design;
     TemplateOptions options;
     const char* file;
     bool targetIsDirectory;  // else an earlier file is at the path
@@ -325,12 +325,12 @@ TemplateOptions WithDrills(long double mounting, long double tuning, long double
     return options;
 }
 
-FilterDesign Default() { return designs::Computed(435, 8, 19.05L, 9.52L); }
+poles::PoleDesign Default() { return designs::ComputedDesign(435, 8, 19.05L, 9.52L); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteRefusal,
     ::testing::Values(
-        Refusal{"RodsTouch", designs::Computed(435, 233, 19.05L, 9.52L), Options(), "set.pdf", false, "touch or cross"},
+        Refusal{"RodsTouch", designs::ComputedDesign(435, 233, 19.05L, 9.52L), Options(), "set.pdf", false, "touch or cross"},
         Refusal{"DrillOfZero", Default(), WithDrill(0), "set.dxf", false, "drill"},
         // A hole no smaller than the 19.05 mm wall it goes through, or than the 9.52 mm rod it holds.
         Refusal{"MountingDrillWiderThanTheWall", Default(), WithDrills(32, 5, 60), "set.svg", false,

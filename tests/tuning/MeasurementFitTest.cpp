@@ -36,6 +36,10 @@ struct Perturbation {
     // Where the screws should stand, the design corrected with them there:
     // part way in, or flush.
     long double nominalMm = 1.75L;  // M6: 1.5 turns either way stay in range
+    // One neighbouring pair's centres this much further apart than drawn
+    // (the rods on either side moved by half of it), or none.
+    int widerGap = -1;  // 0: between rods 1 and 2
+    long double widerMm = 0;
 };
 
 // Every screw up to 1.5 turns off, from a fixed draw.
@@ -65,7 +69,9 @@ struct Case {
           nominal{"M6", {p.nominalMm}, 0.5L},
           drawnGeometry(builtfilters::WithScrews(design, nominal)),
           drawn(drawnGeometry, kCopper),
-          trueRest(Deviations::None(p.screwTurns.size()))
+          trueRest(Deviations::None(p.screwTurns.size())),
+          widerGap(p.widerGap),
+          widerMm(p.widerMm)
     {
         for (const double t : p.screwTurns)
             trueDepths.push_back(p.nominalMm + static_cast<long double>(t));  // M6: 1 mm a turn
@@ -83,9 +89,17 @@ struct Case {
     double Centre() const { return static_cast<double>(design.inputs.centreFrequency); }
     double HalfWidth() const { return static_cast<double>(design.inputs.bandwidth); }
 
+    int widerGap = -1;
+    long double widerMm = 0;
+
     asdrawn::AsDrawnModel TruthWith(const std::vector<long double>& depths) const
     {
-        return asdrawn::AsDrawnModel(builtfilters::WithScrews(design, {"M6", depths, 0.5L}), kCopper);
+        geometry::FilterGeometry g = builtfilters::WithScrews(design, {"M6", depths, 0.5L});
+        for (std::size_t i = 0; widerGap >= 0 && i < g.rods.size(); ++i)
+            g.rods[i].x += (static_cast<int>(i) <= widerGap ? -widerMm : widerMm) / 2;
+        for (geometry::Tap& tap : g.taps)
+            tap.toX += widerGap < 0 ? 0 : (tap.rod - 1 <= widerGap ? -widerMm : widerMm) / 2;
+        return asdrawn::AsDrawnModel(g, kCopper);
     }
 
     response::TouchstoneData Measurement(int ports) const
@@ -224,6 +238,47 @@ TEST(FitOnePort, FindsTheScrewsFromS11AndSaysWhatItCannotSee)
     EXPECT_FALSE(advice.taps[1].advised);  // the output's tap is not advised from S11
 }
 
+// A box drilled with one spacing off: the screws alone cannot fit it, the
+// couplings' fit names that spacing and its amount and leaves the others;
+// a box as drawn, its couplings fitted all the same, gets no spacing advice.
+TEST(FitCouplings, NamesTheSpacingThatIsOffAndNoOtherAndNoneInABoxAsDrawn)
+{
+    const struct {
+        Perturbation p;
+        double stageRmsDb;  // the couplings fitted above this misfit of the screws alone
+    } cases[] = {
+        {{"wider", Chebyshev1296(), Scattered(5, 11), 1, 800, 1.5, 1.75L, 1, 0.5L}, 0.3},
+        {{"closer", Chebyshev1296(), Scattered(5, 11), 0, 800, 1.5, 1.75L, 0, -0.5L}, 0.3},
+        {{"as_drawn", Chebyshev1296(), Scattered(5, 11), 1}, 0},
+        {{"as_drawn_default", poles::DefaultInputs(), Scattered(4, 7), 1}, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.p.name);
+        const Case c(k.p);
+        const BuiltFilter built(c.drawn);
+        FitOptions options = c.Options();
+        options.couplingStageRmsDb = k.stageRmsDb;
+        const MeasurementFit fit = FitMeasurement(built, c.Measurement(2), options);
+        EXPECT_LT(fit.fitRmsDb, 0.3);
+        if (k.p.widerGap >= 0) {
+            EXPECT_GT(fit.screwsAloneRmsDb, 1);
+        }
+        const Advice advice = AdviseFrom(built, c.drawn, c.drawnGeometry, fit);
+        ASSERT_EQ(advice.spacings.size(), built.Rods() - 1);
+        for (std::size_t gap = 0; gap < advice.spacings.size(); ++gap) {
+            const SpacingAdvice& s = advice.spacings[gap];
+            const bool off = static_cast<int>(gap) == k.p.widerGap;
+            EXPECT_EQ(s.advised, off) << "rods " << s.rods[0] << " and " << s.rods[1] << ": " << SpacingText(s);
+            EXPECT_NEAR(fit.spacings[gap].offsetMm, off ? static_cast<double>(k.p.widerMm) : 0, 0.05) << "gap " << gap;
+            if (off) {
+                EXPECT_LT(s.couplingChange * s.offsetMm, 0) << "wider couples less";
+            }
+        }
+        for (std::size_t i = 0; i < advice.screws.size(); ++i)
+            EXPECT_NEAR(advice.screws[i].turns, -k.p.screwTurns[i], 0.125 + 1e-9) << "screw " << i + 1;
+    }
+}
+
 TEST(AdviceTexts, InEighthsOfATurn)
 {
     EXPECT_EQ(TurnsText(1.25, 1), "in 1 1/4 turns (1.25 mm)");
@@ -234,6 +289,12 @@ TEST(AdviceTexts, InEighthsOfATurn)
     EXPECT_EQ(TapText({true, -0.6, 18, 21}), "move the tap 0.6 mm towards the grounded wall");
     EXPECT_EQ(TapText({true, 0.3, 23, 21}), "move the tap 0.3 mm towards the open end");
     EXPECT_EQ(TapText({false, 0, 21, 21}), "leave it");
+    EXPECT_EQ(SpacingText({{2, 3}, true, true, 0.5, 0.01, -0.078}),
+              "0.50 mm too far apart (coupling 8 % weak): no screw here changes it; the box would need a coupling screw "
+              "between rods 2 and 3");
+    EXPECT_EQ(SpacingText({{1, 2}, true, true, -0.25, 0.01, 0.04}).substr(0, 35), "0.25 mm too close (coupling 4 % str");
+    EXPECT_EQ(SpacingText({{1, 2}, false, true, 0.05, 0.01, 0.004}), "as drawn");
+    EXPECT_EQ(SpacingText({{1, 2}, false, false, 0.3, 0.2, -0.05}), "the measurement cannot tell (0.30 \u00b1 0.20 mm)");
 }
 
 }  // namespace

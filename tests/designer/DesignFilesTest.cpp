@@ -1,0 +1,261 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Filter Designer's named designs in the test desktop: a design file
+// written and opened again to the last bit with its confirmed set, files it
+// cannot read refused with the design on show kept, the recent list and the
+// confirmed set kept in the store, undo and redo of the inputs, and the keys.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "correction/DesignFile.h"
+#include "correction/Dimensions.h"
+#include "designer/DesignMenu.h"
+#include "designer/DesignerStore.h"
+#include "designer/DesignerWindow.h"
+#include "designer/NumberEntry.h"
+
+using farrowick::correction::DesignFile;
+using farrowick::correction::HandedDimensions;
+using farrowick::designer::DesignerStore;
+using farrowick::designer::DesignerWindow;
+using farrowick::designer::DesignMenu;
+using farrowick::poles::PoleInputs;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A set as a confirmation hands it back: the design's own numbers, moved a
+// little, and a refitted calibration.
+HandedDimensions ConfirmedSet(const PoleInputs& inputs)
+{
+    HandedDimensions set;
+    set.dimensions = farrowick::correction::DimensionsOf(farrowick::poles::Design(inputs));
+    for (long double& length : set.dimensions.rodLengths)
+        length -= 0.37L;
+    set.calibration = {1.0274, -1.95, 1, farrowick::asdrawn::TapConductor::SolverStrip};
+    set.confirmed = true;
+    return set;
+}
+
+}  // namespace
+
+class DesignFilesTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<DesignerWindow> window_;
+
+    QString path(const char* name) const { return QDir(folder_.path()).filePath(QString::fromLatin1(name)); }
+    DesignMenu& menu() const { return *window_->designMenu(); }
+    farrowick::designer::NumberEntry* entry(const char* name) const { return window_->entry(QString::fromLatin1(name)); }
+
+    void retype(const char* name, const QString& text)
+    {
+        auto* e = entry(name);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    }
+
+    void openWindow()
+    {
+        window_ = std::make_unique<DesignerWindow>(DesignerStore(path("designer.ini")));
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        QVERIFY(folder_.isValid());
+    }
+
+    void init()
+    {
+        QFile::remove(path("designer.ini"));
+        openWindow();
+    }
+
+    void cleanup() { window_.reset(); }
+
+    // Saved and opened again, in another window: the same inputs to the
+    // last bit, the metal, the corrected choice and the confirmed set, which
+    // the outputs then cut.
+    void aDesignFileOpensToTheSameDesign()
+    {
+        const PoleInputs chebyshev{1296.1L, 7.3L, 19.05L, 6.35L, 5, farrowick::poles::Response::Chebyshev, 0.043L};
+        window_->setInputs(chebyshev);
+        window_->metalChoice()->setCurrentIndex(window_->metalChoice()->findData(QStringLiteral("silver")));
+        const HandedDimensions confirmed = ConfirmedSet(chebyshev);
+        window_->setConfirmed(chebyshev, confirmed);
+        QCOMPARE(menu().saveDesign(path("chebyshev.fwdesign")), QString());
+        QVERIFY(ReadAll(path("chebyshev.fwdesign")).startsWith("farrowick design 1\ncentre frequency = 1296.1\n"));
+        QVERIFY(window_->windowTitle().startsWith(QStringLiteral("chebyshev.fwdesign - Filter Designer")));
+
+        window_.reset();
+        QFile::remove(path("designer.ini"));
+        openWindow();
+        QVERIFY(window_->design().inputs == farrowick::poles::DefaultInputs());
+        QVERIFY(window_->confirmation() == nullptr);
+        QCOMPARE(menu().openDesign(path("chebyshev.fwdesign")), QString());
+        QVERIFY(window_->design().inputs == chebyshev);
+        QCOMPARE(window_->metalName(), QStringLiteral("silver"));
+        QVERIFY(window_->correctedChoice()->isChecked());
+        QVERIFY(window_->confirmation() != nullptr && *window_->confirmation() == confirmed);
+        QVERIFY(window_->correctedSet() == &window_->confirmation()->dimensions);
+        QVERIFY(window_->asDrawnIsCorrected());
+        QCOMPARE(menu().recent().value(0), path("chebyshev.fwdesign"));
+
+        // A file of the design as computed holds no set, and opening it drops the one on show.
+        window_->setInputs(farrowick::poles::DefaultInputs());
+        window_->correctedChoice()->setChecked(false);
+        QCOMPARE(menu().saveDesign(path("plain.fwdesign")), QString());
+        QVERIFY(!ReadAll(path("plain.fwdesign")).contains("corrected dimensions"));
+        QCOMPARE(menu().openDesign(path("chebyshev.fwdesign")), QString());
+        QCOMPARE(menu().openDesign(path("plain.fwdesign")), QString());
+        QVERIFY(window_->confirmation() == nullptr);
+        QVERIFY(!window_->correctedChoice()->isChecked());
+    }
+
+    // What cannot be read is refused with its reason, and the design on show stays.
+    void filesItCannotReadAreRefused()
+    {
+        window_->setInputs({500, 10, 25.4L, 9.52L, 6, farrowick::poles::Response::Butterworth, 0.1L});
+        const PoleInputs shown = window_->design().inputs;
+        const QByteArray good = QByteArray::fromStdString(farrowick::correction::DesignFileText(DesignFile{}));
+        QByteArray later = good;
+        later.replace("design 1", "design 2");
+        const struct {
+            const char* name;
+            QByteArray bytes;  // none: no file
+            const char* reason;
+        } cases[] = {
+            {"later.fwdesign", later, "version 2, and this program reads version 1 only"},
+            {"settings.fwdesign", "[Design]\nPoles=4\n", "not a design file"},
+            {"cut.fwdesign", good.left(good.indexOf("poles")), "it has no poles"},
+            {"huge.fwdesign", good + QByteArray(70000, ' '), "larger than any design file"},
+            {"absent.fwdesign", {}, "cannot be opened"},
+        };
+        for (const auto& c : cases) {
+            if (!c.bytes.isNull())
+                WriteAll(path(c.name), c.bytes);
+            const QString error = menu().openDesign(path(c.name));
+            QVERIFY2(error.contains(QString::fromLatin1(c.reason)) && error.endsWith(QLatin1Char('.')),
+                     qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": ") + error));
+            QVERIFY2(window_->design().inputs == shown, c.name);
+            QVERIFY2(!menu().recent().contains(path(c.name)), c.name);
+        }
+    }
+
+    // The store keeps the recent files, newest first and each once, and the
+    // confirmed set of the design it keeps; a confirmation of another design
+    // is not kept for this one.
+    void theStoreKeepsRecentFilesAndTheConfirmedSet()
+    {
+        const char* names[] = {"a,b.fwdesign", "second.fwdesign", "third.fwdesign"};
+        for (const char* name : names)
+            QCOMPARE(menu().saveDesign(path(name)), QString());
+        QCOMPARE(menu().saveDesign(path("a,b.fwdesign")), QString());
+        const QStringList recent{path("a,b.fwdesign"), path("third.fwdesign"), path("second.fwdesign")};
+        QCOMPARE(menu().recent(), recent);
+        const PoleInputs inputs = window_->design().inputs;
+        window_->setConfirmed(inputs, ConfirmedSet(inputs));
+        PoleInputs other = inputs;
+        other.poles = 5;
+        QVERIFY(window_->saveState());
+
+        window_.reset();
+        openWindow();
+        QCOMPARE(menu().recent(), recent);
+        QCOMPARE(menu().menu()->findChild<QMenu*>(QStringLiteral("RecentDesigns"))->actions().size(), 3);
+        QVERIFY(window_->confirmation() != nullptr && *window_->confirmation() == ConfirmedSet(inputs));
+        QVERIFY(window_->correctedSet() == &window_->confirmation()->dimensions);
+
+        window_->setConfirmed(other, ConfirmedSet(other));  // of a design not on show
+        QVERIFY(window_->saveState());
+        window_.reset();
+        openWindow();
+        QVERIFY(window_->confirmation() == nullptr);
+    }
+
+    // The keys of one control in a row undo as one step, another control's
+    // as the next; a change after an undo drops what redo had.
+    void undoAndRedoTheInputs()
+    {
+        const PoleInputs start = window_->design().inputs;
+        QVERIFY(!menu().action(QStringLiteral("Undo"))->isEnabled());
+        retype("CentreFrequency", QStringLiteral("500"));
+        window_->polesChoice()->setFocus();
+        QTest::keyClick(window_->polesChoice(), Qt::Key_Up);
+        QTest::keyClick(window_->polesChoice(), Qt::Key_Up);
+        QCOMPARE(window_->design().inputs.poles, 6);
+        window_->metalChoice()->setFocus();
+        window_->metalChoice()->setCurrentIndex(window_->metalChoice()->findData(QStringLiteral("brass")));
+
+        QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(window_->metalName(), QStringLiteral("copper"));
+        QCOMPARE(window_->design().inputs.poles, 6);
+        menu().action(QStringLiteral("Undo"))->trigger();
+        QCOMPARE(window_->design().inputs.poles, 4);
+        QCOMPARE(double(window_->design().inputs.centreFrequency), 500.0);
+        menu().action(QStringLiteral("Undo"))->trigger();
+        QVERIFY(window_->design().inputs == start);
+        QCOMPARE(entry("CentreFrequency")->text(), QStringLiteral("435.000"));
+        QVERIFY(!menu().action(QStringLiteral("Undo"))->isEnabled());
+
+        menu().action(QStringLiteral("Redo"))->trigger();
+        QCOMPARE(double(window_->design().inputs.centreFrequency), 500.0);
+        QVERIFY(menu().action(QStringLiteral("Redo"))->isEnabled());
+        retype("Bandwidth", QStringLiteral("9"));
+        QVERIFY(!menu().action(QStringLiteral("Redo"))->isEnabled());
+        menu().action(QStringLiteral("Undo"))->trigger();
+        QCOMPARE(double(window_->design().inputs.bandwidth), 8.0);
+        QCOMPARE(window_->design().inputs.poles, 4);
+    }
+
+    // Ctrl+S saves over the file on show; F1 shows the keys.
+    void theKeysSaveAndHelp()
+    {
+        QCOMPARE(menu().saveDesign(path("keys.fwdesign")), QString());
+        window_->setInputs({500, 10, 25.4L, 9.52L, 6, farrowick::poles::Response::Butterworth, 0.1L});
+        window_->rodTable()->setFocus();
+        QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(ReadAll(path("keys.fwdesign")).contains("poles = 6\n"));
+        QTest::keyClick(window_.get(), Qt::Key_F1);
+        auto* help = window_->findChild<QMessageBox*>(QStringLiteral("DesignerHelp"));
+        QVERIFY(help != nullptr);
+        QVERIFY(help->isVisible());
+        QVERIFY(help->text().contains(QStringLiteral("Ctrl+S")));
+        help->close();
+    }
+};
+
+QTEST_MAIN(DesignFilesTest)
+#include "DesignFilesTest.moc"
