@@ -194,7 +194,7 @@ TEST(TuningScrewTest, EachRodHasItsOwnDepthAndRange)
 // model of the layout with its screws there must give that shift back.
 TEST(TuningScrewTest, DepthsForAShiftGiveItOnTheModel)
 {
-    const FilterDesign design = designs::DefaultComputed();
+    const poles::PoleDesign design = designs::DefaultDesign();
     const geometry::FilterGeometry flush = WithScrews(design, {0});
     const BareRods bare = BareRodsOf(flush);
     const AsDrawnModel screwed(WithScrews(design, {3}), kLossless);
