@@ -102,12 +102,12 @@ void OpenPredictedResponse(TForm1& form)
                 if (!window->isVisible())
                     return;
                 window->setDecimalSeparator(form.decimalSeparator());
-                window->setDesign(form.design());
+                window->setDesign(poles::FromRecord(form.design()));
             });
         });
     }
     window->setDecimalSeparator(form.decimalSeparator());
-    window->setDesign(form.design());
+    window->setDesign(poles::FromRecord(form.design()));
     window->show();
     window->raise();
     window->activateWindow();
@@ -234,7 +234,7 @@ void CheckWithFieldSolver(TForm1& form)
                          [&form, design, metal](const FieldSolverResult& result) {
                              OpenPredictedResponse(form);
                              if (auto* window = form.findChild<responseview::ResponseWindow*>())
-                                 window->setSimulated(design, result.curve, metal);
+                                 window->setSimulated(poles::FromRecord(design), result.curve, metal);
                              ShowFieldSolverSummary(&form, result);
                          });
 }

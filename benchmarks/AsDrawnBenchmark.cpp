@@ -6,7 +6,7 @@
 
 #include "asdrawn/AsDrawnModel.h"
 #include "asdrawn/OpenEnd.h"
-#include "poles/PoleResponse.h"
+#include "response/DesignResponse.h"
 #include "response/UnloadedQ.h"
 #include "support/Designs.h"
 
@@ -107,7 +107,7 @@ void BM_AsDrawnDefaultDesign(benchmark::State& state)
     if (state.range(0) == 2)
         options.screws = geometry::ScrewSetting{"M6", {6}};
     geometry::FilterGeometry layout = geometry::BuildGeometry(design, options);
-    const response::FrequencyRange range = poles::DefaultRange(design);
+    const response::FrequencyRange range = response::DefaultRange(design);
     const Calibration calibration = state.range(0) == 1 ? kSolverFit : Calibration{};
     const long double length = layout.insideLength;
     std::int64_t run = 0;

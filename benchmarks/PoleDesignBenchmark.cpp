@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "poles/PoleDesign.h"
-#include "poles/PoleResponse.h"
+#include "response/DesignResponse.h"
 
 namespace farrowick::poles {
 namespace {

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "response/ResponseFigures.h"
+#include "response/DesignResponse.h"
 #include "response/ResponseModel.h"
 #include "response/UnloadedQ.h"
 #include "support/Curves.h"
@@ -13,7 +14,7 @@ namespace {
 void BM_SampleCurve1001(benchmark::State& state)
 {
     const ResponseModel model = designs::DefaultModel(FindConductor("copper")->conductivity);
-    const FrequencyRange range = DefaultRange(designs::DefaultComputed());
+    const FrequencyRange range = DefaultRange(designs::DefaultDesign());
     for (auto _ : state) {
         SParameterCurve curve = SampleCurve(model, range);
         benchmark::DoNotOptimize(curve.data());
@@ -25,10 +26,9 @@ BENCHMARK(BM_SampleCurve1001)->Unit(benchmark::kMicrosecond);
 // window does on every change of an input.
 void BM_CurveAndFigures1001(benchmark::State& state)
 {
-    const FilterDesign design = designs::DefaultComputed();
+    const poles::PoleDesign design = designs::DefaultDesign();
     for (auto _ : state) {
-        const ResponseModel model(design, RodUnloadedQ(design.BoxDepth, design.RodDiameter, design.CentreFrequency,
-                                                       FindConductor("copper")->conductivity));
+        const ResponseModel model = ModelOf(design, *FindConductor("copper"));
         const SParameterCurve curve = SampleCurve(model, DefaultRange(design));
         ResponseFigures figures = FiguresOf(model, curve);
         benchmark::DoNotOptimize(figures);

@@ -28,7 +28,7 @@
 #include "correction/DimensionsFile.h"
 #include "correction/Sensitivity.h"
 #include "numbers/FixedText.h"
-#include "poles/PoleResponse.h"
+#include "response/DesignResponse.h"
 #include "poles/PoleText.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseWriters.h"
@@ -379,7 +379,7 @@ std::string JsonText(const Correction& c, const SensitivityOrProblem& sensitivit
 
 response::SParameterCurve CurveOf(const poles::PoleDesign& design, const Dimensions& d)
 {
-    return asdrawn::SampleCurve(ModelOf(design, d), poles::DefaultRange(design));
+    return asdrawn::SampleCurve(ModelOf(design, d), response::DefaultRange(design));
 }
 
 // The files of a confirmation whose second run did not finish say so.

@@ -7,7 +7,7 @@
 #include "calc/CalcSolverRun.h"
 #include "correction/Targets.h"
 #include "numbers/FixedText.h"
-#include "poles/PoleResponse.h"
+#include "response/DesignResponse.h"
 #include "response/SParameterCurve.h"
 
 namespace farrowick::calc {
@@ -247,7 +247,7 @@ Json ConfirmationJson(const Confirmation& c, long double perMm)
 
 response::SParameterCurve ConfirmedModelCurve(const poles::PoleDesign& design, const Confirmation& c)
 {
-    return asdrawn::SampleCurve(ModelOf(design, c.Last().dimensions, c.Last().calibration), poles::DefaultRange(design));
+    return asdrawn::SampleCurve(ModelOf(design, c.Last().dimensions, c.Last().calibration), response::DefaultRange(design));
 }
 
 }  // namespace farrowick::calc

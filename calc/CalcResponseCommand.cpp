@@ -21,7 +21,7 @@
 #include "calc/CalcResponsePlot.h"
 #include "calc/CalcSubcommands.h"
 #include "numbers/FloatingPointError.h"
-#include "poles/PoleResponse.h"
+#include "response/DesignResponse.h"
 #include "poles/PoleText.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseModel.h"
@@ -149,7 +149,7 @@ std::optional<UsageError> FarFromTheBand(const FrequencyRange& range, long doubl
 // The range from the options, the design's default for what they leave out.
 std::variant<UsageError, FrequencyRange> ReadRange(const ResponseOptions& options, const poles::PoleDesign& design)
 {
-    FrequencyRange range = poles::DefaultRange(design);
+    FrequencyRange range = response::DefaultRange(design);
     if (options.from) {
         const auto value = ReadMegahertz("--from", *options.from);
         if (const UsageError* error = std::get_if<UsageError>(&value))
@@ -181,13 +181,13 @@ std::variant<UsageError, FrequencyRange> ReadRange(const ResponseOptions& option
     return range;
 }
 
-std::string PlotTitle(const FilterDesign& design, const std::optional<ReportPrototype>& prototype,
+std::string PlotTitle(const poles::PoleInputs& design, const std::optional<ReportPrototype>& prototype,
                       const Conductor& conductor, const ResponseFigures& figures)
 {
     const std::string kind =
         prototype ? std::to_string(prototype->poles) + "-pole " + prototype->response + ", " : std::string();
-    std::string title = "Predicted response: " + kind + FixedText(design.CentreFrequency, 3) + " MHz \u00b1" +
-                        FixedText(design.Bandwidth, 3) + " MHz, " + conductor.name;
+    std::string title = "Predicted response: " + kind + FixedText(design.centreFrequency, 3) + " MHz \u00b1" +
+                        FixedText(design.bandwidth, 3) + " MHz, " + conductor.name;
     if (figures.unloadedQ && std::isfinite(*figures.unloadedQ))
         title += " (Qu " + FixedText(*figures.unloadedQ, 0) + ")";
     return title;
@@ -203,7 +203,7 @@ struct AsDrawnReport {
     std::vector<asdrawn::ScrewTuning> tuning;  // each rod's, with the screws in
 };
 
-// The N rods of the design, the window's record for its band.
+// The N rods of the design.
 AsDrawnReport PredictAsDrawn(const CalcDesign& chosen, const Conductor& conductor, const FrequencyRange& range)
 {
     AsDrawnReport report;
@@ -369,7 +369,6 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     if (const int* code = std::get_if<int>(&run))
         return *code;
     const CalcDesign& chosen = std::get<CalcDesign>(run);
-    const FilterDesign& record = chosen.record;
     // Before the curve, which a builder might otherwise take for a filter worth cutting.
     WarnOfDesign(chosen, design.Separator(), streams.err);
 
@@ -382,7 +381,7 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     ResponseReport report;
     AsDrawnReport drawn;
     try {
-        report.design = record;
+        report.design = chosen.design;
         if (chosen.nPole)
             report.prototype =
                 ReportPrototype{chosen.design.inputs.poles, poles::ResponseText(chosen.design.inputs, '.'),
@@ -390,7 +389,7 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
                                 chosen.design.couplings};
         report.conductor = metal.name;
         if (ideal) {
-            const ResponseModel model = poles::ModelOf(chosen.design, metal);
+            const ResponseModel model = response::ModelOf(chosen.design, metal);
             report.curve = SampleCurve(model, std::get<FrequencyRange>(range));
             report.figures = FiguresOf(model, report.curve);
         }
@@ -447,7 +446,7 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     if (options.plot) {
         ResponsePlot plot;
         plot.path = *options.plot;
-        plot.title = PlotTitle(record, report.prototype, metal, report.figures);
+        plot.title = PlotTitle(chosen.design.inputs, report.prototype, metal, report.figures);
         if (chosen.correction)
             plot.title += ", corrected dimensions";
         plot.curve = report.curve;

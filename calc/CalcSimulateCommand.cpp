@@ -33,7 +33,7 @@
 #include "geometry/FilterGeometry.h"
 #include "numbers/FixedText.h"
 #include "response/ResponseFigures.h"
-#include "poles/PoleResponse.h"
+#include "response/DesignResponse.h"
 #include "poles/PoleText.h"
 #include "response/ResponseModel.h"
 #include "response/ResponseWriters.h"
@@ -134,7 +134,7 @@ ResponsePlot Chart(const CheckResult& r, const poles::PoleDesign& design,
     ResponsePlot plot;
     plot.path = path;
     plot.overlay = r.Finest().curve;
-    const response::ResponseModel model = poles::ModelOf(design, r.metal);
+    const response::ResponseModel model = response::ModelOf(design, r.metal);
     const response::FrequencyRange range{plot.overlay->front().frequencyMHz, plot.overlay->back().frequencyMHz,
                                          1001};
     plot.curve = response::SampleCurve(model, range);

@@ -48,7 +48,7 @@
 #include "numbers/NumberText.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/SaveFileDialog.h"
-#include "poles/PoleResponse.h"
+#include "response/DesignResponse.h"
 #include "poles/PoleText.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseWriters.h"
@@ -704,7 +704,7 @@ void DesignerWindow::recompute()
     }
     if (design_.validity.HasDimensions()) {
         try {
-            curve_ = poles::ResponseCurve(design_, chosenMetal());
+            curve_ = response::ResponseCurve(design_, chosenMetal());
         } catch (const std::exception&) {
             curve_.reset();  // a rod the loss formula does not take: no chart
         }
@@ -854,7 +854,7 @@ void DesignerWindow::showTables()
 
     std::optional<response::ResponseFigures> figures;
     if (curve_)
-        figures = response::FiguresOf(poles::ModelOf(design_, chosenMetal()), *curve_);
+        figures = response::FiguresOf(response::ModelOf(design_, chosenMetal()), *curve_);
     auto number = [this](const std::optional<long double>& value, int decimals, const QString& unit) {
         return value ? Q(FormatFixed(*value, 18, decimals, separator_)) + QLatin1Char(' ') + unit : QStringLiteral("\u2013");
     };
@@ -964,7 +964,7 @@ void DesignerWindow::recomputeAsDrawn()
         const asdrawn::AsDrawnModel model = asDrawnCorrected_
                                                 ? correctedModel(conductivity)
                                                 : asdrawn::AsDrawnModel(geometry::BuildGeometry(design_), conductivity);
-        asDrawn_ = asdrawn::SampleCurve(model, poles::DefaultRange(design_));
+        asDrawn_ = asdrawn::SampleCurve(model, response::DefaultRange(design_));
         if (asDrawnCorrected_)
             asBuilt_->setFilter(correction::CorrectedDesign(design_, *correctedSet()),
                                 correction::GeometryOf(design_, *correctedSet()));
@@ -1268,19 +1268,14 @@ QString DesignerWindow::saveTouchstone(const QString& path)
         return tr("There is no response to save.");
     // The calculator's report of the same design, so both files read alike.
     response::ResponseReport report;
-    FilterDesign record;
-    record.CentreFrequency = design_.inputs.centreFrequency;
-    record.Bandwidth = design_.inputs.bandwidth;
-    record.BoxDepth = design_.inputs.boxDepth;
-    record.RodDiameter = design_.rodDiameter;
-    report.design = record;
+    report.design = design_;
     if (design_.Poles() != 4 || design_.inputs.response != poles::Response::Butterworth)
         report.prototype = response::ReportPrototype{design_.Poles(), poles::ResponseText(design_.inputs, '.'),
                                                      poles::BandwidthBandName(design_.inputs, '.'),
                                                      design_.couplings};
     report.conductor = metal_->currentData().toString().toStdString();
     report.curve = *curve_;
-    report.figures = response::FiguresOf(poles::ModelOf(design_, chosenMetal()), *curve_);
+    report.figures = response::FiguresOf(response::ModelOf(design_, chosenMetal()), *curve_);
     std::vector<std::string> comments = response::DescribeReport(report);
     try {
         if (useCorrected_->isChecked()) {
@@ -1288,7 +1283,7 @@ QString DesignerWindow::saveTouchstone(const QString& path)
             if (const QString problem = correctedOrWhyNot(); !problem.isEmpty())
                 return problem;
             const asdrawn::AsDrawnModel model = correctedModel(chosenMetal().conductivity);
-            report.curve = asdrawn::SampleCurve(model, poles::DefaultRange(design_));
+            report.curve = asdrawn::SampleCurve(model, response::DefaultRange(design_));
             comments.push_back("Model: the filter as drawn (coupled lines of the layout)");
             comments.push_back(
                 correction::TargetText(design_, correction::CorrectionOptions{}.tolerances, '.'));

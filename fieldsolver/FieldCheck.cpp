@@ -14,7 +14,7 @@
 #include "fieldsolver/SolverThreads.h"
 #include "geometry/FilterGeometry.h"
 #include "numbers/FixedText.h"
-#include "poles/PoleResponse.h"
+#include "response/DesignResponse.h"
 
 namespace farrowick::fieldsolver {
 namespace {
@@ -282,11 +282,11 @@ MetalLoss LossOf(const poles::PoleDesign& design, const response::Conductor& met
     loss.dissipated = static_cast<double>(1 - std::norm(nearest->s11) - std::norm(nearest->s21));
     loss.measurable = loss.dissipated > kPowerSumLimit - 1;
     const std::optional<long double> q =
-        loss.measurable ? response::UnloadedQForLoss(poles::ResonatorsOf(design), loss.dissipated) : std::nullopt;
+        loss.measurable ? response::UnloadedQForLoss(response::ResonatorsOf(design), loss.dissipated) : std::nullopt;
     if (q)
         loss.unloadedQ = static_cast<double>(*q);
-    loss.modelUnloadedQ = static_cast<double>(poles::UnloadedQOf(design, metal));
-    loss.modelInsertionLossDb = static_cast<double>(poles::InsertionLossDb(design, metal));
+    loss.modelUnloadedQ = static_cast<double>(response::UnloadedQOf(design, metal));
+    loss.modelInsertionLossDb = static_cast<double>(response::InsertionLossDb(design, metal));
     return loss;
 }
 

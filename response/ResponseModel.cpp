@@ -109,17 +109,6 @@ long double RoundStep(long double span)
 
 }  // namespace
 
-CoupledResonators ResonatorsOf(const FilterDesign& design)
-{
-    return {design.CentreFrequency, design.FractionalBandwidth,
-            {design.Coupling12, design.Coupling23, design.Coupling12}, design.ExternalQ};
-}
-
-ResponseModel::ResponseModel(const FilterDesign& design, long double unloadedQ)
-    : ResponseModel(ResonatorsOf(design), unloadedQ)
-{
-}
-
 ResponseModel::ResponseModel(const CoupledResonators& resonators, long double unloadedQ)
     : centre_(resonators.centreMHz),
       fractionalBandwidth_(resonators.fractionalBandwidth),
@@ -201,10 +190,8 @@ long double ResponseModel::GroupDelayNs(long double frequencyMHz) const
     return perMHz * (1000 / (2 * std::numbers::pi_v<long double>));
 }
 
-FrequencyRange DefaultRange(const FilterDesign& design)
+FrequencyRange SevenHalfBandwidths(long double centre, long double w)
 {
-    const long double centre = design.CentreFrequency;
-    const long double w = design.FractionalBandwidth;
     if (!PositiveFinite(centre) || !PositiveFinite(w))
         throw std::invalid_argument("the design has not been computed");
     // f/F - F/f = +-7w.

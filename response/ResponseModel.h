@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "design/FilterDesign.h"
 #include "response/SParameterCurve.h"
 
 namespace farrowick::response {
@@ -41,9 +40,6 @@ struct FrequencyRange {
 // The most resonators the model takes.
 inline constexpr int kMaxResonators = 16;
 
-// The four resonators of the window's record: k12, k23, k12 and its Qe.
-CoupledResonators ResonatorsOf(const FilterDesign& design);
-
 // N synchronously tuned resonators as a coupling-matrix model: couplings
 // k(i,i+1) in a chain, external Q Qe at both ends, each resonator losing
 // 1/Qu. With W = f/F - F/f,
@@ -53,11 +49,9 @@ CoupledResonators ResonatorsOf(const FilterDesign& design);
 // as constant across the curve.
 class ResponseModel {
 public:
-    // The design must be computed (couplings and external Q positive and
-    // finite); Qu must be positive, +infinity for no loss. Throws
+    // 2 to kMaxResonators resonators, couplings and external Q positive and
+    // finite; Qu must be positive, +infinity for no loss. Throws
     // std::invalid_argument otherwise.
-    ResponseModel(const FilterDesign& design, long double unloadedQ);
-    // 2 to kMaxResonators resonators, couplings positive and finite.
     ResponseModel(const CoupledResonators& resonators, long double unloadedQ);
 
     SParameterSample Evaluate(long double frequencyMHz) const;
@@ -86,10 +80,11 @@ private:
 
 inline constexpr int kMaxPoints = 1000001;
 
-// The pass band and both skirts well below -60 dB: the four-pole prototype
-// down to -67 dB (seven half-bandwidths from the centre in the narrow-band
-// variable), widened to round numbers; 1001 points.
-FrequencyRange DefaultRange(const FilterDesign& design);
+// Seven half-bandwidths either side of the centre in the narrow-band
+// variable (f/F - F/f = +-7w, where the four-pole prototype is down to
+// -67 dB), widened to round numbers; 1001 points. Throws
+// std::invalid_argument unless both are positive and finite.
+FrequencyRange SevenHalfBandwidths(long double centreMHz, long double fractionalBandwidth);
 
 // Throws std::invalid_argument with a readable reason unless 0 < from < to,
 // both finite, and 2 <= points <= kMaxPoints.

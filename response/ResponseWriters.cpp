@@ -54,13 +54,13 @@ std::vector<std::string> DescribeReport(const ResponseReport& report)
 {
     std::vector<std::string> lines;
     if (report.design) {
-        const FilterDesign& d = *report.design;
+        const poles::PoleInputs& in = report.design->inputs;
         const std::string kind = report.prototype ? std::to_string(report.prototype->poles) + "-pole " +
                                                         report.prototype->response
                                                   : std::string("Four-pole");
-        lines.push_back(kind + " interdigital band-pass filter: " + FixedText(d.CentreFrequency, 3) + " MHz +-" +
-                        FixedText(d.Bandwidth, 3) + " MHz, box depth " + FixedText(d.BoxDepth, 2) +
-                        " mm, rod diameter " + FixedText(d.RodDiameter, 2) + " mm");
+        lines.push_back(kind + " interdigital band-pass filter: " + FixedText(in.centreFrequency, 3) + " MHz +-" +
+                        FixedText(in.bandwidth, 3) + " MHz, box depth " + FixedText(in.boxDepth, 2) +
+                        " mm, rod diameter " + FixedText(report.design->rodDiameter, 2) + " mm");
     }
     if (report.conductor)
         lines.push_back("Conductor " + *report.conductor + ", unloaded Q " + QText(report.figures.unloadedQ));
@@ -75,12 +75,12 @@ std::string TableText(const ResponseReport& report, char decimalSeparator)
     LabelledRows rows;
     rows.reserve(16);  // also keeps GCC 12 at -O3 from a false array-bounds warning on the first insert
     if (report.design) {
-        const FilterDesign& d = *report.design;
-        rows.emplace_back("Centre frequency", number(d.CentreFrequency, 3) + " MHz");
+        const poles::PoleInputs& in = report.design->inputs;
+        rows.emplace_back("Centre frequency", number(in.centreFrequency, 3) + " MHz");
         const std::string band = report.prototype ? report.prototype->band : std::string("-3 dB");
-        rows.emplace_back("Bandwidth (" + band + ")", "+-" + number(d.Bandwidth, 3) + " MHz");
-        rows.emplace_back("Box depth", number(d.BoxDepth, 2) + " mm");
-        rows.emplace_back("Rod diameter", number(d.RodDiameter, 2) + " mm");
+        rows.emplace_back("Bandwidth (" + band + ")", "+-" + number(in.bandwidth, 3) + " MHz");
+        rows.emplace_back("Box depth", number(in.boxDepth, 2) + " mm");
+        rows.emplace_back("Rod diameter", number(report.design->rodDiameter, 2) + " mm");
     }
     if (report.prototype) {
         rows.emplace_back("Poles", std::to_string(report.prototype->poles));
@@ -160,16 +160,19 @@ std::string JsonText(const ResponseReport& report)
 {
     Json json;
     if (report.design) {
-        const FilterDesign& d = *report.design;
+        const poles::PoleDesign& d = *report.design;
+        // k12 and k23 as the window names them; the second of two rods' one coupling is the first.
+        const std::vector<long double>& k = d.couplings;
+        const long double k12 = k.empty() ? 0 : k.front();
         json["design"] = {
-            {"centreFrequencyMHz", static_cast<double>(d.CentreFrequency)},
-            {"bandwidthMHz", static_cast<double>(d.Bandwidth)},
-            {"boxDepthMm", static_cast<double>(d.BoxDepth)},
-            {"rodDiameterMm", static_cast<double>(d.RodDiameter)},
-            {"fractionalBandwidth", static_cast<double>(d.FractionalBandwidth)},
-            {"coupling12", static_cast<double>(d.Coupling12)},
-            {"coupling23", static_cast<double>(d.Coupling23)},
-            {"externalQ", static_cast<double>(d.ExternalQ)},
+            {"centreFrequencyMHz", static_cast<double>(d.inputs.centreFrequency)},
+            {"bandwidthMHz", static_cast<double>(d.inputs.bandwidth)},
+            {"boxDepthMm", static_cast<double>(d.inputs.boxDepth)},
+            {"rodDiameterMm", static_cast<double>(d.rodDiameter)},
+            {"fractionalBandwidth", static_cast<double>(d.fractionalBandwidth)},
+            {"coupling12", static_cast<double>(k12)},
+            {"coupling23", static_cast<double>(k.size() > 1 ? k[1] : k12)},
+            {"externalQ", static_cast<double>(d.externalQ)},
         };
         if (report.prototype) {
             Json couplings = Json::array();

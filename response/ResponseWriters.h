@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "design/FilterDesign.h"
 #include "numbers/FixedText.h"
+#include "poles/PoleDesign.h"
 #include "response/ResponseFigures.h"
 #include "response/SParameterCurve.h"
 
@@ -26,7 +26,7 @@ struct ReportPrototype {
 // curve that did not come from the model; the prototype is absent for the
 // window's four Butterworth poles.
 struct ResponseReport {
-    std::optional<FilterDesign> design;
+    std::optional<poles::PoleDesign> design;
     std::optional<ReportPrototype> prototype;
     std::optional<std::string> conductor;  // its name or the S/m given
     ResponseFigures figures;

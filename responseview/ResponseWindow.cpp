@@ -18,6 +18,7 @@
 
 #include "design/DesignComputation.h"
 #include "poles/PoleDesign.h"
+#include "response/DesignResponse.h"
 #include "response/ResponseModel.h"
 #include "system/OutputFile.h"
 
@@ -91,10 +92,11 @@ int SideWidth(const QFormLayout& form, const QFontMetrics& metrics)
 }
 
 // The chart keeps its span and markers per design by this name.
-QString ChartDesignName(const FilterDesign& design)
+QString ChartDesignName(const poles::PoleDesign& design)
 {
     QStringList parts;
-    for (const Extended value : {design.CentreFrequency, design.Bandwidth, design.BoxDepth, design.RodDiameter})
+    const poles::PoleInputs& in = design.inputs;
+    for (const long double value : {in.centreFrequency, in.bandwidth, in.boxDepth, design.rodDiameter})
         parts << QString::number(static_cast<double>(value), 'g', 17);
     return parts.join(QLatin1Char(' '));
 }
@@ -188,7 +190,7 @@ ResponseWindow::ResponseWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     showFigures();
 }
 
-void ResponseWindow::setDesign(const FilterDesign& design)
+void ResponseWindow::setDesign(const poles::PoleDesign& design)
 {
     design_ = design;
     haveDesign_ = true;
@@ -203,9 +205,9 @@ void ResponseWindow::setDecimalSeparator(char separator)
     recompute();
 }
 
-void ResponseWindow::setSimulated(const FilterDesign& design, response::SParameterCurve curve, const QString& metal)
+void ResponseWindow::setSimulated(const poles::PoleDesign& design, response::SParameterCurve curve, const QString& metal)
 {
-    simulatedDesign_ = design;
+    simulatedInputs_ = design.inputs;
     simulated_ = std::move(curve);
     simulatedMetal_ = metal;
     const int index = metal_->findData(metal);
@@ -234,13 +236,12 @@ void ResponseWindow::recomputeAsDrawn(const Conductor& conductor)
     if (!showAsDrawn_->isChecked() || !report_)
         return;
     try {
-        const poles::PoleDesign drawn = poles::FromRecord(design_);
-        const asdrawn::AsDrawnModel model(geometry::BuildGeometry(drawn), conductor.conductivity);
+        const asdrawn::AsDrawnModel model(geometry::BuildGeometry(design_), conductor.conductivity);
         const FrequencyRange span = DefaultRange(design_);
         asDrawnCurve_ = asdrawn::SampleCurve(model, span);
-        asDrawnFigures_ = asdrawn::FiguresOf(model, drawn, *asDrawnCurve_);
+        asDrawnFigures_ = asdrawn::FiguresOf(model, design_, *asDrawnCurve_);
         if (!asDrawnFigures_->figures.centreMHz)
-            findAsDrawnBand(model, drawn, span);
+            findAsDrawnBand(model, design_, span);
     } catch (const std::exception& error) {
         asDrawnCurve_.reset();
         asDrawnProblem_ = tr("Not drawable: %1.").arg(QString::fromStdString(error.what()));
@@ -275,14 +276,15 @@ void ResponseWindow::recompute()
     QString problem;
     if (!haveDesign_) {
         problem = tr("No design yet.");
-    } else if (!PassesFrequencyGuard(design_)) {
+    } else if (!(design_.inputs.centreFrequency > kLowestFrequency)) {
         problem = tr("No design: the frequency is too small.");
+    } else if (!design_.validity.HasDimensions()) {
+        const std::vector<std::string>& why = design_.validity.reasons;
+        problem = tr("No response: %1.").arg(QString::fromStdString(why.empty() ? std::string() : why.front()));
     } else {
         const std::optional<Conductor> conductor = FindConductor(metal_->currentData().toString().toStdString());
         try {
-            const long double qu = RodUnloadedQ(design_.BoxDepth, design_.RodDiameter, design_.CentreFrequency,
-                                                conductor->conductivity);
-            const ResponseModel model(design_, qu);
+            const ResponseModel model = ModelOf(design_, *conductor);
             ResponseReport report;
             report.design = design_;
             report.conductor = conductor->name;
@@ -300,18 +302,14 @@ void ResponseWindow::recompute()
         content.curve = report_->curve;
         content.asDrawn = asDrawnCurve_;
         content.title = tr("%1 MHz ±%2 MHz, %3")
-                            .arg(Fixed(design_.CentreFrequency, 3, separator_), Fixed(design_.Bandwidth, 3, separator_),
-                                 metal_->currentText());
-        const poles::BandEdge band = poles::HalfPowerBand(poles::FromRecord(design_));
+                            .arg(Fixed(design_.inputs.centreFrequency, 3, separator_),
+                                 Fixed(design_.inputs.bandwidth, 3, separator_), metal_->currentText());
+        const poles::BandEdge band = poles::HalfPowerBand(design_);
         content.lower3dBMHz = band.lowMHz;
         content.upper3dBMHz = band.highMHz;
         content.lower40dBMHz = report_->figures.lower40dBMHz;
         content.upper40dBMHz = report_->figures.upper40dBMHz;
-        const auto sameInputs = [](const FilterDesign& a, const FilterDesign& b) {
-            return a.CentreFrequency == b.CentreFrequency && a.Bandwidth == b.Bandwidth && a.BoxDepth == b.BoxDepth &&
-                   a.RodDiameter == b.RodDiameter;
-        };
-        if (simulated_ && sameInputs(simulatedDesign_, design_)) {
+        if (simulated_ && simulatedInputs_ == design_.inputs) {
             if (metal_->currentData().toString() == simulatedMetal_) {
                 content.overlay = simulated_;
             } else {
@@ -441,7 +439,7 @@ void ResponseWindow::askAndSave(const QString& title, const QList<platform::Save
 {
     const QString name = QStringLiteral("%1-%2MHz.%3")
                              .arg(stem)
-                             .arg(static_cast<double>(design_.CentreFrequency), 0, 'f', 3)
+                             .arg(static_cast<double>(design_.inputs.centreFrequency), 0, 'f', 3)
                              .arg(types.constFirst().suffix);
     const QString path = platform::AskSavePath(this, title, name, types);
     if (!path.isEmpty())

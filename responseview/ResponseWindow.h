@@ -6,7 +6,7 @@
 
 #include "asdrawn/AsDrawnModel.h"
 #include "platform/SaveFileDialog.h"
-#include "design/FilterDesign.h"
+#include "poles/PoleDesign.h"
 #include "response/ResponseFigures.h"
 #include "response/ResponseWriters.h"
 #include "response/UnloadedQ.h"
@@ -33,7 +33,7 @@ public:
 
     // Recomputes the curve and figures; a design stopped at the frequency
     // guard shows why instead.
-    void setDesign(const FilterDesign& design);
+    void setDesign(const poles::PoleDesign& design);
 
     // The separator of the figures' numbers, as the main window shows them
     // ("." until set); the files keep ".".
@@ -41,8 +41,8 @@ public:
 
     // A simulated curve of `design` in `metal` (a name FindConductor knows),
     // drawn over the predicted one while the window shows a design with the
-    // same four inputs in the same metal; the window turns to that metal.
-    void setSimulated(const FilterDesign& design, response::SParameterCurve curve, const QString& metal);
+    // same inputs in the same metal; the window turns to that metal.
+    void setSimulated(const poles::PoleDesign& design, response::SParameterCurve curve, const QString& metal);
 
     // The metal the window predicts in until the user chooses another.
     static QString DefaultMetal();
@@ -70,10 +70,10 @@ private:
     void askAndSave(const QString& title, const QList<platform::SaveFileType>& types, const QString& stem,
                     bool (ResponseWindow::*save)(const QString&));
 
-    FilterDesign design_;
+    poles::PoleDesign design_;
     bool haveDesign_ = false;
     char separator_ = '.';
-    FilterDesign simulatedDesign_;
+    poles::PoleInputs simulatedInputs_;
     std::optional<response::SParameterCurve> simulated_;
     QString simulatedMetal_;
     std::optional<response::ResponseReport> report_;

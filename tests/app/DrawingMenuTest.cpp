@@ -310,7 +310,7 @@ private slots:
         ResponseWindow* window = responseWindow();
         QVERIFY(window->isVisible());
         farrowick::platform::RunHandler(ui().SpinButton6->onUpClick);  // +-9 MHz
-        QTRY_COMPARE(window->report()->design->Bandwidth, 9.0L);
+        QTRY_COMPARE(window->report()->design->inputs.bandwidth, 9.0L);
         // The prototype's half-power edges, 2B apart about the geometric centre, not F - B.
         QVERIFY(std::fabs(*window->chart()->content().lower3dBMHz - (std::sqrt(435.0L * 435 + 81) - 9)) < 1e-9L);
 
@@ -322,18 +322,18 @@ private slots:
         QTest::keyClick(ui().PBNumEdit1, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(ui().PBNumEdit1, QStringLiteral("144"));
         QTRY_VERIFY(window->report().has_value());
-        QCOMPARE(window->report()->design->CentreFrequency, 144.0L);
+        QCOMPARE(window->report()->design->inputs.centreFrequency, 144.0L);
 
         // A fault leaves the last design on show: 233 MHz computes, 234 faults.
         ui().PBNumEdit1->setEntryText(QStringLiteral("435"));
         for (int i = 0; i < 224; ++i)
             farrowick::platform::RunHandler(ui().SpinButton6->onUpClick);
-        QTRY_COMPARE(window->report()->design->Bandwidth, 233.0L);
+        QTRY_COMPARE(window->report()->design->inputs.bandwidth, 233.0L);
         farrowick::platform::RunHandler(ui().SpinButton6->onUpClick);
         QTest::qWait(50);
         QCOMPARE(errors, QStringList{QStringLiteral("Invalid floating point operation.")});
         errors.clear();
-        QCOMPARE(window->report()->design->Bandwidth, 233.0L);
+        QCOMPARE(window->report()->design->inputs.bandwidth, 233.0L);
     }
 
     void asDrawnCurveStandsBesideTheIdealAndFollows()
@@ -362,7 +362,7 @@ private slots:
         QComboBox* metal = window->metalChoice();
         // Any curve will do: the window draws what it is given.
         farrowick::response::SParameterCurve simulated = window->report()->curve;
-        window->setSimulated(form->design(), simulated, QStringLiteral("pec"));
+        window->setSimulated(farrowick::poles::FromRecord(form->design()), simulated, QStringLiteral("pec"));
         QCOMPARE(metal->currentData().toString(), QStringLiteral("pec"));
         QVERIFY(window->chart()->content().overlay.has_value());
         QCOMPARE(window->chart()->content().overlay->size(), simulated.size());
@@ -377,7 +377,7 @@ private slots:
 
         // Another bandwidth is another filter: its prediction stands alone.
         farrowick::platform::RunHandler(ui().SpinButton6->onUpClick);
-        QTRY_COMPARE(window->report()->design->Bandwidth, 9.0L);
+        QTRY_COMPARE(window->report()->design->inputs.bandwidth, 9.0L);
         QVERIFY(!window->chart()->content().overlay.has_value());
         farrowick::platform::RunHandler(ui().SpinButton6->onDownClick);
         QTRY_VERIFY(window->chart()->content().overlay.has_value());

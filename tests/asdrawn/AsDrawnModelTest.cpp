@@ -14,7 +14,7 @@
 #include "response/ResponseFigures.h"
 #include "response/UnloadedQ.h"
 
-#include "poles/PoleResponse.h"
+#include "response/DesignResponse.h"
 #include "support/DrawnDesigns.h"
 
 namespace farrowick::asdrawn {
@@ -35,7 +35,7 @@ TEST(AsDrawnModelTest, DefaultDesignIsSeenAsBuilt)
     for (const double z : model.RodImpedances())
         EXPECT_NEAR(z, static_cast<double>(design.rodImpedance), 2.0);
 
-    const response::SParameterCurve curve = SampleCurve(model, poles::DefaultRange(design));
+    const response::SParameterCurve curve = SampleCurve(model, response::DefaultRange(design));
     const AsDrawnFigures figures = FiguresOf(model, design, curve);
     ASSERT_TRUE(figures.figures.centreMHz);
     // The open ends' fringe falls short of the 5 % the rod length allows
@@ -102,7 +102,7 @@ TEST(AsDrawnModelTest, PerfectMetalLosesNothing)
     const poles::PoleDesign design = designs::ComputedDesign(1296, 20, 15, 8);
     const AsDrawnModel model(geometry::BuildGeometry(design), std::numeric_limits<long double>::infinity());
     EXPECT_TRUE(std::isinf(model.UnloadedQ(1296)));
-    for (const response::SParameterSample& s : SampleCurve(model, poles::DefaultRange(design)))
+    for (const response::SParameterSample& s : SampleCurve(model, response::DefaultRange(design)))
         EXPECT_NEAR(std::norm(s.s11) + std::norm(s.s21), 1, 1e-9) << s.frequencyMHz << " MHz";
 }
 
@@ -116,7 +116,7 @@ SweptFigures FiguresAt(const poles::PoleDesign& design, bool asDrawn, response::
 {
     range.points = points;
     if (!asDrawn) {
-        const response::ResponseModel model(poles::ResonatorsOf(design), response::RodUnloadedQ(design.inputs.boxDepth, design.rodDiameter,
+        const response::ResponseModel model(response::ResonatorsOf(design), response::RodUnloadedQ(design.inputs.boxDepth, design.rodDiameter,
                                                                             design.inputs.centreFrequency, 5.8e7L));
         return {response::FiguresOf(model, response::SampleCurve(model, range)), std::nullopt};
     }
@@ -136,11 +136,11 @@ TEST(AsDrawnModelTest, FiguresDoNotDependOnTheSweep)
         bool asDrawn;
         response::FrequencyRange range;
     };
-    for (const Case& c : {Case{false, poles::DefaultRange(design)}, Case{true, poles::DefaultRange(design)},
+    for (const Case& c : {Case{false, response::DefaultRange(design)}, Case{true, response::DefaultRange(design)},
                           Case{false, wide}, Case{true, wide}}) {
         SCOPED_TRACE(std::string(c.asDrawn ? "as drawn" : "ideal") + " to " + std::to_string(double(c.range.toMHz)));
         // The usual sweep; a wider one samples the model's grid over more of it.
-        const SweptFigures fine = FiguresAt(design, c.asDrawn, poles::DefaultRange(design), 1001);
+        const SweptFigures fine = FiguresAt(design, c.asDrawn, response::DefaultRange(design), 1001);
         ASSERT_TRUE(fine.figures.centreMHz && fine.figures.insertionLossDb && fine.figures.groupDelayNs);
         for (const int points : {11, 101, 1001}) {
             SCOPED_TRACE(std::to_string(points) + " points");

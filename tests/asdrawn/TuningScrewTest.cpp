@@ -12,7 +12,7 @@
 #include "asdrawn/AsDrawnModel.h"
 #include "asdrawn/CrossSection.h"
 #include "asdrawn/OpenEnd.h"
-#include "poles/PoleResponse.h"
+#include "response/DesignResponse.h"
 #include "support/DrawnDesigns.h"
 
 namespace farrowick::asdrawn {
@@ -140,7 +140,7 @@ geometry::FilterGeometry WithScrews(const poles::PoleDesign& design, std::vector
 
 double CentreOf(const poles::PoleDesign& design, const AsDrawnModel& model)
 {
-    const auto figures = FiguresOf(model, design, SampleCurve(model, poles::DefaultRange(design)));
+    const auto figures = FiguresOf(model, design, SampleCurve(model, response::DefaultRange(design)));
     return static_cast<double>(figures.figures.centreMHz.value_or(0));
 }
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "correction/Extraction.h"
-#include "poles/PoleResponse.h"
+#include "response/DesignResponse.h"
 #include "response/SParameterCurve.h"
 
 namespace farrowick::correction {
@@ -195,7 +195,7 @@ TEST(Correction, CorrectedCouplingsGiveTheCouplingMatrixResponse)
         const long double f = design.inputs.centreFrequency, b = design.inputs.bandwidth;
         const response::FrequencyRange span{f - 3 * b, f + 3 * b, 601};
         const response::SParameterCurve drawn = asdrawn::SampleCurve(lines, span);
-        const response::SParameterCurve matrix = response::SampleCurve(poles::ModelOf(design, pec), span);
+        const response::SParameterCurve matrix = response::SampleCurve(response::ModelOf(design, pec), span);
         const auto db = [](response::Complex s) { return static_cast<double>(response::MagnitudeDb(s)); };
         Gap g;
         for (std::size_t i = 0; i < drawn.size(); ++i) {

@@ -731,7 +731,7 @@ private slots:
         farrowick::FilterDesign record;
         farrowick::LoadDefaultDesign(record);
         farrowick::ComputeDesign(record);
-        response.setDesign(record);
+        response.setDesign(farrowick::poles::FromRecord(record));
         QCOMPARE(response.metalChoice()->currentData().toString(), window_->metalChoice()->currentData().toString());
         const auto numbers = [](const QString& text) {
             QStringList found;

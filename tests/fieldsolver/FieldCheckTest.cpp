@@ -12,7 +12,7 @@
 #include "fieldsolver/Model.h"
 #include "fieldsolver/ProbeFile.h"
 #include "poles/PoleDesign.h"
-#include "poles/PoleResponse.h"
+#include "response/DesignResponse.h"
 #include "support/Designs.h"
 
 namespace farrowick::fieldsolver {
@@ -43,8 +43,8 @@ TEST(MetalLoss, QuImpliedByTheSimulatedLossMeetsTheClassicEstimate)
         const MetalLoss loss = LossOf(design, copper, ClassicCurve(design, 3000, reflected), 434.95);
         ASSERT_TRUE(loss.unloadedQ);
         EXPECT_NEAR(*loss.unloadedQ / 3000, 1, 0.01);
-        EXPECT_NEAR(loss.modelUnloadedQ, static_cast<double>(poles::UnloadedQOf(design, copper)), 1e-6);
-        EXPECT_NEAR(loss.modelInsertionLossDb, static_cast<double>(poles::InsertionLossDb(design, copper)), 1e-9);
+        EXPECT_NEAR(loss.modelUnloadedQ, static_cast<double>(response::UnloadedQOf(design, copper)), 1e-6);
+        EXPECT_NEAR(loss.modelInsertionLossDb, static_cast<double>(response::InsertionLossDb(design, copper)), 1e-9);
     }
 }
 

@@ -5,15 +5,16 @@
 #include <limits>
 #include <stdexcept>
 
-#include "support/Designs.h"
+#include "support/DrawnDesigns.h"
 #include "design/DesignComputation.h"
 #include "response/ResponseFigures.h"
+#include "response/DesignResponse.h"
 #include "response/ResponseModel.h"
 
 namespace farrowick::response {
 namespace {
 
-constexpr auto Design = designs::Computed;
+constexpr auto Design = designs::ComputedDesign;
 
 constexpr long double kNoLoss = std::numeric_limits<long double>::infinity();
 
@@ -24,17 +25,17 @@ long double ButterworthEdge(long double centre, long double w, long double x)
     return centre * (offset + std::sqrt(offset * offset + 4)) / 2;
 }
 
-FilterDesign DefaultDesign()
+poles::PoleDesign DefaultDesign()
 {
     return Design(435, 8, 19.05L, 9.52L);
 }
 
 TEST(ResponseFigures, ModelFiguresOfTheLosslessDefaultAreTheButterworthBand)
 {
-    const FilterDesign kDefault = DefaultDesign();
-    const ResponseModel model(kDefault, kNoLoss);
+    const poles::PoleDesign kDefault = DefaultDesign();
+    const ResponseModel model(ResonatorsOf(kDefault), kNoLoss);
     const ResponseFigures figures = FiguresOf(model, SampleCurve(model, DefaultRange(kDefault)));
-    const long double w = kDefault.FractionalBandwidth;
+    const long double w = kDefault.fractionalBandwidth;
     const long double x40 = std::pow(9999.0L, 0.125L);
     ASSERT_TRUE(figures.lower3dBMHz && figures.upper3dBMHz && figures.lower40dBMHz && figures.upper40dBMHz);
     // Within 0.2 % of the bandwidth: the prototype constants are rounded.
@@ -84,8 +85,8 @@ TEST(ResponseFigures, EqualRippleReturnLossIsReadBetweenTheOutermostZeros)
 TEST(ResponseFigures, SampledFiguresFollowTheModelWithinTheSampleSpacing)
 {
     // A design run at 440 MHz stands for a simulated filter that came out high.
-    const FilterDesign shifted = Design(440, 8, 19.05L, 9.52L);
-    const ResponseModel model(shifted, 900);
+    const poles::PoleDesign shifted = Design(440, 8, 19.05L, 9.52L);
+    const ResponseModel model(ResonatorsOf(shifted), 900);
     const SParameterCurve curve = SampleCurve(model, DefaultRange(shifted));
     const ResponseFigures exact = FiguresOf(model, curve);
     const ResponseFigures sampled = FiguresOf(curve);
@@ -106,8 +107,8 @@ TEST(ResponseFigures, SampledFiguresFollowTheModelWithinTheSampleSpacing)
 TEST(ResponseFigures, ModelFindsTheBandFromASweepThatMissesIt)
 {
     // Two samples, both deep in the skirts: the model's own centre is the peak.
-    const FilterDesign kDefault = DefaultDesign();
-    const ResponseModel model(kDefault, 1000);
+    const poles::PoleDesign kDefault = DefaultDesign();
+    const ResponseModel model(ResonatorsOf(kDefault), 1000);
     const ResponseFigures coarse = FiguresOf(model, SampleCurve(model, {380, 500, 2}));
     const ResponseFigures fine = FiguresOf(model, SampleCurve(model, DefaultRange(kDefault)));
     ASSERT_TRUE(coarse.lower3dBMHz && coarse.upper3dBMHz && coarse.lower40dBMHz && coarse.upper40dBMHz);
@@ -120,8 +121,8 @@ TEST(ResponseFigures, ModelFindsTheBandFromASweepThatMissesIt)
 
 TEST(ResponseFigures, EdgesBeyondTheCurveAreAbsent)
 {
-    const FilterDesign kDefault = DefaultDesign();
-    const ResponseModel model(kDefault, kNoLoss);
+    const poles::PoleDesign kDefault = DefaultDesign();
+    const ResponseModel model(ResonatorsOf(kDefault), kNoLoss);
     // 430 to 470 MHz: the lower -3 dB edge (427 MHz) lies below the curve.
     const ResponseFigures cut = FiguresOf(model, SampleCurve(model, {430, 470, 401}));
     EXPECT_FALSE(cut.lower3dBMHz);
@@ -140,8 +141,8 @@ TEST(ResponseFigures, EdgesBeyondTheCurveAreAbsent)
 
 TEST(ResponseFigures, MalformedCurvesAreRefused)
 {
-    const FilterDesign kDefault = DefaultDesign();
-    const ResponseModel model(kDefault, kNoLoss);
+    const poles::PoleDesign kDefault = DefaultDesign();
+    const ResponseModel model(ResonatorsOf(kDefault), kNoLoss);
     const SParameterCurve good = SampleCurve(model, {400, 470, 5});
     struct Row {
         const char* name;

@@ -9,22 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "support/Designs.h"
+#include "support/DrawnDesigns.h"
 #include "design/DesignComputation.h"
 #include "response/ResponseFigures.h"
+#include "response/DesignResponse.h"
 #include "response/ResponseModel.h"
 #include "response/UnloadedQ.h"
 
 namespace farrowick::response {
 namespace {
 
-constexpr auto Design = designs::Computed;
+constexpr auto Design = designs::ComputedDesign;
 
 constexpr long double kNoLoss = std::numeric_limits<long double>::infinity();
 
 struct NamedDesign {
     const char* name;
-    FilterDesign design;
+    poles::PoleDesign design;
 };
 
 // The default design, a narrow one on 2 m and a wide one on 23 cm. Built on
@@ -51,15 +52,15 @@ TEST(ResponseModel, LosslessCurveIsTheFourPoleButterworthWithinATenthOfADecibel)
     // 0.5412, 0.7654) are all that separates the two.
     long double largest = 0;
     for (const NamedDesign& named : Designs()) {
-        const FilterDesign& design = named.design;
-        const ResponseModel model(design, kNoLoss);
-        const long double centre = design.CentreFrequency;
+        const poles::PoleDesign& design = named.design;
+        const ResponseModel model(ResonatorsOf(design), kNoLoss);
+        const long double centre = design.inputs.centreFrequency;
         long double worst = 0;
         long double worstAt = 0;
         for (int i = 0; i <= 4000; ++i) {
             const long double f = centre * (0.5L + i / 4000.0L);
             const long double difference =
-                std::fabs(MagnitudeDb(model.Evaluate(f).s21) - ButterworthDb(f, centre, design.FractionalBandwidth));
+                std::fabs(MagnitudeDb(model.Evaluate(f).s21) - ButterworthDb(f, centre, design.fractionalBandwidth));
             if (difference > worst) {
                 worst = difference;
                 worstAt = f;
@@ -76,9 +77,9 @@ TEST(ResponseModel, LosslessCurveIsTheFourPoleButterworthWithinATenthOfADecibel)
 TEST(ResponseModel, CentreLossAgreesWithTheClassicalEstimateWhereWQuExceedsTwenty)
 {
     for (const NamedDesign& named : Designs()) {
-        const long double w = named.design.FractionalBandwidth;
+        const long double w = named.design.fractionalBandwidth;
         for (const long double wQu : {20.0L, 35.0L, 70.0L, 200.0L, 1000.0L}) {
-            const ResponseModel model(named.design, wQu / w);
+            const ResponseModel model(ResonatorsOf(named.design), wQu / w);
             const ResponseFigures figures = FiguresOf(model, SampleCurve(model, DefaultRange(named.design)));
             const long double estimate = 4.343L * 5.226L / wQu;
             ASSERT_TRUE(figures.insertionLossDb) << named.name;
@@ -92,10 +93,10 @@ TEST(ResponseModel, PowerIsConservedWithoutLossAndLostWithIt)
 {
     for (const NamedDesign& named : Designs()) {
         const FrequencyRange range = DefaultRange(named.design);
-        const long double qu = RodUnloadedQ(named.design.BoxDepth, named.design.RodDiameter,
-                                            named.design.CentreFrequency, 5.8e7L);
-        const SParameterCurve lossless = SampleCurve(ResponseModel(named.design, kNoLoss), range);
-        const SParameterCurve lossy = SampleCurve(ResponseModel(named.design, qu), range);
+        const long double qu = RodUnloadedQ(named.design.inputs.boxDepth, named.design.rodDiameter,
+                                            named.design.inputs.centreFrequency, 5.8e7L);
+        const SParameterCurve lossless = SampleCurve(ResponseModel(ResonatorsOf(named.design), kNoLoss), range);
+        const SParameterCurve lossy = SampleCurve(ResponseModel(ResonatorsOf(named.design), qu), range);
         for (std::size_t i = 0; i < lossless.size(); ++i) {
             const SParameterSample& a = lossless[i];
             const SParameterSample& b = lossy[i];
@@ -131,15 +132,15 @@ TEST(ResponseModel, UnloadedQForALossInvertsTheModelAndMeetsTheClassicEstimate)
 TEST(ResponseModel, GroupDelayIsThePhaseSlopeAndMatchesThePrototypeAtTheCentre)
 {
     for (const NamedDesign& named : Designs()) {
-        const FilterDesign& design = named.design;
-        const ResponseModel model(design, kNoLoss);
+        const poles::PoleDesign& design = named.design;
+        const ResponseModel model(ResonatorsOf(design), kNoLoss);
         // Four-pole Butterworth: sum of sin((2k-1) pi / 8) = 2.6131 over pi times the full bandwidth.
-        const long double prototype = 2.6131259L / (std::numbers::pi_v<long double> * 2 * design.Bandwidth) * 1000;
-        EXPECT_NEAR(model.GroupDelayNs(design.CentreFrequency), prototype, 0.01L * prototype) << named.name;
+        const long double prototype = 2.6131259L / (std::numbers::pi_v<long double> * 2 * design.inputs.bandwidth) * 1000;
+        EXPECT_NEAR(model.GroupDelayNs(design.inputs.centreFrequency), prototype, 0.01L * prototype) << named.name;
 
         for (const long double offset : {-1.2L, -0.5L, 0.0L, 0.7L, 1.5L}) {
-            const long double f = design.CentreFrequency + offset * design.Bandwidth;
-            const long double h = design.Bandwidth * 1e-5L;
+            const long double f = design.inputs.centreFrequency + offset * design.inputs.bandwidth;
+            const long double h = design.inputs.bandwidth * 1e-5L;
             const long double step = std::arg(model.Evaluate(f + h).s21 * std::conj(model.Evaluate(f - h).s21));
             const long double slope = -step / (2 * std::numbers::pi_v<long double> * 2 * h) * 1000;
             EXPECT_NEAR(model.GroupDelayNs(f), slope, 1e-5L * std::fabs(slope))
@@ -148,14 +149,14 @@ TEST(ResponseModel, GroupDelayIsThePhaseSlopeAndMatchesThePrototypeAtTheCentre)
     }
 }
 
-TEST(ResponseModel, RefusesARecordThatWasNotComputed)
+TEST(ResponseModel, RefusesADesignThatWasNotComputed)
 {
-    FilterDesign raw;
-    raw.CentreFrequency = 435;
-    raw.Bandwidth = 8;
-    EXPECT_THROW(ResponseModel(raw, kNoLoss), std::invalid_argument);
-    EXPECT_THROW(ResponseModel(Designs()[0].design, 0), std::invalid_argument);
+    const poles::PoleDesign raw = poles::FromRecord(designs::WithInputs(435, 8, 19.05L, 9.52L));
+    EXPECT_THROW(ResonatorsOf(raw), std::invalid_argument);
     EXPECT_THROW(DefaultRange(raw), std::invalid_argument);
+    EXPECT_THROW(ResponseModel(CoupledResonators{435, 0.0368L, {0, 0, 0}, 20}, kNoLoss), std::invalid_argument);
+    EXPECT_THROW(ResponseModel(ResonatorsOf(Designs()[0].design), 0), std::invalid_argument);
+    EXPECT_THROW(SevenHalfBandwidths(435, 0), std::invalid_argument);
 }
 
 TEST(ResponseModel, DefaultRangeShowsTheSkirtsBelowSixtyDecibels)
@@ -163,7 +164,7 @@ TEST(ResponseModel, DefaultRangeShowsTheSkirtsBelowSixtyDecibels)
     for (const NamedDesign& named : Designs()) {
         const FrequencyRange range = DefaultRange(named.design);
         EXPECT_EQ(range.points, 1001);
-        const ResponseModel model(named.design, kNoLoss);
+        const ResponseModel model(ResonatorsOf(named.design), kNoLoss);
         EXPECT_LT(MagnitudeDb(model.Evaluate(range.fromMHz).s21), -60) << named.name;
         EXPECT_LT(MagnitudeDb(model.Evaluate(range.toMHz).s21), -60) << named.name;
         EXPECT_GT(range.fromMHz, 0) << named.name;
@@ -176,7 +177,7 @@ TEST(ResponseModel, DefaultRangeShowsTheSkirtsBelowSixtyDecibels)
 
 TEST(ResponseModel, SweepEndsExactlyOnItsLimits)
 {
-    const ResponseModel model(Designs()[0].design, kNoLoss);
+    const ResponseModel model(ResonatorsOf(Designs()[0].design), kNoLoss);
     const SParameterCurve curve = SampleCurve(model, {400.1L, 470.3L, 7});
     ASSERT_EQ(curve.size(), 7u);
     EXPECT_EQ(curve.front().frequencyMHz, 400.1L);

@@ -27,7 +27,7 @@ ResponseReport Report(const Conductor& conductor, int points)
 {
     const ResponseModel model = designs::DefaultModel(conductor.conductivity);
     ResponseReport report;
-    report.design = designs::DefaultComputed();
+    report.design = designs::DefaultDesign();
     report.conductor = conductor.name;
     report.curve = SampleCurve(model, {415, 455, points});
     report.figures = FiguresOf(model, report.curve);

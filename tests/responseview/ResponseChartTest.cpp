@@ -17,6 +17,7 @@
 #include "design/DesignComputation.h"
 #include "support/TempDirectory.h"
 #include "response/ResponseFigures.h"
+#include "response/DesignResponse.h"
 #include "response/ResponseModel.h"
 #include "responseview/ResponseChart.h"
 
@@ -26,7 +27,7 @@ namespace {
 using farrowick::testing::TempDirectory;
 using namespace farrowick::response;
 
-FilterDesign Design(long double f, long double b)
+poles::PoleDesign Design(long double f, long double b)
 {
     FilterDesign design;
     design.CentreFrequency = f;
@@ -34,14 +35,14 @@ FilterDesign Design(long double f, long double b)
     design.BoxDepth = 19.05L;
     design.RodDiameter = 9.52L;
     ComputeDesign(design);
-    return design;
+    return poles::FromRecord(design);
 }
 
 // The default design without loss, with its marks.
 ChartContent DefaultContent()
 {
-    const FilterDesign design = Design(435, 8);
-    const ResponseModel model(design, std::numeric_limits<long double>::infinity());
+    const poles::PoleDesign design = Design(435, 8);
+    const ResponseModel model(ResonatorsOf(design), std::numeric_limits<long double>::infinity());
     ChartContent content;
     content.curve = SampleCurve(model, DefaultRange(design));
     const ResponseFigures figures = FiguresOf(model, content.curve);
@@ -109,8 +110,8 @@ TEST(ResponseChart, PngHasTheCurvesAndEachMarkAtItsFrequencysColumn)
 TEST(ResponseChart, OverlayKeepsTheDesignsSpanAndIsDrawnInItsOwnColour)
 {
     ChartContent content = DefaultContent();
-    const FilterDesign shifted = Design(445, 8);
-    const ResponseModel model(shifted, 800);
+    const poles::PoleDesign shifted = Design(445, 8);
+    const ResponseModel model(ResonatorsOf(shifted), 800);
     content.overlay = SampleCurve(model, DefaultRange(shifted));
     const ChartLayout layout = LayoutChart(QRectF(0, 0, 900, 560), content);
     EXPECT_EQ(layout.fromMHz, content.curve.front().frequencyMHz);
@@ -268,8 +269,8 @@ TEST(ResponseChart, LongTitleShrinksToThePlotRatherThanClip)
 TEST(ResponseChart, OnScreenTheSimplifiedCurvesLookTheSame)
 {
     ChartContent content = DefaultContent();
-    const FilterDesign shifted = Design(437, 8);
-    content.overlay = SampleCurve(ResponseModel(shifted, 800), DefaultRange(shifted));
+    const poles::PoleDesign shifted = Design(437, 8);
+    content.overlay = SampleCurve(ResponseModel(ResonatorsOf(shifted), 800), DefaultRange(shifted));
     for (const QSize size : {QSize(900, 560), QSize(420, 320)}) {
         QImage exact(size, QImage::Format_RGB32);
         QImage screen(size, QImage::Format_RGB32);

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "responseview/ResponseWindow.h"
-#include "support/Designs.h"
+#include "poles/PoleDesign.h"
 
 namespace farrowick::responseview {
 namespace {
@@ -19,9 +19,14 @@ std::vector<double> NumbersIn(const QString& text)
     return numbers;
 }
 
-FilterDesign Guarded()
+poles::PoleDesign Design(long double f, long double b, long double h, long double d)
 {
-    return designs::WithInputs(0.5L, 0.1L, 19.05L, 9.52L);  // below the lowest frequency designed
+    poles::PoleInputs inputs = poles::DefaultInputs();
+    inputs.centreFrequency = f;
+    inputs.bandwidth = b;
+    inputs.boxDepth = h;
+    inputs.rodDiameter = d;
+    return poles::Design(inputs);
 }
 
 }  // namespace
@@ -39,7 +44,7 @@ private slots:
         window.resize(1100, 500);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.setDesign(designs::Computed(1296, 8, 19.05L, 9.52L));
+        window.setDesign(Design(1296, 8, 19.05L, 9.52L));
         const long double from = window.report()->curve.front().frequencyMHz;
         const std::vector<double> edges = NumbersIn(window.figureText(QStringLiteral("As drawn: -3 dB edges")));
         QCOMPARE(edges.size(), std::size_t{2});
@@ -52,7 +57,7 @@ private slots:
         QVERIFY(chart->layout().fromMHz < edges[0]);
 
         // Where the band lies in the span, its sweep is the prediction's.
-        window.setDesign(designs::Computed(435, 8, 19.05L, 9.52L));
+        window.setDesign(Design(435, 8, 19.05L, 9.52L));
         QVERIFY(window.statusText().isEmpty());
         QCOMPARE(window.asDrawnCurve()->size(), window.report()->curve.size());
         QCOMPARE(chart->layout().fromMHz, window.report()->curve.front().frequencyMHz);
@@ -69,12 +74,12 @@ private slots:
         const int width = window.width();
         const struct {
             const char* name;
-            FilterDesign design;
+            poles::PoleDesign design;
         } designs[] = {
-            {"default", designs::Computed(435, 8, 19.05L, 9.52L)},
-            {"as drawn off the span", designs::Computed(1296, 8, 19.05L, 9.52L)},
-            {"stopped at the frequency guard", Guarded()},
-            {"wide band", designs::Computed(2400, 60, 12.7L, 6.35L)},
+            {"default", Design(435, 8, 19.05L, 9.52L)},
+            {"as drawn off the span", Design(1296, 8, 19.05L, 9.52L)},
+            {"stopped at the frequency guard", Design(0.5L, 0.1L, 19.05L, 9.52L)},
+            {"wide band", Design(2400, 60, 12.7L, 6.35L)},
         };
         for (const auto& row : designs) {
             window.setDesign(row.design);

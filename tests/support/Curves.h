@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "response/DesignResponse.h"
 #include "response/ResponseModel.h"
 #include "response/UnloadedQ.h"
-#include "support/Designs.h"
+#include "support/DrawnDesigns.h"
 
 // The sample curve of the response tests and benchmarks: the window's
 // default design through the coupling-matrix model.
@@ -13,9 +14,7 @@ namespace farrowick::designs {
 // conductivity (S/m; +infinity for no loss).
 inline response::ResponseModel DefaultModel(long double conductivity)
 {
-    const FilterDesign design = DefaultComputed();
-    return response::ResponseModel(design, response::RodUnloadedQ(design.BoxDepth, design.RodDiameter,
-                                                                  design.CentreFrequency, conductivity));
+    return response::ModelOf(DefaultDesign(), response::Conductor{"", conductivity});
 }
 
 // Its curve over the range.

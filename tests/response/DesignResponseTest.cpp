@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "poles/PoleResponse.h"
+#include "response/DesignResponse.h"
 #include "response/ResponseModel.h"
+#include "response/UnloadedQ.h"
 #include "support/Designs.h"
 
-namespace farrowick::poles {
+namespace farrowick::response {
 namespace {
+
+using namespace poles;
 
 const response::Conductor kPerfect{"pec", std::numeric_limits<long double>::infinity()};
 const response::Conductor kCopper{"copper", 5.8e7L};
@@ -40,7 +43,7 @@ const Prototype kPrototypes[] = {
 
 // Without loss the coupled resonators are the prototype mapped by
 // w' = (f/F - F/f) / w: |S21|^2 = 1 / (1 + eps^2 T_N(w')^2).
-TEST(PoleResponse, LosslessCurveIsThePrototypesClosedForm)
+TEST(DesignResponse, LosslessCurveIsThePrototypesClosedForm)
 {
     for (const int n : {3, 5, 7}) {
         for (const Prototype& p : kPrototypes) {
@@ -59,7 +62,7 @@ TEST(PoleResponse, LosslessCurveIsThePrototypesClosedForm)
 }
 
 // |S11| has a zero for each resonator: N separate dips for Chebyshev.
-TEST(PoleResponse, ChebyshevReflectionZerosCountThePoles)
+TEST(DesignResponse, ChebyshevReflectionZerosCountThePoles)
 {
     for (const int n : {3, 4, 5, 6, 7, 10}) {
         const PoleDesign d = Design(Inputs(n, Response::Chebyshev, 0.1L));
@@ -76,28 +79,32 @@ TEST(PoleResponse, ChebyshevReflectionZerosCountThePoles)
     }
 }
 
-// The window's four poles give the window's curve to the last bit, so every
-// output of the window's design stays as it was.
-TEST(PoleResponse, FourButterworthPolesAreTheWindowsModel)
+// The window's record handed over as the one design gives the window's
+// model to the last bit: its k12, k23, k12 and Qe over seven half-bandwidths,
+// with the rods' Q of its box and rod.
+TEST(DesignResponse, FourButterworthPolesAreTheWindowsModel)
 {
     const FilterDesign record = designs::Computed(435, 8, 19.05L, 9.52L);
     const PoleDesign d = FromRecord(record);
-    const long double qu = UnloadedQOf(d, kCopper);
-    const response::FrequencyRange range = DefaultRange(d);
-    EXPECT_EQ(range.fromMHz, response::DefaultRange(record).fromMHz);
-    EXPECT_EQ(range.toMHz, response::DefaultRange(record).toMHz);
-    const response::SParameterCurve ours = ResponseCurve(d, kCopper);
-    const response::SParameterCurve window = response::SampleCurve(response::ResponseModel(record, qu), range);
-    ASSERT_EQ(ours.size(), window.size());
+    const long double qu = RodUnloadedQ(record.BoxDepth, record.RodDiameter, record.CentreFrequency, kCopper.conductivity);
+    EXPECT_EQ(UnloadedQOf(d, kCopper), qu);
+    const FrequencyRange range = SevenHalfBandwidths(record.CentreFrequency, record.FractionalBandwidth);
+    EXPECT_EQ(DefaultRange(d).fromMHz, range.fromMHz);
+    EXPECT_EQ(DefaultRange(d).toMHz, range.toMHz);
+    const CoupledResonators window{record.CentreFrequency, record.FractionalBandwidth,
+                                   {record.Coupling12, record.Coupling23, record.Coupling12}, record.ExternalQ};
+    const SParameterCurve ours = ResponseCurve(d, kCopper);
+    const SParameterCurve theirs = SampleCurve(ResponseModel(window, qu), range);
+    ASSERT_EQ(ours.size(), theirs.size());
     for (std::size_t i = 0; i < ours.size(); ++i) {
-        EXPECT_EQ(ours[i].s21, window[i].s21);
-        EXPECT_EQ(ours[i].s11, window[i].s11);
+        EXPECT_EQ(ours[i].s21, theirs[i].s21);
+        EXPECT_EQ(ours[i].s11, theirs[i].s11);
     }
 }
 
 // The metal's loss at the centre, against the classical estimate
 // 4.343 sum(g) / (w Qu) dB, which holds where w Qu is large.
-TEST(PoleResponse, InsertionLossFollowsTheClassicalEstimate)
+TEST(DesignResponse, InsertionLossFollowsTheClassicalEstimate)
 {
     for (const int n : {2, 5, 10}) {
         const PoleDesign d = Design(Inputs(n, Response::Butterworth, 0));
@@ -115,7 +122,7 @@ TEST(PoleResponse, InsertionLossFollowsTheClassicalEstimate)
 
 // The span reaches about -67 dB of the prototype on both sides, and its
 // ends do not cut into the pass band for two poles either.
-TEST(PoleResponse, DefaultRangeShowsTheSkirts)
+TEST(DesignResponse, DefaultRangeShowsTheSkirts)
 {
     for (const int n : {2, 3, 6, 10}) {
         const PoleDesign d = Design(Inputs(n, Response::Chebyshev, 0.5L));
@@ -127,7 +134,7 @@ TEST(PoleResponse, DefaultRangeShowsTheSkirts)
     }
 }
 
-TEST(PoleResponse, RefusesADesignWithoutDimensions)
+TEST(DesignResponse, RefusesADesignWithoutDimensions)
 {
     PoleInputs in = Inputs(5, Response::Butterworth, 0);
     in.centreFrequency = 10;
@@ -139,4 +146,4 @@ TEST(PoleResponse, RefusesADesignWithoutDimensions)
 }
 
 }  // namespace
-}  // namespace farrowick::poles
+}  // namespace farrowick::response
