@@ -80,6 +80,7 @@ public:
     double TapLineImpedance() const noexcept { return network_.Layout().taps[0].lineImpedance; }
 
     double UnloadedQ(long double frequencyMHz) const { return network_.UnloadedQ(frequencyMHz); }
+    double ShortedWallQ(long double frequencyMHz) const { return network_.ShortedWallQ(frequencyMHz); }
     const CoupledLineNetwork& Network() const noexcept { return network_; }
 
 private:

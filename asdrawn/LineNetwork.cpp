@@ -176,6 +176,27 @@ CoupledLineNetwork::CoupledLineNetwork(const LineNetworkLayout& layout) : layout
             cut.rods.push_back({layout_.rods[i].x, layout_.rods[i].radius});
         lossAtReference_ =
             RelativeInductanceRise(fullest->capacitance, RecededCapacitanceMatrix(cut, referenceRecession_));
+        FindShortedEnds(*fullest);
+    }
+}
+
+void CoupledLineNetwork::FindShortedEnds(const LineSection& fullest)
+{
+    const auto selfImpedance = [](const LineSection& section, std::size_t rod) {
+        const auto at = std::lower_bound(section.rods.begin(), section.rods.end(), rod);
+        const auto k = static_cast<std::size_t>(at - section.rods.begin());
+        return at != section.rods.end() && *at == rod ? section.impedance(k, k) : 0.0;
+    };
+    for (std::size_t i = 0; i < layout_.rods.size(); ++i) {
+        const LineRod& rod = layout_.rods[i];
+        const double among = selfImpedance(fullest, i);
+        for (const LineSection& section : sections_) {
+            const bool atBottom = rod.bottomEnd == RodEnd::Grounded && section.from == rod.bottom;
+            const bool atTop = rod.topEnd == RodEnd::Grounded && section.to == rod.top;
+            const double atWall = selfImpedance(section, i);
+            if ((atBottom || atTop) && atWall > 0)
+                shortedEnds_.push_back({among > 0 ? atWall / among : 1.0, rod.top - rod.bottom});
+        }
     }
 }
 
@@ -198,12 +219,34 @@ double CoupledLineNetwork::LossAt(double frequencyHz) const
     if (!(lossAtReference_ > 0))
         return 0;
     const double skinDepthMm = 1000 * numbers::SkinDepth(frequencyHz, layout_.conductivity);
-    return lossAtReference_ * (skinDepthMm / 2) / referenceRecession_;
+    return lossAtReference_ * (skinDepthMm / 2) / referenceRecession_ + WallLossAt(frequencyHz);
+}
+
+double CoupledLineNetwork::WallLossAt(double frequencyHz) const
+{
+    if (shortedEnds_.empty())
+        return 0;
+    const double omega = 2 * kPi * frequencyHz;
+    const double beta = omega / kSpeedOfLight;  // per m
+    const double rs = numbers::SurfaceResistance(frequencyHz, layout_.conductivity);
+    double sum = 0;
+    for (const ShortedEnd& end : shortedEnds_) {
+        const double l = end.length * 1e-3;
+        const double stored = l / 2 + std::sin(2 * beta * l) / (4 * beta);
+        sum += rs * end.inductanceShare / (omega * numbers::kVacuumPermeability * stored);
+    }
+    return sum / static_cast<double>(layout_.rods.size());
 }
 
 double CoupledLineNetwork::UnloadedQ(long double frequencyMHz) const
 {
     const double rho = LossAt(static_cast<double>(frequencyMHz) * 1e6);
+    return rho > 0 ? 1 / rho : std::numeric_limits<double>::infinity();
+}
+
+double CoupledLineNetwork::ShortedWallQ(long double frequencyMHz) const
+{
+    const double rho = WallLossAt(static_cast<double>(frequencyMHz) * 1e6);
     return rho > 0 ? 1 / rho : std::numeric_limits<double>::infinity();
 }
 

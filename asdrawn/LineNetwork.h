@@ -105,7 +105,13 @@ struct LineSection {
 // half the skin depth delta raises L' by dL' = R' / omega. The section
 // holding the most rods gives the mean rho = tr(dL' L'^-1) / n, taken for
 // every section, so Z' = j omega L' (1 - j rho) and theta, Zc grow by
-// sqrt(1 - j rho) (rho falls as 1/sqrt(f) with delta).
+// sqrt(1 - j rho) (rho falls as 1/sqrt(f) with delta). The wall each rod
+// is shorted to carries the rod's current as the surface current of the
+// line's magnetic field there, and dissipates (Rs / 2) I^T L'_wall I / mu0
+// (response::ShortedWallQ), L'_wall of the rods grounded in it; against the
+// energy a rod of length l stores, (1/2) L' I0^2 (l/2 + sin(2 beta l) / 4 beta),
+// it adds Rs L'_wall,ii / (omega mu0 L'_ii (l/2 + ...)) to rho, spread along
+// the rod as the rest is: the resonators' Q is what the response feels.
 class CoupledLineNetwork;
 
 // The network's voltages and currents at one frequency, port 1 driven by an
@@ -162,12 +168,20 @@ public:
     const LineNetworkLayout& Layout() const noexcept { return layout_; }
     const std::vector<LineSection>& Sections() const noexcept { return sections_; }
 
-    // The unloaded Q that the loss gives a line at f, 1 / rho; +infinity
-    // without loss.
+    // The unloaded Q that the loss gives a line at f, 1 / rho, the shorted
+    // walls' included; +infinity without loss.
     double UnloadedQ(long double frequencyMHz) const;
+    // The Q the shorted walls alone give, the mean of the rods' loss.
+    double ShortedWallQ(long double frequencyMHz) const;
 
 private:
+    struct ShortedEnd {
+        double inductanceShare = 1;  // the rod's L' at its wall over its L' among every rod
+        double length = 0;           // mm, of the rod
+    };
+    void FindShortedEnds(const LineSection& fullest);
     double LossAt(double frequencyHz) const;
+    double WallLossAt(double frequencyHz) const;
     response::SParameterSample Run(long double frequencyMHz, LineSolution* record) const;
 
     LineNetworkLayout layout_;
@@ -177,6 +191,7 @@ private:
     std::vector<std::vector<std::size_t>> seriesAt_;   // seriesInductances at each plane
     double referenceRecession_ = 0;  // mm
     double lossAtReference_ = 0;     // rho at that recession
+    std::vector<ShortedEnd> shortedEnds_;
 };
 
 }  // namespace farrowick::asdrawn

@@ -71,7 +71,19 @@ long double RodUnloadedQ(long double boxDepthMm, long double rodDiameterMm, long
     const long double lambda = kSpeedOfLight / f;
     const long double z0 = kEta0 / (2 * kPi) * std::log(4 * b / (kPi * d));
     const long double rs = numbers::SurfaceResistance(f, conductivity);
-    return 2 * kPi * kPi * z0 / (lambda * rs * (1 / b + 1 / d));
+    const long double line = 2 * kPi * kPi * z0 / (lambda * rs * (1 / b + 1 / d));
+    return 1 / (1 / line + 1 / ShortedWallQ(frequencyMHz, conductivity));
+}
+
+long double ShortedWallQ(long double frequencyMHz, long double conductivity)
+{
+    if (!(frequencyMHz > 0) || !std::isfinite(frequencyMHz))
+        throw std::domain_error("the frequency must be positive");
+    if (!(conductivity > 0))
+        throw std::domain_error("the conductivity must be positive");
+    if (std::isinf(conductivity))
+        return std::numeric_limits<long double>::infinity();
+    return kPi * kEta0 / (4 * numbers::SurfaceResistance(frequencyMHz * 1e6L, conductivity));
 }
 
 }  // namespace farrowick::response

@@ -128,8 +128,9 @@ ResponseWindow::ResponseWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     auto* note = new QLabel(
         tr("Coupled-resonator model of the design's couplings and external Q. Unloaded Q of a round rod "
            "between the covers by Wheeler's incremental-inductance rule (Proc. IRE 30, 1942, pp. 412-424) "
-           "for smooth metal and covers of unlimited width; walls, joints and neighbouring rods are left "
-           "out, so a real box reaches less. Band edges: half power and 40 dB below the highest |\u2060S21|. "
+           "for smooth metal and covers of unlimited width, with the loss of the wall it is shorted to; side "
+           "and end walls and neighbouring rods are left out, so a real box reaches less. Band edges: half "
+           "power and 40 dB below the highest |\u2060S21|. "
            "As drawn: the layout's rods as coupled lines (cross-section by the method of moments), open ends "
            "with their fringing capacitance, the tap wires into 50 ohm."),
         this);

@@ -30,7 +30,7 @@ constexpr int kMaxStarts = 12;
 constexpr double kSpacingPriorPerMm = 0.02;
 constexpr double kMaxSpacingOffsetMm = 3;
 constexpr double kToldInSigmas = 3;
-constexpr int kCouplingWays = 4;  // from the screws' fit, then its first three ways
+constexpr int kCouplingWays = 5;  // from the screws' fit, then its first four ways
 
 double OmegaNs(double frequencyMHz) { return 2 * std::numbers::pi * frequencyMHz * 1e-3; }
 

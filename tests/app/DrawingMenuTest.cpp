@@ -254,9 +254,9 @@ private slots:
         QVERIFY(window != nullptr);
         QTRY_VERIFY(window->isVisible());
         QVERIFY(!window->isModal());
-        QCOMPARE(window->figureText(QStringLiteral("Unloaded Q")), QStringLiteral("1874"));
-        QCOMPARE(window->figureText(QStringLiteral("Insertion loss")), QStringLiteral("0.329 dB"));
-        QCOMPARE(window->figureText(QStringLiteral("-3 dB edges")), QStringLiteral("427.131 ... 443.014 MHz"));
+        QCOMPARE(window->figureText(QStringLiteral("Unloaded Q")), QStringLiteral("1811"));
+        QCOMPARE(window->figureText(QStringLiteral("Insertion loss")), QStringLiteral("0.341 dB"));
+        QCOMPARE(window->figureText(QStringLiteral("-3 dB edges")), QStringLiteral("427.133 ... 443.012 MHz"));
         // The main window is still usable: its inputs work with the window open.
         QVERIFY(form->isEnabled());
         // A second choice raises the same window.
@@ -276,8 +276,8 @@ private slots:
         QCOMPARE(form->decimalSeparator(), ',');
         farrowick::OpenPredictedResponse(*form);
         ResponseWindow* window = responseWindow();
-        QCOMPARE(window->figureText(QStringLiteral("Insertion loss")), QStringLiteral("0,329 dB"));
-        QCOMPARE(window->figureText(QStringLiteral("-3 dB edges")), QStringLiteral("427,131 ... 443,014 MHz"));
+        QCOMPARE(window->figureText(QStringLiteral("Insertion loss")), QStringLiteral("0,341 dB"));
+        QCOMPARE(window->figureText(QStringLiteral("-3 dB edges")), QStringLiteral("427,133 ... 443,012 MHz"));
         QVERIFY(window->saveCsv(QDir(directory.path()).filePath(QStringLiteral("comma.csv"))));
         QFile csv(QDir(directory.path()).filePath(QStringLiteral("comma.csv")));
         QVERIFY(csv.open(QIODevice::ReadOnly));
@@ -389,7 +389,7 @@ private slots:
         ResponseWindow* window = responseWindow();
         QComboBox* metal = window->metalChoice();
         metal->setCurrentIndex(metal->findData(QStringLiteral("aluminium")));
-        QCOMPARE(window->figureText(QStringLiteral("Unloaded Q")), QStringLiteral("1511"));
+        QCOMPARE(window->figureText(QStringLiteral("Unloaded Q")), QStringLiteral("1460"));
         metal->setCurrentIndex(metal->findData(QStringLiteral("pec")));
         QCOMPARE(window->figureText(QStringLiteral("Unloaded Q")), QStringLiteral("infinite"));
         QCOMPARE(window->figureText(QStringLiteral("Insertion loss")), QStringLiteral("0.000 dB"));

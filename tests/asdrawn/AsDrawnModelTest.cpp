@@ -11,6 +11,7 @@
 #include <string>
 
 #include "asdrawn/OpenEnd.h"
+#include "poles/PoleDesign.h"
 #include "response/ResponseFigures.h"
 #include "response/UnloadedQ.h"
 
@@ -52,6 +53,29 @@ TEST(AsDrawnModelTest, DefaultDesignIsSeenAsBuilt)
     ASSERT_TRUE(figures.worstReturnLossCentralDb);
     EXPECT_GT(*figures.figures.insertionLossDb, 0.1);
     EXPECT_LT(*figures.figures.insertionLossDb, 1);
+}
+
+// The wall each rod is shorted to takes a share of a copper filter's loss
+// that grows with frequency (1 - Qu / Q_wall): 3 % at 435 MHz, an eighth at
+// 1296 MHz; the 1296 MHz design's Qu falls from about 4500 to 3950.
+TEST(AsDrawnModelTest, ShortedWallsShareOfTheLoss)
+{
+    const struct {
+        poles::PoleInputs inputs;
+        double share;
+        double unloadedQ;
+    } designs[] = {
+        {poles::DefaultInputs(), 0.032, 1754},
+        {{1296, 20, 25, 8, 5, poles::Response::Chebyshev, 0.1L}, 0.126, 3950},
+        {{2400, 60, 12.7L, 8}, 0.093, 2140},
+    };
+    for (const auto& c : designs) {
+        const poles::PoleDesign design = poles::Design(c.inputs);
+        const AsDrawnModel model(geometry::BuildGeometry(design), 5.8e7L);
+        const long double f = c.inputs.centreFrequency;
+        EXPECT_NEAR(model.UnloadedQ(f) / model.ShortedWallQ(f), c.share, 0.003) << f << " MHz";
+        EXPECT_NEAR(model.UnloadedQ(f), c.unloadedQ, 0.01 * c.unloadedQ) << f << " MHz";
+    }
 }
 
 // The wall beside the tap wire, by image theory against the wire's own

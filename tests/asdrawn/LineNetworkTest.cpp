@@ -304,7 +304,27 @@ TEST(LineNetworkTest, MetalLosesPowerAndGivesTheRodItsQ)
     const CoupledLineNetwork rod(lone);
     const double expected = static_cast<double>(response::RodUnloadedQ(20, 4, 500, 5.8e7L));
     EXPECT_NEAR(rod.UnloadedQ(500), expected, 0.01 * expected);
-    EXPECT_NEAR(rod.UnloadedQ(2000) / rod.UnloadedQ(500), 2, 1e-12);
+    const auto line = [&rod](double f) { return 1 / (1 / rod.UnloadedQ(f) - 1 / rod.ShortedWallQ(f)); };
+    EXPECT_NEAR(line(2000) / line(500), 2, 1e-12);
+    // The wall of a rod a quarter wave long, alone in its box, loses what
+    // the closed form says, whatever the line's impedance.
+    EXPECT_NEAR(rod.ShortedWallQ(kQuarterWaveMHz),
+                static_cast<double>(response::ShortedWallQ(kQuarterWaveMHz, 5.8e7L)),
+                1e-6 * rod.ShortedWallQ(kQuarterWaveMHz));
+}
+
+// The shorted walls' share of the loss of the filter as drawn, each of
+// its rods beside its neighbours: as the single rod's, within a point.
+TEST(LineNetworkTest, ShortedWallsShareOfAFiltersLoss)
+{
+    const CoupledLineNetwork network(FourRods(5.8e7));
+    const double f = kQuarterWaveMHz;
+    const double share = network.UnloadedQ(f) / network.ShortedWallQ(f);
+    const LineNetworkLayout& layout = network.Layout();
+    const double single = static_cast<double>(response::RodUnloadedQ(layout.depth, 2 * layout.rods[0].radius, f, 5.8e7L) /
+                                              response::ShortedWallQ(f, 5.8e7L));
+    EXPECT_NEAR(share, single, 0.01);
+    EXPECT_TRUE(std::isinf(CoupledLineNetwork(FourRods(0)).ShortedWallQ(f)));
 }
 
 TEST(LineNetworkTest, RefusesALayoutItCannotSolve)

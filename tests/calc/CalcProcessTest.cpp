@@ -632,8 +632,8 @@ ResponseRunCase Declines(std::string name, std::vector<std::string> arguments, s
 const ResponseRunCase kResponseRuns[] = {
     // Outputs.
     Writes("DefaultTableOfTheDefaultDesignInCopper", {},
-           {"Conductor             copper\n", "Unloaded Q            1874\n",
-            "Centre of -3 dB band  435.000 MHz\n", "Insertion loss        0.329 dB\n",
+           {"Conductor             copper\n", "Unloaded Q            1811\n",
+            "Centre of -3 dB band  435.000 MHz\n", "Insertion loss        0.341 dB\n",
             "Frequency (MHz)  S21 (dB)", "\n       380.0000 ", "\n       500.0000 "}),
     Writes("TouchstoneToStandardOutput", {"--format", "touchstone", "--points", "3"},
            {"# MHZ S DB R 50\n380.000000 ", "\n440.000000 ", "\n500.000000 "}),
@@ -642,9 +642,9 @@ const ResponseRunCase kResponseRuns[] = {
     Writes("JsonOfAPerfectConductorHasNoQ", {"--metal", "pec", "--format", "json", "--points", "5"},
            {"\"conductor\":\"pec\"", "\"unloadedQ\":null", "\"insertionLossDb\":"}),
     Writes("ConductivityInSiemensPerMetre", {"--metal", "1.5e7", "--points", "2"},
-           {"Conductor             1.5e7\n", "Unloaded Q            953\n", "-3 dB edges           427.1"}),
+           {"Conductor             1.5e7\n", "Unloaded Q            921\n", "-3 dB edges           427.1"}),
     Writes("TableFollowsTheDecimalSeparator", {"--decimal-separator", ",", "--points", "2"},
-           {"Centre frequency      435,000 MHz\n", "-3 dB edges           427,131 ... 443,014 MHz\n"}),
+           {"Centre frequency      435,000 MHz\n", "-3 dB edges           427,133 ... 443,012 MHz\n"}),
     Writes("OutputFormatFromTheFileName", {"-o", "{dir}/f.S2P", "--points", "2"}, {},
            {{"f.S2P", "! Four-pole interdigital band-pass filter"}}),
     Writes("AsDrawnTableHasItsOwnFigures", {"--model", "as-drawn"},

@@ -193,7 +193,7 @@ TEST(SimulateSolver, LossyMetalsFiguresBesideTheModels)
     const ProcessResult text = RunProcess(CalcPath(), {"simulate", "--metal", "copper"}, options);
     ASSERT_EQ(text.exitCode, 0) << text.err;
     for (const char* line : {"Metal:                  copper (5.8e+07 S/m)", "Unloaded Q:             1",
-                             "the model's 1874", "(passed: at most 1.005)\n"})
+                             "the model's 1811", "(passed: at most 1.005)\n"})
         EXPECT_NE(text.out.find(line), std::string::npos) << line << " not in\n" << text.out;
 
     const ProcessResult json = RunProcess(CalcPath(), {"simulate", "--metal", "copper", "--json"}, options);
@@ -203,7 +203,7 @@ TEST(SimulateSolver, LossyMetalsFiguresBesideTheModels)
     EXPECT_EQ(figures["metal"]["conductivity"], 5.8e7);
     EXPECT_LT(figures["powerSum"]["worst"].get<double>(), 1);
     const double model = figures["modelUnloadedQ"].get<double>();
-    EXPECT_NEAR(model, 1874, 1);
+    EXPECT_NEAR(model, 1811, 1);
     EXPECT_GT(figures["impliedUnloadedQ"].get<double>(), model / 2);
     EXPECT_LT(figures["impliedUnloadedQ"].get<double>(), model);
     EXPECT_GT(figures["modelInsertionLossDb"].get<double>(), 0);

@@ -143,10 +143,10 @@ TEST(JsonText, FiguresDesignAndPointsWithAbsentValuesAsNull)
 TEST(TableText, FiguresThenAlignedRows)
 {
     const std::string text = TableText(Report(*FindConductor("copper"), 11));
-    for (const char* expected : {"Conductor             copper\n", "Unloaded Q            1874\n",
+    for (const char* expected : {"Conductor             copper\n", "Unloaded Q            1811\n",
                                  "Centre of -3 dB band  435.000 MHz\n", "-40 dB edges          below the range ... "
                                                                         "above the range\n",
-                                 "Insertion loss        0.329 dB\n"})
+                                 "Insertion loss        0.341 dB\n"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin\n" << text;
     const std::vector<std::string> lines = Lines(text.substr(text.find("\n\n") + 2));
     ASSERT_EQ(lines.size(), 12u);

@@ -14,17 +14,47 @@ TEST(RodUnloadedQ, DefaultCopperRodAgreesWithAHandCalculation)
 {
     // 435 MHz, b 19.05 mm, d 9.52 mm, 5.8e7 S/m: Rs = 5.442 mohm,
     // Z0 = 59.96 ln(4b / pi d) = 56.07 ohm, lambda = 0.6892 m,
-    // 1/b + 1/d = 157.54 /m, so Qu = 2 pi^2 Z0 / (lambda Rs (1/b + 1/d)) = 1874.
-    EXPECT_NEAR(RodUnloadedQ(19.05L, 9.52L, 435, 5.8e7L), 1874, 5);
+    // 1/b + 1/d = 157.54 /m, so the line's Q = 2 pi^2 Z0 / (lambda Rs (1/b + 1/d)) = 1874;
+    // the shorted wall's pi eta0 / (4 Rs) = 54 370, together 1811.
+    EXPECT_NEAR(ShortedWallQ(435, 5.8e7L), 54370, 10);
+    EXPECT_NEAR(RodUnloadedQ(19.05L, 9.52L, 435, 5.8e7L), 1811, 2);
+}
+
+// The line's part, the wall's taken off.
+long double LineQ(long double b, long double d, long double f, long double sigma)
+{
+    return 1 / (1 / RodUnloadedQ(b, d, f, sigma) - 1 / ShortedWallQ(f, sigma));
 }
 
 TEST(RodUnloadedQ, ScalesWithTheRootOfFrequencyAndConductivityAndWithSize)
 {
-    const long double q = RodUnloadedQ(19.05L, 9.52L, 435, 5.8e7L);
-    EXPECT_NEAR(RodUnloadedQ(19.05L, 9.52L, 4 * 435, 5.8e7L) / q, 2, 1e-15L);
-    EXPECT_NEAR(RodUnloadedQ(19.05L, 9.52L, 435, 5.8e7L / 4) / q, 0.5L, 1e-15L);
+    const long double q = LineQ(19.05L, 9.52L, 435, 5.8e7L);
+    EXPECT_NEAR(LineQ(19.05L, 9.52L, 4 * 435, 5.8e7L) / q, 2, 1e-12L);
     // Every length doubled: the same impedance, half the surface resistance per volume.
-    EXPECT_NEAR(RodUnloadedQ(2 * 19.05L, 2 * 9.52L, 435, 5.8e7L) / q, 2, 1e-15L);
+    EXPECT_NEAR(LineQ(2 * 19.05L, 2 * 9.52L, 435, 5.8e7L) / q, 2, 1e-12L);
+    // The wall loses more as the frequency rises: its Q falls as 1 / sqrt(f).
+    EXPECT_NEAR(ShortedWallQ(4 * 435, 5.8e7L) / ShortedWallQ(435, 5.8e7L), 0.5L, 1e-15L);
+    // Both lose as Rs, so the whole follows the conductivity's root.
+    const long double whole = RodUnloadedQ(19.05L, 9.52L, 435, 5.8e7L);
+    EXPECT_NEAR(RodUnloadedQ(19.05L, 9.52L, 435, 5.8e7L / 4) / whole, 0.5L, 1e-15L);
+}
+
+// The shorted wall's share of a copper filter's loss (1 - Qu / Q_wall)
+// grows with frequency, as the line's Q rises and the wall's falls.
+TEST(RodUnloadedQ, ShortedWallsShareOfTheLoss)
+{
+    const struct {
+        long double f, b, d;
+        double share;
+    } designs[] = {
+        {435, 19.05L, 9.52L, 0.033},  // the default design
+        {1296, 25, 8, 0.126},
+        {2400, 12.7L, 8, 0.100},
+    };
+    for (const auto& c : designs) {
+        const long double share = RodUnloadedQ(c.b, c.d, c.f, 5.8e7L) / ShortedWallQ(c.f, 5.8e7L);
+        EXPECT_NEAR(static_cast<double>(share), c.share, 0.001) << c.f << " MHz";
+    }
 }
 
 TEST(RodUnloadedQ, PerfectConductorHasNoLossAndBadGeometryIsRefused)
@@ -35,6 +65,9 @@ TEST(RodUnloadedQ, PerfectConductorHasNoLossAndBadGeometryIsRefused)
     EXPECT_THROW(RodUnloadedQ(10, 0, 435, 5.8e7L), std::domain_error);
     EXPECT_THROW(RodUnloadedQ(10, 5, 0, 5.8e7L), std::domain_error);
     EXPECT_THROW(RodUnloadedQ(10, 5, 435, 0), std::domain_error);
+    EXPECT_THROW(ShortedWallQ(0, 5.8e7L), std::domain_error);
+    EXPECT_THROW(ShortedWallQ(435, -1), std::domain_error);
+    EXPECT_TRUE(std::isinf(ShortedWallQ(435, FindConductor("pec")->conductivity)));
     // A rod as thick as the box is deep, which the design allows, still has a Q.
     EXPECT_GT(RodUnloadedQ(10, 10, 435, 5.8e7L), 0);
 }
