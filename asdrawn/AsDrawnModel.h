@@ -108,6 +108,15 @@ private:
 // the same charge and only where it ends changes.
 void AddNeighbourFringes(LineNetworkLayout& layout, double scale);
 
+// Each rod's own impedance in the array (ohm) and its open end's
+// capacitance to its wall without a screw (F), as the model of the layout
+// takes them: what a screw's depth is found from, without the network built.
+struct BareRods {
+    std::vector<double> impedances;
+    std::vector<double> endCapacitances;
+};
+BareRods BareRodsOf(const geometry::FilterGeometry& geometry, const Calibration& calibration = {});
+
 // The tap wire's impedance as a line between the covers `depthMm` apart,
 // ohm: alone between them where heightMm is infinite, else its own
 // cross-section with the grounded wall it runs along heightMm from its

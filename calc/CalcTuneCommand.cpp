@@ -318,22 +318,10 @@ std::optional<UsageError> CheckOptions(const TuneOptions& options, std::optional
     return std::nullopt;
 }
 
-int Run(const DesignArguments& design, const TuneOptions& options, CalcStreams streams)
+// The fit, its advice and the files asked for; a refused fit says why.
+int FitAndAdvise(const CalcDesign& chosen, const response::TouchstoneData& measured, const TuneOptions& options,
+                 std::optional<double> portDelay, char separator, CalcStreams streams)
 {
-    std::optional<double> portDelay;
-    if (const std::optional<UsageError> error = CheckOptions(options, portDelay))
-        return ReportUsageError(streams.err, *error);
-    std::variant<int, CalcDesign> run = design.RunForDesign(streams.err);
-    if (const int* code = std::get_if<int>(&run))
-        return *code;
-    const CalcDesign& chosen = std::get<CalcDesign>(run);
-    WarnOfDesign(chosen, design.Separator(), streams.err);
-    const std::variant<std::string, response::TouchstoneData> read = ReadMeasurement(options.measured);
-    if (const std::string* problem = std::get_if<std::string>(&read)) {
-        ReportLine(streams.err, *problem);
-        return kExitFault;
-    }
-    const response::TouchstoneData& measured = std::get<response::TouchstoneData>(read);
     try {
         geometry::GeometryOptions layout;
         layout.screws = chosen.screws;
@@ -351,7 +339,7 @@ int Run(const DesignArguments& design, const TuneOptions& options, CalcStreams s
             result.pitches.push_back(static_cast<double>(
                 i < geometry.screws.size() ? geometry.screws[i].thread.pitch
                                            : geometry::FindScrewThread(geometry::kDefaultScrewThread)->pitch));
-        streams.out << (options.json ? JsonText(result) : TableText(result, design.Separator()));
+        streams.out << (options.json ? JsonText(result) : TableText(result, separator));
         if (options.output) {
             std::vector<double> f;
             for (const response::SParameterSample& s : measured.curve) f.push_back(static_cast<double>(s.frequencyMHz));
@@ -364,20 +352,31 @@ int Run(const DesignArguments& design, const TuneOptions& options, CalcStreams s
                 ReportLine(streams.err, *problem);
                 return kExitFault;
             }
+        return kExitOk;
     } catch (const tuning::FitRefused& refused) {
         ReportLine(streams.err, "the measurement cannot be fitted: ", refused.what());
         return kExitFault;
-    } catch (const geometry::GeometryError& error) {
-        ReportLine(streams.err, "the filter cannot be drawn: ", error.what());
-        return kExitFault;
-    } catch (const std::runtime_error& error) {  // the output file's writer
-        ReportLine(streams.err, error.what());
-        return kExitFault;
-    } catch (const std::logic_error& error) {
-        ReportLine(streams.err, error.what());
+    }
+}
+
+int Run(const DesignArguments& design, const TuneOptions& options, CalcStreams streams)
+{
+    std::optional<double> portDelay;
+    if (const std::optional<UsageError> error = CheckOptions(options, portDelay))
+        return ReportUsageError(streams.err, *error);
+    std::variant<int, CalcDesign> run = design.RunForDesign(streams.err);
+    if (const int* code = std::get_if<int>(&run))
+        return *code;
+    const CalcDesign& chosen = std::get<CalcDesign>(run);
+    WarnOfDesign(chosen, design.Separator(), streams.err);
+    const std::variant<std::string, response::TouchstoneData> read = ReadMeasurement(options.measured);
+    if (const std::string* problem = std::get_if<std::string>(&read)) {
+        ReportLine(streams.err, *problem);
         return kExitFault;
     }
-    return kExitOk;
+    const response::TouchstoneData& measured = std::get<response::TouchstoneData>(read);
+    return ExitOfStep(streams.err,
+                      [&] { return FitAndAdvise(chosen, measured, options, portDelay, design.Separator(), streams); });
 }
 
 }  // namespace
