@@ -219,6 +219,15 @@ AsDrawnModel::AsDrawnModel(const FilterGeometry& geometry, long double conductiv
 {
 }
 
+BareRods BareRodsOf(const FilterGeometry& geometry, const Calibration& calibration)
+{
+    BareRods bare;
+    bare.impedances = OwnImpedances(CapacitanceMatrix(FullSection(geometry)));
+    bare.endCapacitances = EndCapacitancesOf(geometry, bare.impedances, calibration.openEndScale,
+                                             std::vector<double>(geometry.rods.size(), 0.0));
+    return bare;
+}
+
 double TapWireImpedance(double depthMm, double heightMm)
 {
     // Walls 20 depths off, where their images reach exp(-20 pi).

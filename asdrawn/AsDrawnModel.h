@@ -27,10 +27,14 @@ enum class TapConductor { None, Wire, SolverStrip };
 // width), a scale on each open end's fringe to the rods beside it
 // (NeighbourFringe, EndToNeighbour: it couples the pair), 0 for none; and
 // the tap conductor's shadow, which raises an end rod against the inner
-// ones. Besides them, terms derived rather than fitted, off for the model
-// as before: the tap wire beside the grounded wall it runs along
-// (TapWireImpedance), and the open ends' dynamic loading between the
-// covers (DynamicEndFactor).
+// ones. Besides them, terms derived rather than fitted, off by default:
+// the tap wire beside the grounded wall it runs along (TapWireImpedance;
+// without the neighbours' fringe it narrows the band away from the
+// solver's), and the open ends' dynamic loading between the covers
+// (DynamicEndFactor; with it the model's centre lies within 0.17 % of the
+// solver's on ten corrected designs from 144 MHz to 3.4 GHz, without it
+// 0.39 %, but on the 0.01 mm grid the correction then misses |S11| on three
+// of its test designs).
 struct Calibration {
     double openEndScale = 1;
     double tapLaunchMm = 0;
@@ -42,15 +46,19 @@ struct Calibration {
     friend bool operator==(const Calibration&, const Calibration&) = default;
 };
 
+// The model without the derived terms: the dimensions of the recorded
+// field-solver runs were corrected by it.
+inline constexpr Calibration kStaticModel{1, 0, 0, TapConductor::None, false, false};
+
 // Fitted to the field solver: with the neighbours' fringe as its formula
-// gives it and the shadow of the solver's own tap strip, the other two
-// fitted to the converged centre and width of three corrected designs (2400
-// MHz, and 1296 MHz in two depths) and checked on three held out of the fit
-// (902, 435 and 144 MHz); docs/performance.md ("Calibration of the as-drawn
-// model", "The open ends' fringe to their neighbours", "The tap's magnetic
-// shadow") gives the runs and the residuals. Not the model's default: its
-// return loss meets the solver's to 2 dB on half the designs.
-inline constexpr Calibration kSolverFit{1.0274, -1.950, 1, TapConductor::SolverStrip};
+// gives it, the shadow of the solver's own tap strip and both derived terms,
+// the other two fitted to the converged centre and width of three corrected
+// designs (2400 MHz, and 1296 MHz in two depths) and checked on those held
+// out of the fit (902, 435 and 144 MHz, and four more from 1296 to 3400
+// MHz); docs/studies/as-drawn-model.md gives the runs and the residuals. Not
+// the model's default: the -3 dB widths of the 5-pole Chebyshev designs
+// still miss the solver's by 6 to 9 %.
+inline constexpr Calibration kSolverFit{1.0099, -1.692, 1, TapConductor::SolverStrip, true, true};
 
 // The filter as drawn: the rods, open ends and taps of the layout as coupled
 // lines (CoupledLineNetwork), not the design's coupling coefficients.
@@ -99,6 +107,15 @@ private:
 // coaxial end's fringe reaches whatever surrounds the end), so an end holds
 // the same charge and only where it ends changes.
 void AddNeighbourFringes(LineNetworkLayout& layout, double scale);
+
+// Each rod's own impedance in the array (ohm) and its open end's
+// capacitance to its wall without a screw (F), as the model of the layout
+// takes them: what a screw's depth is found from, without the network built.
+struct BareRods {
+    std::vector<double> impedances;
+    std::vector<double> endCapacitances;
+};
+BareRods BareRodsOf(const geometry::FilterGeometry& geometry, const Calibration& calibration = {});
 
 // The tap wire's impedance as a line between the covers `depthMm` apart,
 // ohm: alone between them where heightMm is infinite, else its own

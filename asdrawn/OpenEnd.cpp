@@ -37,10 +37,11 @@ double NeighbourFringe(double endCapacitance, double gapMm, double depthMm)
 
 double DynamicEndFactor(double frequencyHz, double depthMm)
 {
-    if (!(depthMm > 0) || !std::isfinite(depthMm) || !(frequencyHz >= 0) || !std::isfinite(frequencyHz))
+    if (!(depthMm > 0) || !std::isfinite(depthMm) || !std::isfinite(frequencyHz))
         throw std::invalid_argument("the open ends' dynamic loading needs a depth and a frequency");
+    // Even in frequency, as the end's reactance is odd.
     const double cutoffHz = kSpeedOfLight / (2 * depthMm / 1000);
-    const double ratio = std::min(frequencyHz / cutoffHz, 0.9);
+    const double ratio = std::min(std::abs(frequencyHz) / cutoffHz, 0.9);
     return 1 / std::sqrt(1 - ratio * ratio);
 }
 

@@ -204,6 +204,13 @@ namespace {
 class RodLine {
 public:
     RodLine(const AsDrawnModel& model, const geometry::FilterGeometry& geometry, std::size_t i, double minimumGapMm)
+        : RodLine(geometry, i, model.RodImpedances()[i], model.EndCapacitances()[i] - model.ScrewCapacitances()[i],
+                  minimumGapMm)
+    {
+    }
+
+    // bare: the open end's capacitance without the screw.
+    RodLine(const geometry::FilterGeometry& geometry, std::size_t i, double impedance, double bare, double minimumGapMm)
     {
         const geometry::Rod& rod = geometry.rods[i];
         fitted_ = i < geometry.screws.size();
@@ -212,8 +219,8 @@ public:
         radius_ = static_cast<double>(rod.diameter) / 2;
         gap_ = static_cast<double>(geometry::OpenGapOf(geometry, rod));
         length_ = static_cast<double>(rod.length);
-        impedance_ = model.RodImpedances()[i];
-        bare_ = model.EndCapacitances()[i] - model.ScrewCapacitances()[i];
+        impedance_ = impedance;
+        bare_ = bare;
         deepest_ = std::max(0.0, gap_ - minimumGapMm);
     }
 
@@ -233,6 +240,24 @@ private:
     bool fitted_ = false;
     double depth_ = 0, radius_ = 0, gap_ = 0, length_ = 0, impedance_ = 0, bare_ = 0, deepest_ = 0;
 };
+
+// Bisection (the shift grows with the depth) to a part in 1e12 of a mm: a
+// search that differentiates through the depth sees no steps in it.
+double DepthForShift(const RodLine& line, double shiftMHz)
+{
+    const double top = line.At(0);
+    if (!(shiftMHz > 0))
+        return 0;
+    if (top - line.At(line.Deepest()) <= shiftMHz)
+        return line.Deepest();
+    double low = 0;
+    double high = line.Deepest();
+    for (int i = 0; i < 60 && high - low > 1e-12; ++i) {
+        const double mid = (low + high) / 2;
+        (top - line.At(mid) < shiftMHz ? low : high) = mid;
+    }
+    return (low + high) / 2;
+}
 
 }  // namespace
 
@@ -261,22 +286,14 @@ std::vector<ScrewTuning> TuningOf(const AsDrawnModel& model, const geometry::Fil
     return tunings;
 }
 
-double DepthForShift(const AsDrawnModel& model, const geometry::FilterGeometry& geometry, std::size_t index,
-                     double shiftMHz, double minimumGapMm)
+std::vector<double> DepthsForShift(const geometry::FilterGeometry& geometry, const BareRods& bare, double shiftMHz,
+                                   double minimumGapMm)
 {
-    const RodLine line(model, geometry, index, minimumGapMm);
-    const double top = line.At(0);
-    if (!(shiftMHz > 0))
-        return 0;
-    if (top - line.At(line.Deepest()) <= shiftMHz)
-        return line.Deepest();
-    double low = 0;
-    double high = line.Deepest();
-    for (int i = 0; i < 60 && high - low > 1e-6; ++i) {
-        const double mid = (low + high) / 2;
-        (top - line.At(mid) < shiftMHz ? low : high) = mid;
-    }
-    return (low + high) / 2;
+    std::vector<double> depths;
+    for (std::size_t i = 0; i < geometry.rods.size(); ++i)
+        depths.push_back(
+            DepthForShift(RodLine(geometry, i, bare.impedances[i], bare.endCapacitances[i], minimumGapMm), shiftMHz));
+    return depths;
 }
 
 }  // namespace farrowick::asdrawn

@@ -9,6 +9,7 @@
 namespace farrowick::asdrawn {
 
 class AsDrawnModel;
+struct BareRods;
 
 // What a tuning screw adds to its rod's open end (F): a round post of
 // diameter screwDiameterMm (the thread's electrical diameter) coaxial with
@@ -61,11 +62,13 @@ struct ScrewTuning {
 std::vector<ScrewTuning> TuningOf(const AsDrawnModel& model, const geometry::FilterGeometry& geometry,
                                   double minimumGapMm = static_cast<double>(geometry::kDefaultMinimumScrewGapMm));
 
-// The depth of rod `index`'s screw (the layout's thread, or the default's)
+// The depth of each rod's screw (the layout's thread, or the default's)
 // that lowers its resonator by shiftMHz from the screw flush; the deepest
-// the minimum gap allows where even that falls short, 0 for no shift.
-double DepthForShift(const AsDrawnModel& model, const geometry::FilterGeometry& geometry, std::size_t index,
-                     double shiftMHz,
-                     double minimumGapMm = static_cast<double>(geometry::kDefaultMinimumScrewGapMm));
+// the minimum gap allows where even that falls short, 0 for no shift. From
+// the layout's bare rods (BareRodsOf) alone, as cheap as a closed form once
+// the cross-section is known: for a search in which each screw follows its
+// rod.
+std::vector<double> DepthsForShift(const geometry::FilterGeometry& geometry, const BareRods& bare, double shiftMHz,
+                                   double minimumGapMm = static_cast<double>(geometry::kDefaultMinimumScrewGapMm));
 
 }  // namespace farrowick::asdrawn

@@ -34,7 +34,7 @@ using namespace farrowick;
 
 // The runs recorded were of dimensions corrected by the uncalibrated model;
 // a run of dimensions corrected otherwise needs these to match it.
-constexpr asdrawn::Calibration kRunsCorrectedWith{1, 0};
+constexpr asdrawn::Calibration kRunsCorrectedWith = asdrawn::kStaticModel;
 
 struct Case {
     poles::PoleDesign design;
@@ -57,10 +57,28 @@ long double Estimate(const nlohmann::json& run, const char* estimate, const char
     return run[estimate]["spread"].get<long double>() <= step ? run[estimate]["estimate"].get<long double>() : finest;
 }
 
+// F may carry the design's other inputs, F/POLES[/RIPPLE[/screws]]: a
+// ripple above 0 for a Chebyshev response, and "screws" for a run of the
+// dimensions corrected with the builder's screws in (farrowick-calc's own
+// default) rather than out.
 Case Read(char** args)
 {
     poles::PoleInputs inputs = poles::DefaultInputs();
-    inputs.centreFrequency = std::strtold(args[0], nullptr);
+    std::vector<std::string> parts;
+    for (std::string rest = args[0];;) {
+        const std::size_t slash = rest.find('/');
+        parts.push_back(rest.substr(0, slash));
+        if (slash == std::string::npos)
+            break;
+        rest = rest.substr(slash + 1);
+    }
+    inputs.centreFrequency = std::strtold(parts[0].c_str(), nullptr);
+    if (parts.size() > 1)
+        inputs.poles = static_cast<int>(std::strtol(parts[1].c_str(), nullptr, 10));
+    if (parts.size() > 2 && std::strtold(parts[2].c_str(), nullptr) > 0) {
+        inputs.response = poles::Response::Chebyshev;
+        inputs.rippleDb = std::strtold(parts[2].c_str(), nullptr);
+    }
     inputs.bandwidth = std::strtold(args[1], nullptr);
     inputs.boxDepth = std::strtold(args[2], nullptr);
     inputs.rodDiameter = std::strtold(args[3], nullptr);
@@ -69,6 +87,8 @@ Case Read(char** args)
     Case c{poles::Design(inputs), {}, {}, std::string(args[0]) + " " + args[1] + " " + args[2] + " " + args[3]};
     correction::CorrectionOptions options;
     options.calibration = kRunsCorrectedWith;
+    if (parts.size() > 3 && parts[3] == "screws")
+        options.screws = correction::kBuildersScrews;
     c.corrected = correction::Correct(c.design, options).corrected;
     c.solved = {Estimate(run, "convergedCentre", "centreMHz"), Estimate(run, "convergedWidth", "widthMHz")};
     return c;
@@ -135,7 +155,7 @@ bool AddTerm(asdrawn::Calibration& k, const std::string& name)
 int main(int argc, char** argv)
 {
     std::size_t hold = 0;
-    asdrawn::Calibration base;
+    asdrawn::Calibration base = asdrawn::kStaticModel;  // each term by --term
     int first = 1;
     for (bool option = true; option && argc - first >= 2;) {
         const std::string name = argv[first];

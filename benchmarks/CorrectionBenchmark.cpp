@@ -30,7 +30,8 @@ void Correction(benchmark::State& state)
 BENCHMARK(Correction)->DenseRange(3, 9)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The same with the screws at the nominal depth (target: at most 20 % more
-// than with the screws out; the depths take several corrections to settle).
+// than with the screws out; each screw follows its rod through the one
+// correction).
 void CorrectionWithScrews(benchmark::State& state)
 {
     poles::PoleInputs inputs = poles::DefaultInputs();
@@ -51,6 +52,24 @@ void CorrectionWithScrews(benchmark::State& state)
     state.counters["met"] = met ? 1 : 0;
     state.counters["builds"] = builds;
 }
-BENCHMARK(CorrectionWithScrews)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(CorrectionWithScrews)->DenseRange(3, 9)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The default design (4-pole Butterworth) as farrowick-calc correct has it:
+// 0 with the screws out, 1 with the builder's screws.
+void CorrectionOfTheDefault(benchmark::State& state)
+{
+    const poles::PoleDesign design = poles::Design(poles::DefaultInputs());
+    correction::CorrectionOptions options;
+    if (state.range(0) == 1)
+        options.screws = correction::kBuildersScrews;
+    bool met = false;
+    for (auto _ : state) {
+        const correction::Correction c = correction::Correct(design, options);
+        met = c.Met() && c.TuningMet();
+        benchmark::DoNotOptimize(c);
+    }
+    state.counters["met"] = met ? 1 : 0;
+}
+BENCHMARK(CorrectionOfTheDefault)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace

@@ -16,12 +16,12 @@ long double ConductivityOf(std::string_view name)
 const std::array<Metal, 6>& Named()
 {
     static const std::array<Metal, 6> metals = {{
-        {"aluminium", 23.1e-6L, ConductivityOf("aluminium")},
-        {"brass", 19.0e-6L, ConductivityOf("brass")},
-        {"copper", 16.5e-6L, ConductivityOf("copper")},
-        {"steel", 12.0e-6L, 6.99e6L},
-        {"invar", 1.2e-6L, 1.22e6L},
-        {"silver-plated-brass", 19.0e-6L, ConductivityOf("silver")},
+        {"aluminium", 23.1e-6L, ConductivityOf("aluminium"), 237},
+        {"brass", 19.0e-6L, ConductivityOf("brass"), 120},
+        {"copper", 16.5e-6L, ConductivityOf("copper"), 398},
+        {"steel", 12.0e-6L, 6.99e6L, 50},
+        {"invar", 1.2e-6L, 1.22e6L, 10},
+        {"silver-plated-brass", 19.0e-6L, ConductivityOf("silver"), 120},
     }};
     return metals;
 }

@@ -14,6 +14,7 @@ struct Metal {
     std::string name;
     long double expansionPerK = 0;  // linear, near 20 C
     long double conductivity = 0;   // S/m at 20 C, of the surface
+    double thermalConductivity = 0;  // W/(m K) near 20 C, of the bulk (the heat's path)
 };
 
 // aluminium, brass, copper, steel, invar, silver-plated brass, in that order.
@@ -25,7 +26,10 @@ struct Metal {
 // response::NamedConductors has them; steel 6.99e6 (mild steel, 1.43e-7 ohm
 // m, its permeability taken as 1: a bare steel box loses more, which is why
 // steel is plated); Invar 1.22e6 (8.2e-7 ohm m); silver-plated brass the
-// silver's 6.30e7.
+// silver's 6.30e7. Thermal conductivity (W/(m K), near 20 C): copper 398,
+// aluminium 237 (pure, as its electrical figure; CRC Handbook, "Thermal
+// conductivity of metals"); brass 120 (CuZn37, makers' sheets 113 to 121),
+// silver-plated brass the brass's; mild steel 50 (45 to 54); Invar 36 10.
 std::span<const Metal> NamedMetals() noexcept;
 
 // By name; "aluminum" is aluminium, "silver" silver-plated brass.

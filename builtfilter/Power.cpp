@@ -51,6 +51,24 @@ void ForSectionPoints(const asdrawn::LineNetworkLayout& layout, const asdrawn::L
     ForGaussPoints(from, section.to, f);
 }
 
+// Each rod-carrying section's points with the solution there:
+// f(section, y mm, weight m, voltages, currents).
+template <typename F>
+void ForEachSectionSample(const asdrawn::CoupledLineNetwork& network, const asdrawn::LineSolution& solution, F&& f)
+{
+    std::vector<Complex> v, i;
+    const std::vector<asdrawn::LineSection>& sections = network.Sections();
+    for (std::size_t p = 0; p < sections.size(); ++p) {
+        const asdrawn::LineSection& section = sections[p];
+        if (section.rods.empty())
+            continue;
+        ForSectionPoints(network.Layout(), section, [&](double y, double weight) {
+            solution.SectionAt(p, y, v, i);
+            f(section, y, weight / 1000, v, i);
+        });
+    }
+}
+
 // Re(x^H M y) for a real matrix.
 double Form(const Matrix<double>& m, const std::vector<Complex>& x, const std::vector<Complex>& y)
 {
@@ -67,6 +85,11 @@ double Form(const Matrix<double>& m, const std::vector<Complex>& x, const std::v
 double OpenEndY(const asdrawn::LineRod& rod)
 {
     return rod.topEnd == asdrawn::RodEnd::Open ? rod.top : rod.bottom;
+}
+
+double ShortedEndY(const asdrawn::LineRod& rod)
+{
+    return rod.topEnd == asdrawn::RodEnd::Open ? rod.bottom : rod.top;
 }
 
 double OpenEndCapacitance(const asdrawn::LineRod& rod)
@@ -135,20 +158,11 @@ double StoredEnergy(const asdrawn::CoupledLineNetwork& network, const asdrawn::L
 {
     const asdrawn::LineNetworkLayout& layout = network.Layout();
     double energy = 0;
-    std::vector<Complex> v, i;
-    const std::vector<asdrawn::LineSection>& sections = network.Sections();
-    for (std::size_t p = 0; p < sections.size(); ++p) {
-        const asdrawn::LineSection& section = sections[p];
-        if (section.rods.empty())
-            continue;
-        Matrix<double> inductance = section.impedance;
-        for (double& value : inductance.a)
-            value /= kSpeedOfLight;
-        ForSectionPoints(layout, section, [&](double y, double weight) {
-            solution.SectionAt(p, y, v, i);
-            energy += weight / 1000 * (Form(section.capacitance, v, v) + Form(inductance, i, i)) / 4;
-        });
-    }
+    // L' = Z / c0 for TEM lines in air.
+    ForEachSectionSample(network, solution, [&](const asdrawn::LineSection& section, double, double weight,
+                                                const std::vector<Complex>& v, const std::vector<Complex>& i) {
+        energy += weight * (Form(section.capacitance, v, v) + Form(section.impedance, i, i) / kSpeedOfLight) / 4;
+    });
     for (std::size_t r = 0; r < layout.rods.size(); ++r)
         energy += OpenEndCapacitance(layout.rods[r]) * std::norm(solution.RodVoltage(r, OpenEndY(layout.rods[r]))) / 4;
     for (const asdrawn::EndToNeighbour& e : layout.endCouplings) {
@@ -168,11 +182,12 @@ double StoredEnergy(const asdrawn::CoupledLineNetwork& network, const asdrawn::L
     return energy;
 }
 
-std::vector<double> Dissipation(const asdrawn::CoupledLineNetwork& network, const asdrawn::LineSolution& solution,
-                                double frequencyMHz, const Metal& box, const Metal& rods)
+std::vector<ConductorLoss> Dissipation(const asdrawn::CoupledLineNetwork& network,
+                                       const asdrawn::LineSolution& solution, double frequencyMHz, const Metal& box,
+                                       const Metal& rods)
 {
     const asdrawn::LineNetworkLayout& layout = network.Layout();
-    std::vector<double> watts(layout.rods.size() + 1, 0.0);
+    std::vector<ConductorLoss> losses(layout.rods.size() + 1);
     const double f = frequencyMHz * 1e6;
     const double omega = 2 * kPi * f;
     double thinnest = layout.rods.front().radius;
@@ -184,13 +199,9 @@ std::vector<double> Dissipation(const asdrawn::CoupledLineNetwork& network, cons
         return std::isfinite(sigma) && sigma > 0 ? omega * SkinDepthMm(f, sigma) / 2 / recession : 0.0;
     };
     const double rodScale = scale(rods), boxScale = scale(box);
+    // One set of solves for each set of rods side by side.
     std::map<std::vector<std::size_t>, std::vector<Matrix<double>>> rises;
-    std::vector<Complex> v, i;
-    const std::vector<asdrawn::LineSection>& sections = network.Sections();
-    for (std::size_t p = 0; p < sections.size(); ++p) {
-        const asdrawn::LineSection& section = sections[p];
-        if (section.rods.empty())
-            continue;
+    const auto risesOf = [&](const asdrawn::LineSection& section) -> const std::vector<Matrix<double>>& {
         auto known = rises.find(section.rods);
         if (known == rises.end()) {
             asdrawn::CrossSection cut{layout.width, layout.depth, {}};
@@ -198,15 +209,26 @@ std::vector<double> Dissipation(const asdrawn::CoupledLineNetwork& network, cons
                 cut.rods.push_back({layout.rods[r].x, layout.rods[r].radius});
             known = rises.emplace(section.rods, InductanceRises(cut, recession)).first;
         }
-        const std::vector<Matrix<double>>& rise = known->second;
-        ForSectionPoints(layout, section, [&](double y, double weight) {
-            solution.SectionAt(p, y, v, i);
-            for (std::size_t k = 0; k < section.rods.size(); ++k)
-                watts[section.rods[k]] += weight / 1000 * rodScale * Form(rise[k], i, i) / 2;
-            watts.back() += weight / 1000 * boxScale * Form(rise.back(), i, i) / 2;
-        });
-    }
-    return watts;
+        return known->second;
+    };
+    ForEachSectionSample(network, solution, [&](const asdrawn::LineSection& section, double y, double weight,
+                                                const std::vector<Complex>&, const std::vector<Complex>& i) {
+        const std::vector<Matrix<double>>& rise = risesOf(section);
+        for (std::size_t k = 0; k < section.rods.size(); ++k) {
+            const std::size_t r = section.rods[k];
+            const double watts = weight * rodScale * Form(rise[k], i, i) / 2;
+            losses[r].watts += watts;
+            losses[r].momentWm += watts * std::fabs(y - ShortedEndY(layout.rods[r])) / 1000;
+        }
+        losses.back().watts += weight * boxScale * Form(rise.back(), i, i) / 2;
+    });
+    return losses;
+}
+
+double RiseOverTheWall(double momentWm, double radiusMm, double thermalConductivity)
+{
+    const double radius = radiusMm / 1000;
+    return momentWm / (thermalConductivity * kPi * radius * radius);
 }
 
 EnergyDelay EnergyDelayAt(const asdrawn::CoupledLineNetwork& network, double frequencyMHz)
@@ -274,16 +296,30 @@ PowerResult RunPower(const poles::PoleDesign& design, const geometry::FilterGeom
         result.voltagesV.push_back(volts);
     }
     const double centre = static_cast<double>(design.inputs.centreFrequency);
-    const std::vector<double> watts = Dissipation(network, network.Solve(centre), centre, options.box, options.rods);
-    for (std::size_t r = 0; r < result.rods.size(); ++r)
-        result.rods[r].dissipatedW = kPowerScale * watts[r];
-    result.boxDissipatedW = kPowerScale * watts.back();
+    const std::vector<ConductorLoss> losses =
+        Dissipation(network, network.Solve(centre), centre, options.box, options.rods);
+    double hottest = 0;
+    for (std::size_t r = 0; r < result.rods.size(); ++r) {
+        RodPower& rod = result.rods[r];
+        rod.dissipatedW = kPowerScale * losses[r].watts;
+        rod.riseKPerW = RiseOverTheWall(kPowerScale * losses[r].momentWm, layout.rods[r].radius,
+                                        options.rods.thermalConductivity);
+        if (rod.riseKPerW > hottest) {
+            hottest = rod.riseKPerW;
+            result.hottestRod = r;
+        }
+    }
+    result.boxDissipatedW = kPowerScale * losses.back().watts;
     result.breakdownFieldVPerM = kBreakdownFieldSeaLevel * PressureRatio(options.altitudeM);
     // The field grows as the root of the power; a continuous carrier's
-    // peak is its envelope, so breakdown gives both limits alike.
+    // peak is its envelope, so breakdown bounds both; the heat, the mean.
     const double atBreakdown = std::pow(result.breakdownFieldVPerM / worstField, 2);
-    result.maxPeakPowerW = atBreakdown / options.safetyFactor;
-    result.maxPowerW = result.maxPeakPowerW;
+    result.breakdownPowerW = atBreakdown / options.safetyFactor;
+    result.heatingPowerW = hottest > 0 ? options.allowedRiseK / hottest : std::numeric_limits<double>::infinity();
+    result.continuousLimit =
+        result.heatingPowerW < result.breakdownPowerW ? PowerLimit::Heating : PowerLimit::Breakdown;
+    result.maxPeakPowerW = result.breakdownPowerW;
+    result.maxPowerW = std::min(result.breakdownPowerW, result.heatingPowerW);
     // The check holds for the network without loss.
     result.energyDelay = EnergyDelayAt(asdrawn::AsDrawnModel(drawn, std::numeric_limits<long double>::infinity()).Network(), centre);
     return result;

@@ -32,11 +32,17 @@ double EdgeEnhancement(double gapMm, double edgeRadiusMm);
 // The rod ends are taken as rounded to this share of the rod's radius.
 inline constexpr double kEdgeRadiusOfRod = 0.25;
 
+// The rise of a rod's open end over the wall it is shorted to that the
+// continuous power may bring: well below what loosens a soldered or
+// clamped joint or shifts the tuning by more than the drift allows for.
+inline constexpr double kDefaultAllowedRiseK = 40;
+
 struct PowerOptions {
     Metal box;
     Metal rods;
     double altitudeM = 0;
-    double safetyFactor = 2;  // on the power: the limit is breakdown's / this
+    double safetyFactor = 2;  // on the power: the breakdown limit is breakdown's / this
+    double allowedRiseK = kDefaultAllowedRiseK;  // the heating limit's
     int frequencies = 201;    // across the design's -3 dB band
 };
 
@@ -51,6 +57,9 @@ struct RodPower {
     double wallGapMm = 0;
     double wallFieldVPerM = 0;
     double dissipatedW = 0;       // at the design's centre, at 1 W
+    // Its open end's rise over the wall at 1 W in at the centre, by
+    // conduction along the solid rod alone (RiseOverTheWall).
+    double riseKPerW = 0;
 };
 
 struct EnergyDelay {
@@ -62,12 +71,24 @@ struct EnergyDelay {
     double delayEnergyJ = 0;
 };
 
+// What bounds the continuous power: the air in the worst gap, or the
+// hottest rod's open end reaching the allowed rise.
+enum class PowerLimit { Breakdown, Heating };
+
 struct PowerResult {
     std::vector<RodPower> rods;
     double boxDissipatedW = 0;    // covers and walls, at the centre, at 1 W
     double breakdownFieldVPerM = 0;
-    double maxPowerW = 0;         // continuous, with the safety factor
-    double maxPeakPowerW = 0;     // peak envelope, with the safety factor
+    double breakdownPowerW = 0;   // where the worst gap breaks down, over the safety factor
+    // Where the hottest rod's open end rises by the allowed rise; infinite
+    // where nothing dissipates.
+    double heatingPowerW = 0;
+    std::size_t hottestRod = 0;   // index
+    PowerLimit continuousLimit = PowerLimit::Breakdown;
+    // Continuous: the lower of the two. Peak envelope: breakdown's alone,
+    // the heating following the mean power, which is below it.
+    double maxPowerW = 0;
+    double maxPeakPowerW = 0;
     double worstFrequencyMHz = 0;
     EnergyDelay energyDelay;      // at the centre
     // Along the band: the frequencies and each rod's peak voltage at 1 W.
@@ -86,11 +107,28 @@ inline constexpr double kPowerScale = 2;
 // capacitances and fringes, and the tap lines.
 double StoredEnergy(const asdrawn::CoupledLineNetwork& network, const asdrawn::LineSolution& solution);
 
+// One conductor's loss: its watts, and their moment about the rod's
+// shorted end (the sum of each part's watts times its distance along the
+// rod from there, W m; 0 for the box).
+struct ConductorLoss {
+    double watts = 0;
+    double momentWm = 0;
+};
+
 // Each rod's and (last) the box's dissipation at the solution's 0.5 W, by
 // Wheeler's rule conductor by conductor: each one's surface receded alone
 // gives its own series resistance matrix R' = omega dL' (delta / 2) / recession.
-std::vector<double> Dissipation(const asdrawn::CoupledLineNetwork& network, const asdrawn::LineSolution& solution,
-                                double frequencyMHz, const Metal& box, const Metal& rods);
+std::vector<ConductorLoss> Dissipation(const asdrawn::CoupledLineNetwork& network,
+                                       const asdrawn::LineSolution& solution, double frequencyMHz, const Metal& box,
+                                       const Metal& rods);
+
+// The open end's rise over the wall of a solid rod of this radius whose
+// loss has this moment about the shorted end: the heat made beyond each
+// point flows through it to the wall, dT/dy = Q(y) / (k pi r^2), so
+// dT = moment / (k pi r^2). Conduction alone: the air and the rod's
+// radiation carry some away, so a real rod runs cooler (for a uniform loss
+// P, P l / (2 k pi r^2)).
+double RiseOverTheWall(double momentWm, double radiusMm, double thermalConductivity);
 
 EnergyDelay EnergyDelayAt(const asdrawn::CoupledLineNetwork& network, double frequencyMHz);
 

@@ -104,17 +104,14 @@ void CountProgress::Update(std::size_t done)
 int PrintReport(CalcStreams streams, const std::function<std::string()>& report,
                 const std::function<std::optional<std::string>()>& plot)
 {
-    try {
+    return ExitOfStep(streams.err, [&] {
         streams.out << report() << std::flush;
         if (plot) {
             if (std::optional<std::string> problem = plot())
                 return ReportLine(streams.err, *problem), kExitFault;
         }
-    } catch (const std::exception& error) {
-        ReportLine(streams.err, error.what());
-        return kExitFault;
-    }
-    return kExitOk;
+        return kExitOk;
+    });
 }
 
 }  // namespace farrowick::calc

@@ -459,27 +459,6 @@ std::string BandText(const poles::PoleDesign& design)
            FixedText(design.inputs.bandwidth, 3) + " MHz";
 }
 
-// A curve in the format its file's name says; a format without comment
-// lines (CSV, the table) leaves out what the Touchstone header says.
-std::string CurveFileText(const std::string& path, const response::SParameterCurve& curve,
-                          const std::vector<std::string>& comments, bool passive = false)
-{
-    const std::string format = CurveFormatOfName(path);
-    response::ResponseReport report;
-    report.curve = curve;
-    report.figures = response::FiguresOf(curve);
-    if (format == "touchstone")
-        return passive ? response::PassiveTouchstoneText(curve, comments) : response::TouchstoneText(curve, comments);
-    if (format == "csv")
-        return response::CsvText(curve);
-    if (format == "json") {
-        Json json = Json::parse(response::JsonText(report));
-        json["comments"] = comments;
-        return json.dump() + '\n';
-    }
-    return response::TableText(report);
-}
-
 void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,
                       const std::string& output)
 {
@@ -545,7 +524,7 @@ correction::HandedDimensions HandedOver(const Correction& c, const std::optional
 int WriteFiles(const poles::PoleDesign& design, const Correction& c, const std::optional<Confirmation>& confirmed,
                const CorrectOptions& options, CalcStreams streams)
 {
-    try {
+    return ExitOfStep(streams.err, [&] {
         if (options.output)
             WriteTouchstones(design, c, confirmed, *options.output);
         if (options.dimensions)
@@ -556,11 +535,8 @@ int WriteFiles(const poles::PoleDesign& design, const Correction& c, const std::
                 return kExitFault;
             }
         }
-    } catch (const std::exception& error) {
-        ReportLine(streams.err, error.what());
-        return kExitFault;
-    }
-    return kExitOk;
+        return kExitOk;
+    });
 }
 
 // Minutes of solving must not end in a file that cannot be written.

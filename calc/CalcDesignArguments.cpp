@@ -11,6 +11,7 @@
 #include "calc/CalcMessages.h"
 #include "design/DesignInputs.h"
 #include "design/DesignVerdict.h"
+#include "geometry/FilterGeometry.h"
 #include "poles/PoleText.h"
 #include "numbers/FloatingPointError.h"
 #include "numbers/NumberText.h"
@@ -196,6 +197,20 @@ int ReportUsageError(std::ostream& err, const UsageError& error)
 {
     ReportLine(err, error.message, " (see --help)");
     return kExitUsage;
+}
+
+int ExitOfStep(std::ostream& err, const std::function<int()>& step)
+{
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const geometry::GeometryError& error) {
+        ReportLine(err, "the filter cannot be drawn: ", error.what());
+    } catch (const std::exception& error) {
+        ReportLine(err, error.what());
+    }
+    return kExitFault;
 }
 
 int ReportFault(std::ostream& err, const CalcOutcome& outcome)

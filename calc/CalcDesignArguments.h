@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,12 @@ int ReportFault(std::ostream& err, const CalcOutcome& outcome);
 // Why a design has no dimensions: its first reason, and the arithmetic's
 // fault in brackets where the reason does not already carry it.
 std::string RefusalText(const poles::PoleDesign& design);
+
+// Runs one step of a subcommand and gives its exit code. Whatever it throws
+// ends it as one line on `err` and kExitFault: a layout that cannot be drawn
+// as "the filter cannot be drawn: WHY", any other error in its own words.
+// std::bad_alloc goes on to the top, which says "out of memory".
+int ExitOfStep(std::ostream& err, const std::function<int()>& step);
 
 // A design for a subcommand: the window's four-pole record, or the N-pole
 // design when --poles, --response or --ripple was given.

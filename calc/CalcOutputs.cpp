@@ -3,6 +3,8 @@
 
 #include "calc/CalcDesignArguments.h"
 #include "calc/CalcResponsePlot.h"
+#include "response/ResponseFigures.h"
+#include "response/ResponseWriters.h"
 #include "system/OutputFile.h"
 
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 namespace farrowick::calc {
 namespace {
@@ -101,6 +104,25 @@ std::optional<std::string> OutputFolderProblem(const std::string& option, const 
     if (const std::optional<std::string> problem = FolderNotWritable(folder))
         return "cannot keep files in " + path + ": " + *problem;
     return std::nullopt;
+}
+
+std::string CurveFileText(const std::string& path, const response::SParameterCurve& curve,
+                          const std::vector<std::string>& comments, bool passive)
+{
+    const std::string format = CurveFormatOfName(path);
+    response::ResponseReport report;
+    report.curve = curve;
+    report.figures = response::FiguresOf(curve);
+    if (format == "touchstone")
+        return passive ? response::PassiveTouchstoneText(curve, comments) : response::TouchstoneText(curve, comments);
+    if (format == "csv")
+        return response::CsvText(curve);
+    if (format == "json") {
+        nlohmann::json json = nlohmann::json::parse(response::JsonText(report));
+        json["comments"] = comments;
+        return json.dump() + '\n';
+    }
+    return response::TableText(report);
 }
 
 }  // namespace farrowick::calc

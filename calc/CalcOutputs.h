@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "response/SParameterCurve.h"
+
 namespace farrowick::calc {
 
 // Checks made on a command's outputs before any long work starts, so that a
@@ -30,6 +32,12 @@ std::optional<std::string> SameFileProblem(const std::vector<std::pair<std::stri
 // The curve file's format from its name, as response -o and correct -o read
 // it: "csv", "json", "touchstone" (.s2p), else "table".
 std::string CurveFormatOfName(const std::string& name);
+
+// A curve as its file's name says (CurveFormatOfName), the comments heading
+// a Touchstone file and in a JSON one's "comments"; CSV and the table leave
+// them out. `passive`: a solver's curve, written passive (PassiveTouchstoneText).
+std::string CurveFileText(const std::string& path, const response::SParameterCurve& curve,
+                          const std::vector<std::string>& comments, bool passive = false);
 
 // Why files cannot be put into the folder `path`, made where missing: not a
 // folder, a folder that is not empty, or the folder (or the nearest one that

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -22,9 +23,10 @@ using Json = nlohmann::ordered_json;
 using namespace farrowick::builtfilter;
 
 constexpr const char* kDescription =
-    "Finds the power the design takes before the air in its gaps breaks down:\n"
-    "each rod's open-end voltage and the field in its gap at 1 W, the loss in\n"
-    "each rod and the box, and the input power at which the air breaks down.";
+    "Finds the power the design takes before the air in its gaps breaks down\n"
+    "or its rods run too hot: each rod's open-end voltage and the field in its\n"
+    "gap at 1 W, the loss in each rod and the box, and the input power at which\n"
+    "the air breaks down or the hottest rod reaches the allowed rise.";
 
 constexpr const char* kFooter =
     "The as-drawn network (with the rods' metal's loss) is driven with 1 W from a\n"
@@ -37,10 +39,17 @@ constexpr const char* kFooter =
     "Air breaks down at 3 MV/m at sea level, in proportion to the pressure at\n"
     "--altitude (the standard atmosphere); the power limits are breakdown's\n"
     "divided by --safety-factor (default 2, on the power). A continuous\n"
-    "carrier's peak is its envelope, so breakdown gives both the continuous and\n"
-    "the peak envelope limit alike. The loss in each rod and in the box (covers\n"
-    "and walls) at the design frequency is by Wheeler's rule for each conductor\n"
-    "receded alone (--rod-metal, --box-metal). The stored energy is checked\n"
+    "carrier's peak is its envelope, so breakdown bounds both the continuous and\n"
+    "the peak envelope power. The loss in each rod and in the box (covers and\n"
+    "walls) at the design frequency is by Wheeler's rule for each conductor\n"
+    "receded alone (--rod-metal, --box-metal). The continuous power is also\n"
+    "bounded by the heat: each rod's loss flows along the solid rod to the wall\n"
+    "it is shorted to, so its open end rises by (the loss's moment about the\n"
+    "shorted end) / (k pi r^2), k the rod metal's thermal conductivity; the limit\n"
+    "is where the hottest rod rises by --allowed-rise (default 40 K; conduction\n"
+    "alone, so a real rod, cooled by the air, runs cooler). The table says which\n"
+    "limit binds; the peak envelope limit is breakdown's alone, the heat\n"
+    "following the mean power. The stored energy is checked\n"
     "against the group delay: for the network without loss it equals the\n"
     "incident power times |S11|^2 tau11 + |S21|^2 tau21.\n"
     "\n"
@@ -53,7 +62,7 @@ struct PowerArguments {
     bool json = false;
     std::optional<std::string> plot;
     std::string box = "aluminium", rods = "copper";
-    std::optional<std::string> altitude, safety, power;
+    std::optional<std::string> altitude, safety, power, rise;
 };
 
 std::optional<UsageError> OptionsOf(const PowerArguments& a, PowerOptions& o, std::optional<long double>& power)
@@ -62,13 +71,17 @@ std::optional<UsageError> OptionsOf(const PowerArguments& a, PowerOptions& o, st
         return error;
     if (std::optional<UsageError> error = ReadMetalOption("--rod-metal", a.rods, o.rods))
         return error;
-    long double altitude = 0, safety = 2, watts = 0;
+    long double altitude = 0, safety = 2, watts = 0, rise = kDefaultAllowedRiseK;
     if (a.altitude) {
         if (std::optional<UsageError> error = ReadBoundedOption("--altitude", *a.altitude, -500, 10000, altitude))
             return error;
     }
     if (a.safety) {
         if (std::optional<UsageError> error = ReadBoundedOption("--safety-factor", *a.safety, 1, 1000, safety))
+            return error;
+    }
+    if (a.rise) {
+        if (std::optional<UsageError> error = ReadBoundedOption("--allowed-rise", *a.rise, 1, 500, rise))
             return error;
     }
     if (a.power) {
@@ -80,11 +93,17 @@ std::optional<UsageError> OptionsOf(const PowerArguments& a, PowerOptions& o, st
     }
     o.altitudeM = static_cast<double>(altitude);
     o.safetyFactor = static_cast<double>(safety);
+    o.allowedRiseK = static_cast<double>(rise);
     if (a.plot) {
         if (std::optional<std::string> problem = OutputAndPlotProblem(std::nullopt, a.plot))
             return UsageError{*problem};
     }
     return std::nullopt;
+}
+
+const char* LimitName(PowerLimit limit)
+{
+    return limit == PowerLimit::Heating ? "heating" : "breakdown";
 }
 
 std::string JsonText(const PowerResult& r, const PowerOptions& o, const std::optional<long double>& power)
@@ -94,7 +113,11 @@ std::string JsonText(const PowerResult& r, const PowerOptions& o, const std::opt
     out["rodMetal"] = o.rods.name;
     out["altitudeM"] = o.altitudeM;
     out["safetyFactor"] = o.safetyFactor;
+    out["allowedRiseK"] = o.allowedRiseK;
     out["breakdownFieldVPerM"] = r.breakdownFieldVPerM;
+    out["breakdownPowerW"] = r.breakdownPowerW;
+    out["heatingPowerW"] = std::isfinite(r.heatingPowerW) ? Json(r.heatingPowerW) : Json(nullptr);
+    out["continuousLimit"] = LimitName(r.continuousLimit);
     out["maxPowerW"] = r.maxPowerW;
     out["maxPeakPowerW"] = r.maxPeakPowerW;
     out["worstFrequencyMHz"] = r.worstFrequencyMHz;
@@ -111,7 +134,8 @@ std::string JsonText(const PowerResult& r, const PowerOptions& o, const std::opt
                         {"edgeEnhancement", rod.enhancement},
                         {"wallGapMm", rod.wallGapMm},
                         {"wallFieldVPerM", rod.wallFieldVPerM},
-                        {"dissipatedW", rod.dissipatedW}});
+                        {"dissipatedW", rod.dissipatedW},
+                        {"riseKPerW", rod.riseKPerW}});
     }
     out["rods"] = rods;
     out["boxDissipatedW"] = r.boxDissipatedW;
@@ -135,12 +159,18 @@ std::string TableText(const PowerResult& r, const PowerOptions& o, const std::op
         << Fixed(o.altitudeM, 0, sep) << " m (breakdown " << Fixed(r.breakdownFieldVPerM / 1e6, 2, sep)
         << " MV/m), safety factor " << Fixed(o.safetyFactor, 1, sep) << " on the power\n";
     out << "Largest input power: " << Watts(r.maxPowerW, sep) << " W continuous, " << Watts(r.maxPeakPowerW, sep)
-        << " W peak envelope; lowest at " << Fixed(r.worstFrequencyMHz, 3, sep)
-        << " MHz\n";
+        << " W peak envelope; breakdown lowest at " << Fixed(r.worstFrequencyMHz, 3, sep) << " MHz\n";
+    const std::string heating = std::isfinite(r.heatingPowerW) ? Watts(r.heatingPowerW, sep) + " W" : "no limit";
+    if (r.continuousLimit == PowerLimit::Heating)
+        out << "Continuous: the heat binds (rod " << r.hottestRod + 1 << "'s open end " << Fixed(o.allowedRiseK, 0, sep)
+            << " K over the wall); breakdown would allow " << Watts(r.breakdownPowerW, sep) << " W\n";
+    else
+        out << "Continuous: breakdown binds; the heat (an open end " << Fixed(o.allowedRiseK, 0, sep)
+            << " K over the wall) would allow " << heating << "\n";
     if (power)
         out << "At " << Watts(static_cast<double>(*power), sep) << " W the margin is "
             << Fixed(r.MarginAt(static_cast<double>(*power)), 2, sep) << " times\n";
-    out << "\nAt 1 W:  rod   peak V   at MHz    gap mm  edge x  kV/mm  wall mm  kV/mm   loss mW (at F)\n";
+    out << "\nAt 1 W:  rod   peak V   at MHz    gap mm  edge x  kV/mm  wall mm  kV/mm   loss mW (at F)  rise mK\n";
     for (std::size_t i = 0; i < r.rods.size(); ++i) {
         const RodPower& rod = r.rods[i];
         const auto cell = [](std::string text, std::size_t width) {
@@ -149,7 +179,8 @@ std::string TableText(const PowerResult& r, const PowerOptions& o, const std::op
         out << cell(std::to_string(i + 1), 12) << cell(Fixed(rod.peakVoltageV, 1, sep), 9)
             << cell(Fixed(rod.atMHz, 3, sep), 10) << cell(Fixed(rod.gapMm, 2, sep), 9) << cell(Fixed(rod.enhancement, 2, sep), 8)
             << cell(Fixed(rod.peakFieldVPerM / 1e6, 4, sep), 8) << cell(Fixed(rod.wallGapMm, 2, sep), 9)
-            << cell(Fixed(rod.wallFieldVPerM / 1e6, 4, sep), 7) << cell(Fixed(rod.dissipatedW * 1e3, 2, sep), 10) << '\n';
+            << cell(Fixed(rod.wallFieldVPerM / 1e6, 4, sep), 7) << cell(Fixed(rod.dissipatedW * 1e3, 2, sep), 10)
+            << cell(Fixed(rod.riseKPerW * 1e3, 1, sep), 15) << '\n';
     }
     out << "Box (covers and walls): " << Fixed(r.boxDissipatedW * 1e3, 2, sep) << " mW at 1 W\n";
     out << "Check at " << Fixed(r.energyDelay.frequencyMHz, 3, sep) << " MHz: stored energy "
@@ -193,6 +224,9 @@ Subcommand AddPowerCommand(CLI::App& calculator)
     command.add_option("--rod-metal", a->rods, "the rods' metal, default copper")->type_name("METAL");
     command.add_option("--altitude", a->altitude, "metres above sea level (default 0)")->type_name("M");
     command.add_option("--safety-factor", a->safety, "on the power, default 2")->type_name("X");
+    command.add_option("--allowed-rise", a->rise,
+                       "the rise of a rod's open end over the wall the continuous power may bring, K (default 40)")
+        ->type_name("K");
     command.add_option("--power", a->power, "also print the margin at this input power, W")->type_name("W");
     command.add_flag("--json", a->json, "print JSON instead of the table");
     command.add_option("--plot", a->plot, "draw the voltages and fields along the band into FILE (.png, .svg or .pdf)")

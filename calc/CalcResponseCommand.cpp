@@ -383,7 +383,7 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     const bool asDrawn = options.model != "ideal";
     ResponseReport report;
     AsDrawnReport drawn;
-    try {
+    const int computed = ExitOfStep(streams.err, [&] {
         report.design = chosen.design;
         if (chosen.nPole)
             report.prototype =
@@ -403,13 +403,10 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
                 report.figures = drawn.figures.figures;
             }
         }
-    } catch (const std::logic_error& error) {
-        ReportLine(streams.err, error.what());
-        return kExitFault;
-    } catch (const geometry::GeometryError& error) {
-        ReportLine(streams.err, "the filter cannot be drawn: ", error.what());
-        return kExitFault;
-    }
+        return kExitOk;
+    });
+    if (computed != kExitOk)
+        return computed;
 
     std::string text;
     if (format == "csv") {
@@ -457,8 +454,9 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
             plot.curveName = "as drawn";
         else if (asDrawn)
             plot.asDrawn = drawn.curve;
-        plot.lower3dBMHz = poles::HalfPowerBand(chosen.design).lowMHz;
-        plot.upper3dBMHz = poles::HalfPowerBand(chosen.design).highMHz;
+        const poles::BandEdge halfPower = poles::HalfPowerBand(chosen.design);
+        plot.lower3dBMHz = halfPower.lowMHz;
+        plot.upper3dBMHz = halfPower.highMHz;
         plot.lower40dBMHz = report.figures.lower40dBMHz;
         plot.upper40dBMHz = report.figures.upper40dBMHz;
         if (const std::optional<std::string> problem = SaveResponsePlot(plot)) {

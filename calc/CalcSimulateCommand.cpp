@@ -81,7 +81,7 @@ struct SimulateOptions {
     MeshLevel level = MeshLevel::Draft;
     bool tune = false;
     bool json = false;
-    std::optional<std::string> keep, plot, touchstone;
+    std::optional<std::string> keep, plot, output;
     char separator = '.';  // of the summary; the files keep "."
     std::optional<std::string> correction;  // the dimensions are the correction's
     SolverChoices solver;
@@ -100,7 +100,8 @@ std::string PrototypeOf(const poles::PoleDesign& design, char separator)
     return std::to_string(design.inputs.poles) + "-pole " + poles::ResponseText(design.inputs, separator);
 }
 
-std::string Touchstone(const CheckResult& r, const poles::PoleDesign& design, const SimulateOptions& o)
+// The simulated curve in the format -o's name says, as response -o writes it.
+std::string CurveFile(const CheckResult& r, const poles::PoleDesign& design, const SimulateOptions& o)
 {
     std::vector<std::string> comments = {"Farrowick field-solver check (openEMS), " + FixedText(r.designCentreMHz, 3) +
                                              " MHz design, " + PrototypeOf(design, '.'),
@@ -109,7 +110,7 @@ std::string Touchstone(const CheckResult& r, const poles::PoleDesign& design, co
         comments.push_back(*o.correction);
     if (!r.tuningFailure.empty())
         comments.push_back("partial: " + r.tuningFailure + "; the design's rod length as simulated");
-    return response::PassiveTouchstoneText(r.Finest().curve, comments);
+    return CurveFileText(*o.output, r.Finest().curve, comments, true);
 }
 
 bool WriteWhole(const std::string& path, const std::string& text, std::ostream& err)
@@ -222,17 +223,10 @@ std::optional<UsageError> OptionsProblem(SimulateOptions& o, bool corrected)
     if (const UsageError* error = std::get_if<UsageError>(&metal))
         return *error;
     o.conductor = std::get<response::Conductor>(std::move(metal));
-    if (o.touchstone && o.touchstone->empty())
+    if (o.output && o.output->empty())
         return UsageError{"-o needs a file name"};
-    if (std::optional<std::string> problem = OutputAndPlotProblem(o.touchstone, o.plot))
+    if (std::optional<std::string> problem = OutputAndPlotProblem(o.output, o.plot))
         return UsageError{*problem};
-    // response -o x.csv writes CSV; this one writes Touchstone only, and says
-    // so (a folder's name is refused for being a folder).
-    std::error_code error;
-    if (o.touchstone && CurveFormatOfName(*o.touchstone) != "touchstone" &&
-        !std::filesystem::is_directory(*o.touchstone, error))
-        return UsageError{"-o writes the simulated curve as Touchstone: its name must end in .s2p, got " +
-                          Quoted(*o.touchstone)};
     if (o.tune && corrected)
         return UsageError{"--tune sets one length for every rod, and --corrected gives each its own: give one"};
     return std::nullopt;
@@ -241,8 +235,8 @@ std::optional<UsageError> OptionsProblem(SimulateOptions& o, bool corrected)
 // Whether every file and folder asked for can be written.
 std::optional<std::string> OutputsProblem(const SimulateOptions& o)
 {
-    if (o.touchstone) {
-        if (std::optional<std::string> problem = OutputFileProblem("-o", *o.touchstone))
+    if (o.output) {
+        if (std::optional<std::string> problem = OutputFileProblem("-o", *o.output))
             return problem;
     }
     if (o.plot) {
@@ -491,13 +485,18 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design,
     out.flush();
 
     int code = kExitOk;
-    for (const MeshRun& m : r.runs) {
-        if (!m.keepProblem.empty()) {
-            ReportLine(err, "the solver's files were not kept: ", m.keepProblem);
+    std::vector<std::string> keepProblems;
+    for (const MeshRun& m : r.runs)
+        keepProblems.push_back(m.keepProblem);
+    for (const TuningStep& step : r.tuning)
+        keepProblems.push_back(step.keepProblem);
+    for (const std::string& problem : keepProblems) {
+        if (!problem.empty()) {
+            ReportLine(err, "the solver's files were not kept: ", problem);
             code = kExitFault;
         }
     }
-    if (o.touchstone && !WriteWhole(*o.touchstone, Touchstone(r, design, o), err)) code = kExitFault;
+    if (o.output && !WriteWhole(*o.output, CurveFile(r, design, o), err)) code = kExitFault;
     if (o.plot) {
         ResponsePlot chart = Chart(r, design, screws, *o.plot);
         if (!r.tuningFailure.empty())
@@ -510,7 +509,7 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design,
     // The runs before the failed one took as long: they are reported above.
     if (!r.tuningFailure.empty()) {
         ReportLine(err, r.tuningFailure, "; the runs before it are reported",
-                   o.touchstone || o.plot ? " and the files written, marked partial" : "");
+                   o.output || o.plot ? " and the files written, marked partial" : "");
         return r.tuningCancelled ? kExitCancelled : kExitSolverFailed;
     }
     return code;
@@ -547,11 +546,12 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
     command.add_flag("--json", o->json, "print the figures as one JSON object on one line in place of the summary");
     o->solver.AddTo(command);
     command.add_option("--keep", o->keep, "keep the solver's model, probes and log of each mesh in DIR/mesh-1, mesh-2 ... "
-                       "(coarsest first); DIR must be new or empty")->type_name("DIR");
+                       "(coarsest first) and of each --tune run in DIR/tune-2, tune-3 ...; DIR must be new or empty")->type_name("DIR");
     command.add_option("--plot", o->plot,
                        "write the chart of S21 and S11: predicted, as drawn and simulated (.png, .svg or .pdf)");
-    command.add_option("-o,--output", o->touchstone, "write the curve as a Touchstone file (.s2p), made passive where the solver's "
-                       "|S11|^2 + |S21|^2 passes 1 (the header says so; the checks read the values as solved)");
+    command.add_option("-o,--output", o->output, "write the curve to FILE as response -o does: Touchstone (.s2p), made passive where the "
+                       "solver's |S11|^2 + |S21|^2 passes 1 (the header says so; the checks read the values as "
+                       "solved), CSV (.csv), JSON (.json) or else a table")->type_name("FILE");
     return {&command, [design, o](CalcStreams streams) {
                 if (std::optional<UsageError> error = OptionsProblem(*o, design->Corrected()))
                     return ReportUsageError(streams.err, *error);

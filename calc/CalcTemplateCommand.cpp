@@ -182,12 +182,9 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 const CalcDesign& chosen = std::get<CalcDesign>(run);
                 options.rodDiameterGiven = chosen.rodDiameterGiven;
                 options.correction = chosen.correction;
-                try {
-                    options.screws = ScrewNotes(chosen);
-                } catch (const geometry::GeometryError& error) {
-                    ReportLine(streams.err, "the filter cannot be drawn: ", error.what());
-                    return kExitFault;
-                }
+                if (const int noted = ExitOfStep(streams.err, [&] { return options.screws = ScrewNotes(chosen), kExitOk; });
+                    noted != kExitOk)
+                    return noted;
 
                 // Text needs fonts, and fonts a QGuiApplication; no display is needed.
                 // Qt's own start-up chatter is not the user's business here.

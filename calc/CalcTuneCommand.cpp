@@ -61,8 +61,12 @@ constexpr const char* kFooter =
     "turns back to the nominal depth in eighths of the thread's pitch (--screw),\n"
     "in (lowers the resonator) or out, largest first; a tap whose external\n"
     "Q is more than 5 % off moved towards the grounded wall or the open end, to\n"
-    "0.1 mm. There is no coupling screw in this design: the couplings are the\n"
-    "drawing's and are not fitted. Then the model's prediction after the advice.\n"
+    "0.1 mm. Where the screws alone misfit by more than 0.3 dB rms, each\n"
+    "neighbouring spacing is fitted too (leaning towards the drawing, each with\n"
+    "its uncertainty); one the measurement tells apart whose coupling is more than\n"
+    "2 % off is named with its amount: no screw in this design changes a coupling,\n"
+    "so the box would need a coupling screw there. Then the model's prediction\n"
+    "after the advice (the spacings as fitted).\n"
     "Measure again after turning: each round's advice is smaller.\n"
     "\n"
     "--plot draws the prediction after the advice, the fitted model dash-dotted\n"
@@ -159,6 +163,24 @@ std::string Padded(std::string text, std::size_t width)
     return text.size() < width ? text + std::string(width - text.size(), ' ') : text + "  ";
 }
 
+// The couplings: the drawing's where the screws alone fitted, else each
+// neighbouring spacing as fitted and what to make of it.
+std::string CouplingsText(const Result& r, char sep)
+{
+    if (r.advice.spacings.empty())
+        return "Couplings: the drawing's (the screws alone fit; no coupling screw in this design)\n";
+    std::ostringstream out;
+    out << "Couplings: fitted, the screws alone misfit by " << FixedText(r.fit.screwsAloneRmsDb, 2, sep)
+        << " dB rms\n\n"
+        << Padded("Rods", 6) << Padded("spacing mm", 16) << Padded("coupling", 10) << "advice\n";
+    for (const tuning::SpacingAdvice& a : r.advice.spacings) {
+        out << Padded(std::to_string(a.rods[0]) + "-" + std::to_string(a.rods[1]), 6)
+            << Padded(Signed(a.offsetMm, 2, sep) + " \u00b1 " + FixedText(a.uncertaintyMm, 2, sep), 16)
+            << Padded(Signed(100 * a.couplingChange, 1, sep) + " %", 10) << tuning::SpacingText(a) << '\n';
+    }
+    return out.str();
+}
+
 std::string TableText(const Result& r, char sep)
 {
     const auto fixed = [sep](double v, int d) { return FixedText(v, d, sep); };
@@ -190,7 +212,7 @@ std::string TableText(const Result& r, char sep)
             << Padded(fixed(t.drawnExternalQ, 2), 8) << tuning::TapText(t) << '\n';
     }
     out << "\nUnloaded Q: " << fixed(r.fit.unloadedQ, 0) << "\n";
-    out << "Couplings: the drawing's (no coupling screw in this design; not fitted)\n";
+    out << CouplingsText(r, sep);
     if (!r.fit.uncertain.empty()) {
         out << "From S11 alone these are uncertain:";
         for (const std::string& u : r.fit.uncertain) out << (u == r.fit.uncertain.front() ? " " : ", ") << u;
@@ -218,6 +240,14 @@ std::string JsonText(const Result& r)
                           {"turns", s.turns}, {"mm", s.mm}, {"mhzPerTurn", s.mhzPerTurn},
                           {"beyond", s.beyond ? Json(*s.beyond) : Json(nullptr)}});
     }
+    Json spacings = Json::array();
+    std::vector<double> spacingOffsets;
+    for (const tuning::SpacingAdvice& a : r.advice.spacings) {
+        spacingOffsets.push_back(r.fit.spacings[spacings.size()].offsetMm);
+        spacings.push_back({{"rods", {a.rods[0], a.rods[1]}}, {"offsetMm", spacingOffsets.back()},
+                            {"uncertaintyMm", a.uncertaintyMm}, {"couplingChange", a.couplingChange}, {"told", a.told},
+                            {"advised", a.advised}, {"advice", tuning::SpacingText(a)}});
+    }
     Json order = Json::array();
     for (const std::size_t i : r.advice.order) order.push_back(r.advice.screws[i].rod);
     const auto tap = [](const tuning::TapAdvice& t) {
@@ -237,6 +267,9 @@ std::string JsonText(const Result& r)
         {"uncertain", r.fit.uncertain},
         {"screws", screws},
         {"taps", {tap(r.advice.taps[0]), tap(r.advice.taps[1])}},
+        {"screwsAloneRmsDb", r.fit.screwsAloneRmsDb},
+        {"spacingOffsetsMm", spacings.empty() ? Json(nullptr) : Json(spacingOffsets)},
+        {"spacings", spacings},
         {"order", order},
         {"predicted",
          {{"centreMHz", optional(r.after.figures.centreMHz)},
@@ -285,22 +318,10 @@ std::optional<UsageError> CheckOptions(const TuneOptions& options, std::optional
     return std::nullopt;
 }
 
-int Run(const DesignArguments& design, const TuneOptions& options, CalcStreams streams)
+// The fit, its advice and the files asked for; a refused fit says why.
+int FitAndAdvise(const CalcDesign& chosen, const response::TouchstoneData& measured, const TuneOptions& options,
+                 std::optional<double> portDelay, char separator, CalcStreams streams)
 {
-    std::optional<double> portDelay;
-    if (const std::optional<UsageError> error = CheckOptions(options, portDelay))
-        return ReportUsageError(streams.err, *error);
-    std::variant<int, CalcDesign> run = design.RunForDesign(streams.err);
-    if (const int* code = std::get_if<int>(&run))
-        return *code;
-    const CalcDesign& chosen = std::get<CalcDesign>(run);
-    WarnOfDesign(chosen, design.Separator(), streams.err);
-    const std::variant<std::string, response::TouchstoneData> read = ReadMeasurement(options.measured);
-    if (const std::string* problem = std::get_if<std::string>(&read)) {
-        ReportLine(streams.err, *problem);
-        return kExitFault;
-    }
-    const response::TouchstoneData& measured = std::get<response::TouchstoneData>(read);
     try {
         geometry::GeometryOptions layout;
         layout.screws = chosen.screws;
@@ -318,7 +339,7 @@ int Run(const DesignArguments& design, const TuneOptions& options, CalcStreams s
             result.pitches.push_back(static_cast<double>(
                 i < geometry.screws.size() ? geometry.screws[i].thread.pitch
                                            : geometry::FindScrewThread(geometry::kDefaultScrewThread)->pitch));
-        streams.out << (options.json ? JsonText(result) : TableText(result, design.Separator()));
+        streams.out << (options.json ? JsonText(result) : TableText(result, separator));
         if (options.output) {
             std::vector<double> f;
             for (const response::SParameterSample& s : measured.curve) f.push_back(static_cast<double>(s.frequencyMHz));
@@ -331,20 +352,31 @@ int Run(const DesignArguments& design, const TuneOptions& options, CalcStreams s
                 ReportLine(streams.err, *problem);
                 return kExitFault;
             }
+        return kExitOk;
     } catch (const tuning::FitRefused& refused) {
         ReportLine(streams.err, "the measurement cannot be fitted: ", refused.what());
         return kExitFault;
-    } catch (const geometry::GeometryError& error) {
-        ReportLine(streams.err, "the filter cannot be drawn: ", error.what());
-        return kExitFault;
-    } catch (const std::runtime_error& error) {  // the output file's writer
-        ReportLine(streams.err, error.what());
-        return kExitFault;
-    } catch (const std::logic_error& error) {
-        ReportLine(streams.err, error.what());
+    }
+}
+
+int Run(const DesignArguments& design, const TuneOptions& options, CalcStreams streams)
+{
+    std::optional<double> portDelay;
+    if (const std::optional<UsageError> error = CheckOptions(options, portDelay))
+        return ReportUsageError(streams.err, *error);
+    std::variant<int, CalcDesign> run = design.RunForDesign(streams.err);
+    if (const int* code = std::get_if<int>(&run))
+        return *code;
+    const CalcDesign& chosen = std::get<CalcDesign>(run);
+    WarnOfDesign(chosen, design.Separator(), streams.err);
+    const std::variant<std::string, response::TouchstoneData> read = ReadMeasurement(options.measured);
+    if (const std::string* problem = std::get_if<std::string>(&read)) {
+        ReportLine(streams.err, *problem);
         return kExitFault;
     }
-    return kExitOk;
+    const response::TouchstoneData& measured = std::get<response::TouchstoneData>(read);
+    return ExitOfStep(streams.err,
+                      [&] { return FitAndAdvise(chosen, measured, options, portDelay, design.Separator(), streams); });
 }
 
 }  // namespace

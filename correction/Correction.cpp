@@ -66,6 +66,27 @@ Vector FreeLayout(const Dimensions& d)
     return x;
 }
 
+// Each rod's screw gap (to its rod's end) that leaves the asked rise to the
+// screw flush, on these dimensions' own rods.
+std::vector<long double> NominalGaps(const poles::PoleDesign& design, const Dimensions& dimensions,
+                                     const asdrawn::Calibration& calibration, const ScrewOptions& o)
+{
+    Dimensions flush = dimensions;
+    flush.screws = geometry::ScrewSetting{o.thread, {0}, o.minimumGap};
+    const geometry::FilterGeometry layout = GeometryOf(design, flush);
+    // A hair over the asked rise, so that the depth's rounding to the
+    // builder's grid keeps it.
+    const double rise = 1.02 * o.tuningRangePct / 100 * static_cast<double>(design.inputs.centreFrequency);
+    const std::vector<double> depths =
+        asdrawn::DepthsForShift(layout, asdrawn::BareRodsOf(layout, calibration), rise, static_cast<double>(o.minimumGap));
+    std::vector<long double> gaps;
+    for (std::size_t i = 0; i < layout.rods.size(); ++i) {
+        const long double gap = geometry::OpenGapOf(layout, layout.rods[i]) - depths[i];
+        gaps.push_back(std::max(gap, o.minimumGap));
+    }
+    return gaps;
+}
+
 class Problem {
 public:
     Problem(const poles::PoleDesign& design, const Dimensions& start, const asdrawn::Calibration& calibration)
@@ -109,15 +130,31 @@ public:
         return d;
     }
 
-    // With the screws' gaps held, each screw follows its rod's end.
-    void HoldScrewGaps(std::vector<long double> gaps) { screwGaps_ = std::move(gaps); }
+    // Each screw at its nominal depth on whatever rods the search reaches,
+    // rather than held where it is: the rods and screws settle together.
+    void FollowNominalDepths(const ScrewOptions& o) { nominal_ = o; }
+    // From here on the depths too on the builder's grid, as they will be
+    // cut: a hundredth on a screw matters as much as on its rod.
+    void ScrewsOnGrid(Grid grid) { screwsGrid_ = grid; }
 
+    // The dimensions with their screws where they stand.
     Dimensions Screwed(Dimensions d) const
     {
-        if (d.screws && !screwGaps_.empty()) {
-            d.screws->depths.resize(d.rodLengths.size());
-            for (std::size_t i = 0; i < d.rodLengths.size(); ++i)
-                d.screws->depths[i] = std::max(0.0L, design_.quarterWave - d.rodLengths[i] - screwGaps_[i]);
+        if (!d.screws || !nominal_)
+            return d;
+        const std::vector<long double> gaps = NominalGaps(design_, d, calibration_, *nominal_);
+        d.screws->depths.resize(d.rodLengths.size());
+        for (std::size_t i = 0; i < d.rodLengths.size(); ++i) {
+            const long double open = design_.quarterWave - d.rodLengths[i];
+            const long double depth = std::max(0.0L, open - gaps[i]);
+            if (!screwsGrid_) {
+                d.screws->depths[i] = depth;
+                continue;
+            }
+            // Rounded to the nearest step, but never past the minimum gap.
+            const int steps = screwsGrid_->stepsPerMm;
+            const long double deepest = std::floor((open - nominal_->minimumGap) * steps + 1e-6L) / steps;
+            d.screws->depths[i] = std::max(0.0L, std::min(RoundToGrid(depth, *screwsGrid_), deepest));
         }
         return d;
     }
@@ -161,7 +198,8 @@ private:
     asdrawn::Calibration calibration_;
     std::vector<long double> grid_;
     Vector target_;
-    std::vector<long double> screwGaps_;
+    std::optional<ScrewOptions> nominal_;
+    std::optional<Grid> screwsGrid_;
     int builds_ = 0;
 };
 
@@ -802,6 +840,9 @@ Vector OnGrid(Problem& problem, Vector x, const Tolerances& tolerances, Grid gri
                 candidates.push_back(std::move(point));
         }
     }
+    // The linear |S11| was smooth in the screws; the candidates are scored
+    // as they will be cut.
+    problem.ScrewsOnGrid(grid);
     double best = std::numeric_limits<double>::infinity();
     for (const Vector& candidate : candidates) {
         const double score = Score(problem, candidate, tolerances);
@@ -846,11 +887,10 @@ asdrawn::AsDrawnModel ModelOf(const poles::PoleDesign& design, const Dimensions&
 
 namespace {
 
-// With screwGaps, each screw keeps that gap to its rod's end as the rods
-// move (the depths of `screws` follow); without, its depth.
+// With nominal, each screw at its nominal depth for its rod as the rods
+// move (the depths of `screws` follow); without, at its depth.
 Correction CorrectWith(const poles::PoleDesign& design, const CorrectionOptions& options,
-                       const std::optional<geometry::ScrewSetting>& screws,
-                       const std::vector<long double>& screwGaps = {})
+                       const std::optional<geometry::ScrewSetting>& screws, bool nominal = false)
 {
     Correction result;
     result.design = DimensionsOf(design);
@@ -860,7 +900,8 @@ Correction CorrectWith(const poles::PoleDesign& design, const CorrectionOptions&
     start.screws = screws;
     start.endClearance = Rounded(start, options.grid).endClearance;
     Problem problem(design, start, options.calibration);
-    problem.HoldScrewGaps(screwGaps);
+    if (nominal)
+        problem.FollowNominalDepths(options.screws);
     result.measured.targetExternalQ = design.externalQ;
     if (const auto input = MeasureInput(problem, result.design)) {
         result.measured.inputResonatorMHz = input->first;
@@ -913,27 +954,6 @@ Correction CorrectWith(const poles::PoleDesign& design, const CorrectionOptions&
     return result;
 }
 
-// Each rod's screw gap (to its rod's end) that leaves the asked rise to the
-// screw flush, on these dimensions, to 0.01 mm (rounded deeper).
-std::vector<long double> NominalGaps(const poles::PoleDesign& design, const Dimensions& dimensions,
-                                       const CorrectionOptions& options)
-{
-    const ScrewOptions& o = options.screws;
-    Dimensions flush = dimensions;
-    flush.screws = geometry::ScrewSetting{o.thread, {0}, o.minimumGap};
-    const geometry::FilterGeometry layout = GeometryOf(design, flush);
-    const asdrawn::AsDrawnModel model(layout, std::numeric_limits<long double>::infinity(), options.calibration);
-    // A hair over the asked rise, so that the builder's grid keeps it.
-    const double rise = 1.02 * o.tuningRangePct / 100 * static_cast<double>(design.inputs.centreFrequency);
-    std::vector<long double> gaps;
-    for (std::size_t i = 0; i < layout.rods.size(); ++i) {
-        const double depth = asdrawn::DepthForShift(model, layout, i, rise, static_cast<double>(o.minimumGap));
-        const long double gap = geometry::OpenGapOf(layout, layout.rods[i]) - depth;
-        gaps.push_back(std::max(std::floor(gap * options.grid.stepsPerMm + 1e-6L) / options.grid.stepsPerMm, o.minimumGap));
-    }
-    return gaps;
-}
-
 ScrewReport ReportScrews(const poles::PoleDesign& design, const Dimensions& corrected, const CorrectionOptions& options)
 {
     const geometry::FilterGeometry layout = GeometryOf(design, corrected);
@@ -945,9 +965,6 @@ ScrewReport ReportScrews(const poles::PoleDesign& design, const Dimensions& corr
     report.centreMHz = static_cast<double>(design.inputs.centreFrequency);
     return report;
 }
-
-constexpr int kMaxScrewPasses = 8;
-constexpr long double kScrewDamping = 0.75L;
 
 }  // namespace
 
@@ -967,31 +984,10 @@ Correction Correct(const poles::PoleDesign& design, const CorrectionOptions& opt
     if (o.mode == ScrewMode::Out)
         return CorrectWith(design, options, std::nullopt);
     std::optional<geometry::ScrewSetting> screws = geometry::ScrewSetting{o.thread, o.depths, o.minimumGap};
-    Correction result;
-    int builds = 0;
-    if (o.mode == ScrewMode::Fixed) {
-        result = CorrectWith(design, options, screws);
-    } else {
-        // The screws' gaps on the design's own layout first, then on each
-        // correction's, until they hold: a screw at a given gap adds much the
-        // same however long its rod, so the rods settle around it.
-        std::vector<long double> gaps = NominalGaps(design, DimensionsOf(design), options);
-        screws->depths.assign(gaps.size(), 0);
-        for (int pass = 0; pass < kMaxScrewPasses; ++pass) {
-            result = CorrectWith(design, options, screws, gaps);
-            builds += result.modelBuilds;
-            const std::vector<long double> next = NominalGaps(design, result.corrected, options);
-            bool held = true;
-            for (std::size_t i = 0; i < gaps.size(); ++i) {
-                held = held && std::abs(next[i] - gaps[i]) < 1.5L * options.grid.Step();
-                // The rods overshoot a screw's move by about a third: damped.
-                gaps[i] = std::max(RoundToGrid(gaps[i] + kScrewDamping * (next[i] - gaps[i]), options.grid), o.minimumGap);
-            }
-            if (held)
-                break;
-        }
-        result.modelBuilds = builds;
-    }
+    const bool nominal = o.mode == ScrewMode::Nominal;
+    if (nominal)
+        screws->depths.assign(design.Poles(), 0);  // each found on its rod as the rods move
+    Correction result = CorrectWith(design, options, screws, nominal);
     result.screws = ReportScrews(design, result.corrected, options);
     return result;
 }

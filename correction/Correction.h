@@ -123,8 +123,9 @@ struct Correction {
 // With the screws at a nominal depth, each rod's depth is the one that puts
 // the screw flush the asked range above where it sits (the shallowest that
 // gives the range upwards; the last third of the gap holds far more
-// downwards), found on the corrected layout and the correction run again
-// until the depths hold to 0.01 mm.
+// downwards). Each screw follows its rod at that depth through the one
+// correction (from the rod's impedance and bare open end, no model built for
+// it), and is cut to 0.01 mm, never past the minimum gap, with the rest.
 // Where no correction meets the targets and the best found is further off
 // than the design's own dimensions, corrected is those, to 0.01 mm.
 // Throws std::invalid_argument for a design without dimensions and

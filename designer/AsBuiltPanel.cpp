@@ -224,8 +224,11 @@ void AsBuiltPanel::showResults()
         content.panels[1] = {tr("Temperature (\u00b0C)"), tr("centre MHz"), {centre}, {}};
     }
     if (const auto& p = results_.power) {
-        lines << tr("Power before breakdown (factor 2): %1 W; worst at %2 MHz.")
-                     .arg(Number(p->maxPowerW, 0), Number(p->worstFrequencyMHz, 3));
+        const QString binds = p->continuousLimit == builtfilter::PowerLimit::Heating ? tr("the heat binds")
+                                                                                     : tr("breakdown binds");
+        lines << tr("Power: %1 W continuous (%2), %3 W peak envelope; breakdown worst at %4 MHz.")
+                     .arg(Number(p->maxPowerW, 0), binds, Number(p->maxPeakPowerW, 0),
+                          Number(p->worstFrequencyMHz, 3));
         responseview::FigurePanel volts{tr("Frequency (MHz)"), tr("V at 1 W"), {}, {}};
         for (std::size_t r = 0; r < p->rods.size(); ++r) {
             responseview::FigureSeries v{QString(), {}, responseview::SeriesStyle::Line};

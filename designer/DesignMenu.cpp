@@ -11,7 +11,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "designer/CurveFiles.h"
 #include "designer/DesignerWindow.h"
+#include "designer/OutputOptionsDialog.h"
+#include "responseview/ResponseWindow.h"
 #include "platform/SaveFileDialog.h"
 #include "system/OutputFile.h"
 
@@ -40,6 +43,24 @@ QByteArray ReadSmallFile(const QString& path)
     return file.read(static_cast<qint64>(correction::kLargestDesignFile) + 1);
 }
 
+// An empty text and the file's design, or why it cannot be read.
+QString ReadDesign(const QString& path, correction::DesignFile& file)
+{
+    try {
+        const QByteArray bytes = ReadSmallFile(path);
+        file = correction::ParseDesignFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const correction::DesignFileError& error) {
+        return DesignMenu::tr("%1 cannot be opened: %2.")
+            .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.what()));
+    }
+    return {};
+}
+
+QString DesignFilter()
+{
+    return DesignMenu::tr("Filter designs (*.%1);;All files (*)").arg(DesignMenu::kSuffix);
+}
+
 }  // namespace
 
 DesignMenu::DesignMenu(DesignerWindow& window) : QObject(&window), window_(window)
@@ -54,6 +75,13 @@ DesignMenu::DesignMenu(DesignerWindow& window) : QObject(&window), window_(windo
     menu_->addSeparator();
     add(tr("&Undo"), QStringLiteral("Undo"), QKeySequence::Undo, &DesignMenu::undo);
     add(tr("Re&do"), QStringLiteral("Redo"), QKeySequence::Redo, &DesignMenu::redo);
+    menu_->addSeparator();
+    add(tr("&Compare with Design File\u2026"), QStringLiteral("CompareWithFile"), {}, &DesignMenu::askAndCompare);
+    add(tr("Compare with &This Design"), QStringLiteral("CompareWithThis"), {}, &DesignMenu::compareWithThis);
+    add(tr("C&lear Comparison"), QStringLiteral("ClearComparison"), {}, &DesignMenu::clearComparison)->setEnabled(false);
+    menu_->addSeparator();
+    add(tr("Output O&ptions\u2026"), QStringLiteral("OutputOptions"), {}, &DesignMenu::askOutputOptions);
+    add(tr("Save C&urves\u2026"), QStringLiteral("SaveCurves"), {}, &DesignMenu::askAndSaveCurves);
     menu_->addSeparator();
     add(tr("&Help"), QStringLiteral("Help"), QKeySequence::HelpContents, &DesignMenu::showHelp);
 
@@ -150,12 +178,8 @@ QString DesignMenu::saveDesign(const QString& path)
 QString DesignMenu::openDesign(const QString& path)
 {
     correction::DesignFile file;
-    try {
-        const QByteArray bytes = ReadSmallFile(path);
-        file = correction::ParseDesignFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    } catch (const correction::DesignFileError& error) {
-        return tr("%1 cannot be opened: %2.").arg(QDir::toNativeSeparators(path), QString::fromStdString(error.what()));
-    }
+    if (const QString error = ReadDesign(path, file); !error.isEmpty())
+        return error;
     window_.openDesign(file);
     history_.reset(stateNow());
     showHistory();
@@ -168,7 +192,7 @@ void DesignMenu::askAndOpen()
 {
     const QString start = path_.isEmpty() ? QString() : QFileInfo(path_).absolutePath();
     const QString path = QFileDialog::getOpenFileName(&window_, tr("Open Design"), start,
-                                                      tr("Filter designs (*.%1);;All files (*)").arg(kSuffix));
+                                                      DesignFilter());
     if (path.isEmpty())
         return;
     if (const QString error = openDesign(path); !error.isEmpty())
@@ -232,6 +256,86 @@ void DesignMenu::showTitle()
 {
     window_.setWindowTitle(path_.isEmpty() ? tr("Filter Designer - Farrowick")
                                            : tr("%1 - Filter Designer - Farrowick").arg(QFileInfo(path_).fileName()));
+}
+
+QString DesignMenu::compareWith(const QString& path)
+{
+    correction::DesignFile file;
+    if (const QString error = ReadDesign(path, file); !error.isEmpty())
+        return error;
+    const QString error = window_.setReference(file, tr("reference %1").arg(QFileInfo(path).completeBaseName()));
+    action(QStringLiteral("ClearComparison"))->setEnabled(window_.referenceCurve().has_value());
+    return error;
+}
+
+void DesignMenu::askAndCompare()
+{
+    const QString path = QFileDialog::getOpenFileName(&window_, tr("Compare with Design File"), QString(),
+                                                      DesignFilter());
+    if (path.isEmpty())
+        return;
+    if (const QString error = compareWith(path); !error.isEmpty())
+        QMessageBox::warning(&window_, tr("Compare with Design File"), error);
+}
+
+void DesignMenu::compareWithThis()
+{
+    const correction::DesignFile now = window_.designFile();
+    const QString error = window_.setReference(
+        now, tr("reference %1").arg(DesignerWindow::DesignText(now.inputs, window_.separator())));
+    action(QStringLiteral("ClearComparison"))->setEnabled(window_.referenceCurve().has_value());
+    if (!error.isEmpty())
+        QMessageBox::warning(&window_, tr("Compare with This Design"), error);
+}
+
+void DesignMenu::clearComparison()
+{
+    window_.clearReference();
+    action(QStringLiteral("ClearComparison"))->setEnabled(false);
+}
+
+void DesignMenu::askOutputOptions()
+{
+    OutputOptionsDialog dialog(output_, window_.separator(), &window_);
+    if (dialog.exec() == QDialog::Accepted)
+        output_ = dialog.choices();
+}
+
+QString DesignMenu::saveCurves(const QString& path)
+{
+    const std::vector<ShownCurve> curves = ShownCurves(window_.chart()->content());
+    if (curves.empty())
+        return tr("There is no response to save.");
+    return WriteCurveFiles(path, curves, DesignerWindow::DesignText(window_.design().inputs, '.'));
+}
+
+void DesignMenu::askAndSaveCurves()
+{
+    const std::vector<ShownCurve> curves = ShownCurves(window_.chart()->content());
+    if (curves.empty())
+        return;
+    const correction::DesignFile now = window_.designFile();
+    const QString name = QStringLiteral("filter-%1MHz-%2-pole.csv")
+                             .arg(static_cast<double>(now.inputs.centreFrequency), 0, 'f', 3)
+                             .arg(now.inputs.poles);
+    const QString path = platform::AskSavePath(&window_, tr("Save Curves"), name,
+                                               {{tr("CSV, one file per curve (*.csv)"), QStringLiteral("csv")},
+                                                {tr("Touchstone two-port, one file per curve (*.s2p)"),
+                                                 QStringLiteral("s2p")}});
+    if (path.isEmpty())
+        return;
+    // The dialog asked about the name typed; each curve's file is another.
+    QStringList existing;
+    for (const QString& file : CurveFilePaths(path, curves))
+        if (QFileInfo::exists(file))
+            existing << QDir::toNativeSeparators(file);
+    if (!existing.isEmpty() &&
+        QMessageBox::question(&window_, tr("Save Curves"),
+                              tr("These files are there already:\n%1\nReplace them?").arg(existing.join(QLatin1Char('\n'))),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (const QString error = saveCurves(path); !error.isEmpty())
+        QMessageBox::warning(&window_, tr("Save Curves"), error);
 }
 
 void DesignMenu::showHelp()

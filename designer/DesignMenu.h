@@ -43,6 +43,10 @@ public:
     // wrong (the design on show is kept then).
     QString saveDesign(const QString& path);
     QString openDesign(const QString& path);
+    // The design of this file drawn beside the one on show.
+    QString compareWith(const QString& path);
+    // Every curve the chart shows, one file each beside `path` (.csv or .s2p).
+    QString saveCurves(const QString& path);
 
     // The action of this object name (tests): "OpenDesign", "SaveDesign", "Undo" ...
     QAction* action(const QString& objectName) const;
@@ -56,6 +60,11 @@ private:
     void undo();
     void redo();
     void showHelp();
+    void askAndCompare();
+    void compareWithThis();
+    void clearComparison();
+    void askOutputOptions();
+    void askAndSaveCurves();
     void record();
     void restore(const InputState& state);
     void showHistory();

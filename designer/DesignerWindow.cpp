@@ -42,6 +42,7 @@
 #include "design/DesignVerdict.h"
 #include "geometry/FilterGeometry.h"
 #include "designer/NumberEntry.h"
+#include "designer/OutputOptionsDialog.h"
 #include "designer/TemplateFileDialog.h"
 #include "designer/TopView.h"
 #include "designer/TuneWindow.h"
@@ -1010,6 +1011,10 @@ void DesignerWindow::showChart()
                                                        : tr("simulated, corrected");
         }
     }
+    if (curve_ && reference_) {
+        content.reference = reference_;
+        content.referenceName = referenceName_;
+    }
     chart_->setContent(std::move(content), ChartDesignName(design_.inputs));
 }
 
@@ -1240,8 +1245,8 @@ QString DesignerWindow::saveDrillingTemplate(const QString& path)
         return tr("%1 does not end in .pdf, .svg or .dxf.").arg(path);
     if (const QString refusal = templateRefusal(); !refusal.isEmpty())
         return refusal;
-    templates::TemplateOptions options =
-        templates::SaveOptions(FARROWICK_VERSION, separator_, design_.inputs.rodDiameter);
+    templates::TemplateOptions options = OutputOptionsDialog::Applied(
+        templates::SaveOptions(FARROWICK_VERSION, separator_, design_.inputs.rodDiameter), designMenu_->outputChoices());
     poles::PoleDesign drawn = design_;
     if (useCorrected_->isChecked()) {
         if (const QString problem = correctedOrWhyNot(); !problem.isEmpty())
@@ -1353,6 +1358,31 @@ void DesignerWindow::showInputs(const poles::PoleInputs& in, const QString& meta
         metal_->setCurrentIndex(index);
     updating_ = false;
     setInputs(in);
+}
+
+QString DesignerWindow::setReference(const correction::DesignFile& file, const QString& name)
+{
+    const poles::PoleDesign other = poles::Design(file.inputs);
+    if (!other.validity.HasDimensions()) {
+        QStringList reasons;
+        for (const std::string& reason : other.validity.reasons)
+            reasons << Q(reason);
+        return tr("The design to compare with has no dimensions: %1.").arg(reasons.join(QStringLiteral("; ")));
+    }
+    try {
+        reference_ = response::ResponseCurve(other, *response::FindConductor(file.metal));
+    } catch (const std::exception& error) {
+        return tr("The design to compare with has no response: %1").arg(Sentence(Q(error.what())));
+    }
+    referenceName_ = name;
+    showChart();
+    return {};
+}
+
+void DesignerWindow::clearReference()
+{
+    reference_.reset();
+    showChart();
 }
 
 QString DesignerWindow::metalName() const

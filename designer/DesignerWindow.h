@@ -110,6 +110,14 @@ public:
     void openDesign(const correction::DesignFile& file);
     // Undo and redo bring back inputs and metal; the confirmed set stays kept.
     void showInputs(const poles::PoleInputs& inputs, const QString& metal);
+    // Another design drawn dotted on the chart beside this one, in its own
+    // metal, whatever this one becomes: an empty text, or why it cannot be
+    // drawn (its own verdict). `name` is the legend's.
+    QString setReference(const correction::DesignFile& file, const QString& name);
+    void clearReference();
+    const std::optional<response::SParameterCurve>& referenceCurve() const { return reference_; }
+    // The decimal separator of every number shown.
+    char separator() const { return separator_; }
     // "copper", as FindConductor knows it.
     QString metalName() const;
     // The "Design" menu: files, undo, comparison, options, print, help.
@@ -230,6 +238,8 @@ private:
     QPushButton* tune_ = nullptr;
     TuneWindow* tuneWindow_ = nullptr;
     DesignMenu* designMenu_ = nullptr;
+    std::optional<response::SParameterCurve> reference_;
+    QString referenceName_;
     QLabel* runNote_ = nullptr;
     std::optional<LastRun> lastRun_;
     bool updating_ = false;  // controls being set from a design: no recomputation per control

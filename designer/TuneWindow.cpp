@@ -225,7 +225,8 @@ bool TuneWindow::refit()
         content.title = tr("%1: fit %2 dB rms").arg(QFileInfo(path_).fileName(), Fixed(fit.fitRmsDb, 2));
         chart_->setContent(std::move(content));
         const int rods = static_cast<int>(advice.screws.size());
-        advice_->setRowCount(rods + 4);
+        const int spacings = static_cast<int>(advice.spacings.size());
+        advice_->setRowCount(rods + spacings + 4);
         for (int i = 0; i < rods; ++i) {
             const tuning::ScrewAdvice& s = advice.screws[static_cast<std::size_t>(i)];
             SetRow(advice_, i, {tr("Screw %1").arg(s.rod), tr("%1 MHz").arg(Fixed(fit.deviations.resonatorMHz[static_cast<std::size_t>(i)], 3)),
@@ -236,7 +237,13 @@ bool TuneWindow::refit()
             SetRow(advice_, rods + port, {port == 0 ? tr("Input tap") : tr("Output tap"),
                                           tr("Qe %1 (drawn %2)").arg(Fixed(advice.taps[port].externalQ, 2), Fixed(advice.taps[port].drawnExternalQ, 2)),
                                           Q(tuning::TapText(advice.taps[port]))});
-        SetRow(advice_, rods + 2, {tr("Unloaded Q"), Fixed(fit.unloadedQ, 0), QString()});
+        for (int k = 0; k < spacings; ++k) {
+            const tuning::SpacingAdvice& a = advice.spacings[static_cast<std::size_t>(k)];
+            SetRow(advice_, rods + 2 + k, {tr("Rods %1-%2").arg(a.rods[0]).arg(a.rods[1]),
+                                           tr("%1 mm, coupling %2 %").arg(Fixed(a.offsetMm, 2), Fixed(100 * a.couplingChange, 1)),
+                                           Q(tuning::SpacingText(a))});
+        }
+        SetRow(advice_, rods + spacings + 2, {tr("Unloaded Q"), Fixed(fit.unloadedQ, 0), QString()});
         QStringList marks;
         for (int i = 0; i < rods; ++i) {
             const tuning::ScrewAdvice& s = advice.screws[static_cast<std::size_t>(i)];
@@ -249,7 +256,7 @@ bool TuneWindow::refit()
         marks_->setMarks(marks);
         QStringList order;
         for (const std::size_t i : advice.order) order << QString::number(advice.screws[i].rod);
-        SetRow(advice_, rods + 3, {tr("Order"), QString(), tr("screws %1, then the taps").arg(order.join(QStringLiteral(", ")))});
+        SetRow(advice_, rods + spacings + 3, {tr("Order"), QString(), tr("screws %1, then the taps").arg(order.join(QStringLiteral(", ")))});
         advice_->resizeRowsToContents();
         status_->setText(tr("%1: %2-port, %3 frequencies; fit %4 dB rms over the pass band. Turn, save the new "
                             "measurement over this file, and the advice follows.")

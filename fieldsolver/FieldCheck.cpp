@@ -237,11 +237,18 @@ std::string StageOf(const std::vector<PreparedRun>& runs)
     return std::to_string(runs.size()) + " meshes (" + cells + " mm)";
 }
 
+// The folder one run's files are kept in, or none.
+std::string KeptIn(const CheckOptions& options, const std::string& folder)
+{
+    return options.keepDirectory.empty() ? std::string() : (std::filesystem::path(options.keepDirectory) / folder).string();
+}
+
 MeshRun RunOnce(const poles::PoleDesign& design, double rodLength, double rodCell, const std::string& stage,
-                const CheckOptions& options)
+                const CheckOptions& options, std::string keep)
 {
     PreparedRun run = Prepare(design, rodLength, rodCell, options);
     run.stage = stage;
+    run.keep = std::move(keep);
     const CoreShare share = ShareCores({run.cells}, CoresOf(options), 1, options.threads);
     return SolveAll({run}, share, options, stage).front();
 }
@@ -310,8 +317,7 @@ CheckResult CheckDesign(const poles::PoleDesign& design, const CheckOptions& opt
         PreparedRun run = Prepare(design, std::nullopt, ladder[k], options);
         run.stage = "mesh " + std::to_string(k + 1) + " of " + std::to_string(total) + " (" + CellText(ladder[k]) + ")";
         // Every mesh in a folder of its own, coarsest first: none overwrites another's files.
-        if (!options.keepDirectory.empty())
-            run.keep = (std::filesystem::path(options.keepDirectory) / ("mesh-" + std::to_string(k + 1))).string();
+        run.keep = KeptIn(options, "mesh-" + std::to_string(k + 1));
         cells.push_back(run.cells);
         prepared.push_back(std::move(run));
     }
@@ -335,7 +341,7 @@ CheckResult CheckDesign(const poles::PoleDesign& design, const CheckOptions& opt
         // is the run above.
         const double cell = ladder.back();
         const double target = result.designCentreMHz;
-        result.tuning.push_back({designRod, result.Finest().band->centreMHz});
+        result.tuning.push_back({designRod, result.Finest().band->centreMHz, {}});  // its files are the mesh's
         auto close = [&](const TuningStep& s) { return std::fabs(s.centreMHz - target) <= kTuneTolerance * target; };
         while (!close(result.tuning.back()) && static_cast<int>(result.tuning.size()) < kTuneRuns) {
             const TuningStep& last = result.tuning.back();
@@ -354,8 +360,9 @@ CheckResult CheckDesign(const poles::PoleDesign& design, const CheckOptions& opt
             // The runs before took as long: a failure here ends the tuning, not the check.
             const std::string number = "tuning run " + std::to_string(result.tuning.size() + 1);
             try {
-                const MeshRun run = RunOnce(design, next, cell, stage, options);
-                result.tuning.push_back({next, run.band->centreMHz});
+                const MeshRun run = RunOnce(design, next, cell, stage, options,
+                                            KeptIn(options, "tune-" + std::to_string(result.tuning.size() + 1)));
+                result.tuning.push_back({next, run.band->centreMHz, run.keepProblem});
             } catch (const SolverCancelled&) {
                 result.tuningFailure = number + " was stopped";
                 result.tuningCancelled = true;

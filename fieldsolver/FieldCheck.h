@@ -42,7 +42,8 @@ struct CheckOptions {
     // The metal of box and rods; the perfect conductor unless given.
     response::Conductor metal{"pec", std::numeric_limits<long double>::infinity()};
     // Non-empty: each mesh's model, probes and log are copied into
-    // keepDirectory/mesh-N, N from 1 for the coarsest.
+    // keepDirectory/mesh-N, N from 1 for the coarsest, and each tuning run's
+    // into keepDirectory/tune-N, N its number (from 2: run 1 is the mesh's).
     std::string keepDirectory;
     // Solve the whole box even where the filter's symmetry through the depth
     // lets half of it do (a check of the half; a lossy metal always does).
@@ -64,6 +65,7 @@ struct CheckOptions {
 struct TuningStep {
     double rodLength = 0;    // mm
     double centreMHz = 0;    // simulated
+    std::string keepProblem;  // as MeshRun's
 };
 
 // A lossy metal's loss, simulated beside the response model's.

@@ -40,12 +40,15 @@ const QColor kS21OverlayColour{0, 150, 190};
 const QColor kS11OverlayColour{230, 130, 0};
 const QColor kS21AsDrawnColour{0, 130, 60};
 const QColor kS11AsDrawnColour{150, 60, 170};
+const QColor kS21ReferenceColour{30, 30, 30};
+const QColor kS11ReferenceColour{125, 125, 125};
 const QColor kGridColour{215, 215, 215};
 const QColor kTextColour{40, 40, 40};
 
 bool IsTransmission(Trace trace)
 {
-    return trace == Trace::S21 || trace == Trace::AsDrawnS21 || trace == Trace::OverlayS21;
+    return trace == Trace::S21 || trace == Trace::AsDrawnS21 || trace == Trace::OverlayS21 ||
+           trace == Trace::ReferenceS21;
 }
 
 // A 1-2-5 step giving about `count` intervals over the span.
@@ -322,6 +325,8 @@ Legend PlaceLegend(const QRectF& area, const ChartContent& content)
         add(Trace::AsDrawnS21, Trace::AsDrawnS11, kS21AsDrawnColour, kS11AsDrawnColour, Qt::DashDotLine);
     if (content.overlay)
         add(Trace::OverlayS21, Trace::OverlayS11, kS21OverlayColour, kS11OverlayColour, Qt::DashLine);
+    if (content.reference)
+        add(Trace::ReferenceS21, Trace::ReferenceS11, kS21ReferenceColour, kS11ReferenceColour, Qt::DotLine);
     const QFontMetricsF metrics(ChartFont(11));
     legend.rowHeight = metrics.height();
     // Rows are filled in reading order, each set against the right margin.
@@ -393,6 +398,9 @@ const response::SParameterCurve* ChartContent::CurveOf(Trace trace) const
     case Trace::OverlayS21:
     case Trace::OverlayS11:
         return overlay ? &*overlay : nullptr;
+    case Trace::ReferenceS21:
+    case Trace::ReferenceS11:
+        return reference ? &*reference : nullptr;
     }
     return nullptr;
 }
@@ -402,7 +410,8 @@ QString ChartContent::NameOf(Trace trace) const
     const bool transmission = IsTransmission(trace);
     const QString& name = trace == Trace::S21 || trace == Trace::S11               ? curveName
                           : trace == Trace::AsDrawnS21 || trace == Trace::AsDrawnS11 ? asDrawnName
-                                                                                      : overlayName;
+                          : trace == Trace::OverlayS21 || trace == Trace::OverlayS11 ? overlayName
+                                                                                      : referenceName;
     return (transmission ? QStringLiteral("|S21| ") : QStringLiteral("|S11| ")) + name;
 }
 
@@ -577,8 +586,9 @@ void DrawTitles(QPainter& painter, const QRectF& area, const ChartLayout& layout
     }
 }
 
-// The curves on show, clipped at the frame: the filter as drawn dash-dotted
-// beside the prediction, the overlay dashed over it.
+// The curves on show, clipped at the frame: another design dotted under
+// all, the filter as drawn dash-dotted beside the prediction, the overlay
+// dashed over it.
 void DrawCurves(QPainter& painter, const ChartLayout& layout, const ChartContent& content, CurveDetail detail)
 {
     struct Stroke {
@@ -586,6 +596,8 @@ void DrawCurves(QPainter& painter, const ChartLayout& layout, const ChartContent
         QPen pen;
     };
     const Stroke strokes[] = {
+        {Trace::ReferenceS11, QPen(kS11ReferenceColour, 1.6, Qt::DotLine)},
+        {Trace::ReferenceS21, QPen(kS21ReferenceColour, 1.6, Qt::DotLine)},
         {Trace::S11, QPen(kS11Colour, 1.6)},
         {Trace::S21, QPen(kS21Colour, 1.6)},
         {Trace::AsDrawnS11, QPen(kS11AsDrawnColour, 1.6, Qt::DashDotLine)},

@@ -18,9 +18,9 @@ class QPainter;
 
 namespace farrowick::responseview {
 
-// The six curves a chart can hold, in the legend's order.
-enum class Trace { S21, S11, AsDrawnS21, AsDrawnS11, OverlayS21, OverlayS11 };
-inline constexpr std::size_t kTraceCount = 6;
+// The eight curves a chart can hold, in the legend's order.
+enum class Trace { S21, S11, AsDrawnS21, AsDrawnS11, OverlayS21, OverlayS11, ReferenceS21, ReferenceS11 };
+inline constexpr std::size_t kTraceCount = 8;
 
 struct FrequencySpan {
     long double fromMHz = 0;
@@ -49,9 +49,12 @@ struct ChartContent {
     response::SParameterCurve curve;
     std::optional<response::SParameterCurve> asDrawn;  // the filter as drawn, dash-dotted
     std::optional<response::SParameterCurve> overlay;
+    // Another design beside this one, dotted; the span stays this design's.
+    std::optional<response::SParameterCurve> reference;
     QString curveName = QStringLiteral("predicted");
     QString asDrawnName = QStringLiteral("as drawn");
     QString overlayName = QStringLiteral("simulated");
+    QString referenceName = QStringLiteral("reference");
     QString title;
     // The design's -3 dB edges (F - B, F + B) and the computed -40 dB edges.
     std::optional<long double> lower3dBMHz;

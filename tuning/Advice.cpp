@@ -111,6 +111,8 @@ TapAdvice AdviseTap(const MeasurementFit& fit, int port)
     return t;
 }
 
+constexpr double kSignificantInSigmas = 3;  // an offset this many uncertainties from the drawing is real
+
 SpacingAdvice AdviseSpacing(const SpacingFit& fit, std::size_t gap)
 {
     SpacingAdvice a;
@@ -120,7 +122,8 @@ SpacingAdvice AdviseSpacing(const SpacingFit& fit, std::size_t gap)
     a.offsetMm = std::round(fit.offsetMm * 20) / 20;
     a.uncertaintyMm = fit.uncertaintyMm;
     a.couplingChange = fit.couplingChange;
-    a.advised = fit.told && std::abs(fit.couplingChange) > kCouplingTolerance && a.offsetMm != 0;
+    const bool significant = std::abs(fit.offsetMm) >= kSignificantInSigmas * fit.uncertaintyMm;
+    a.advised = fit.told && significant && std::abs(fit.couplingChange) > kCouplingTolerance && a.offsetMm != 0;
     return a;
 }
 

@@ -46,8 +46,8 @@ inline constexpr double kTapQTolerance = 0.05;
 // spacing and how far, and the coupling screw the box would need.
 struct SpacingAdvice {
     int rods[2] = {0, 0};   // 1-based, left to right
-    bool advised = false;   // told, and the coupling off by more than kCouplingTolerance
-    bool told = false;      // the measurement tells the offset from nothing
+    bool advised = false;   // told, three uncertainties off, and the coupling off by more than kCouplingTolerance
+    bool told = false;      // the measurement pins the spacing (SpacingFit::told)
     double offsetMm = 0;    // + too far apart, to 0.05 mm
     double uncertaintyMm = 0;
     double couplingChange = 0;  // against the drawing's, less 1

@@ -24,13 +24,16 @@ constexpr double kFloorMarginDb = 10;  // S21 used this far above its floor
 constexpr double kS11FloorDb = -30;    // deeper reflection reads as this in the misfit
 constexpr double kGoodRmsDb = 0.3;     // a fit this close needs no other start
 constexpr int kMaxStarts = 12;
+constexpr double kLeastQuScale = 0.05;  // the fitted Qu within 1/20 and 20 times the drawn metal's
+constexpr double kFarthestInB = 10;     // a resonator within 10 B of where it should be
 // The couplings' fit leans towards the drawing: a residual of this per mm of
 // each spacing's offset (against a few hundred of the waves' residuals, it
 // decides only where the measurement cannot), and no offset beyond a bound.
 constexpr double kSpacingPriorPerMm = 0.02;
 constexpr double kMaxSpacingOffsetMm = 3;
-constexpr double kToldInSigmas = 3;
-constexpr int kCouplingWays = 5;  // from the screws' fit, then its first four ways
+// A fit of the couplings this close is the analyser's noise: no other way
+// to it is tried. (A wrong pair can fit to 0.3 dB.)
+constexpr double kNoiseRmsDb = 0.1;
 
 double OmegaNs(double frequencyMHz) { return 2 * std::numbers::pi * frequencyMHz * 1e-3; }
 
@@ -133,6 +136,7 @@ struct Problem {
     std::vector<bool> useS21;
     Unknowns unknowns;
     bool magnitudes = false;  // |S11| and |S21| alone, which the cables do not change
+    double farthestMHz = INFINITY;  // a resonator further off is no filter the screws made
 
     std::optional<Vector> Residuals(const Vector& x) const
     {
@@ -143,12 +147,27 @@ struct Problem {
         }
     }
 
+    // Where a fit that does not match wanders: the metal a hundred times
+    // worse than drawn, a resonator whole bands away. Its steps are kept
+    // out, so that it stays where the filter can be.
+    bool Plausible(const Deviations& d) const
+    {
+        if (!(d.unloadedQScale >= kLeastQuScale && d.unloadedQScale <= 1 / kLeastQuScale))
+            return false;
+        for (const double o : d.resonatorMHz)
+            if (!(std::abs(o) <= farthestMHz))
+                return false;
+        for (const double s : d.spacingMm)
+            if (!(std::abs(s) <= kMaxSpacingOffsetMm))
+                return false;
+        return true;
+    }
+
     std::optional<Vector> ResidualsOrThrow(const Vector& x) const
     {
         const Deviations d = unknowns.Unpack(x);
-        for (const double s : d.spacingMm)
-            if (!(std::abs(s) <= kMaxSpacingOffsetMm))
-                return std::nullopt;
+        if (!Plausible(d))
+            return std::nullopt;
         const std::optional<asdrawn::CoupledLineNetwork> network = built.Network(d);
         if (!network)
             return std::nullopt;
@@ -244,6 +263,20 @@ Vector CoordinateScan(const Problem& p, Vector x, double halfWidth)
     return x;
 }
 
+// One unknown over +-1.5 mm in quarters, the rest held, the best kept.
+Vector ScanOne(const Problem& p, Vector x, std::size_t i)
+{
+    double best = Cost(p, x), bestAt = x[i];
+    for (int k = -6; k <= 6; ++k) {
+        Vector y = x;
+        y[i] = k / 4.0;
+        const double c = Cost(p, y);
+        if (c < best) best = c, bestAt = y[i];
+    }
+    x[i] = bestAt;
+    return x;
+}
+
 void CheckCoverage(const SParameterCurve& curve, const FitOptions& options)
 {
     const double low = options.centreMHz - options.halfWidthMHz, high = options.centreMHz + options.halfWidthMHz;
@@ -314,19 +347,23 @@ struct Fitter {
         return d;
     }
 
-    // The couplings with the rest: from the best fit of the screws alone,
-    // then by the ways of the screws' fit with the spacings among the
-    // unknowns (the screws' fit alone has bent the resonators to mimic a
-    // wrong coupling, and a step from there can settle on the wrong pair).
-    Deviations WithCouplings(const Deviations& screwsAlone, int way)
+    // The couplings with the rest, the magnitudes first and the delays then
+    // read again: from the best fit of the screws alone (way 0), or from the
+    // drawing with spacing `way` - 1 first scanned alone. The screws' fit
+    // has bent the resonators to mimic the wrong coupling, and may have
+    // wound S21's delay a whole period on; a step from there alone can
+    // settle on another pair.
+    Deviations WithCouplings(const Deviations& screwsAlone, std::size_t way)
     {
         couplings = true;
-        if (way > 0)
-            return Attempt(way - 1);
-        problem.magnitudes = false;
-        problem.unknowns = Full();
-        const correction::Residuals residuals = [this](Vector& x) { return problem.Residuals(x); };
-        return problem.unknowns.Unpack(correction::LevenbergMarquardt(residuals, problem.unknowns.Pack(screwsAlone), lm));
+        Deviations start = screwsAlone;
+        if (way > 0) {
+            problem.magnitudes = true;
+            problem.unknowns = Unknowns{built.Rods(), false, measured.ports == 2, {}, true};
+            const Vector x = problem.unknowns.Pack(Deviations::None(built.Rods()));
+            start = problem.unknowns.Unpack(ScanOne(problem, x, problem.unknowns.SpacingsAt() + way - 1));
+        }
+        return Lm(WithDelays(Lm(start, true, false), false), false, false);
     }
 
     // Each spacing's standard deviation: the misfit per residual left times
@@ -384,7 +421,7 @@ std::vector<SpacingFit> Spacings(const BuiltFilter& built, const Deviations& fit
         s.offsetMm = fitted.spacingMm[i];
         s.uncertaintyMm = sigma[i];
         s.couplingChange = i < k.size() && i < drawn.size() ? k[i] / drawn[i] - 1 : 0;
-        s.told = std::abs(s.offsetMm) >= kToldInSigmas * s.uncertaintyMm;
+        s.told = s.uncertaintyMm <= kToldSpacingMm;
         spacings.push_back(s);
     }
     return spacings;
@@ -443,13 +480,14 @@ MeasurementFit FitMeasurement(const BuiltFilter& built, const response::Touchsto
     fit.onePort = measured.ports == 1;
     fit.noiseFloorDb = NoiseFloorDb(measured);
     Problem problem{built, curve, FitSamples(curve, options), {}, {}};
+    problem.farthestMHz = kFarthestInB * options.halfWidthMHz;
     if (problem.samples.size() < 4 * built.Rods() + 8)
         throw FitRefused("only " + std::to_string(problem.samples.size()) + " measured frequencies within F \u00b1 3 B (" +
                          Mhz(options.centreMHz - kSkirtsInB * options.halfWidthMHz) + " to " +
                          Mhz(options.centreMHz + kSkirtsInB * options.halfWidthMHz) + " MHz): measure more points");
     for (const std::size_t i : problem.samples)
         problem.useS21.push_back(!fit.onePort && S21Usable(curve[i], fit.noiseFloorDb));
-    Fitter fitter{problem, built, measured, options, fit.noiseFloorDb, {}};
+    Fitter fitter{problem, built, measured, options, fit.noiseFloorDb, {}, false};
     fitter.lm.maxIterations = 40;
     fitter.lm.broyden = false;
     double bestRms = INFINITY;
@@ -461,7 +499,8 @@ MeasurementFit FitMeasurement(const BuiltFilter& built, const response::Touchsto
     }
     fit.screwsAloneRmsDb = bestRms;
     const Deviations screwsAlone = fit.deviations;
-    for (int way = 0; way < kCouplingWays && bestRms > options.couplingStageRmsDb && built.Rods() > 1; ++way) {
+    const bool fitCouplings = bestRms > options.couplingStageRmsDb && built.Rods() > 1;
+    for (std::size_t way = 0; fitCouplings && way < built.Rods() && (way == 0 || bestRms > kNoiseRmsDb); ++way) {
         const Deviations d = fitter.WithCouplings(screwsAlone, way);
         const double rms = fitter.Rms(d);
         ++fit.starts;
@@ -469,7 +508,6 @@ MeasurementFit FitMeasurement(const BuiltFilter& built, const response::Touchsto
             bestRms = rms, fit.deviations = d;
             fit.spacings = Spacings(built, d, fitter.SpacingUncertainties(d));
         }
-        if (bestRms <= kGoodRmsDb) break;
     }
     problem.magnitudes = false;
     fitter.couplings = !fit.spacings.empty();

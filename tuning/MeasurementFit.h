@@ -41,12 +41,15 @@ struct FitOptions {
     double couplingStageRmsDb = 0.3;
 };
 
+// A spacing known to this (one standard deviation) is told by the measurement.
+inline constexpr double kToldSpacingMm = 0.1;
+
 // One neighbouring pair's spacing as the fit of the couplings found it.
 struct SpacingFit {
     double offsetMm = 0;        // + the centres further apart than drawn
     double uncertaintyMm = 0;   // one standard deviation, from the misfit left and the fit's Jacobian
     double couplingChange = 0;  // the pair's coupling against the drawing's, less 1 (BuiltFilter::Couplings)
-    bool told = false;          // the offset at least three times its uncertainty
+    bool told = false;          // the measurement pins it: the uncertainty within kToldSpacingMm
 };
 
 struct MeasurementFit {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "asdrawn/CrossSection.h"
@@ -84,7 +85,8 @@ TEST(OpenEndTest, DynamicLoadingGrowsTowardsTheCoversCutOff)
     EXPECT_EQ(DynamicEndFactor(0.95 * cutoff25, 25), DynamicEndFactor(2 * cutoff25, 25));
     EXPECT_TRUE(std::isfinite(DynamicEndFactor(2 * cutoff25, 25)));
     EXPECT_THROW(DynamicEndFactor(1e9, 0), std::invalid_argument);
-    EXPECT_THROW(DynamicEndFactor(-1, 25), std::invalid_argument);
+    EXPECT_EQ(DynamicEndFactor(-1296e6, 25), DynamicEndFactor(1296e6, 25));
+    EXPECT_THROW(DynamicEndFactor(std::numeric_limits<double>::quiet_NaN(), 25), std::invalid_argument);
 }
 
 }  // namespace

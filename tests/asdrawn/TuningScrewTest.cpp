@@ -190,6 +190,38 @@ TEST(TuningScrewTest, EachRodHasItsOwnDepthAndRange)
     EXPECT_LT(tuning[1].mhzPerTurn, 5 * tuning[0].mhzPerTurn);
 }
 
+// The depths for a shift come from the rods without their screws, so the
+// model of the layout with its screws there must give that shift back.
+TEST(TuningScrewTest, DepthsForAShiftGiveItOnTheModel)
+{
+    const poles::PoleDesign design = designs::DefaultDesign();
+    const geometry::FilterGeometry flush = WithScrews(design, {0});
+    const BareRods bare = BareRodsOf(flush);
+    const AsDrawnModel screwed(WithScrews(design, {3}), kLossless);
+    for (std::size_t i = 0; i < flush.rods.size(); ++i) {
+        EXPECT_EQ(bare.impedances[i], screwed.RodImpedances()[i]);
+        EXPECT_NEAR(bare.endCapacitances[i], screwed.EndCapacitances()[i] - screwed.ScrewCapacitances()[i], 1e-25);
+    }
+    const double deepest = static_cast<double>(flush.openEndGap) - 0.5;
+    struct Shift {
+        double mhz;
+        bool reached;  // else the deepest
+    };
+    for (const Shift shift : {Shift{0, true}, Shift{0.5, true}, Shift{4.35, true}, Shift{200, false}}) {
+        const std::vector<double> depths = DepthsForShift(flush, bare, shift.mhz);
+        ASSERT_EQ(depths.size(), flush.rods.size());
+        if (!shift.reached) {
+            for (const double depth : depths)
+                EXPECT_NEAR(depth, deepest, 1e-12);
+            continue;
+        }
+        const geometry::FilterGeometry in = WithScrews(design, {depths.begin(), depths.end()});
+        const std::vector<ScrewTuning> tuning = TuningOf(AsDrawnModel(in, kLossless), in);
+        for (std::size_t i = 0; i < depths.size(); ++i)
+            EXPECT_NEAR(tuning[i].flushMHz - tuning[i].frequencyMHz, shift.mhz, 1e-9) << shift.mhz << " rod " << i + 1;
+    }
+}
+
 TEST(TuningScrewTest, ThreadsByName)
 {
     const auto m6 = geometry::FindScrewThread("m6");

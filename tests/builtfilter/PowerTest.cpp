@@ -15,7 +15,7 @@ namespace farrowick::builtfilter {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-const Metal kPerfect{"pec", 0, std::numeric_limits<long double>::infinity()};
+const Metal kPerfect{"pec", 0, std::numeric_limits<long double>::infinity(), 398};
 
 // One quarter-wave rod between the covers, both ports tapped low on it:
 // a single resonator of loaded Q in the hundreds.
@@ -105,11 +105,10 @@ TEST(Power, DissipationAddsUpToTheNetworksLoss)
     const asdrawn::AsDrawnModel model(c.geometry, copper.conductivity);
     const double f = static_cast<double>(c.design.inputs.centreFrequency);
     const asdrawn::LineSolution solution = model.Network().Solve(f);
-    const std::vector<double> watts = Dissipation(model.Network(), solution, f, copper, copper);
     double total = 0;
-    for (const double w : watts) {
-        EXPECT_GT(w, 0);
-        total += w;
+    for (const ConductorLoss& loss : Dissipation(model.Network(), solution, f, copper, copper)) {
+        EXPECT_GT(loss.watts, 0);
+        total += loss.watts;
     }
     const response::SParameterSample& s = solution.Sample();
     const double lost = 0.5 * static_cast<double>(1 - std::norm(s.s11) - std::norm(s.s21));
@@ -150,6 +149,62 @@ TEST(Power, LimitsScaleWithFieldPressureAndSafety)
     EXPECT_NEAR(high.maxPeakPowerW / sea.maxPeakPowerW, std::pow(PressureRatio(5000), 2) / 2, 1e-9);
     EXPECT_NEAR(PressureRatio(5000), 0.533, 0.005);
     EXPECT_EQ(PressureRatio(0), 1);
+}
+
+// A rod's current goes as cos(beta y) from its short, so its loss as
+// cos^2: the heat's moment about the short over the loss is the mean
+// distance the heat travels, int y cos^2 / int cos^2 over the rod.
+TEST(Power, OneRodsHeatTravelsFromWhereItsCurrentIs)
+{
+    const asdrawn::CoupledLineNetwork network(OneResonator());
+    const double f0 = PeakOfS21(network, 400, 500);
+    const Metal copper = *FindMetal("copper");
+    const ConductorLoss rod = Dissipation(network, network.Solve(f0), f0, copper, copper).front();
+    const double beta = 2 * kPi * f0 * 1e6 / asdrawn::kSpeedOfLight;
+    const double l = network.Layout().rods[0].top / 1000;
+    const double weight = l / 2 + std::sin(2 * beta * l) / (4 * beta);
+    const double moment = l * l / 4 + l * std::sin(2 * beta * l) / (4 * beta) + (std::cos(2 * beta * l) - 1) / (8 * beta * beta);
+    // The taps, 5 mm up, add their current below them: a part in a hundred.
+    EXPECT_NEAR(rod.momentWm / rod.watts / (moment / weight), 1, 0.01);
+    // Uniform heating would put the mean at half the rod, and the rise at P l / (2 k pi r^2).
+    EXPECT_NEAR(RiseOverTheWall(2 * 0.1, 5, 400), 2 * 0.2 / (2 * 400 * kPi * 25e-6), 1e-12);
+}
+
+// The continuous limit is the lower of breakdown's and the heat's; the peak
+// envelope limit is breakdown's alone.
+TEST(Power, TheLowerLimitBindsTheContinuousPower)
+{
+    const CorrectedDesign& c = FivePoles();
+    const struct {
+        const char* rods;
+        double allowedRiseK;
+        PowerLimit binds;
+    } rows[] = {
+        {"copper", 40, PowerLimit::Heating},
+        {"copper", 500, PowerLimit::Breakdown},
+        {"brass", 40, PowerLimit::Heating},
+        {"pec", 40, PowerLimit::Breakdown},  // nothing dissipates: no heating limit
+    };
+    double copperHeating = 0;
+    for (const auto& row : rows) {
+        PowerOptions options;
+        options.box = *FindMetal("aluminium");
+        options.rods = std::string(row.rods) == "pec" ? kPerfect : *FindMetal(row.rods);
+        options.allowedRiseK = row.allowedRiseK;
+        const PowerResult r = RunPower(c.design, c.geometry, options);
+        EXPECT_EQ(r.continuousLimit, row.binds) << row.rods << " " << row.allowedRiseK;
+        EXPECT_EQ(r.maxPowerW, std::min(r.breakdownPowerW, r.heatingPowerW));
+        EXPECT_EQ(r.maxPeakPowerW, r.breakdownPowerW);
+        if (std::string(row.rods) == "copper" && row.allowedRiseK == 40)
+            copperHeating = r.heatingPowerW;
+        if (std::string(row.rods) == "brass") {
+            // More loss and a third of copper's conductivity of heat.
+            EXPECT_LT(r.heatingPowerW, copperHeating / 3);
+        }
+        if (std::string(row.rods) == "pec") {
+            EXPECT_TRUE(std::isinf(r.heatingPowerW));
+        }
+    }
 }
 
 TEST(Power, RoundedEdgeRaisesTheField)

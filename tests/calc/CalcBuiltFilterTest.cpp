@@ -53,6 +53,15 @@ TEST(CalcBuiltFilter, JsonCarriesTheFigures)
     ASSERT_EQ(p["rods"].size(), 4u);
     EXPECT_GT(p["rods"][1]["peakVoltageV"].get<double>(), 0);
     EXPECT_GT(p["worstFrequencyMHz"].get<double>(), 420);
+    // Copper rods 40 K over the wall are reached below breakdown; at 500 K, breakdown comes first.
+    EXPECT_EQ(p["continuousLimit"], "heating");
+    EXPECT_EQ(p["maxPowerW"], p["heatingPowerW"]);
+    EXPECT_GT(p["rods"][0]["riseKPerW"].get<double>(), 0);
+    const ProcessResult hot = RunCalc({"power", "--json", "--allowed-rise", "500"});
+    ASSERT_EQ(hot.exitCode, 0) << hot.err;
+    const Json h = Json::parse(hot.out);
+    EXPECT_EQ(h["continuousLimit"], "breakdown");
+    EXPECT_EQ(h["maxPowerW"], h["breakdownPowerW"]);
 }
 
 // The screws given are cut with the rest, and their faces set the gaps.
@@ -66,7 +75,7 @@ TEST(CalcBuiltFilter, ScrewsInTakePart)
     ASSERT_EQ(in.exitCode, 0) << in.err;
     const Json o = Json::parse(out.out), i = Json::parse(in.out);
     EXPECT_NEAR(o["rods"][1]["gapMm"].get<double>() - i["rods"][1]["gapMm"].get<double>(), 2, 1e-9);
-    EXPECT_LT(i["maxPowerW"].get<double>(), o["maxPowerW"].get<double>());
+    EXPECT_LT(i["breakdownPowerW"].get<double>(), o["breakdownPowerW"].get<double>());
 }
 
 // The seed alone decides the figures, whatever the threads.
@@ -97,6 +106,7 @@ TEST(CalcBuiltFilter, RefusesWhatCannotBeRun)
         {{"drift", "--temperatures", "1"}, "--temperatures takes 2 to"},
         {{"power", "--power", "0"}, "--power must be greater than 0 W"},
         {{"power", "--safety-factor", "0.5"}, "--safety-factor takes 1 to"},
+        {{"power", "--allowed-rise", "0"}, "--allowed-rise takes 1 to 500"},
 #if FARROWICK_CALC_PLOTS
         {{"power", "--plot", "chart.txt"}, ".png, .svg or .pdf"},
 #endif

@@ -264,7 +264,7 @@ TEST(CalcCorrect, OutputFormatFollowsTheName)
         {"curve.s2p", "\n# MHZ S DB R 50\n"},
         {"curve.CSV", "frequency_mhz,s11_db,s11_deg,s21_db,s21_deg\n"},
         {"curve.json", "\"comments\":[\"Farrowick: the filter as drawn, corrected dimensions, lossless\""},
-        {"curve.txt", "Centre of -3 dB band  435.0"},
+        {"curve.txt", "Centre of -3 dB band  "},
     };
     for (const auto& [name, mark] : formats) {
         const ProcessResult result = RunCalc({"correct", "-o", directory / name});

@@ -714,7 +714,6 @@ const ResponseRunCase kLineRuns[] = {
              {"--decimal-separator is given before"}),
     // The first faulty argument is named, whatever is required after it.
     Declines("UnknownOptionAfterTheOutput", {"response", "-o", "{dir}/y.csv", "--bogus"}, {"\"--bogus\""}),
-    Declines("SimulateOutputIsTouchstoneOnly", {"simulate", "-o", "{dir}/x.csv"}, {"must end in .s2p", "/x.csv\""}),
     // The four-pole design's fault explained as the N-pole design's, its words once.
     Fails("CorrectExplainsTheTapBeyondTheRod", {"correct", "435", "300"},
           {"the tap would lie a quarter wave or more up the rod", "(Invalid floating point operation.)"}),

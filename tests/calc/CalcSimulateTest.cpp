@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -163,23 +164,63 @@ TEST(SimulateSolver, SummaryAndFileNameThePrototype)
         << text.substr(0, 200);
 }
 
-// Each mesh's files in a folder of its own, where the last mesh's once
-// overwrote the others'.
-TEST(SimulateSolver, KeepHoldsEveryMeshInAFolderOfItsOwn)
+// simulate -o writes what response -o writes for the same name, where it
+// once wrote Touchstone text into x.csv (or refused it).
+TEST(SimulateSolver, OutputFormatFollowsTheNameAsResponses)
 {
+    const struct {
+        const char* name;
+        const char* start;
+        const char* holds;
+    } files[] = {
+        {"x.s2p", "! Farrowick field-solver check (openEMS), 435.000 MHz design", "\n# MHZ S DB R 50\n"},
+        {"x.CSV", "frequency_mhz,s11_db,s11_deg,s21_db,s21_deg\n", "\n435."},
+        {"x.json", "{", "\"comments\":[\"Farrowick field-solver check"},
+        {"x.txt", "Centre of -3 dB band", "Frequency (MHz)"},
+    };
     TempDirectory temp;
     const ProcessOptions options = ReplayingCopperDraft(temp.path());
-    const fs::path kept = temp.path() / "kept";
-    const ProcessResult result = RunProcess(CalcPath(), {"simulate", "--mesh", "normal", "--keep", kept.string()}, options);
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    std::vector<std::string> folders;
-    for (const fs::directory_entry& entry : fs::directory_iterator(kept))
-        folders.push_back(entry.path().filename().string());
-    std::sort(folders.begin(), folders.end());
-    EXPECT_EQ(folders, (std::vector<std::string>{"mesh-1", "mesh-2"}));
-    for (const std::string& folder : folders) {
-        EXPECT_TRUE(fs::exists(kept / folder / "model.xml")) << folder;
-        EXPECT_TRUE(fs::exists(kept / folder / "port_ut_1")) << folder;
+    for (const auto& file : files) {
+        const std::string path = (temp.path() / file.name).string();
+        const ProcessResult result = RunProcess(CalcPath(), {"simulate", "-o", path}, options);
+        ASSERT_EQ(result.exitCode, 0) << file.name << ": " << result.err;
+        const std::string text = ReadFile(path).value_or("");
+        EXPECT_TRUE(text.starts_with(file.start)) << file.name << " starts " << text.substr(0, 100);
+        EXPECT_NE(text.find(file.holds), std::string::npos) << file.name;
+    }
+}
+
+// Each solver run's files in a folder of its own, where the last mesh's once
+// overwrote the others' and the tuning runs' were not kept at all. The
+// stand-in's centre never moves, so --tune runs all four.
+TEST(SimulateSolver, KeepHoldsEveryRunInAFolderOfItsOwn)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> folders;
+    } runs[] = {
+        {{"--mesh", "normal"}, {"mesh-1", "mesh-2"}},
+        {{"--tune"}, {"mesh-1", "tune-2", "tune-3", "tune-4"}},
+    };
+    for (const auto& run : runs) {
+        TempDirectory temp;
+        const ProcessOptions options = ReplayingCopperDraft(temp.path());
+        const fs::path kept = temp.path() / "kept";
+        std::vector<std::string> arguments = {"simulate", "--keep", kept.string()};
+        arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
+        const ProcessResult result = RunProcess(CalcPath(), arguments, options);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        std::vector<std::string> folders;
+        for (const fs::directory_entry& entry : fs::directory_iterator(kept))
+            folders.push_back(entry.path().filename().string());
+        std::sort(folders.begin(), folders.end());
+        EXPECT_EQ(folders, run.folders);
+        std::set<std::string> models;
+        for (const std::string& folder : folders) {
+            EXPECT_TRUE(fs::exists(kept / folder / "port_ut_1")) << folder;
+            models.insert(ReadFile(kept / folder / "model.xml").value_or(""));
+        }
+        EXPECT_EQ(models.size(), folders.size()) << "a folder holds another run's model";
     }
 }
 

@@ -40,6 +40,8 @@ protected:
         rest.unloadedQScale = builtfilters::QuScaleFor(built, 800, 435);
         rest.portDelayNs = {1.5, 1.5};
         detuned_ = new response::TouchstoneData(builtfilters::Measure(built, rest, 387, 483, 801, kNoise));
+        rest.spacingMm = {0, 0.5, 0};
+        respaced_ = new response::TouchstoneData(builtfilters::Measure(built, rest, 387, 483, 801, kNoise));
         const poles::PoleDesign five = poles::Design({435, 8, 19.05L, 9.52L, 5, poles::Response::Chebyshev, 0.5L});
         const asdrawn::AsDrawnModel other = builtfilters::DrawnModel(five);
         other_ = new response::TouchstoneData(
@@ -48,6 +50,7 @@ protected:
     static void TearDownTestSuite()
     {
         delete detuned_;
+        delete respaced_;
         delete other_;
     }
 
@@ -71,10 +74,12 @@ protected:
     }
 
     static response::TouchstoneData* detuned_;
+    static response::TouchstoneData* respaced_;  // rods 2 and 3 0.5 mm further apart besides
     static response::TouchstoneData* other_;
     TempDirectory temp_;
 };
 response::TouchstoneData* CalcTune::detuned_ = nullptr;
+response::TouchstoneData* CalcTune::respaced_ = nullptr;
 response::TouchstoneData* CalcTune::other_ = nullptr;
 
 TEST_F(CalcTune, AdvisesEveryScrewOutByWhatItIsInAndTheTapDown)
@@ -108,7 +113,29 @@ TEST_F(CalcTune, AdvisesEveryScrewOutByWhatItIsInAndTheTapDown)
         EXPECT_TRUE(json["taps"][0]["advised"].get<bool>());
         EXPECT_NEAR(json["taps"][0]["moveMm"].get<double>(), -1, 0.15);
         EXPECT_EQ(json["uncertain"].empty(), json["ports"] == 2);
+        EXPECT_TRUE(json["spacingOffsetsMm"].is_null()) << "the screws alone fit: the couplings are the drawing's";
     }
+}
+
+TEST_F(CalcTune, NamesTheSpacingThatIsOffAndTheCouplingScrewItWouldNeed)
+{
+    const std::string measured = Write("respaced.s2p", response::TouchstoneText(respaced_->curve));
+    const ProcessResult json = RunProcess(CalcPath(), {"tune", measured, "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const Json fit = Json::parse(json.out);
+    ASSERT_EQ(fit["spacingOffsetsMm"].size(), 3u);
+    for (std::size_t gap = 0; gap < 3; ++gap) {
+        EXPECT_NEAR(fit["spacingOffsetsMm"][gap].get<double>(), gap == 1 ? 0.5 : 0, 0.05) << "gap " << gap;
+        EXPECT_EQ(fit["spacings"][gap]["advised"].get<bool>(), gap == 1) << "gap " << gap;
+    }
+    EXPECT_GT(fit["screwsAloneRmsDb"].get<double>(), fit["fitRmsDb"].get<double>());
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(fit["screwTurns"][i].get<double>(), -kTurnsIn[i], 0.125 + 1e-9) << "screw " << i + 1;
+    const ProcessResult table = RunProcess(CalcPath(), {"tune", measured});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    for (const char* text : {"Couplings: fitted, the screws alone misfit by", "Rods  spacing mm",
+                             "0.50 mm too far apart", "the box would need a coupling screw between rods 2 and 3"})
+        EXPECT_NE(table.out.find(text), std::string::npos) << text << "\n" << table.out;
 }
 
 TEST_F(CalcTune, TableChartAndFittedCurve)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "correction/Correction.h"
 #include "correction/Extraction.h"
@@ -89,46 +90,64 @@ TEST_F(CalibrationFitTest, UnreachableFiguresAreNotConverged)
     EXPECT_LT(fit.model.centreMHz, 435);
 }
 
-// The model with the recorded fit against the field solver's figures for
-// corrected designs, stored here from the runs (`simulate --corrected --mesh fine`,
-// perfect metal; the converged estimate where the meshes converge, else the
-// finest mesh's figure). The runs were of dimensions corrected by the
-// uncalibrated model, so the test corrects the same way, then reads the
-// fitted model's centre and -3 dB width against the solver's: within
-// 0.3 % and 5 % on the designs of the fit and on those held out of it.
-// Uncalibrated, the model misses the centre on one of them.
+// The model against the field solver's figures for corrected designs,
+// stored here from the runs (`simulate --corrected --mesh fine`, perfect
+// metal; the converged estimate where the meshes converge, else the finest
+// mesh's figure). The runs were of dimensions corrected by the model
+// without the derived terms, the first six with the screws out, the last
+// four with the builder's screws in (farrowick-calc's default), so the test
+// corrects the same way. Centres: within 0.2 % with the open ends' dynamic
+// loading and nothing fitted, and with the recorded fit, on every design
+// from 144 MHz to 3.4 GHz (the fit's three designs, and seven held out of
+// it); without the dynamic loading one misses by twice that. Widths, with
+// the fit: within 5 % on the 4-pole Butterworths; the 5-pole Chebyshevs
+// miss (the model 6 to 9 % wide, where the solver's match is poor), kept
+// here as they stand so that a model which widens them shows.
 TEST(CalibrationAgainstTheSolver, CentreAndWidthOfCorrectedDesigns)
 {
+    using poles::Response;
     const struct {
         const char* name;
         poles::PoleInputs inputs;
+        ScrewMode screws;
         SolvedBand solver;
         bool fitted;
+        double widthWithin;
     } runs[] = {
-        {"2400 60 12.7 4.23", {2400, 60, 12.7L, 4.23L}, {2391.553L, 121.206L}, true},
-        {"1296 20 12.7 6.35", {1296, 20, 12.7L, 6.35L}, {1294.446L, 41.923L}, true},
-        {"1296 30 19.05 6.35", {1296, 30, 19.05L, 6.35L}, {1292.990L, 61.190L}, true},
-        {"902 18 25.4 9.52", {902, 18, 25.4L, 9.52L}, {900.913L, 35.983L}, false},
-        {"435 8 19.05 9.52", poles::DefaultInputs(), {434.879L, 16.240L}, false},
+        {"2400 60 12.7 4.23", {2400, 60, 12.7L, 4.23L}, ScrewMode::Out, {2391.553L, 121.206L}, true, 0.05},
+        {"1296 20 12.7 6.35", {1296, 20, 12.7L, 6.35L}, ScrewMode::Out, {1294.446L, 41.923L}, true, 0.05},
+        {"1296 30 19.05 6.35", {1296, 30, 19.05L, 6.35L}, ScrewMode::Out, {1292.990L, 61.190L}, true, 0.05},
+        {"902 18 25.4 9.52", {902, 18, 25.4L, 9.52L}, ScrewMode::Out, {900.913L, 35.983L}, false, 0.05},
+        {"435 8 19.05 9.52", poles::DefaultInputs(), ScrewMode::Out, {434.879L, 16.240L}, false, 0.05},
         // Two meshes only (--mesh normal; the finer would take hours here).
-        {"144 4 19.05 9.52", {144, 4, 19.05L, 9.52L}, {143.972L, 8.239L}, false},
+        {"144 4 19.05 9.52", {144, 4, 19.05L, 9.52L}, ScrewMode::Out, {143.972L, 8.239L}, false, 0.05},
+        {"1296 20 25 8, 5 poles 0.1 dB", {1296, 20, 25, 8, 5, Response::Chebyshev, 0.1L}, ScrewMode::Nominal,
+         {1292.296L, 47.267L}, false, 0.10},
+        {"2304 40 12.7 6.35", {2304, 40, 12.7L, 6.35L}, ScrewMode::Nominal, {2295.160L, 85.863L}, false, 0.05},
+        {"3400 100 10 5, 5 poles 0.04 dB", {3400, 100, 10, 5, 5, Response::Chebyshev, 0.04L}, ScrewMode::Nominal,
+         {3387.036L, 257.897L}, false, 0.10},
+        {"1296 40 19.05 6.35, 6 poles 0.1 dB", {1296, 40, 19.05L, 6.35L, 6, Response::Chebyshev, 0.1L},
+         ScrewMode::Nominal, {1292.988L, 91.864L}, false, 0.05},
     };
-    constexpr asdrawn::Calibration kUncalibrated{1, 0};
-    double worstUncalibratedCentre = 0;
+    asdrawn::Calibration dynamic = asdrawn::kStaticModel;
+    dynamic.dynamicEnds = true;
+    double worstStaticCentre = 0;
     for (const auto& run : runs) {
         const poles::PoleDesign design = poles::Design(run.inputs);
         CorrectionOptions asRun;
-        asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
-        asRun.calibration = kUncalibrated;
+        asRun.screws.mode = run.screws;
+        asRun.calibration = asdrawn::kStaticModel;
         const Dimensions corrected = Correct(design, asRun).corrected;
-        const SolvedBand model = ModelBand(design, corrected, asdrawn::kSolverFit);
         const auto off = [](long double a, long double b) { return static_cast<double>(std::abs(a / b - 1)); };
-        EXPECT_LT(off(model.centreMHz, run.solver.centreMHz), 0.003) << run.name << (run.fitted ? "" : " (held out)");
-        EXPECT_LT(off(model.widthMHz, run.solver.widthMHz), 0.05) << run.name << (run.fitted ? "" : " (held out)");
-        worstUncalibratedCentre = std::max(
-            worstUncalibratedCentre, off(ModelBand(design, corrected, kUncalibrated).centreMHz, run.solver.centreMHz));
+        const std::string name = std::string(run.name) + (run.fitted ? "" : " (held out)");
+        const SolvedBand fitted = ModelBand(design, corrected, asdrawn::kSolverFit);
+        EXPECT_LT(off(fitted.centreMHz, run.solver.centreMHz), 0.002) << name;
+        EXPECT_LT(off(fitted.widthMHz, run.solver.widthMHz), run.widthWithin) << name;
+        EXPECT_LT(off(ModelBand(design, corrected, dynamic).centreMHz, run.solver.centreMHz), 0.002) << name;
+        worstStaticCentre = std::max(
+            worstStaticCentre, off(ModelBand(design, corrected, asdrawn::kStaticModel).centreMHz, run.solver.centreMHz));
     }
-    EXPECT_GT(worstUncalibratedCentre, 0.003);
+    EXPECT_GT(worstStaticCentre, 0.003);
 }
 
 // The worst return loss over F +- 0.8 B of corrected designs, from the
@@ -158,7 +177,7 @@ TEST(CalibrationAgainstTheSolver, WorstReturnLossOfCorrectedDesigns)
         const poles::PoleDesign design = poles::Design(run.inputs);
         CorrectionOptions asRun;
         asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
-        asRun.calibration = {1, 0, 0};
+        asRun.calibration = asdrawn::kStaticModel;
         const Dimensions corrected = Correct(design, asRun).corrected;
         const asdrawn::AsDrawnModel model = ModelOf(design, corrected, asdrawn::kSolverFit);
         const poles::PoleInputs& band = run.inputs;
@@ -200,7 +219,7 @@ TEST(CalibrationAgainstTheSolver, CouplingsOfCorrectedDesigns)
         const poles::PoleDesign design = poles::Design(run.inputs);
         CorrectionOptions asRun;
         asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
-        asRun.calibration = {1, 0, 0};
+        asRun.calibration = asdrawn::kStaticModel;
         const Dimensions corrected = Correct(design, asRun).corrected;
         const auto misfit = [&](const asdrawn::Calibration& k) {
             const Extraction e = ExtractMatrix(design, ModelOf(design, corrected, k), {PrototypeMatrix(design)});
@@ -235,7 +254,7 @@ TEST(CalibrationAgainstTheSolver, TheTapStripsShadowIsTheSolversOwn)
     const poles::PoleDesign design = poles::Design({1296, 20, 12.7L, 6.35L});
     CorrectionOptions asRun;
     asRun.screws.mode = ScrewMode::Out;  // as the runs were solved
-    asRun.calibration = {1, 0, 0};
+    asRun.calibration = asdrawn::kStaticModel;
     const Dimensions corrected = Correct(design, asRun).corrected;
     const auto endLessInner = [&](asdrawn::TapConductor tap) {
         const Extraction e = ExtractMatrix(design, ModelOf(design, corrected, {1, 0, 1, tap}), {PrototypeMatrix(design)});

@@ -296,6 +296,9 @@ TEST(Correction, ScrewsAtNominalDepthLeaveARangeBothWays)
         ASSERT_EQ(layout.screws.size(), design.rods.size());
         for (std::size_t i = 0; i < c.screws->rods.size(); ++i) {
             EXPECT_GE(c.screws->UpMHz(i), 0.01 * 435) << name << " rod " << i + 1;
+            // The shallowest depth that gives it on the rods as corrected (1.02 %
+            // asked, the depth's hundredth about 0.005 %), not on earlier rods.
+            EXPECT_LE(c.screws->UpMHz(i), 0.0103 * 435) << name << " rod " << i + 1;
             EXPECT_GE(c.screws->DownMHz(i), 0.01 * 435) << name << " rod " << i + 1;
             EXPECT_GT(c.screws->rods[i].depthMm, 0) << name;
             EXPECT_GE(layout.screws[i].gap, geometry::kDefaultMinimumScrewGapMm) << name;

@@ -31,7 +31,7 @@ private slots:
         const QString text = panel.figuresText();
         QVERIFY2(text.contains(QStringLiteral("after tuning")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("ppm/K")), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("W; worst at 8")), qPrintable(text));  // 902 MHz's band, not 435's
+        QVERIFY2(text.contains(QStringLiteral("breakdown worst at 8")), qPrintable(text));  // 902 MHz's band, not 435's
 
         panel.clearFilter(QStringLiteral("no dimensions"));
         QVERIFY(!panel.running());

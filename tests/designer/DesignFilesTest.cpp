@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -21,6 +24,9 @@
 #include "correction/DesignFile.h"
 #include "correction/Dimensions.h"
 #include "designer/DesignMenu.h"
+#include "designer/OutputOptionsDialog.h"
+#include "response/DesignResponse.h"
+#include "responseview/ResponseWindow.h"
 #include "designer/DesignerStore.h"
 #include "designer/DesignerWindow.h"
 #include "designer/NumberEntry.h"
@@ -238,6 +244,108 @@ private slots:
         menu().action(QStringLiteral("Undo"))->trigger();
         QCOMPARE(double(window_->design().inputs.bandwidth), 8.0);
         QCOMPARE(window_->design().inputs.poles, 4);
+    }
+
+    // Another design's curve drawn beside this one, in its own metal, kept
+    // while this one changes and until cleared; what cannot be drawn refused.
+    void anotherDesignIsComparedOnTheChart()
+    {
+        const PoleInputs five{440, 9, 25.4L, 9.52L, 5, farrowick::poles::Response::Chebyshev, 0.05L};
+        window_->setInputs(five);
+        window_->metalChoice()->setCurrentIndex(window_->metalChoice()->findData(QStringLiteral("brass")));
+        QCOMPARE(menu().saveDesign(path("five.fwdesign")), QString());
+        window_->setInputs(farrowick::poles::DefaultInputs());
+        window_->metalChoice()->setCurrentIndex(window_->metalChoice()->findData(QStringLiteral("copper")));
+
+        QCOMPARE(menu().compareWith(path("five.fwdesign")), QString());
+        const auto& content = window_->chart()->content();
+        QVERIFY(content.reference.has_value());
+        const farrowick::response::SParameterCurve expected = farrowick::response::ResponseCurve(
+            farrowick::poles::Design(five), *farrowick::response::FindConductor("brass"));
+        QCOMPARE(content.reference->size(), expected.size());
+        QVERIFY(content.reference->at(17).s21 == expected.at(17).s21);
+        QCOMPARE(content.referenceName, QStringLiteral("reference five"));
+        retype("Bandwidth", QStringLiteral("7"));
+        QVERIFY(window_->chart()->content().reference.has_value());
+        QVERIFY(menu().action(QStringLiteral("ClearComparison"))->isEnabled());
+        menu().action(QStringLiteral("ClearComparison"))->trigger();
+        QVERIFY(!window_->chart()->content().reference.has_value());
+
+        menu().action(QStringLiteral("CompareWithThis"))->trigger();
+        QVERIFY(window_->chart()->content().reference.has_value());
+        QVERIFY(window_->chart()->content().referenceName.startsWith(QStringLiteral("reference 435.000 MHz")));
+
+        DesignFile none;
+        none.inputs.bandwidth = 0;
+        WriteAll(path("none.fwdesign"), QByteArray::fromStdString(farrowick::correction::DesignFileText(none)));
+        QVERIFY(menu().compareWith(path("none.fwdesign")).contains(QStringLiteral("has no dimensions")));
+        WriteAll(path("junk.fwdesign"), "junk");
+        QVERIFY(menu().compareWith(path("junk.fwdesign")).contains(QStringLiteral("not a design file")));
+    }
+
+    // Every curve the chart shows, each to its file: CSV rows of its
+    // samples, Touchstone naming the design and the curve.
+    void everyCurveShownIsSaved()
+    {
+        const farrowick::response::SParameterCurve solved = *window_->curve();
+        window_->setSimulated(window_->design().inputs, solved, QStringLiteral("copper"));
+        QVERIFY(window_->chart()->content().overlay.has_value());
+        QVERIFY(window_->chart()->content().asDrawn.has_value());
+        QCOMPARE(menu().saveCurves(path("curves.csv")), QString());
+        for (const char* tag : {"predicted", "as-drawn", "simulated"}) {
+            const QByteArray csv = ReadAll(path("curves-") + QString::fromLatin1(tag) + QStringLiteral(".csv"));
+            QVERIFY2(csv.startsWith("frequency_mhz,"), tag);
+            QCOMPARE(csv.count('\n'), static_cast<qsizetype>(solved.size() + 1));
+        }
+        QVERIFY(!QFile::exists(path("curves-reference.csv")));
+        QCOMPARE(menu().saveCurves(path("curves.s2p")), QString());
+        const QByteArray simulated = ReadAll(path("curves-simulated.s2p"));
+        QVERIFY(simulated.contains("! Curve: simulated\n"));
+        QVERIFY(simulated.contains("! 435.000 MHz"));
+        QVERIFY(ReadAll(path("curves-as-drawn.s2p")).contains("! Curve: as drawn\n"));
+        QVERIFY(menu().saveCurves(path("curves.txt")).contains(QStringLiteral("does not end in .csv or .s2p")));
+    }
+
+    // The template options reach the templates and the store; the dialog
+    // refuses a size that is none.
+    void theTemplateOptionsReachTheTemplates()
+    {
+        QCOMPARE(window_->saveDrillingTemplate(path("mm.dxf")), QString());
+        QVERIFY(ReadAll(path("mm.dxf")).contains("M1 %%c3.20"));
+        farrowick::designer::OutputChoices inches;
+        inches.units = farrowick::poles::LengthUnit::Inches;
+        inches.mountingDrill = 3.7L;
+        inches.paper = farrowick::designer::OutputChoices::Paper::Letter;
+        menu().setOutputChoices(inches);
+        QCOMPARE(window_->saveDrillingTemplate(path("in.dxf")), QString());
+        const QByteArray dxf = ReadAll(path("in.dxf"));
+        QVERIFY(dxf.contains("dimension texts in inches"));
+        QVERIFY(dxf.contains("M1 %%c0.146"));
+        QVERIFY(window_->saveState());
+        window_.reset();
+        openWindow();
+        QVERIFY(menu().outputChoices() == inches);
+
+        farrowick::designer::OutputOptionsDialog dialog(inches, '.', window_.get());
+        QCOMPARE(dialog.entry(QStringLiteral("MountingDrill"))->text(), QStringLiteral("3.70"));
+        QVERIFY(dialog.entry(QStringLiteral("TuningDrill"))->text().isEmpty());
+        dialog.entry(QStringLiteral("WallThickness"))->setText(QStringLiteral("1.5"));
+        QVERIFY(dialog.choices().wallThickness == 1.5L);
+        QVERIFY(!dialog.choices().tuningDrill.has_value());
+        const auto templated = farrowick::designer::OutputOptionsDialog::Applied({}, dialog.choices());
+        QVERIFY(templated.wallThickness == 1.5L && templated.tuningDrill == farrowick::templates::kDefaultTuningDrill);
+        QVERIFY(templated.paper == farrowick::templates::Paper::Letter);
+        dialog.entry(QStringLiteral("TuningDrill"))->setText(QStringLiteral("0"));
+        dialog.show();
+        QTimer::singleShot(0, [] {
+            auto* refusal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(refusal != nullptr);
+            QVERIFY(refusal->text().contains(QStringLiteral("more than 0")));
+            refusal->accept();
+        });
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        QVERIFY(dialog.isVisible());  // still asking
+        QCOMPARE(dialog.result(), 0);
     }
 
     // Ctrl+S saves over the file on show; F1 shows the keys.

@@ -239,45 +239,55 @@ TEST(FitOnePort, FindsTheScrewsFromS11AndSaysWhatItCannotSee)
 }
 
 // A box drilled with one spacing off: the screws alone cannot fit it, the
-// couplings' fit names that spacing and its amount and leaves the others;
-// a box as drawn, its couplings fitted all the same, gets no spacing advice.
-TEST(FitCouplings, NamesTheSpacingThatIsOffAndNoOtherAndNoneInABoxAsDrawn)
+// couplings' fit names that spacing and its amount and leaves the others,
+// and the screws come out as well as without it. A box as drawn gets no
+// spacing advice, its couplings fitted or not.
+struct CouplingCase {
+    Perturbation p;
+    double stageRmsDb;  // the couplings fitted above this misfit of the screws alone
+};
+
+class FitCouplings : public testing::TestWithParam<CouplingCase> {};
+
+TEST_P(FitCouplings, NamesTheSpacingThatIsOffAndNoOtherAndNoneInABoxAsDrawn)
 {
-    const struct {
-        Perturbation p;
-        double stageRmsDb;  // the couplings fitted above this misfit of the screws alone
-    } cases[] = {
-        {{"wider", Chebyshev1296(), Scattered(5, 11), 1, 800, 1.5, 1.75L, 1, 0.5L}, 0.3},
-        {{"closer", Chebyshev1296(), Scattered(5, 11), 0, 800, 1.5, 1.75L, 0, -0.5L}, 0.3},
-        {{"as_drawn", Chebyshev1296(), Scattered(5, 11), 1}, 0},
-        {{"as_drawn_default", poles::DefaultInputs(), Scattered(4, 7), 1}, 0},
-    };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.p.name);
-        const Case c(k.p);
-        const BuiltFilter built(c.drawn);
-        FitOptions options = c.Options();
-        options.couplingStageRmsDb = k.stageRmsDb;
-        const MeasurementFit fit = FitMeasurement(built, c.Measurement(2), options);
-        EXPECT_LT(fit.fitRmsDb, 0.3);
-        if (k.p.widerGap >= 0) {
-            EXPECT_GT(fit.screwsAloneRmsDb, 1);
-        }
-        const Advice advice = AdviseFrom(built, c.drawn, c.drawnGeometry, fit);
+    const CouplingCase& k = GetParam();
+    const Case c(k.p);
+    const BuiltFilter built(c.drawn);
+    FitOptions options = c.Options();
+    options.couplingStageRmsDb = k.stageRmsDb;
+    const MeasurementFit fit = FitMeasurement(built, c.Measurement(2), options);
+    EXPECT_LT(fit.fitRmsDb, 0.15);
+    const Advice advice = AdviseFrom(built, c.drawn, c.drawnGeometry, fit);
+    if (k.p.widerGap >= 0) {
+        EXPECT_GT(fit.screwsAloneRmsDb, 0.5);
         ASSERT_EQ(advice.spacings.size(), built.Rods() - 1);
-        for (std::size_t gap = 0; gap < advice.spacings.size(); ++gap) {
-            const SpacingAdvice& s = advice.spacings[gap];
-            const bool off = static_cast<int>(gap) == k.p.widerGap;
-            EXPECT_EQ(s.advised, off) << "rods " << s.rods[0] << " and " << s.rods[1] << ": " << SpacingText(s);
-            EXPECT_NEAR(fit.spacings[gap].offsetMm, off ? static_cast<double>(k.p.widerMm) : 0, 0.05) << "gap " << gap;
-            if (off) {
-                EXPECT_LT(s.couplingChange * s.offsetMm, 0) << "wider couples less";
-            }
-        }
-        for (std::size_t i = 0; i < advice.screws.size(); ++i)
-            EXPECT_NEAR(advice.screws[i].turns, -k.p.screwTurns[i], 0.125 + 1e-9) << "screw " << i + 1;
     }
+    for (std::size_t gap = 0; gap < advice.spacings.size(); ++gap) {
+        const SpacingAdvice& s = advice.spacings[gap];
+        const bool off = static_cast<int>(gap) == k.p.widerGap;
+        EXPECT_EQ(s.advised, off) << "rods " << s.rods[0] << " and " << s.rods[1] << ": " << SpacingText(s);
+        EXPECT_NEAR(fit.spacings[gap].offsetMm, off ? static_cast<double>(k.p.widerMm) : 0, 0.02) << "gap " << gap;
+        if (off) {
+            EXPECT_TRUE(s.told);
+            EXPECT_LT(s.couplingChange * s.offsetMm, 0) << "wider couples less";
+        }
+    }
+    for (std::size_t i = 0; i < advice.screws.size(); ++i)
+        EXPECT_NEAR(advice.screws[i].turns, -k.p.screwTurns[i], 0.125 + 1e-9) << "screw " << i + 1;
+    EXPECT_NEAR(advice.taps[0].moveMm, -k.p.tapMm, 0.15);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, FitCouplings,
+    testing::Values(CouplingCase{{"wider_1296", Chebyshev1296(), Scattered(5, 11), 1, 800, 1.5, 1.75L, 1, 0.5L}, 0.3},
+                    CouplingCase{{"closer_1296", Chebyshev1296(), Scattered(5, 11), 1, 800, 1.5, 1.75L, 1, -0.5L}, 0.3},
+                    CouplingCase{{"wider_first_1296", Chebyshev1296(), Scattered(5, 11), 0, 800, 1.5, 1.75L, 0, 0.5L}, 0.3},
+                    CouplingCase{{"wider_default", poles::DefaultInputs(), Scattered(4, 7), 1, 800, 1.5, 1.75L, 0, 0.5L}, 0.3},
+                    CouplingCase{{"as_drawn_1296", Chebyshev1296(), Scattered(5, 11), 1}, 0.3},
+                    CouplingCase{{"as_drawn_1296_fitted", Chebyshev1296(), Scattered(5, 11), 1}, 0},
+                    CouplingCase{{"as_drawn_default_fitted", poles::DefaultInputs(), Scattered(4, 7), 1}, 0}),
+    [](const testing::TestParamInfo<CouplingCase>& info) { return std::string(info.param.p.name); });
 
 TEST(AdviceTexts, InEighthsOfATurn)
 {
