@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <tuple>
 
 #include "asdrawn/AsDrawnModel.h"
 #include "correction/Dimensions.h"
@@ -1081,11 +1082,37 @@ void DesignerWindow::finishCorrection(int generation, const poles::PoleInputs& i
 // length, where the corrected dimensions are in use.
 void DesignerWindow::showTopView()
 {
+    auto [drawn, screws] = drawnDesign();
+    topView_->setDesign(drawn, separator_, poles::Millimetres::Hundredths, std::move(screws));
+}
+
+std::pair<poles::PoleDesign, std::vector<long double>> DesignerWindow::drawnDesign() const
+{
     if (const correction::Dimensions* cut = correctedSet())
-        topView_->setDesign(correction::CorrectedDesign(design_, *cut), separator_, poles::Millimetres::Hundredths,
-                            cut->screws ? cut->screws->depths : std::vector<long double>{});
-    else
-        topView_->setDesign(design_, separator_, poles::Millimetres::Hundredths);
+        return {correction::CorrectedDesign(design_, *cut),
+                cut->screws ? cut->screws->depths : std::vector<long double>{}};
+    return {design_, {}};
+}
+
+SheetContent DesignerWindow::sheetContent() const
+{
+    SheetContent sheet;
+    sheet.title = design_.validity.HasDimensions()
+                      ? tr("Filter Designer: %1, %2").arg(DesignText(design_.inputs, separator_), metal_->currentText())
+                      : tr("Filter Designer: no design");
+    sheet.notes << verdict_->text() << correctionState_->text();
+    std::tie(sheet.drawn, sheet.screwDepths) = drawnDesign();
+    sheet.separator = separator_;
+    sheet.chart = chart_->content();
+    sheet.chart.view = {};  // the whole of each curve, as first shown
+    sheet.tables = {TableOf(*rods_), TableOf(*box_)};
+    sheet.foot = tr("Farrowick %1").arg(QStringLiteral(FARROWICK_VERSION));
+    return sheet;
+}
+
+bool DesignerWindow::printSheet(QPagedPaintDevice& device) const
+{
+    return PrintDesignerSheet(device, sheetContent());
 }
 
 QString DesignerWindow::correctedOrWhyNot()

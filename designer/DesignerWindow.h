@@ -13,6 +13,7 @@
 #include "correction/DesignFile.h"
 #include "correction/DimensionsFile.h"
 #include "design/FilterDesign.h"
+#include "designer/DesignerSheet.h"
 #include "designer/DesignerStore.h"
 #include "poles/PoleDesign.h"
 #include "response/SParameterCurve.h"
@@ -25,6 +26,7 @@ class QPushButton;
 class QSpinBox;
 class QSplitter;
 class QTableWidget;
+class QPagedPaintDevice;
 class QTimer;
 
 namespace farrowick::responseview {
@@ -118,6 +120,10 @@ public:
     const std::optional<response::SParameterCurve>& referenceCurve() const { return reference_; }
     // The decimal separator of every number shown.
     char separator() const { return separator_; }
+    // The printed designer sheet of what is on show, and that sheet on a
+    // printer or its PDF file (false where it cannot be painted).
+    SheetContent sheetContent() const;
+    bool printSheet(QPagedPaintDevice& device) const;
     // "copper", as FindConductor knows it.
     QString metalName() const;
     // The "Design" menu: files, undo, comparison, options, print, help.
@@ -183,6 +189,9 @@ private:
     void recomputeAsDrawn();
     void showDimensions();
     void showTopView();
+    // What the drawing shows: the corrected rods where they are in use, and
+    // the screws' depths.
+    std::pair<poles::PoleDesign, std::vector<long double>> drawnDesign() const;
     void showChart();
     void askAndSaveTemplate();
     void askAndSaveTouchstone();

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPrinter>
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -346,6 +347,42 @@ private slots:
         dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         QVERIFY(dialog.isVisible());  // still asking
         QCOMPARE(dialog.result(), 0);
+    }
+
+    // The printed sheet: one landscape page with every part inside it and
+    // clear of the others, the tables as the window shows them.
+    void theDesignerSheetPrintsOnOnePage()
+    {
+        window_->setInputs({435, 8, 25.4L, 9.52L, 7, farrowick::poles::Response::Chebyshev, 0.05L});
+        const farrowick::designer::SheetContent sheet = window_->sheetContent();
+        QVERIFY(sheet.title.contains(QStringLiteral("7 poles Chebyshev")));
+        QCOMPARE(sheet.notes.value(0), window_->verdictText());
+        QCOMPARE(sheet.tables.size(), std::size_t(2));
+        QCOMPARE(sheet.tables[0].rows.size(), 7);
+        QCOMPARE(sheet.tables[0].rows[6].value(4), window_->rodTable()->item(6, 4)->text());
+        QVERIFY(sheet.chart.curve.size() >= 2);
+
+        for (const QRectF page : {QRectF(0, 0, 1120, 792), QRectF(0, 0, 1120, 866)}) {  // A4, Letter
+            const farrowick::designer::SheetParts parts = farrowick::designer::LayOutSheet(page, sheet);
+            std::vector<QRectF> all{parts.heading, parts.drawing, parts.chart, parts.foot};
+            all.insert(all.end(), parts.tables.begin(), parts.tables.end());
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                QVERIFY2(page.contains(all[i]) && !all[i].isEmpty(), qPrintable(QString::number(i)));
+                for (std::size_t j = i + 1; j < all.size(); ++j)
+                    QVERIFY2(!all[i].intersects(all[j]), qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
+            }
+            QVERIFY(parts.drawing.height() > 250);
+        }
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path("sheet.pdf"));
+        QVERIFY(window_->printSheet(printer));
+        const QByteArray pdf = ReadAll(path("sheet.pdf"));
+        QVERIFY(pdf.startsWith("%PDF"));
+        QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r"), 1);
+        QVERIFY(pdf.size() > 20000);  // the curves and the drawing, not an empty page
+        QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
     }
 
     // Ctrl+S saves over the file on show; F1 shows the keys.
