@@ -38,6 +38,7 @@ namespace farrowick::designer {
 class AsBuiltPanel;
 class DesignMenu;
 class NumberEntry;
+class SensitivityTable;
 class TopView;
 class TuneWindow;
 
@@ -148,6 +149,8 @@ public:
     TopView* topView() const { return topView_; }
     // "As built": the tolerance, drift and power of the filter on show.
     AsBuiltPanel* asBuiltPanel() const { return asBuilt_; }
+    // The sensitivity of the dimensions in use to the builder's 0.1 mm.
+    SensitivityTable* sensitivityTable() const { return sensitivity_; }
     responseview::ChartView* chart() const { return chart_; }
     QString verdictText() const;
     const std::optional<response::SParameterCurve>& curve() const { return curve_; }
@@ -239,6 +242,7 @@ private:
     TopView* topView_ = nullptr;
     responseview::ChartView* chart_ = nullptr;
     AsBuiltPanel* asBuilt_ = nullptr;
+    SensitivityTable* sensitivity_ = nullptr;
     QPushButton* saveTemplate_ = nullptr;
     QPushButton* saveTouchstone_ = nullptr;
     QPushButton* check_ = nullptr;
