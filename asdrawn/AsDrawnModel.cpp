@@ -288,4 +288,25 @@ AsDrawnFigures FiguresOf(const AsDrawnModel& model, const poles::PoleDesign& des
     return result;
 }
 
+std::optional<long double> PassBandPeak(const AsDrawnModel& model, const poles::PoleInputs& inputs)
+{
+    const long double f = inputs.centreFrequency;
+    constexpr int kMostPoints = 100001;
+    response::FrequencyRange range{f * (1 - kBandSearchShare), f * (1 + kBandSearchShare), 0};
+    range.points = static_cast<int>(std::clamp<long double>(
+        std::ceil((range.toMHz - range.fromMHz) / (inputs.bandwidth / 4)) + 1, 2, kMostPoints));
+    long double best = 0, at = f;
+    for (int i = 0; i < range.points; ++i) {
+        const long double frequency = response::SweepFrequency(range, i);
+        const long double power = std::norm(model.Evaluate(frequency).s21);
+        if (power > best) {
+            best = power;
+            at = frequency;
+        }
+    }
+    if (!(best >= 0.5L))
+        return std::nullopt;
+    return at;
+}
+
 }  // namespace farrowick::asdrawn

@@ -150,4 +150,11 @@ struct AsDrawnFigures {
 AsDrawnFigures FiguresOf(const AsDrawnModel& model, const poles::PoleDesign& design,
                          const response::SParameterCurve& curve);
 
+// Where the filter as drawn passes when its band lies off the design's own
+// span (rods far from their quarter wave): the frequency of its highest
+// |S21| within kBandSearchShare of F either way, on a grid a quarter of B
+// fine; none where it never reaches half power there.
+inline constexpr long double kBandSearchShare = 0.3L;
+std::optional<long double> PassBandPeak(const AsDrawnModel& model, const poles::PoleInputs& inputs);
+
 }  // namespace farrowick::asdrawn

@@ -99,7 +99,9 @@ BENCHMARK(BM_AsDrawnResponse10Rods1001)->Arg(0)->Arg(1)->Unit(benchmark::kMillis
 // The default design through the whole model, curve and figures; with the
 // argument 1, with the solver's fit (the neighbours' fringe and the tap
 // strip's shadow, two cross-section field solves more); 2, with M6 tuning
-// screws 6 mm in (target: at most 20 % over 0).
+// screws 6 mm in (target: at most 20 % over 0); 3, with the two derived
+// terms alone (the tap wire's own cross-section with its wall, and the open
+// ends' dynamic factor at every frequency).
 void BM_AsDrawnDefaultDesign(benchmark::State& state)
 {
     const poles::PoleDesign design = poles::FromRecord(designs::DefaultComputed());
@@ -108,7 +110,9 @@ void BM_AsDrawnDefaultDesign(benchmark::State& state)
         options.screws = geometry::ScrewSetting{"M6", {6}};
     geometry::FilterGeometry layout = geometry::BuildGeometry(design, options);
     const response::FrequencyRange range = response::DefaultRange(design);
-    const Calibration calibration = state.range(0) == 1 ? kSolverFit : Calibration{};
+    Calibration calibration = state.range(0) == 1 ? kSolverFit : Calibration{};
+    if (state.range(0) == 3)
+        calibration.tapWireBesideWall = calibration.dynamicEnds = true;
     const long double length = layout.insideLength;
     std::int64_t run = 0;
     for (auto _ : state) {
@@ -119,7 +123,7 @@ void BM_AsDrawnDefaultDesign(benchmark::State& state)
         benchmark::DoNotOptimize(figures);
     }
 }
-BENCHMARK(BM_AsDrawnDefaultDesign)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AsDrawnDefaultDesign)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace farrowick::asdrawn

@@ -3,7 +3,8 @@
 // (target: under 2 s on one core for N <= 7). Each measurement is made with
 // the model: every screw off by up to 1.5 turns, a tap 1 mm high, Qu 800,
 // 1.5 ns of cable on each port, noise at -50 dB, 801 frequencies over
-// F +- 6 B. By hand:
+// F +- 6 B; the second set with the middle spacing 0.5 mm wide besides, so
+// that the couplings are fitted too. By hand:
 //     taskset -c 0 build/benchmarks/tuning_benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
@@ -35,7 +36,7 @@ struct Bench {
     response::TouchstoneData measured;
     FitOptions options;
 
-    explicit Bench(int rods)
+    explicit Bench(int rods, double middleSpacingMm = 0)
         : design(builtfilters::CorrectedWithScrews(InputsFor(rods), 1.75L))
     {
         model = std::make_unique<asdrawn::AsDrawnModel>(builtfilters::WithScrews(design, {"M6", {1.75L}, 0.5L}), builtfilters::kCopper);
@@ -54,14 +55,17 @@ struct Bench {
         truth.tapMm = {1, 0};
         truth.unloadedQScale = builtfilters::QuScaleFor(*built, 800, f);
         truth.portDelayNs = {1.5, 1.5};
+        if (middleSpacingMm != 0) {
+            truth.spacingMm.assign(built->Rods() - 1, 0.0);
+            truth.spacingMm[(built->Rods() - 1) / 2] = middleSpacingMm;
+        }
         measured = builtfilters::Measure(truthFilter, truth, f - 6 * b, f + 6 * b, 801, 0.0031622776601683794);
         options = {f, b, std::nullopt, 3, 0};
     }
 };
 
-void BM_FitMeasurement(benchmark::State& state)
+void Fit(benchmark::State& state, const Bench& bench)
 {
-    const Bench bench(static_cast<int>(state.range(0)));
     int starts = 0;
     double rms = 0;
     for (auto _ : state) {
@@ -73,7 +77,12 @@ void BM_FitMeasurement(benchmark::State& state)
     state.counters["starts"] = starts;
     state.counters["fitRmsDb"] = rms;
 }
+
+void BM_FitMeasurement(benchmark::State& state) { Fit(state, Bench(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_FitMeasurement)->Arg(4)->Arg(5)->Arg(7)->Unit(benchmark::kMillisecond);
+
+void BM_FitMeasurementOneSpacingOff(benchmark::State& state) { Fit(state, Bench(static_cast<int>(state.range(0)), 0.5)); }
+BENCHMARK(BM_FitMeasurementOneSpacingOff)->Arg(4)->Arg(5)->Arg(7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace farrowick::tuning

@@ -64,7 +64,7 @@ constexpr const char* kFooter =
     "0.1 mm. Where the screws alone misfit by more than 0.3 dB rms, each\n"
     "neighbouring spacing is fitted too (leaning towards the drawing, each with\n"
     "its uncertainty); one the measurement tells apart whose coupling is more than\n"
-    "2 % off is named with its amount: no screw in this design changes a coupling,\n"
+    "5 % off is named with its amount: no screw in this design changes a coupling,\n"
     "so the box would need a coupling screw there. Then the model's prediction\n"
     "after the advice (the spacings as fitted).\n"
     "Measure again after turning: each round's advice is smaller.\n"

@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -82,6 +84,7 @@ DesignMenu::DesignMenu(DesignerWindow& window) : QObject(&window), window_(windo
     menu_->addSeparator();
     add(tr("Output O&ptions\u2026"), QStringLiteral("OutputOptions"), {}, &DesignMenu::askOutputOptions);
     add(tr("Save C&urves\u2026"), QStringLiteral("SaveCurves"), {}, &DesignMenu::askAndSaveCurves);
+    add(tr("&Print Designer Sheet\u2026"), QStringLiteral("PrintSheet"), QKeySequence::Print, &DesignMenu::askAndPrint);
     menu_->addSeparator();
     add(tr("&Help"), QStringLiteral("Help"), QKeySequence::HelpContents, &DesignMenu::showHelp);
 
@@ -338,6 +341,18 @@ void DesignMenu::askAndSaveCurves()
         QMessageBox::warning(&window_, tr("Save Curves"), error);
 }
 
+void DesignMenu::askAndPrint()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(window_.windowTitle());
+    QPrintDialog dialog(&printer, &window_);
+    dialog.setWindowTitle(tr("Print Designer Sheet"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!window_.printSheet(printer))
+        QMessageBox::warning(&window_, tr("Print Designer Sheet"), tr("The printer could not be used."));
+}
+
 void DesignMenu::showHelp()
 {
     auto* help = new QMessageBox(
@@ -347,6 +362,8 @@ void DesignMenu::showHelp()
            "<p><b>Keys</b><br>"
            "Up/Down, Page Up/Page Down: step the entry<br>"
            "Ctrl+O: open a design file; Ctrl+S: save it; Ctrl+Shift+S: save it as<br>"
+           "Ctrl+P: print the designer sheet (tables, drawing and chart)<br>"
+           "Ctrl+P: print the designer sheet (tables, drawing and chart)<br>"
            "Ctrl+Z, Ctrl+Shift+Z: undo, redo an input change<br>"
            "Ctrl+C in a table: copy it as text<br>"
            "Alt+G: the Design menu; F1: this help<br>"

@@ -65,6 +65,7 @@ private:
     void clearComparison();
     void askOutputOptions();
     void askAndSaveCurves();
+    void askAndPrint();
     void record();
     void restore(const InputState& state);
     void showHistory();

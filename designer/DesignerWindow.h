@@ -13,6 +13,7 @@
 #include "correction/DesignFile.h"
 #include "correction/DimensionsFile.h"
 #include "design/FilterDesign.h"
+#include "designer/DesignerSheet.h"
 #include "designer/DesignerStore.h"
 #include "poles/PoleDesign.h"
 #include "response/SParameterCurve.h"
@@ -25,6 +26,7 @@ class QPushButton;
 class QSpinBox;
 class QSplitter;
 class QTableWidget;
+class QPagedPaintDevice;
 class QTimer;
 
 namespace farrowick::responseview {
@@ -36,6 +38,7 @@ namespace farrowick::designer {
 class AsBuiltPanel;
 class DesignMenu;
 class NumberEntry;
+class SensitivityTable;
 class TopView;
 class TuneWindow;
 
@@ -74,8 +77,10 @@ public:
         poles::PoleInputs inputs;
         QString title;
         QString summary;
+        response::SParameterCurve curve;  // the solver's, saved with the summary
     };
-    void setRunResult(const poles::PoleInputs& inputs, const QString& title, const QString& summary);
+    void setRunResult(const poles::PoleInputs& inputs, const QString& title, const QString& summary,
+                      response::SParameterCurve curve = {});
     const std::optional<LastRun>& lastRun() const { return lastRun_; }
     // "435.000 MHz ±8.00 MHz, 4 poles Butterworth".
     static QString DesignText(const poles::PoleInputs& inputs, char separator);
@@ -118,6 +123,10 @@ public:
     const std::optional<response::SParameterCurve>& referenceCurve() const { return reference_; }
     // The decimal separator of every number shown.
     char separator() const { return separator_; }
+    // The printed designer sheet of what is on show, and that sheet on a
+    // printer or its PDF file (false where it cannot be painted).
+    SheetContent sheetContent() const;
+    bool printSheet(QPagedPaintDevice& device) const;
     // "copper", as FindConductor knows it.
     QString metalName() const;
     // The "Design" menu: files, undo, comparison, options, print, help.
@@ -142,6 +151,8 @@ public:
     TopView* topView() const { return topView_; }
     // "As built": the tolerance, drift and power of the filter on show.
     AsBuiltPanel* asBuiltPanel() const { return asBuilt_; }
+    // The sensitivity of the dimensions in use to the builder's 0.1 mm.
+    SensitivityTable* sensitivityTable() const { return sensitivity_; }
     responseview::ChartView* chart() const { return chart_; }
     QString verdictText() const;
     const std::optional<response::SParameterCurve>& curve() const { return curve_; }
@@ -183,6 +194,9 @@ private:
     void recomputeAsDrawn();
     void showDimensions();
     void showTopView();
+    // What the drawing shows: the corrected rods where they are in use, and
+    // the screws' depths.
+    std::pair<poles::PoleDesign, std::vector<long double>> drawnDesign() const;
     void showChart();
     void askAndSaveTemplate();
     void askAndSaveTouchstone();
@@ -230,6 +244,7 @@ private:
     TopView* topView_ = nullptr;
     responseview::ChartView* chart_ = nullptr;
     AsBuiltPanel* asBuilt_ = nullptr;
+    SensitivityTable* sensitivity_ = nullptr;
     QPushButton* saveTemplate_ = nullptr;
     QPushButton* saveTouchstone_ = nullptr;
     QPushButton* check_ = nullptr;

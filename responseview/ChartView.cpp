@@ -161,6 +161,13 @@ void ChartView::resetView()
     changed();
 }
 
+void ChartView::showAll()
+{
+    setSpan(FullSpan(content_));
+    content_.view.level.reset();
+    changed();
+}
+
 void ChartView::toggleTrace(Trace trace)
 {
     const auto index = static_cast<std::size_t>(trace);
@@ -346,6 +353,9 @@ void ChartView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_0:
         resetView();
         break;
+    case Qt::Key_End:
+        showAll();
+        break;
     case Qt::Key_Delete:
         clearMarkers();
         break;
@@ -363,6 +373,7 @@ QMenu* ChartView::menu()
     menu->addAction(tr("Zoom &In"), QKeySequence(Qt::Key_Plus), this, [this] { zoom(kWheelStep); });
     menu->addAction(tr("Zoom &Out"), QKeySequence(Qt::Key_Minus), this, [this] { zoom(1 / kWheelStep); });
     menu->addAction(tr("&Reset Zoom"), QKeySequence(Qt::Key_Home), this, &ChartView::resetView);
+    menu->addAction(tr("Show &All Curves"), QKeySequence(Qt::Key_End), this, &ChartView::showAll);
     QAction* clear = menu->addAction(tr("&Clear Markers"), QKeySequence(Qt::Key_Delete), this, &ChartView::clearMarkers);
     clear->setEnabled(!content_.view.markersMHz.empty());
     menu->addSeparator();

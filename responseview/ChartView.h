@@ -18,7 +18,7 @@ namespace farrowick::responseview {
 // One chart content at the widget's size, drawn by the shared routine, that
 // the user reads and moves about: the wheel zooms the frequencies about the
 // cursor (Ctrl+wheel the levels), a drag pans, a double-click, Home or the
-// menu's "Reset Zoom" return to the design's band; the readout follows the
+// menu's "Reset Zoom" return to the design's band, End shows every curve whole; the readout follows the
 // cursor with the frequency and each curve's level; a click in the legend
 // switches its curve off and on; a click in the plot sets a marker (at most
 // four, the oldest going). Every window's response chart is this one.
@@ -43,6 +43,8 @@ public:
     // Moves the span by a share of its width (positive: higher frequencies).
     void pan(double share);
     void resetView();
+    // Out to every curve's ends (End, the menu's "Show All Curves").
+    void showAll();
     void toggleTrace(Trace trace);
     void addMarker(long double frequencyMHz);
     void clearMarkers();

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -73,6 +74,23 @@ QString ZerosText(const std::vector<asdrawn::AsDrawnFigures::Zero>& zeros, char 
     return texts.isEmpty() ? QObject::tr("none") : texts.join(QStringLiteral(", ")) + QStringLiteral(" MHz");
 }
 
+// The figures' column: room for the widest name beside the widest value
+// any design gives.
+int SideWidth(const QFormLayout& form, const QFontMetrics& metrics)
+{
+    int names = 0;
+    for (const char* name : kFigureNames)
+        names = std::max(names, metrics.horizontalAdvance(QObject::tr(name) + QLatin1Char(':')));
+    int values = 0;
+    for (const QString& widest :
+         {QStringLiteral("below the range ... 99999.999 MHz"), QStringLiteral("99999.999 ... 99999.999 MHz"),
+          QStringLiteral("99.99 dB, ") + QString::fromLatin1(ReturnLossSpanName(ReturnLossSpan::ReflectionZeros)),
+          QStringLiteral("99.99 dB, ") + QString::fromLatin1(ReturnLossSpanName(ReturnLossSpan::CentralBand))})
+        values = std::max(values, metrics.horizontalAdvance(widest));
+    const int spacing = form.horizontalSpacing() >= 0 ? form.horizontalSpacing() : metrics.averageCharWidth();
+    return names + spacing + values + 2 * metrics.averageCharWidth();
+}
+
 // The chart keeps its span and markers per design by this name.
 QString ChartDesignName(const poles::PoleDesign& design)
 {
@@ -103,6 +121,7 @@ ResponseWindow::ResponseWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     for (const char* name : kFigureNames) {
         auto* value = new QLabel(this);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setWordWrap(true);  // a long list of zeros wraps rather than widen the window
         form->addRow(tr(name) + QLatin1Char(':'), value);
         figures_.emplace_back(QString::fromLatin1(name), value);
     }
@@ -110,7 +129,8 @@ ResponseWindow::ResponseWindow(QWidget* parent) : QWidget(parent, Qt::Window)
         tr("Coupled-resonator model of the design's couplings and external Q. Unloaded Q of a round rod "
            "between the covers by Wheeler's incremental-inductance rule (Proc. IRE 30, 1942, pp. 412-424) "
            "for smooth metal and covers of unlimited width, with the loss of the wall it is shorted to; side "
-           "and end walls and neighbouring rods are left out, so a real box reaches less. Band edges: half power and 40 dB below the highest |S21|. "
+           "and end walls and neighbouring rods are left out, so a real box reaches less. Band edges: half "
+           "power and 40 dB below the highest |\u2060S21|. "
            "As drawn: the layout's rods as coupled lines (cross-section by the method of moments), open ends "
            "with their fringing capacitance, the tap wires into 50 ohm."),
         this);
@@ -123,14 +143,19 @@ ResponseWindow::ResponseWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     saveTouchstone_ = new QPushButton(tr("Save Touchstone…"), this);
     auto* close = new QPushButton(tr("Close"), this);
 
-    auto* side = new QVBoxLayout;
+    auto* sidePanel = new QWidget(this);
+    auto* side = new QVBoxLayout(sidePanel);
+    side->setContentsMargins(0, 0, 0, 0);
     side->addLayout(form);
     side->addWidget(status_);
     side->addWidget(note);
     side->addStretch(1);
+    // As wide as its widest figure can be, whatever is on show: a width
+    // that followed the texts moved the chart at every change of design.
+    sidePanel->setFixedWidth(SideWidth(*form, fontMetrics()));
     auto* top = new QHBoxLayout;
     top->addWidget(chart_, 1);
-    top->addLayout(side);
+    top->addWidget(sidePanel);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(saveChart_);
     buttons->addWidget(saveCsv_);
@@ -208,16 +233,42 @@ void ResponseWindow::recomputeAsDrawn(const Conductor& conductor)
     asDrawnCurve_.reset();
     asDrawnFigures_.reset();
     asDrawnProblem_.clear();
+    asDrawnBandBeside_ = 0;
     if (!showAsDrawn_->isChecked() || !report_)
         return;
     try {
         const asdrawn::AsDrawnModel model(geometry::BuildGeometry(design_), conductor.conductivity);
-        asDrawnCurve_ = asdrawn::SampleCurve(model, DefaultRange(design_));
+        const FrequencyRange span = DefaultRange(design_);
+        asDrawnCurve_ = asdrawn::SampleCurve(model, span);
         asDrawnFigures_ = asdrawn::FiguresOf(model, design_, *asDrawnCurve_);
+        if (!asDrawnFigures_->figures.centreMHz)
+            findAsDrawnBand(model, design_, span);
     } catch (const std::exception& error) {
         asDrawnCurve_.reset();
         asDrawnProblem_ = tr("Not drawable: %1.").arg(QString::fromStdString(error.what()));
     }
+}
+
+// Rods far from their quarter wave put the band off the design's span: the
+// sweep reaches it too, at the same density, and its figures are read there,
+// so that they say where it is and the chart can be moved onto it.
+void ResponseWindow::findAsDrawnBand(const asdrawn::AsDrawnModel& model, const poles::PoleDesign& drawn,
+                                     const FrequencyRange& span)
+{
+    const std::optional<long double> peak = asdrawn::PassBandPeak(model, drawn.inputs);
+    if (!peak)
+        return;
+    const long double width = span.toMHz - span.fromMHz;
+    FrequencyRange reach = span;
+    reach.fromMHz = std::min(span.fromMHz, *peak - width / 2);
+    reach.toMHz = std::max(span.toMHz, *peak + width / 2);
+    constexpr long double kMostPoints = 20001;
+    reach.points = static_cast<int>(std::min(kMostPoints, std::ceil((reach.toMHz - reach.fromMHz) / width * (span.points - 1)) + 1));
+    poles::PoleDesign there = drawn;
+    there.inputs.centreFrequency = *peak;
+    asDrawnCurve_ = asdrawn::SampleCurve(model, reach);
+    asDrawnFigures_ = asdrawn::FiguresOf(model, there, *asDrawnCurve_);
+    asDrawnBandBeside_ = *peak < span.fromMHz ? -1 : *peak > span.toMHz ? 1 : 0;
 }
 
 void ResponseWindow::recompute()
@@ -268,6 +319,15 @@ void ResponseWindow::recompute()
                               .arg(index >= 0 ? metal_->itemText(index) : simulatedMetal_);
             }
         }
+    }
+    if (asDrawnBandBeside_ != 0 && asDrawnFigures_ && asDrawnFigures_->figures.centreMHz) {
+        const QString where = Number(asDrawnFigures_->figures.centreMHz, 3, tr("MHz"), separator_);
+        problem += (problem.isEmpty() ? QString() : QStringLiteral(" ")) +
+                   (asDrawnBandBeside_ < 0 ? tr("The filter as drawn passes at %1, below the chart's span: "
+                                                "End shows it, or zoom out or drag.")
+                                           : tr("The filter as drawn passes at %1, above the chart's span: "
+                                                "End shows it, or zoom out or drag."))
+                       .arg(where);
     }
     chart_->setContent(std::move(content), haveDesign_ ? ChartDesignName(design_) : QString());
     status_->setText(problem);

@@ -64,6 +64,8 @@ public:
 private:
     void recompute();
     void recomputeAsDrawn(const response::Conductor& conductor);
+    void findAsDrawnBand(const asdrawn::AsDrawnModel& model, const poles::PoleDesign& drawn,
+                         const response::FrequencyRange& span);
     void showFigures();
     void askAndSave(const QString& title, const QList<platform::SaveFileType>& types, const QString& stem,
                     bool (ResponseWindow::*save)(const QString&));
@@ -78,6 +80,7 @@ private:
     std::optional<response::SParameterCurve> asDrawnCurve_;
     std::optional<asdrawn::AsDrawnFigures> asDrawnFigures_;
     QString asDrawnProblem_;
+    int asDrawnBandBeside_ = 0;  // its band below (-1) or above (1) the chart's span
     ChartView* chart_;
     QComboBox* metal_;
     QCheckBox* showAsDrawn_;

@@ -53,8 +53,11 @@ struct SpacingAdvice {
     double couplingChange = 0;  // against the drawing's, less 1
 };
 
-// A coupling this far off is past what the screws can hide.
-inline constexpr double kCouplingTolerance = 0.02;
+// A coupling this far off is the box's, not the model's: the model's own
+// couplings meet the field solver's to a few per cent (a detuned solver run
+// of the box as drawn fits with its spacings 0.1 to 0.15 mm off, 1.4 to
+// 2.1 %).
+inline constexpr double kCouplingTolerance = 0.05;
 
 struct Advice {
     std::vector<ScrewAdvice> screws;  // in the layout's order

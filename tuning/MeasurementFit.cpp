@@ -31,9 +31,10 @@ constexpr double kFarthestInB = 10;     // a resonator within 10 B of where it s
 // decides only where the measurement cannot), and no offset beyond a bound.
 constexpr double kSpacingPriorPerMm = 0.02;
 constexpr double kMaxSpacingOffsetMm = 3;
-// A fit of the couplings this close is the analyser's noise: no other way
-// to it is tried. (A wrong pair can fit to 0.3 dB.)
-constexpr double kNoiseRmsDb = 0.1;
+// A fit of the couplings this close needs no other way; tighter than the
+// screws' (a wrong pair fitted to 0.27 dB once).
+constexpr double kCouplingsFitRmsDb = 0.15;
+constexpr int kWaysBeforeCouplings = 3;  // the screws' ways from the drawing; then the spread starts
 
 double OmegaNs(double frequencyMHz) { return 2 * std::numbers::pi * frequencyMHz * 1e-3; }
 
@@ -398,8 +399,10 @@ struct Fitter {
         }
     }
 
+    // Way s of the screws alone (the couplings as drawn).
     Deviations Attempt(int s)
     {
+        couplings = false;
         Deviations from = Deviations::None(built.Rods());
         switch (s) {
         case 0: return Lm(WithDelays(Lm(from, true, false), false), false, false);
@@ -426,6 +429,22 @@ std::vector<SpacingFit> Spacings(const BuiltFilter& built, const Deviations& fit
     }
     return spacings;
 }
+
+// The best fit so far, and the best of the screws alone.
+struct Best {
+    double rms = INFINITY;
+    Deviations deviations;
+    std::vector<SpacingFit> spacings;
+    double screwsAloneRms = INFINITY;
+    Deviations screwsAlone;
+
+    void Offer(double misfit, const Deviations& d, std::vector<SpacingFit> fitted)
+    {
+        if (!(misfit < rms))
+            return;
+        rms = misfit, deviations = d, spacings = std::move(fitted);
+    }
+};
 
 }  // namespace
 
@@ -490,34 +509,42 @@ MeasurementFit FitMeasurement(const BuiltFilter& built, const response::Touchsto
     Fitter fitter{problem, built, measured, options, fit.noiseFloorDb, {}, false};
     fitter.lm.maxIterations = 40;
     fitter.lm.broyden = false;
-    double bestRms = INFINITY;
-    for (int s = 0; s < kMaxStarts && bestRms > kGoodRmsDb; ++s) {
+    Best best;
+    const auto screws = [&](int s) {
         const Deviations d = fitter.Attempt(s);
         const double rms = fitter.Rms(d);
+        best.Offer(rms, d, {});
+        if (rms < best.screwsAloneRms) best.screwsAloneRms = rms, best.screwsAlone = d;
         ++fit.starts;
-        if (rms < bestRms) bestRms = rms, fit.deviations = d;
-    }
-    fit.screwsAloneRmsDb = bestRms;
-    const Deviations screwsAlone = fit.deviations;
-    const bool fitCouplings = bestRms > options.couplingStageRmsDb && built.Rods() > 1;
-    for (std::size_t way = 0; fitCouplings && way < built.Rods() && (way == 0 || bestRms > kNoiseRmsDb); ++way) {
-        const Deviations d = fitter.WithCouplings(screwsAlone, way);
+    };
+    const auto couplings = [&](std::size_t way) {
+        const Deviations d = fitter.WithCouplings(best.screwsAlone, way);
         const double rms = fitter.Rms(d);
+        if (rms < best.rms) best.Offer(rms, d, Spacings(built, d, fitter.SpacingUncertainties(d)));
         ++fit.starts;
-        if (rms < bestRms) {
-            bestRms = rms, fit.deviations = d;
-            fit.spacings = Spacings(built, d, fitter.SpacingUncertainties(d));
-        }
+    };
+    const auto misfits = [&] { return best.screwsAloneRms > options.couplingStageRmsDb && built.Rods() > 1; };
+    std::size_t way = 0;
+    for (int s = 0; s < kMaxStarts && best.rms > kGoodRmsDb; ++s) {
+        screws(s);
+        // A box with a spacing off misfits every way of the screws alone:
+        // its couplings come before the spread starts.
+        if (s + 1 == kWaysBeforeCouplings && misfits()) couplings(way++);
     }
+    for (; misfits() && way < built.Rods() && (way == 0 || best.rms > kCouplingsFitRmsDb); ++way)
+        couplings(way);
+    fit.deviations = best.deviations;
+    fit.spacings = best.spacings;
+    fit.screwsAloneRmsDb = best.screwsAloneRms;
     problem.magnitudes = false;
     fitter.couplings = !fit.spacings.empty();
     problem.unknowns = fitter.Full();
     Vector x = problem.unknowns.Pack(fit.deviations);
     fit.misfit = correction::SumOfSquares(problem.Residuals(x).value_or(Vector{}));
-    fit.fitRmsDb = bestRms;
-    if (!(bestRms <= options.refuseRmsDb))
+    fit.fitRmsDb = best.rms;
+    if (!(best.rms <= options.refuseRmsDb))
         throw FitRefused("the measurement does not look like this design: the best fit of its model misfits it by " +
-                         FixedText(bestRms, 2, '.') + " dB rms over the pass band (the limit is " +
+                         FixedText(best.rms, 2, '.') + " dB rms over the pass band (the limit is " +
                          FixedText(options.refuseRmsDb, 2, '.') + " dB)");
     CheckReach(fit, options);
     fit.unloadedQ = built.UnloadedQ(fit.deviations, options.centreMHz);
