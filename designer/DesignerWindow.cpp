@@ -1248,9 +1248,10 @@ bool DesignerWindow::runAnyway(const QString& title)
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-void DesignerWindow::setRunResult(const poles::PoleInputs& inputs, const QString& title, const QString& summary)
+void DesignerWindow::setRunResult(const poles::PoleInputs& inputs, const QString& title, const QString& summary,
+                                  response::SParameterCurve curve)
 {
-    lastRun_ = LastRun{inputs, title, summary};
+    lastRun_ = LastRun{inputs, title, summary, std::move(curve)};
     summary_->setEnabled(true);
     showRunNote();
 }

@@ -77,8 +77,10 @@ public:
         poles::PoleInputs inputs;
         QString title;
         QString summary;
+        response::SParameterCurve curve;  // the solver's, saved with the summary
     };
-    void setRunResult(const poles::PoleInputs& inputs, const QString& title, const QString& summary);
+    void setRunResult(const poles::PoleInputs& inputs, const QString& title, const QString& summary,
+                      response::SParameterCurve curve = {});
     const std::optional<LastRun>& lastRun() const { return lastRun_; }
     // "435.000 MHz ±8.00 MHz, 4 poles Butterworth".
     static QString DesignText(const poles::PoleInputs& inputs, char separator);
