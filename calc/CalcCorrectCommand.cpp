@@ -26,6 +26,7 @@
 #include "fieldsolver/Mesh.h"
 #include "correction/Correction.h"
 #include "correction/DimensionsFile.h"
+#include "correction/ExpectedError.h"
 #include "correction/Sensitivity.h"
 #include "numbers/FixedText.h"
 #include "response/DesignResponse.h"
@@ -103,6 +104,13 @@ constexpr const char* kFooter =
     "over the model's; -o writes the model's to FILE and the solver's to\n"
     "FILE.solver.s2p (FILE's own suffix).\n"
     "\n"
+    "How far to trust it: the model's expected error at the design frequency\n"
+    "(centre and -3 dB width, the largest the field solver found among the\n"
+    "corrected designs of the calibration table at that frequency, linear in\n"
+    "log f between them), and --confirm asked for where that centre error is\n"
+    "more than the screws' least range either way (none with --no-screws) or\n"
+    "the frequency lies above the table.\n"
+    "\n"
     "--json prints one line, the same figures with camelCase keys.\n"
     "\n"
     "Exit status: 0 when the corrected dimensions meet every target (and, with\n"
@@ -123,30 +131,10 @@ struct CorrectOptions {
     std::string mesh;  // normal when not given
     fieldsolver::MeshLevel level = fieldsolver::MeshLevel::Normal;
     SolverChoices solver;
-    std::optional<std::string> grid;
 };
 
 CorrectionOptions OptionsOf(const ScrewRequest& request, bool fixedFromRequest);
 
-// --grid as given, or the usage error.
-std::variant<UsageError, Grid> ReadGrid(const std::optional<std::string>& given)
-{
-    if (!given)
-        return kBuildersGrid;
-    long double step = 0;
-    std::optional<Grid> grid;
-    try {
-        std::size_t used = 0;
-        step = std::stold(*given, &used);
-        if (used == given->size())
-            grid = GridOf(step);
-    } catch (const std::exception&) {
-    }
-    if (!grid)
-        return UsageError{"--grid takes a step in mm from 0.001 to 0.1 that a millimetre holds a whole number of "
-                          "times (0.005, 0.01, 0.02, 0.025 ...), not " + Quoted(*given)};
-    return *grid;
-}
 
 struct Units {
     long double perMm = 1;
@@ -319,6 +307,8 @@ std::string TableText(const poles::PoleDesign& design, const Correction& c, cons
     out << SensitivityText(sensitivity, units, sep);
     out << '\n' << (c.Met() ? "The corrected dimensions meet every target." : "No correction meets the target.") << '\n';
     out << GridSearchText(c, units, sep);
+    if (c.Met())
+        out << TrustText(design, TrustOf(design, c), "--confirm", sep) << '\n';
     Dimensions cut = c.corrected;
     cut.screws.reset();
     if (!c.Met() && cut == Rounded(c.design, c.grid))
@@ -412,8 +402,23 @@ Json SensitivityJson(const SensitivityTable& sensitivity)
             {"rows", rows}};
 }
 
-std::string JsonText(const Correction& c, const SensitivityOrProblem& sensitivity, const Units& units,
-                     const std::optional<Confirmation>& confirmation)
+Json TrustJson(const poles::PoleDesign& design, const Correction& c)
+{
+    const Trust trust = TrustOf(design, c);
+    Json reaches = nullptr;
+    if (trust.reachesRangeAtMHz)
+        reaches = *trust.reachesRangeAtMHz;
+    return {{"expectedCentreErrorPct", trust.expected.centrePct},
+            {"expectedWidthErrorPct", trust.expected.widthPct},
+            {"beyondCalibration", trust.expected.beyondTable},
+            {"screwRangePct", trust.screwRangePct},
+            {"errorReachesScrewRangeAtMHz", reaches},
+            {"confirmAdvised", trust.confirm},
+            {"text", TrustText(design, trust, "--confirm", '.')}};
+}
+
+std::string JsonText(const poles::PoleDesign& design, const Correction& c, const SensitivityOrProblem& sensitivity,
+                     const Units& units, const std::optional<Confirmation>& confirmation)
 {
     Json out;
     out["units"] = units.name;
@@ -426,6 +431,7 @@ std::string JsonText(const Correction& c, const SensitivityOrProblem& sensitivit
     out["figuresCorrected"] = FiguresJson(c.after);
     out["screws"] = ScrewsJson(c, units);
     out["grid"] = GridJson(c, units);
+    out["trust"] = TrustJson(design, c);
     out["met"] = c.Met();
     if (const std::string* problem = std::get_if<std::string>(&sensitivity)) {
         out["sensitivity"] = nullptr;
@@ -559,7 +565,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
 {
     if (const std::optional<std::string> problem = OutputAndPlotProblem(options.output, options.plot))
         return ReportUsageError(streams.err, UsageError{*problem});
-    const std::variant<UsageError, Grid> grid = ReadGrid(options.grid);
+    const std::variant<UsageError, Grid> grid = arguments.ReadGrid();
     if (const UsageError* error = std::get_if<UsageError>(&grid))
         return ReportUsageError(streams.err, *error);
     // Every file of the run, the solver's curve beside -o's too, before any is written.
@@ -634,7 +640,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
             streams.out << ConfirmationText(design, *confirmed, separator);
     }
     if (options.json)
-        streams.out << JsonText(correction, sensitivity, units, confirmed);
+        streams.out << JsonText(design, correction, sensitivity, units, confirmed);
     // Files headed "corrected dimensions" only for a correction that meets
     // its targets, as template --corrected draws none otherwise.
     if (!correction.Met()) {
@@ -679,10 +685,12 @@ CorrectionOptions OptionsOf(const ScrewRequest& request, bool fixedFromRequest)
 }  // namespace
 
 std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator, const ScrewRequest& request,
-                                              std::ostream& err)
+                                              Grid grid, std::ostream& err)
 {
     // The correction places the screws; depths given set them afterwards.
-    const CorrectionOptions options = OptionsOf(request, false);
+    CorrectionOptions options = OptionsOf(request, false);
+    options.grid = grid;
+    chosen.grid = grid;
     Correction correction;
     try {
         correction = Correct(chosen.design, options);
@@ -731,9 +739,6 @@ Subcommand AddCorrectCommand(CLI::App& calculator)
                      "model, fit the model to it, correct again and run it once more");
     command.add_option("--mesh", options->mesh, "the solver's mesh with --confirm: draft, normal (default) or fine")
         ->type_name("LEVEL");
-    command.add_option("--grid", options->grid,
-                       "cut every corrected dimension to this step, mm (0.01; 0.005 for CNC work)")
-        ->type_name("MM");
     options->solver.AddTo(command);
     return {&command, [design, options](CalcStreams streams) { return Run(*design, *options, streams); }};
 }

@@ -252,6 +252,12 @@ DesignArguments::DesignArguments(CLI::App& command, CorrectedOption corrected, S
                            "the range each screw must give its rod both ways, % of the centre (1)")
             ->type_name("PCT");
     }
+    if (corrected == CorrectedOption::Offered || screws == ScrewOption::Correction)
+        command.add_option("--grid", grid_,
+                           screws == ScrewOption::Correction
+                               ? "cut every corrected dimension to this step, mm (0.01; 0.005 for CNC work)"
+                               : "with --corrected: the correction's grid, mm (0.01; 0.005 for CNC work)")
+            ->type_name("MM");
     command
         .add_option("inputs", numbers_,
                     "centre frequency and bandwidth in MHz, box depth and rod diameter in mm "
@@ -397,11 +403,12 @@ std::vector<std::string> DesignWarnings(const CalcDesign& chosen, char separator
 {
     const poles::PoleDesign& design = chosen.design;
     std::vector<std::string> warnings;
-    // The four-pole design in the window's own words, as its templates say it.
+    // The window's prototype in the window's own words, as its templates say it.
     std::optional<std::string> reason;
-    if (!chosen.nPole) {
-        if (const std::string_view verdict = JudgeDesign(chosen.record).text; verdict.starts_with("Design is NOT VALID"))
-            reason = verdict;
+    if (poles::WindowsPrototype(design.inputs)) {
+        const Verdict verdict = JudgeDesign(design.fractionalBandwidth, design.rodDiameter, design.inputs.boxDepth);
+        if (verdict.text.starts_with("Design is NOT VALID"))
+            reason = verdict.text;
     } else if (design.validity.standing == poles::Standing::NotValid) {
         reason = design.validity.reasons.empty() ? "not valid" : design.validity.reasons.front();
     }
@@ -493,6 +500,22 @@ std::variant<UsageError, ScrewRequest> DesignArguments::ReadScrews(std::size_t r
     return request;
 }
 
+std::variant<UsageError, correction::Grid> DesignArguments::ReadGrid() const
+{
+    if (!grid_)
+        return correction::kBuildersGrid;
+    const std::string given = OriginalSpelling(*grid_);
+    const auto step = ReadNumberOption("--grid", given);
+    const long double* value = std::get_if<long double>(&step);
+    const std::optional<correction::Grid> grid = value ? correction::GridOf(*value) : std::nullopt;
+    if (!grid)
+        return UsageError{"--grid takes a step in mm from 0.001 to 0.1 that a millimetre holds a whole number of "
+                          "times (0.005, 0.01, 0.02, 0.025 ...), not " + Quoted(given)};
+    if (!corrected_ && screwOption_ != ScrewOption::Correction)
+        return UsageError{"--grid is the correction's, and goes with --corrected"};
+    return *grid;
+}
+
 void WarnOfDesign(const CalcDesign& chosen, char decimalSeparator, std::ostream& err)
 {
     for (const std::string& warning : DesignWarnings(chosen, decimalSeparator))
@@ -511,12 +534,15 @@ std::variant<int, CalcDesign> DesignArguments::RunForDesign(std::ostream& err) c
             return ReportUsageError(err, *error);
         request = std::get<ScrewRequest>(std::move(screws));
     }
+    const std::variant<UsageError, correction::Grid> grid = ReadGrid();
+    if (const UsageError* error = std::get_if<UsageError>(&grid))
+        return ReportUsageError(err, *error);
     std::variant<int, CalcDesign> run = RunForDesignAsComputed(err);
     CalcDesign* chosen = std::get_if<CalcDesign>(&run);
     if (!chosen)
         return run;
     if (corrected_)
-        return CorrectedDesign(*chosen, Separator(), request, err);
+        return CorrectedDesign(*chosen, Separator(), request, std::get<correction::Grid>(grid), err);
     if (request.Explicit())
         chosen->screws = request.Setting();
     return run;
@@ -549,30 +575,20 @@ std::variant<int, CalcDesign> DesignArguments::RunForDesignAsComputed(std::ostre
         if (const int* code = std::get_if<int>(&run))
             return *code;
         const CalcOutcome& outcome = std::get<CalcOutcome>(run);
-        calc.record = *outcome.design;
         calc.rodDiameterGiven = outcome.rodDiameterGiven;
-        calc.design = poles::FromRecord(calc.record);
+        calc.design = poles::FromRecord(*outcome.design);
         return calc;
     }
     std::variant<UsageError, poles::PoleDesign> run = RunPoles();
     if (const UsageError* error = std::get_if<UsageError>(&run))
         return ReportUsageError(err, *error);
     calc.design = std::get<poles::PoleDesign>(std::move(run));
-    calc.nPole = true;
     const poles::PoleDesign& pd = calc.design;
     calc.rodDiameterGiven = pd.inputs.rodDiameter;
     if (!pd.validity.HasDimensions()) {
         ReportLine(err, RefusalText(pd));
         return kExitFault;
     }
-    calc.record.CentreFrequency = pd.inputs.centreFrequency;
-    calc.record.Bandwidth = pd.inputs.bandwidth;
-    calc.record.BoxDepth = pd.inputs.boxDepth;
-    calc.record.RodDiameter = pd.rodDiameter;
-    calc.record.FractionalBandwidth = pd.fractionalBandwidth;
-    calc.record.Coupling12 = pd.couplings.front();
-    calc.record.Coupling23 = pd.couplings.size() > 1 ? pd.couplings[1] : pd.couplings.front();
-    calc.record.ExternalQ = pd.externalQ;
     return calc;
 }
 

@@ -10,6 +10,7 @@
 
 #include "asdrawn/TuningScrew.h"
 #include "calc/CalcDisplay.h"
+#include "correction/Dimensions.h"
 #include "geometry/TuningScrew.h"
 #include "poles/PoleDesign.h"
 #include "poles/PoleText.h"
@@ -63,14 +64,10 @@ std::string RefusalText(const poles::PoleDesign& design);
 // std::bad_alloc goes on to the top, which says "out of memory".
 int ExitOfStep(std::ostream& err, const std::function<int()>& step);
 
-// A design for a subcommand: the window's four-pole record, or the N-pole
-// design when --poles, --response or --ripple was given.
+// A design for a subcommand: the window's four-pole record as the one design,
+// or the N-pole design when --poles, --response or --ripple was given.
 struct CalcDesign {
-    // The window's record; for an N-pole design its inputs, fractional
-    // bandwidth, k12, k23 and external Q only.
-    FilterDesign record;
-    poles::PoleDesign design;  // the same design, for any number of rods
-    bool nPole = false;        // --poles, --response or --ripple was given
+    poles::PoleDesign design;
     // The rod diameter as asked for, before the fit into the box.
     std::optional<long double> rodDiameterGiven;
     // With --corrected: `design` holds the correction's dimensions, and this
@@ -81,6 +78,8 @@ struct CalcDesign {
     std::optional<geometry::ScrewSetting> screws;
     // What each screw gives its rod, where the correction placed them.
     std::vector<asdrawn::ScrewTuning> screwTuning;
+    // The grid the corrected dimensions were cut to (--grid).
+    correction::Grid grid = correction::kBuildersGrid;
 };
 
 // The tuning-screw options as given (--screw, --screw-depth, --screws,
@@ -156,8 +155,8 @@ public:
     // 0.00001). A refusal comes back in the design's validity.
     std::variant<UsageError, poles::PoleDesign> RunPoles() const;
 
-    // The design for a subcommand: RunForRecord's record without the
-    // prototype options, the N-pole design with them; with --corrected, its
+    // The design for a subcommand: RunForRecord's record (poles::FromRecord)
+    // without the prototype options, the N-pole design with them; with --corrected, its
     // dimensions corrected. A usage error, a fault, a refusal or a correction
     // that falls short of its targets is reported on `err` and yields its
     // exit code.
@@ -168,6 +167,8 @@ public:
 
     // The screw options, checked against a layout of `rods` rods.
     std::variant<UsageError, ScrewRequest> ReadScrews(std::size_t rods) const;
+    // The correction's grid (--grid MM, where offered; 0.01 mm unless given).
+    std::variant<UsageError, correction::Grid> ReadGrid() const;
 
 private:
     std::variant<int, CalcDesign> RunForDesignAsComputed(std::ostream& err) const;
@@ -187,6 +188,7 @@ private:
     std::optional<std::string> tuningRange_;
     std::optional<std::string> screwGap_;
     bool noScrews_ = false;
+    std::optional<std::string> grid_;
 };
 
 // The design with the correction's dimensions written in (calc/CalcCorrectCommand.cpp),
@@ -194,7 +196,7 @@ private:
 // the correction cannot bring to its targets is refused on `err`, each
 // figure that falls short named, with kExitFault.
 std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator, const ScrewRequest& screws,
-                                              std::ostream& err);
+                                              correction::Grid grid, std::ostream& err);
 
 // The one rule for every number on the command line, inputs and options
 // alike: a plain decimal with "." and at least one mantissa digit, an
