@@ -132,6 +132,74 @@ std::vector<Matrix<double>> InductanceRises(const asdrawn::CrossSection& cut, do
 
 }  // namespace
 
+namespace {
+
+// scripts/asdrawn-end-field.py at the spacings 0.01 r and 0.005 r near the
+// gap (the finer's; they differ by at most 1.7 %).
+constexpr std::array<double, 3> kFieldShells{2.0, 2.5, 3.5};                       // R/r
+constexpr std::array<double, 7> kFieldGaps{0.0625, 0.125, 0.25, 0.5, 1.0, 2.0, 4.0};  // s/r
+constexpr std::array<double, 21> kEndFieldRatio{
+    0.9823, 0.9732, 0.9726, 1.0280, 1.2561, 1.6674, 2.2034,  // R/r 2.0
+    0.9823, 0.9731, 0.9704, 1.0021, 1.1307, 1.4097, 1.8175,  // R/r 2.5
+    0.9823, 0.9731, 0.9692, 0.9887, 1.0575, 1.2170, 1.5024,  // R/r 3.5
+};
+// With a screw, R/r 2.5, the screw 2 r out of the wall; s/r up to 2.
+constexpr std::array<double, 3> kScrewPosts{0.25, 0.5, 1.0};  // a/r
+constexpr std::array<double, 18> kScrewRodRatio{
+    0.9247, 0.8547, 0.6973, 0.7163, 1.0427, 1.4171,  // a/r 0.25
+    0.9248, 0.8613, 0.7555, 0.7600, 1.0622, 1.4204,  // a/r 0.5
+    0.9531, 0.9179, 0.8833, 0.9111, 1.1020, 1.4259,  // a/r 1.0
+};
+constexpr std::array<double, 18> kScrewFaceRatio{
+    0.9646, 0.9666, 0.9439, 0.8309, 0.5700, 0.2342,  // a/r 0.25
+    0.9717, 0.9626, 0.9324, 0.8102, 0.5567, 0.2377,  // a/r 0.5
+    0.9531, 0.9123, 0.8374, 0.7033, 0.4902, 0.2210,  // a/r 1.0
+};
+
+// Where x lies among the knots (clamped to their ends): the segment and the
+// fraction along it, in x or in ln x.
+template <std::size_t N>
+std::pair<std::size_t, double> Locate(const std::array<double, N>& knots, std::size_t used, double x, bool logarithmic)
+{
+    const double clamped = std::clamp(x, knots.front(), knots[used - 1]);
+    std::size_t i = 0;
+    while (i + 2 < used && clamped > knots[i + 1])
+        ++i;
+    const auto f = [logarithmic](double v) { return logarithmic ? std::log(v) : v; };
+    return {i, (f(clamped) - f(knots[i])) / (f(knots[i + 1]) - f(knots[i]))};
+}
+
+// A table of rows (over `rows`) by the gaps' columns, interpolated in the
+// row's value and in ln s/r.
+template <std::size_t R, std::size_t T>
+double Interpolated(const std::array<double, R>& rows, const std::array<double, T>& table, std::size_t columns,
+                    double row, double gap)
+{
+    const auto [i, u] = Locate(rows, R, row, false);
+    const auto [j, t] = Locate(kFieldGaps, columns, gap, true);
+    const auto at = [&](std::size_t a, std::size_t b) { return table[a * columns + b]; };
+    return (at(i, j) * (1 - t) + at(i, j + 1) * t) * (1 - u) + (at(i + 1, j) * (1 - t) + at(i + 1, j + 1) * t) * u;
+}
+
+}  // namespace
+
+double EndFieldEnhancement(double gapMm, double rodRadiusMm, double rodImpedanceOhm)
+{
+    const double shell = std::exp(rodImpedanceOhm / 60);
+    return EdgeEnhancement(gapMm, kEdgeRadiusOfRod * rodRadiusMm) *
+           Interpolated(kFieldShells, kEndFieldRatio, kFieldGaps.size(), shell, gapMm / rodRadiusMm);
+}
+
+double ScrewGapEnhancement(double gapMm, double rodRadiusMm, double screwRadiusMm)
+{
+    const double post = screwRadiusMm / rodRadiusMm, gap = gapMm / rodRadiusMm;
+    const double rod = EdgeEnhancement(gapMm, kEdgeRadiusOfRod * rodRadiusMm) *
+                       Interpolated(kScrewPosts, kScrewRodRatio, 6, post, gap);
+    const double face = EdgeEnhancement(gapMm, kEdgeRadiusOfRod * screwRadiusMm) *
+                        Interpolated(kScrewPosts, kScrewFaceRatio, 6, post, gap);
+    return std::max(rod, face);
+}
+
 double PressureRatio(double altitudeM)
 {
     return std::pow(1 - 2.25577e-5 * altitudeM, 5.25588);
@@ -264,8 +332,14 @@ PowerResult RunPower(const poles::PoleDesign& design, const geometry::FilterGeom
     for (std::size_t r = 0; r < layout.rods.size(); ++r) {
         RodPower rod;
         rod.gapMm = gaps[r];
-        rod.enhancement = EdgeEnhancement(gaps[r], kEdgeRadiusOfRod * layout.rods[r].radius);
+        const double radius = layout.rods[r].radius;
+        const double impedance = static_cast<double>(design.rodImpedance);
         rod.wallGapMm = static_cast<double>(geometry::OpenGapOf(drawn, drawn.rods[r]));
+        rod.wallEnhancement = EndFieldEnhancement(rod.wallGapMm, radius, impedance);
+        rod.enhancement =
+            r < drawn.screws.size()
+                ? ScrewGapEnhancement(gaps[r], radius, static_cast<double>(drawn.screws[r].thread.ElectricalDiameter()) / 2)
+                : rod.wallEnhancement;
         result.rods.push_back(rod);
     }
     const poles::BandEdge& band = design.band.edges[0];
@@ -284,8 +358,7 @@ PowerResult RunPower(const poles::PoleDesign& design, const geometry::FilterGeom
                 rod.peakVoltageV = v;
                 rod.peakFieldVPerM = field;
                 rod.atMHz = f;
-                rod.wallFieldVPerM =
-                    v / (rod.wallGapMm / 1000) * EdgeEnhancement(rod.wallGapMm, kEdgeRadiusOfRod * layout.rods[r].radius);
+                rod.wallFieldVPerM = v / (rod.wallGapMm / 1000) * rod.wallEnhancement;
             }
             if (field > worstField) {
                 worstField = field;

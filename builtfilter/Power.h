@@ -29,8 +29,22 @@ double PressureRatio(double altitudeM);
 // nearest point carries E = V s / (rho g acosh(h / rho)); 1 for g << rho.
 double EdgeEnhancement(double gapMm, double edgeRadiusMm);
 
-// The rod ends are taken as rounded to this share of the rod's radius.
+// The rod ends, and the screws' faces, are taken as rounded to this share of
+// their radius.
 inline constexpr double kEdgeRadiusOfRod = 0.25;
+
+// The peak surface field in an open end's gap over V / s, s the gap to what
+// it faces, from the body-of-revolution solve of scripts/asdrawn-end-field.py
+// (the rod, its end rounded to a quarter of its radius r, inside a coaxial
+// shell R = r e^(Z / 60) for its impedance Z, the charge simulation method):
+// EdgeEnhancement times the solve's ratio to it, tabulated over R / r and
+// s / r. The estimate alone holds within 3 % up to s = r / 2; beyond it the
+// rod's side and the shell draw the field to the edge, 1.1 to 2.2 times it
+// at s = r to 4 r. With a screw of radius a in, the larger of the rod end's
+// peak and the screw face's (its edge rounded to a / 4), both from the solve
+// with the post (R = 2.5 r), over a / r and s / r.
+double EndFieldEnhancement(double gapMm, double rodRadiusMm, double rodImpedanceOhm);
+double ScrewGapEnhancement(double gapMm, double rodRadiusMm, double screwRadiusMm);
 
 // The rise of a rod's open end over the wall it is shorted to that the
 // continuous power may bring: well below what loosens a soldered or
@@ -51,10 +65,11 @@ struct RodPower {
     double peakFieldVPerM = 0;    // in its gap then, with the edge's enhancement
     double atMHz = 0;             // where over the band
     double gapMm = 0;             // from the open end to what it faces (its screw, or the wall)
-    double enhancement = 1;
+    double enhancement = 1;       // EndFieldEnhancement, or ScrewGapEnhancement with a screw in
     // The same to the wall round the screw's face, where a screw is in (the
     // wall's gap and field equal the above without one).
     double wallGapMm = 0;
+    double wallEnhancement = 1;
     double wallFieldVPerM = 0;
     double dissipatedW = 0;       // at the design's centre, at 1 W
     // Its open end's rise over the wall at 1 W in at the centre, by

@@ -180,7 +180,7 @@ TEST(Power, TheLowerLimitBindsTheContinuousPower)
         double allowedRiseK;
         PowerLimit binds;
     } rows[] = {
-        {"copper", 40, PowerLimit::Heating},
+        {"copper", 10, PowerLimit::Heating},
         {"copper", 500, PowerLimit::Breakdown},
         {"brass", 40, PowerLimit::Heating},
         {"pec", 40, PowerLimit::Breakdown},  // nothing dissipates: no heating limit
@@ -195,8 +195,8 @@ TEST(Power, TheLowerLimitBindsTheContinuousPower)
         EXPECT_EQ(r.continuousLimit, row.binds) << row.rods << " " << row.allowedRiseK;
         EXPECT_EQ(r.maxPowerW, std::min(r.breakdownPowerW, r.heatingPowerW));
         EXPECT_EQ(r.maxPeakPowerW, r.breakdownPowerW);
-        if (std::string(row.rods) == "copper" && row.allowedRiseK == 40)
-            copperHeating = r.heatingPowerW;
+        if (std::string(row.rods) == "copper" && row.allowedRiseK == 10)
+            copperHeating = r.heatingPowerW * 4;  // at 40 K
         if (std::string(row.rods) == "brass") {
             // More loss and a third of copper's conductivity of heat.
             EXPECT_LT(r.heatingPowerW, copperHeating / 3);
@@ -205,6 +205,24 @@ TEST(Power, TheLowerLimitBindsTheContinuousPower)
             EXPECT_TRUE(std::isinf(r.heatingPowerW));
         }
     }
+}
+
+// The body-of-revolution solve: across a gap far under the radius the end
+// is a parallel plate; beyond half the radius the rod's side and its shell
+// draw the field to the edge, more than the cylinder-facing-a-plane estimate
+// says, the more the nearer the shell (the lower the impedance).
+TEST(Power, EndFieldFollowsTheBodyOfRevolutionSolve)
+{
+    const double r = 4.76;
+    const double z = 60 * std::log(2.5);  // R = 2.5 r, a row of the solve's
+    EXPECT_NEAR(EndFieldEnhancement(0.01 * r, r, z), 1, 0.03);
+    EXPECT_NEAR(EndFieldEnhancement(0.25 * r, r, z) / EdgeEnhancement(0.25 * r, r / 4), 0.9704, 1e-9);
+    EXPECT_NEAR(EndFieldEnhancement(2 * r, r, z) / EdgeEnhancement(2 * r, r / 4), 1.4097, 1e-9);
+    EXPECT_GT(EndFieldEnhancement(2 * r, r, 60 * std::log(2.0)), EndFieldEnhancement(2 * r, r, 60 * std::log(3.5)));
+    // A screw close to the end: a parallel plate again; far off, the rod's
+    // edge holds the peak, not the screw's face.
+    EXPECT_NEAR(ScrewGapEnhancement(0.01 * r, r, r / 2), 1, 0.05);
+    EXPECT_NEAR(ScrewGapEnhancement(2 * r, r, r / 2), 1.4204 * EdgeEnhancement(2 * r, r / 4), 1e-9);
 }
 
 TEST(Power, RoundedEdgeRaisesTheField)

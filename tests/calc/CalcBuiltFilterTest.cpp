@@ -53,10 +53,13 @@ TEST(CalcBuiltFilter, JsonCarriesTheFigures)
     ASSERT_EQ(p["rods"].size(), 4u);
     EXPECT_GT(p["rods"][1]["peakVoltageV"].get<double>(), 0);
     EXPECT_GT(p["worstFrequencyMHz"].get<double>(), 420);
-    // Copper rods 40 K over the wall are reached below breakdown; at 500 K, breakdown comes first.
-    EXPECT_EQ(p["continuousLimit"], "heating");
-    EXPECT_EQ(p["maxPowerW"], p["heatingPowerW"]);
     EXPECT_GT(p["rods"][0]["riseKPerW"].get<double>(), 0);
+    // Copper rods 10 K over the wall are reached below breakdown; at 500 K, breakdown comes first.
+    const ProcessResult cool = RunCalc({"power", "--json", "--allowed-rise", "10"});
+    ASSERT_EQ(cool.exitCode, 0) << cool.err;
+    const Json c = Json::parse(cool.out);
+    EXPECT_EQ(c["continuousLimit"], "heating");
+    EXPECT_EQ(c["maxPowerW"], c["heatingPowerW"]);
     const ProcessResult hot = RunCalc({"power", "--json", "--allowed-rise", "500"});
     ASSERT_EQ(hot.exitCode, 0) << hot.err;
     const Json h = Json::parse(hot.out);
