@@ -41,6 +41,7 @@
 
 #include "asdrawn/AsDrawnModel.h"
 #include "correction/Dimensions.h"
+#include "correction/ExpectedError.h"
 #include "correction/Targets.h"
 #include "design/DesignInputs.h"
 #include "design/DesignVerdict.h"
@@ -1263,7 +1264,9 @@ void DesignerWindow::showCorrection()
     else if (!correction_->Met())
         text = tr("No correction meets the target: %1.").arg(Q(correction::ShortfallText(correction_->after)));
     else
-        text = tr("Corrected: the filter as drawn meets every target. The outputs use the corrected dimensions.");
+        text = tr("Corrected: the filter as drawn meets every target. The outputs use the corrected dimensions. %1")
+                   .arg(Q(correction::TrustText(design_, correction::TrustOf(design_, *correction_),
+                                                "Confirm in Field Solver\u2026", separator_)));
     correctionState_->setText(text);
     correctionState_->setAccessibleDescription(text);
 }

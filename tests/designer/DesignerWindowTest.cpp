@@ -1015,6 +1015,11 @@ private slots:
         retype("Bandwidth", QStringLiteral("8"));
         QTRY_VERIFY_WITH_TIMEOUT(window_->correction().has_value(), 20000);
         QVERIFY(window_->correctionText().startsWith(QStringLiteral("Corrected:")));
+        // How far to trust it: the model's expected error at 435 MHz, which
+        // the builder's screws can take up.
+        QVERIFY2(window_->correctionText().contains(QStringLiteral("Expected error of the model at 435.000 MHz")) &&
+                     window_->correctionText().contains(QStringLiteral("within the tuning screws' \u00b1")),
+                 qPrintable(window_->correctionText()));
         QVERIFY(window_->design().inputs == farrowick::poles::DefaultInputs());
 
         const farrowick::correction::Dimensions& corrected = window_->correction()->corrected;
