@@ -1382,10 +1382,6 @@ QString DesignerWindow::saveTouchstone(const QString& path)
     // The calculator's report of the same design, so both files read alike.
     response::ResponseReport report;
     report.design = design_;
-    if (design_.Poles() != 4 || design_.inputs.response != poles::Response::Butterworth)
-        report.prototype = response::ReportPrototype{design_.Poles(), poles::ResponseText(design_.inputs, '.'),
-                                                     poles::BandwidthBandName(design_.inputs, '.'),
-                                                     design_.couplings};
     report.conductor = metal_->currentData().toString().toStdString();
     report.curve = *curve_;
     report.figures = response::FiguresOf(response::ModelOf(design_, chosenMetal()), *curve_);

@@ -102,7 +102,11 @@ TEST(CalcCorrect, WarnsOfADesignThatIsNotValid)
         {{"correct", "435", "8", "5", "9.52", "--no-screws"},
          "farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... Rod size is too large for box "
          "depth\"); check it before drilling.\n" + fitted},
+        // Four Butterworth poles asked for are the window's design, in the window's words.
         {{"correct", "435", "8", "5", "9.52", "--poles", "4", "--no-screws"},
+         "farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... Rod size is too large for box "
+         "depth\"); check it before drilling.\n" + fitted},
+        {{"correct", "435", "8", "5", "9.52", "--poles", "5", "--no-screws"},
          "farrowick-calc: warning: the design is NOT VALID (\"the rod (4.00 mm) is too large for the box depth (5.00 "
          "mm)\"); check it before drilling.\n" + fitted},
         // The lengths as every other text of the run writes them.
