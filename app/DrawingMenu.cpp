@@ -165,7 +165,7 @@ void StartRun(designer::DesignerWindow& window, const poles::PoleInputs& inputs,
             window.setSimulated(inputs, result.curve, metal, corrected);
             if (result.dimensions)
                 window.setConfirmed(inputs, *result.dimensions);
-            window.setRunResult(inputs, result.title, result.summary);
+            window.setRunResult(inputs, result.title, result.summary, result.curve);
             ShowFieldSolverSummary(&window, result);
         },
         run);
@@ -187,7 +187,7 @@ void ConnectFieldSolverCheck(designer::DesignerWindow& window)
         const auto& run = window.lastRun();
         if (!run)
             return;
-        FieldSolverResult shown{{}, run->summary, run->title, {}};
+        FieldSolverResult shown{run->curve, run->summary, run->title, {}};
         if (!(run->inputs == window.design().inputs))
             shown.heading = QObject::tr("The field solver's answer for %1, the design the run was started for "
                                         "(not the one on show now):")

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -27,7 +28,10 @@
 #include <vector>
 
 #include "numbers/NumberText.h"
+#include "platform/SaveFileDialog.h"
+#include "response/ResponseWriters.h"
 #include "response/Touchstone.h"
+#include "system/OutputFile.h"
 
 namespace farrowick {
 
@@ -96,6 +100,8 @@ FieldSolverCheck::FieldSolverCheck(QWidget* parent, const FilterDesign& design, 
     });
     const QStringList command = confirm ? QStringList{"correct", "--confirm", "--dimensions", dimensions_}
                                         : QStringList{"simulate"};
+    clock_ = std::make_unique<QElapsedTimer>();
+    clock_->start();
     // Everything after "--" is a number to the calculator, so "-o" comes first.
     process_->start(calculator, command + designOptions +
                                     QStringList{"-o", output, "--", Number(design.CentreFrequency),
@@ -122,7 +128,7 @@ namespace {
 
 // The whole run's share done, from a stage such as "run 2 of 2, mesh 1 of 3
 // (0.95 mm)" and its own percentage: each "K of N" a part of the one before.
-int OverallPercent(const QString& stage, int stagePercent)
+double OverallFraction(const QString& stage, int stagePercent)
 {
     static const QRegularExpression part(R"((\d+) of (\d+))");
     std::vector<std::pair<int, int>> parts;
@@ -135,7 +141,7 @@ int OverallPercent(const QString& stage, int stagePercent)
     double done = stagePercent / 100.0;
     for (auto it = parts.rbegin(); it != parts.rend(); ++it)
         done = (it->first - 1 + done) / it->second;
-    return static_cast<int>(done * 100);
+    return done;
 }
 
 }  // namespace
@@ -149,12 +155,16 @@ void FieldSolverCheck::readProgress()
     for (const QString& line : lines) {
         const QRegularExpressionMatch m = percent.match(line);
         if (m.hasMatch()) {
-            // One bar for the whole run, never going back; the solver's
-            // estimate is of the stage it is in, and says so.
-            overall_ = std::max(overall_, OverallPercent(m.captured(1), m.captured(2).toInt()));
+            // One bar for the whole run, never going back, and one estimate
+            // of it; the solver's own is of the stage it is in, and says so.
+            fraction_ = std::max(fraction_, OverallFraction(m.captured(1), m.captured(2).toInt()));
+            overall_ = static_cast<int>(fraction_ * 100);
             QString rest = m.captured(3);
             rest.replace(QStringLiteral(" left"), tr(" left in this stage"));
-            progress_->setLabelText(m.captured(1) + "\n" + rest);
+            const std::optional<double> left = estimate_.update(fraction_, clock_->elapsed() / 1000.0);
+            const QString whole = left ? tr("The whole run: %1 left").arg(QString::fromStdString(DurationText(*left)))
+                                       : tr("The whole run: estimating the time left\u2026");
+            progress_->setLabelText(m.captured(1) + "\n" + rest + "\n" + whole);
             // A modal dialog's setValue runs the event loop, which may end the run.
             progress_->setValue(overall_);
             if (!progress_)
@@ -230,6 +240,20 @@ void ShowFieldSolverSummary(QWidget* parent, const FieldSolverResult& result)
     QPushButton* copy = buttons->addButton(QObject::tr("&Copy"), QDialogButtonBox::ActionRole);
     copy->setObjectName("CopySummary");
     QObject::connect(copy, &QPushButton::clicked, &box, [summary] { QGuiApplication::clipboard()->setText(summary); });
+    if (result.curve.size() >= 2) {
+        QPushButton* save = buttons->addButton(QObject::tr("&Save\u2026"), QDialogButtonBox::ActionRole);
+        save->setObjectName("SaveRun");
+        save->setToolTip(QObject::tr("The solved curve as a Touchstone file, this summary in its header"));
+        QObject::connect(save, &QPushButton::clicked, &box, [&box, &result] {
+            const QString path = platform::AskSavePath(&box, QObject::tr("Save Field-Solver Run"),
+                                                       QStringLiteral("field-solver-run.s2p"),
+                                                       {{QObject::tr("Touchstone two-port (*.s2p)"), QStringLiteral("s2p")}});
+            if (path.isEmpty())
+                return;
+            if (const QString error = SaveFieldSolverRun(path, result); !error.isEmpty())
+                QMessageBox::warning(&box, QObject::tr("Save Field-Solver Run"), error);
+        });
+    }
     auto* layout = new QVBoxLayout(&box);
     layout->addWidget(heading);
     layout->addWidget(scroll, 1);
@@ -246,6 +270,24 @@ void ShowFieldSolverSummary(QWidget* parent, const FieldSolverResult& result)
     box.adjustSize();
     scroll->setMinimumSize(200, 100);
     box.exec();
+}
+
+QString SaveFieldSolverRun(const QString& path, const FieldSolverResult& result)
+{
+    std::vector<std::string> comments{result.title.toStdString() + ": the field solver's curve"};
+    if (!result.heading.isEmpty())
+        comments.push_back(result.heading.toStdString());
+    for (const QString& line : result.summary.split(QLatin1Char('\n')))
+        comments.push_back(line.toStdString());
+    while (!comments.empty() && comments.back().empty())
+        comments.pop_back();
+    try {
+        system::WriteOutputFile(path.toStdString(), response::PassiveTouchstoneText(result.curve, comments));
+    } catch (const std::exception& error) {
+        QString text = QString::fromStdString(error.what());
+        return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
+    }
+    return {};
 }
 
 }  // namespace farrowick

@@ -5,13 +5,16 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include <optional>
 
 #include "correction/DimensionsFile.h"
 #include "design/FilterDesign.h"
+#include "app/RunEstimate.h"
 #include "response/SParameterCurve.h"
 
+class QElapsedTimer;
 class QProcess;
 class QProgressDialog;
 class QWidget;
@@ -74,12 +77,21 @@ private:
     QString errorText_;
     bool cancelled_ = false;
     int overall_ = 0;  // percent of the whole run
+    double fraction_ = 0;  // of the whole run, unrounded
+    std::unique_ptr<QElapsedTimer> clock_;
+    RunEstimate estimate_;
     std::function<void(const FieldSolverResult&)> done_;
 };
 
 // The calculator's summary of a finished run, in a dialog titled as the
 // run: its columns lined up in a fixed-pitch font, as the calculator prints
-// them, scrolling where a confirmation runs longer than the screen.
+// them, scrolling where a confirmation runs longer than the screen; Copy
+// and, where the run's curve is there, Save.
 void ShowFieldSolverSummary(QWidget* parent, const FieldSolverResult& result);
+
+// The run kept whole: its solved curve as a Touchstone file (made passive
+// as the calculator writes it) with the summary as the header's comments,
+// through the one writer. An empty text, or what went wrong.
+QString SaveFieldSolverRun(const QString& path, const FieldSolverResult& result);
 
 }  // namespace farrowick

@@ -60,8 +60,13 @@ constexpr const char* kFooter =
     "tap height move by Newton steps until its offsets, couplings and load are\n"
     "the prototype's; a least-squares finish on the return loss across the band\n"
     "and its skirts moves every rod, spacing and the tap height together.\n"
-    "The result is cut to 0.01 mm (each dimension rounded up or down, the two\n"
-    "of a symmetric pair free to round apart), rods at least 1 mm apart, the\n"
+    "The result is cut to 0.01 mm (--grid MM: 0.005 for CNC work, any whole\n"
+    "fraction of a millimetre from 0.001 to 0.1 mm that a decimal can hold;\n"
+    "each dimension rounded up or down, the two of a symmetric pair free to\n"
+    "round apart). Where every such rounding misses a target, the grid around\n"
+    "the best is searched (the tap height and the end rods first, then the\n"
+    "spacings and the inner rods, a step or two each way) and the table says\n"
+    "which dimension's step decides it. Rods stay at least 1 mm apart, the\n"
     "box's inside length following the spacings; the end clearance, the box\n"
     "height and depth and the rod diameter stay the design's. Where no\n"
     "correction meets the targets and none comes nearer than the design's own\n"
@@ -118,9 +123,30 @@ struct CorrectOptions {
     std::string mesh;  // normal when not given
     fieldsolver::MeshLevel level = fieldsolver::MeshLevel::Normal;
     SolverChoices solver;
+    std::optional<std::string> grid;
 };
 
 CorrectionOptions OptionsOf(const ScrewRequest& request, bool fixedFromRequest);
+
+// --grid as given, or the usage error.
+std::variant<UsageError, Grid> ReadGrid(const std::optional<std::string>& given)
+{
+    if (!given)
+        return kBuildersGrid;
+    long double step = 0;
+    std::optional<Grid> grid;
+    try {
+        std::size_t used = 0;
+        step = std::stold(*given, &used);
+        if (used == given->size())
+            grid = GridOf(step);
+    } catch (const std::exception&) {
+    }
+    if (!grid)
+        return UsageError{"--grid takes a step in mm from 0.001 to 0.1 that a millimetre holds a whole number of "
+                          "times (0.005, 0.01, 0.02, 0.025 ...), not " + Quoted(*given)};
+    return *grid;
+}
 
 struct Units {
     long double perMm = 1;
@@ -128,9 +154,11 @@ struct Units {
     const char* name = "mm";
 };
 
-Units UnitsOf(const std::string& name)
+// Lengths to what the grid needs: 3 decimals of mm on a 0.005 mm grid.
+Units UnitsOf(const std::string& name, Grid grid)
 {
-    return name == "in" ? Units{1 / 25.4L, 4, "in"} : Units{};
+    return name == "in" ? Units{1 / 25.4L, std::max(4, grid.Decimals() + 2), "in"}
+                        : Units{1, std::max(2, grid.Decimals()), "mm"};
 }
 
 std::string Fixed(long double value, int decimals, char separator)
@@ -239,6 +267,23 @@ void WarnOfScrews(const Correction& c, std::ostream& err)
                    "; a wider thread (--screw) gives more");
 }
 
+// What the grid's search found, where rounding alone missed.
+std::string GridSearchText(const Correction& c, const Units& units, char sep)
+{
+    const GridSearch& g = c.gridSearch;
+    if (!g.searched)
+        return {};
+    const std::string step = Fixed(c.grid.Step(), c.grid.Decimals(), sep) + " mm";
+    if (!g.decider)
+        return "Rounding to the " + step + " grid missed, and none of the " + std::to_string(g.points) +
+               " layouts on the grid around it meets the targets.\n";
+    const auto length = [&](long double mm) { return Fixed(mm * units.perMm, units.decimals, sep) + " " + units.name; };
+    return "Rounding to the " + step + " grid missed; of the " + std::to_string(g.points) +
+           " layouts searched around it, these meet the targets, and the " + g.decider->dimension +
+           "'s step decides it: " + length(g.decider->metMm) + " meets them, " + length(g.decider->missedMm) +
+           " misses (its worst figure then " + Fixed(g.decider->missedScore, 2, sep) + " times its limit).\n";
+}
+
 std::string TableText(const poles::PoleDesign& design, const Correction& c, const SensitivityOrProblem& sensitivity,
                       const Units& units, char sep)
 {
@@ -255,7 +300,7 @@ std::string TableText(const poles::PoleDesign& design, const Correction& c, cons
     const std::vector<NamedDimension> after = Named(c.corrected);
     for (std::size_t i = 0; i < before.size(); ++i) {
         const long double change = (after[i].value - before[i].value) * units.perMm;
-        const bool moved = std::abs(after[i].value - before[i].value) >= 0.005L;
+        const bool moved = std::abs(after[i].value - before[i].value) >= c.grid.Step() / 2;
         out << Padded(before[i].name, 22, false) << Padded(Fixed(before[i].value * units.perMm, units.decimals + 1, sep), 11)
             << Padded(Fixed(after[i].value * units.perMm, units.decimals, sep), 11)
             << Padded(moved ? (change > 0 ? "+" : "") + Fixed(change, units.decimals, sep) : "-", 11) << '\n';
@@ -273,11 +318,26 @@ std::string TableText(const poles::PoleDesign& design, const Correction& c, cons
     out << ScrewsText(c, units, sep);
     out << SensitivityText(sensitivity, units, sep);
     out << '\n' << (c.Met() ? "The corrected dimensions meet every target." : "No correction meets the target.") << '\n';
+    out << GridSearchText(c, units, sep);
     Dimensions cut = c.corrected;
     cut.screws.reset();
-    if (!c.Met() && cut == Rounded(c.design))
+    if (!c.Met() && cut == Rounded(c.design, c.grid))
         out << "None comes nearer than the design's own dimensions, which are kept.\n";
     return out.str();
+}
+
+Json GridJson(const Correction& c, const Units& units)
+{
+    Json decider = nullptr;
+    if (const auto& d = c.gridSearch.decider)
+        decider = {{"dimension", d->dimension},
+                   {"met", static_cast<double>(d->metMm * units.perMm)},
+                   {"missed", static_cast<double>(d->missedMm * units.perMm)},
+                   {"missedWorst", d->missedScore}};
+    return {{"step", static_cast<double>(c.grid.Step() * units.perMm)},
+            {"searched", c.gridSearch.searched},
+            {"points", c.gridSearch.points},
+            {"decider", decider}};
 }
 
 Json DimensionsJson(const Dimensions& d, const Units& units)
@@ -365,6 +425,7 @@ std::string JsonText(const Correction& c, const SensitivityOrProblem& sensitivit
     out["figuresDesign"] = FiguresJson(c.before);
     out["figuresCorrected"] = FiguresJson(c.after);
     out["screws"] = ScrewsJson(c, units);
+    out["grid"] = GridJson(c, units);
     out["met"] = c.Met();
     if (const std::string* problem = std::get_if<std::string>(&sensitivity)) {
         out["sensitivity"] = nullptr;
@@ -498,6 +559,9 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
 {
     if (const std::optional<std::string> problem = OutputAndPlotProblem(options.output, options.plot))
         return ReportUsageError(streams.err, UsageError{*problem});
+    const std::variant<UsageError, Grid> grid = ReadGrid(options.grid);
+    if (const UsageError* error = std::get_if<UsageError>(&grid))
+        return ReportUsageError(streams.err, *error);
     // Every file of the run, the solver's curve beside -o's too, before any is written.
     std::vector<std::pair<std::string, std::string>> outputs;
     if (options.output) {
@@ -535,7 +599,8 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     const std::variant<UsageError, ScrewRequest> screws = arguments.ReadScrews(design.rods.size());
     if (const UsageError* error = std::get_if<UsageError>(&screws))
         return ReportUsageError(streams.err, *error);
-    const CorrectionOptions asked = OptionsOf(std::get<ScrewRequest>(screws), true);
+    CorrectionOptions asked = OptionsOf(std::get<ScrewRequest>(screws), true);
+    asked.grid = std::get<Grid>(grid);
     Correction correction;
     try {
         correction = Correct(design, asked);
@@ -549,7 +614,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
     } catch (const std::exception& error) {
         sensitivity = std::string(error.what());
     }
-    const Units units = UnitsOf(options.units);
+    const Units units = UnitsOf(options.units, asked.grid);
     const char separator = arguments.Separator();
     if (!options.json)
         streams.out << TableText(design, correction, sensitivity, units, separator) << std::flush;
@@ -666,6 +731,9 @@ Subcommand AddCorrectCommand(CLI::App& calculator)
                      "model, fit the model to it, correct again and run it once more");
     command.add_option("--mesh", options->mesh, "the solver's mesh with --confirm: draft, normal (default) or fine")
         ->type_name("LEVEL");
+    command.add_option("--grid", options->grid,
+                       "cut every corrected dimension to this step, mm (0.01; 0.005 for CNC work)")
+        ->type_name("MM");
     options->solver.AddTo(command);
     return {&command, [design, options](CalcStreams streams) { return Run(*design, *options, streams); }};
 }

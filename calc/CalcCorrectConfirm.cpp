@@ -149,6 +149,7 @@ std::variant<int, Confirmation> Confirm(const poles::PoleDesign& design, const C
         options.tolerances = tolerances;
         options.calibration = result.fit->calibration;
         options.screws = screws;
+        options.grid = correction.grid;
         result.again = Correct(design, options);
     } catch (const std::exception& error) {
         result.stopped = std::string("the model cannot be fitted to the solver: ") + error.what();

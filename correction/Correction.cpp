@@ -135,7 +135,7 @@ public:
     void FollowNominalDepths(const ScrewOptions& o) { nominal_ = o; }
     // From here on the depths too on the builder's grid, as they will be
     // cut: a hundredth on a screw matters as much as on its rod.
-    void ScrewsOnGrid() { screwsOnGrid_ = true; }
+    void ScrewsOnGrid(Grid grid) { screwsGrid_ = grid; }
 
     // The dimensions with their screws where they stand.
     Dimensions Screwed(Dimensions d) const
@@ -147,9 +147,14 @@ public:
         for (std::size_t i = 0; i < d.rodLengths.size(); ++i) {
             const long double open = design_.quarterWave - d.rodLengths[i];
             const long double depth = std::max(0.0L, open - gaps[i]);
-            // Rounded to the nearest hundredth, but never past the minimum gap.
-            const long double deepest = std::floor((open - nominal_->minimumGap) * 100 + 1e-6L) / 100;
-            d.screws->depths[i] = screwsOnGrid_ ? std::max(0.0L, std::min(RoundToHundredth(depth), deepest)) : depth;
+            if (!screwsGrid_) {
+                d.screws->depths[i] = depth;
+                continue;
+            }
+            // Rounded to the nearest step, but never past the minimum gap.
+            const int steps = screwsGrid_->stepsPerMm;
+            const long double deepest = std::floor((open - nominal_->minimumGap) * steps + 1e-6L) / steps;
+            d.screws->depths[i] = std::max(0.0L, std::min(RoundToGrid(depth, *screwsGrid_), deepest));
         }
         return d;
     }
@@ -194,7 +199,7 @@ private:
     std::vector<long double> grid_;
     Vector target_;
     std::optional<ScrewOptions> nominal_;
-    bool screwsOnGrid_ = false;
+    std::optional<Grid> screwsGrid_;
     int builds_ = 0;
 };
 
@@ -486,9 +491,6 @@ std::optional<Mapped> TuneByExtraction(Problem& problem, const Dimensions& start
     return mapped;
 }
 
-// The grid point at or below (or at or above) mm.
-double HundredthsBy(double mm, bool up) { return (up ? std::ceil(mm * 100) : std::floor(mm * 100)) / 100; }
-
 // |S11| near x, linear in the moves: at the check's frequencies where the
 // prototype's return loss is under the floor, exact at x, with a forward
 // difference of a hundredth for each unknown. Complex S11 is smooth where
@@ -583,13 +585,13 @@ private:
 // to the other rounding while the predicted figure falls: rounding errors
 // that cancel between two rods. Both of a symmetric pair stay roundings of
 // one value, so within a hundredth of each other.
-Vector Descend(const LinearReflection& linear, const Vector& x, Vector at)
+Vector Descend(const LinearReflection& linear, const Vector& x, Vector at, Grid grid)
 {
     const std::size_t n = x.size();
     Vector flip(n);
     Vector dx(n);
     for (std::size_t j = 0; j < n; ++j) {
-        const double other = HundredthsBy(x[j], !(at[j] > x[j]));
+        const double other = GridStepBy(x[j], !(at[j] > x[j]), grid);
         flip[j] = other - at[j];
         dx[j] = at[j] - x[j];
     }
@@ -619,45 +621,228 @@ Vector Descend(const LinearReflection& linear, const Vector& x, Vector at)
             break;
     }
     for (double& v : at)
-        v = RoundToHundredth(v);
+        v = RoundToGrid(v, grid);
     return at;
 }
 
-// The builder's 0.01 mm grid. A hundredth of a millimetre on a rod is a
+// Descend's search widened: every unknown up to `reach` steps of the grid
+// from its unrounded value, single and paired moves while the linear
+// |S11| falls; the two of a symmetric pair may then part by more than a step.
+Vector WideDescend(const LinearReflection& linear, const Vector& x, Vector at, Grid grid, int reach)
+{
+    const std::size_t n = x.size();
+    const double step = static_cast<double>(grid.Step());
+    const double limit = (reach + 0.5) * step;
+    Vector dx(n);
+    for (std::size_t j = 0; j < n; ++j)
+        dx[j] = at[j] - x[j];
+    std::vector<LinearReflection::Complex> s = linear.At(dx);
+    double best = linear.OffDb(s, 0, 0, 0, 0);
+    const auto within = [&](std::size_t j, double d) { return std::abs(at[j] + d - x[j]) <= limit; };
+    for (int sweep = 0; sweep < 10; ++sweep) {
+        bool moved = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = i; j < n; ++j) {
+                for (int si = -reach; si <= reach; ++si) {
+                    for (int sj = j == i ? 0 : -reach; sj <= (j == i ? 0 : reach); ++sj) {
+                        const double di = si * step, dj = sj * step;
+                        if (si == 0 || (j != i && sj == 0) || !within(i, di) || !within(j, dj))
+                            continue;
+                        const double p = linear.OffDb(s, i, di, j, dj);
+                        if (!(p < best))
+                            continue;
+                        best = p;
+                        linear.Move(s, i, di);
+                        at[i] += di;
+                        if (j != i) {
+                            linear.Move(s, j, dj);
+                            at[j] += dj;
+                        }
+                        moved = true;
+                    }
+                }
+            }
+        }
+        if (!moved)
+            break;
+    }
+    for (double& v : at)
+        v = RoundToGrid(v, grid);
+
+    return at;
+}
+
+// The unknowns of FreeLayout in the order the grid's neighbourhood is
+// searched: the tap height and the end rods, which set the match that a
+// hundredth spoils first, then the spacings and the inner rods, from the
+// ends inwards.
+std::vector<std::size_t> SearchOrder(std::size_t rods)
+{
+    std::vector<std::size_t> order{2 * rods - 1, 0, rods - 1};
+    for (std::size_t k = 0; k < rods - 1; ++k) {
+        const std::size_t fromEnd = k % 2 == 0 ? k / 2 : rods - 2 - k / 2;
+        order.push_back(rods + fromEnd);
+    }
+    for (std::size_t k = 2; k < rods; ++k)
+        order.push_back(k % 2 == 0 ? k / 2 : rods - 1 - k / 2);
+    std::vector<std::size_t> unique;
+    for (const std::size_t j : order) {
+        if (std::find(unique.begin(), unique.end(), j) == unique.end())
+            unique.push_back(j);
+    }
+    return unique;
+}
+
+// FreeLayout's unknown j by the tables' name.
+std::string NameOfUnknown(const Dimensions& d, std::size_t j)
+{
+    const std::vector<NamedDimension> named = Named(d);
+    return j + 1 < 2 * d.rodLengths.size() ? named[j].name : named.back().name;
+}
+
+// Where every rounding misses: the grid around the best, while it does
+// better, until a layout meets the targets. First the linear |S11|'s
+// widened descents (WideDescend), each scored on the model; then on the
+// model alone the tap height and the end rods together a step each way,
+// then each unknown alone, in SearchOrder; then the same two steps out.
+class Neighbourhood {
+public:
+    Neighbourhood(Problem& problem, const Tolerances& tolerances, Grid grid, GridSearch& report)
+        : problem_(problem), tolerances_(tolerances), grid_(grid), report_(report)
+    {
+    }
+
+    // `starts`: the roundings the descents began from.
+    Vector Search(const LinearReflection* linear, const Vector& unrounded, const std::vector<Vector>& starts,
+                  Vector x, double& best)
+    {
+        report_.searched = true;
+        const Vector start = x;
+        for (int reach = 1; linear && reach <= 2 && best > 1; ++reach) {
+            for (std::size_t k = 0; k <= starts.size() && best > 1; ++k)
+                Better(WideDescend(*linear, unrounded, k == 0 ? start : starts[k - 1], grid_, reach), x, best);
+        }
+        const std::vector<std::size_t> order = SearchOrder(x.size() / 2);
+        for (int reach = 1; reach <= 2 && best > 1; ++reach) {
+            MatchCube(x, best, order, reach);
+            for (int sweep = 0; sweep < 3 && best > 1 && Alone(x, best, order, reach); ++sweep) {
+            }
+        }
+        if (best <= 1)
+            report_.decider = Decider(start, x);
+        return x;
+    }
+
+private:
+    Vector Moved(Vector v, std::size_t j, int steps) const
+    {
+        v[j] = RoundToGrid(v[j] + steps * static_cast<double>(grid_.Step()), grid_);
+        return v;
+    }
+
+    bool Better(const Vector& trial, Vector& x, double& best)
+    {
+        ++report_.points;
+        const double score = Score(problem_, trial, tolerances_);
+
+        if (!(score < best))
+            return false;
+        best = score;
+        x = trial;
+        return true;
+    }
+
+    void MatchCube(Vector& x, double& best, const std::vector<std::size_t>& order, int reach)
+    {
+        const Vector centre = x;
+        for (int a = -reach; a <= reach && best > 1; ++a) {
+            for (int b = -reach; b <= reach && best > 1; ++b) {
+                for (int c = -reach; c <= reach && best > 1; ++c) {
+                    if (a != 0 || b != 0 || c != 0)
+                        Better(Moved(Moved(Moved(centre, order[0], a), order[1], b), order[2], c), x, best);
+                }
+            }
+        }
+    }
+
+    bool Alone(Vector& x, double& best, const std::vector<std::size_t>& order, int reach)
+    {
+        bool improved = false;
+        for (const std::size_t j : order) {
+            for (int steps = 1; steps <= reach && best > 1; ++steps) {
+                if (Better(Moved(x, j, steps), x, best) || Better(Moved(x, j, -steps), x, best)) {
+                    improved = true;
+                    break;
+                }
+            }
+        }
+        return improved;
+    }
+
+    // Of the unknowns the search moved, the one that alone set back misses
+    // by most.
+    std::optional<GridSearch::Decider> Decider(const Vector& start, const Vector& met)
+    {
+        std::optional<GridSearch::Decider> decider;
+        for (std::size_t j = 0; j < met.size(); ++j) {
+            if (met[j] == start[j])
+                continue;
+            Vector back = met;
+            back[j] = start[j];
+            ++report_.points;
+            const double score = Score(problem_, back, tolerances_);
+            if (!decider || score > decider->missedScore) {
+                Vector at = met;
+                decider = GridSearch::Decider{NameOfUnknown(problem_.DimensionsOf(at), j), met[j], start[j], score};
+            }
+        }
+        return decider;
+    }
+
+    Problem& problem_;
+    const Tolerances& tolerances_;
+    Grid grid_;
+    GridSearch& report_;
+};
+
+// The builder's grid. A hundredth of a millimetre on a rod is a
 // tenth of a megahertz at 1.3 GHz, so rounding each dimension alone can spoil
 // a narrow filter: from several roundings of the unknowns up or down, each
 // moved while the linear |S11| improves, the one whose worst figure is least
-// off, then single hundredths while they improve it.
-Vector OnGrid(Problem& problem, Vector x, const Tolerances& tolerances)
+// off, then single steps while they improve it; where that still misses,
+// the Neighbourhood.
+Vector OnGrid(Problem& problem, Vector x, const Tolerances& tolerances, Grid grid, GridSearch& report)
 {
     const Vector unrounded = x;
+    const double step = static_cast<double>(grid.Step());
     Vector rounded = x;
     for (double& v : rounded)
-        v = RoundToHundredth(v);
+        v = RoundToGrid(v, grid);
     std::vector<Vector> candidates{rounded};
-    if (const std::optional<LinearReflection> linear = LinearReflection::Around(problem, x)) {
+    std::vector<Vector> starts{rounded};
+    const std::optional<LinearReflection> linear = LinearReflection::Around(problem, x);
+    if (linear) {
         // The worst |S11| has many local minima on the grid: several
         // roundings up or down (the same ones every run), each descended.
         std::uint32_t state = 1;
-        std::vector<Vector> starts{rounded};
         for (int start = 0; start < kGridStarts; ++start) {
             Vector point = x;
             for (double& v : point) {
                 state = state * 1664525u + 1013904223u;
-                v = HundredthsBy(v, (state >> 31) != 0);
+                v = GridStepBy(v, (state >> 31) != 0, grid);
             }
             starts.push_back(std::move(point));
         }
         candidates.clear();
         for (const Vector& start : starts) {
-            Vector point = Descend(*linear, x, start);
+            Vector point = Descend(*linear, x, start, grid);
             if (std::find(candidates.begin(), candidates.end(), point) == candidates.end())
                 candidates.push_back(std::move(point));
         }
     }
     // The linear |S11| was smooth in the screws; the candidates are scored
     // as they will be cut.
-    problem.ScrewsOnGrid();
+    problem.ScrewsOnGrid(grid);
     double best = std::numeric_limits<double>::infinity();
     for (const Vector& candidate : candidates) {
         const double score = Score(problem, candidate, tolerances);
@@ -669,10 +854,10 @@ Vector OnGrid(Problem& problem, Vector x, const Tolerances& tolerances)
     for (int sweep = 0; sweep < 2 && best > 1; ++sweep) {
         bool moved = false;
         for (std::size_t j = 0; j < x.size(); ++j) {
-            for (const double delta : {0.01, -0.01}) {
+            for (const double delta : {step, -step}) {
                 Vector trial = x;
-                trial[j] = RoundToHundredth(trial[j] + delta);
-                if (std::abs(trial[j] - unrounded[j]) >= 0.01)
+                trial[j] = RoundToGrid(trial[j] + delta, grid);
+                if (std::abs(trial[j] - unrounded[j]) >= step)
                     continue;  // a rounding still
                 const double score = Score(problem, trial, tolerances);
                 if (score < best) {
@@ -686,6 +871,8 @@ Vector OnGrid(Problem& problem, Vector x, const Tolerances& tolerances)
         if (!moved)
             break;
     }
+    if (best > 1)
+        x = Neighbourhood(problem, tolerances, grid, report).Search(linear ? &*linear : nullptr, unrounded, starts, x, best);
     return x;
 }
 
@@ -711,7 +898,7 @@ Correction CorrectWith(const poles::PoleDesign& design, const CorrectionOptions&
     // Nothing moves the end clearance: on the grid from the start.
     Dimensions start = result.design;
     start.screws = screws;
-    start.endClearance = Rounded(start).endClearance;
+    start.endClearance = Rounded(start, options.grid).endClearance;
     Problem problem(design, start, options.calibration);
     if (nominal)
         problem.FollowNominalDepths(options.screws);
@@ -745,8 +932,9 @@ Correction CorrectWith(const poles::PoleDesign& design, const CorrectionOptions&
     const Vector polished = LevenbergMarquardt(problem.Fit(), x, polish);
     if (Score(problem, polished, options.tolerances) < score)
         x = polished;
-    x = OnGrid(problem, FreeLayout(problem.DimensionsOf(x)), options.tolerances);
-    result.corrected = Rounded(problem.Screwed(problem.DimensionsOf(x)));
+    result.grid = options.grid;
+    x = OnGrid(problem, FreeLayout(problem.DimensionsOf(x)), options.tolerances, options.grid, result.gridSearch);
+    result.corrected = Rounded(problem.Screwed(problem.DimensionsOf(x)), options.grid);
     result.after = Assess(ModelOf(design, result.corrected, options.calibration), design, options.tolerances);
     result.modelBuilds = problem.Builds() + 2;
     // Where the search ends further off than it began (a band far wider
@@ -755,7 +943,7 @@ Correction CorrectWith(const poles::PoleDesign& design, const CorrectionOptions&
     if (!result.Met()) {
         Dimensions own = result.design;
         own.screws = screws;
-        own = Rounded(problem.Screwed(own));
+        own = Rounded(problem.Screwed(own), options.grid);
         Assessment kept = Assess(ModelOf(design, own, options.calibration), design, options.tolerances);
         ++result.modelBuilds;
         if (kept.Worst() < result.after.Worst()) {

@@ -24,8 +24,11 @@
 // the crossings the array adds. Then a Levenberg-Marquardt finish on the
 // return loss against the prototype's across the band and its skirts, kept
 // where it does better, the layout symmetric throughout. Last the builder's
-// 0.01 mm grid, searched with S11 linearised about the unrounded layout: each
-// dimension rounded up or down, a pair's two free to round apart. The end clearance
+// grid (0.01 mm unless asked), searched with S11 linearised about the
+// unrounded layout: each dimension rounded up or down, a pair's two free to
+// round apart; where every such rounding misses a target, the grid around
+// the best, a step or two each way (the tap height and the end rods
+// together, then each spacing and inner rod), until one meets it. The end clearance
 // stays the design's: the tap height already sets the external Q, and the
 // two together have no second figure to match.
 namespace farrowick::correction {
@@ -61,6 +64,23 @@ struct CorrectionOptions {
     int maxIterations = 60;  // of the least-squares finish
     asdrawn::Calibration calibration;  // the model's constants, as fitted to a solver run
     ScrewOptions screws;
+    Grid grid = kBuildersGrid;
+};
+
+// The search of the grid around the roundings, where every rounding missed.
+struct GridSearch {
+    bool searched = false;
+    int points = 0;  // layouts on the grid tried
+    // Where the search met the targets: the dimension whose step decides
+    // it, the one that alone set back to where rounding put it misses by
+    // most, with both values (mm) and the worst figure then (1 = at its limit).
+    struct Decider {
+        std::string dimension;
+        long double metMm = 0;
+        long double missedMm = 0;
+        double missedScore = 0;
+    };
+    std::optional<Decider> decider;
 };
 
 // The screws of the corrected filter and what each gives its rod there.
@@ -85,7 +105,9 @@ struct Measured {
 
 struct Correction {
     Dimensions design;     // the design's, as computed
-    Dimensions corrected;  // to 0.01 mm
+    Dimensions corrected;  // to the grid
+    Grid grid = kBuildersGrid;
+    GridSearch gridSearch;
     Assessment before;     // the as-drawn model of the design's dimensions
     Assessment after;      // of the corrected ones
     Measured measured;

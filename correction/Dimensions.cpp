@@ -31,19 +31,41 @@ Dimensions DimensionsOf(const poles::PoleDesign& design)
     return d;
 }
 
-Dimensions Rounded(const Dimensions& dimensions)
+int Grid::Decimals() const noexcept
+{
+    int decimals = 0;
+    for (long long power = 1; power % stepsPerMm != 0 && decimals < 6; power *= 10)
+        ++decimals;
+    return decimals;
+}
+
+std::optional<Grid> GridOf(long double stepMm)
+{
+    if (!(stepMm >= kFinestGridMm * (1 - 1e-9L) && stepMm <= kCoarsestGridMm * (1 + 1e-9L)))
+        return std::nullopt;
+    const long double steps = std::round(1 / stepMm);
+    if (std::abs(steps * stepMm - 1) > 1e-9L)
+        return std::nullopt;
+    const Grid grid{static_cast<int>(steps)};
+    // 1/3 mm is a whole fraction that no decimal length can hold.
+    if (1000 % grid.stepsPerMm != 0)
+        return std::nullopt;
+    return grid;
+}
+
+Dimensions Rounded(const Dimensions& dimensions, Grid grid)
 {
     Dimensions d = dimensions;
     for (long double& length : d.rodLengths)
-        length = RoundToHundredth(length);
+        length = RoundToGrid(length, grid);
     for (long double& spacing : d.spacings)
-        spacing = RoundToHundredth(spacing);
-    d.endClearance = RoundToHundredth(d.endClearance);
-    d.tapHeight = RoundToHundredth(d.tapHeight);
+        spacing = RoundToGrid(spacing, grid);
+    d.endClearance = RoundToGrid(d.endClearance, grid);
+    d.tapHeight = RoundToGrid(d.tapHeight, grid);
     if (d.screws) {
         // Shallower, never past the minimum gap.
         for (long double& depth : d.screws->depths)
-            depth = std::floor(depth * 100 + 1e-9L) / 100;
+            depth = std::floor(depth * grid.stepsPerMm + 1e-9L) / grid.stepsPerMm;
     }
     return d;
 }

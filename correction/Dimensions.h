@@ -15,8 +15,8 @@ namespace farrowick::correction {
 
 // The dimensions a correction may move, mm, as the builder cuts them. The
 // layout stays symmetric end for end (rod i and rod N + 1 - i alike), as the
-// prototype is, but for a hundredth where the two of a pair round apart on
-// the builder's grid; the box's inside length follows the spacings and the end
+// prototype is, but for a step where the two of a pair round apart on
+// the builder's grid (two where the grid's search parts them); the box's inside length follows the spacings and the end
 // clearance, its inside height (the design's quarter wave), the depth and
 // the one rod diameter stay the design's.
 struct Dimensions {
@@ -40,21 +40,53 @@ struct Dimensions {
 // without dimensions.
 Dimensions DimensionsOf(const poles::PoleDesign& design);
 
-// A length to the builder's 0.01 mm grid, nearest (halves away from zero),
-// in the caller's precision: the one rounding of every corrected dimension.
+// The builder's grid: the step every corrected dimension is cut to, a whole
+// fraction of a millimetre that a decimal length can hold (0.01 mm unless
+// asked; 0.005 mm for CNC work). Kept as steps per millimetre, so that the
+// hundredth rounds exactly as `mm * 100`.
+struct Grid {
+    int stepsPerMm = 100;
+
+    long double Step() const noexcept { return 1.0L / stepsPerMm; }
+    // The decimals a length on the grid needs in mm: 2 for 0.01, 3 for 0.005.
+    int Decimals() const noexcept;
+
+    friend bool operator==(const Grid&, const Grid&) = default;
+};
+
+inline constexpr Grid kBuildersGrid{};
+inline constexpr long double kFinestGridMm = 0.001L;
+inline constexpr long double kCoarsestGridMm = 0.1L;
+
+// The grid of that step, mm; none unless it lies from kFinestGridMm to
+// kCoarsestGridMm and a millimetre holds a whole number of it.
+std::optional<Grid> GridOf(long double stepMm);
+
+// A length to the grid, nearest (halves away from zero), in the caller's
+// precision: the one rounding of every corrected dimension.
+template <std::floating_point Real>
+Real RoundToGrid(Real mm, Grid grid)
+{
+    return std::round(mm * grid.stepsPerMm) / grid.stepsPerMm;
+}
+
 template <std::floating_point Real>
 Real RoundToHundredth(Real mm)
 {
-    return std::round(mm * 100) / 100;
+    return RoundToGrid(mm, kBuildersGrid);
 }
 
-// To the builder's 0.01 mm.
-Dimensions Rounded(const Dimensions& dimensions);
+// A length to the grid on one side: at or below it, or at or above it.
+template <std::floating_point Real>
+Real GridStepBy(Real mm, bool up, Grid grid)
+{
+    return (up ? std::ceil(mm * grid.stepsPerMm) : std::floor(mm * grid.stepsPerMm)) / grid.stepsPerMm;
+}
 
-// The design with these dimensions written in: its spacings, end clearance,
-// box length, tap height and rods (each its own length; rodLength the end
-// rods'). Every output that takes a design takes it, so templates, the
-// as-drawn model and the field solver all see the corrected filter.
+// To the grid; the screws' depths to the grid's step at or above them
+// (shallower, never past the minimum gap).
+Dimensions Rounded(const Dimensions& dimensions, Grid grid = kBuildersGrid);
+
 poles::PoleDesign CorrectedDesign(const poles::PoleDesign& design, const Dimensions& dimensions);
 
 // The layout of the design with these dimensions and their screws (the

@@ -28,6 +28,8 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -44,6 +46,7 @@
 #include "geometry/FilterGeometry.h"
 #include "designer/NumberEntry.h"
 #include "designer/OutputOptionsDialog.h"
+#include "designer/SensitivityTable.h"
 #include "designer/TemplateFileDialog.h"
 #include "designer/TopView.h"
 #include "designer/TuneWindow.h"
@@ -83,6 +86,8 @@ enum RodColumn {
     kRodPositionCorrected,
     kRodLength,
     kRodLengthCorrected,
+    kRodGap,  // the open end's gap to the wall
+    kRodGapCorrected,
     kRodSpacing,
     kRodSpacingCorrected,
     kRodScrew,      // the tuning screw's nominal depth, corrected
@@ -331,7 +336,8 @@ void DesignerWindow::buildControls()
     pictures->setSizes({480, 480, 320});
 
     rods_ = Table({tr("Rod"), tr("Grounded in"), tr("From left wall\nas computed"), tr("From left wall\ncorrected"),
-                   tr("Length\nas computed"), tr("Length\ncorrected"), tr("Spacing to next\nas computed"),
+                   tr("Length\nas computed"), tr("Length\ncorrected"), tr("Open-end gap\nas computed"),
+                   tr("Open-end gap\ncorrected"), tr("Spacing to next\nas computed"),
                    tr("Spacing to next\ncorrected"), tr("Screw depth\ncorrected"), tr("MHz per turn\ncorrected")},
                   tr("Rods"), this);
     rods_->setObjectName(QStringLiteral("RodTable"));
@@ -344,11 +350,23 @@ void DesignerWindow::buildControls()
     box_->setRowCount(static_cast<int>(std::size(kBoxRows)));
     for (int row = 0; row < box_->rowCount(); ++row)
         SetCell(box_, row, 0, tr(kBoxRows[row]));
+    sensitivity_ = new SensitivityTable(separator_, this);
+    auto* boxTabs = new QTabWidget(this);
+    boxTabs->setObjectName(QStringLiteral("BoxTabs"));
+    boxTabs->setAccessibleName(tr("Box and taps, sensitivity"));
+    boxTabs->setUsesScrollButtons(false);  // two short titles; arrows would only cut them
+    boxTabs->tabBar()->setAccessibleName(tr("Tables"));
+    boxTabs->addTab(box_, tr("Box and taps"));
+    boxTabs->addTab(sensitivity_, tr("Sensitivity"));
     auto* tables = new QWidget(this);
     auto* tableRow = new QHBoxLayout(tables);
     tableRow->setContentsMargins(0, 0, 0, 0);
-    tableRow->addWidget(rods_, 2);  // its eight columns take the room
-    tableRow->addWidget(box_, 1);
+    tableRow->addWidget(rods_, 2);  // its many columns take the room
+    tableRow->addWidget(boxTabs, 1);
+    // The box table's three columns whole: the rod table scrolls sideways instead.
+    box_->resizeColumnToContents(0);
+    boxTabs->setMinimumWidth(box_->columnWidth(0) + 2 * box_->horizontalHeader()->minimumSectionSize() +
+                             style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * box_->frameWidth() + 12);
 
     auto* parts = new QSplitter(Qt::Vertical, this);
     parts->addWidget(pictures);
@@ -822,6 +840,11 @@ void DesignerWindow::showTables()
         SetCell(rods_, i, kRodPositionCorrected, mm([k](const correction::Dimensions& d) { return d.Position(k); }));
         SetCell(rods_, i, kRodLength, Q(t.rodLength));
         SetCell(rods_, i, kRodLengthCorrected, mm([k](const correction::Dimensions& d) { return d.rodLengths[k]; }));
+        // The box's inside height stays the quarter wave; only the rods change.
+        SetCell(rods_, i, kRodGap,
+                Q(poles::MillimetreText(design_.quarterWave - design_.rodLength, separator_, poles::Millimetres::Hundredths)));
+        SetCell(rods_, i, kRodGapCorrected,
+                mm([this, k](const correction::Dimensions& d) { return design_.quarterWave - d.rodLengths[k]; }));
         const bool spaced = i + 1 < n;
         SetCell(rods_, i, kRodSpacing, spaced ? Q(t.spacings[k]) : none);
         SetCell(rods_, i, kRodSpacingCorrected,
@@ -958,6 +981,7 @@ void DesignerWindow::recomputeAsDrawn()
     asDrawnCorrected_ = false;
     if (!curve_) {
         asBuilt_->clearFilter(tr("the design has no dimensions"));
+        sensitivity_->clearFilter(tr("the design has no dimensions"));
         return;
     }
     asDrawnCorrected_ = correctedInUse();
@@ -972,11 +996,15 @@ void DesignerWindow::recomputeAsDrawn()
                                 correction::GeometryOf(design_, *correctedSet()));
         else
             asBuilt_->setFilter(design_, geometry::BuildGeometry(design_));
+        const correction::HandedDimensions* confirmed = asDrawnCorrected_ ? confirmation() : nullptr;
+        sensitivity_->setFilter(design_, asDrawnCorrected_ ? *correctedSet() : correction::DimensionsOf(design_),
+                                confirmed ? confirmed->calibration : asdrawn::Calibration{});
     } catch (const std::exception& error) {
         asDrawn_.reset();  // a layout the model cannot take: the ideal curve alone, and the reason
         asDrawnCorrected_ = false;
         asDrawnProblem_ = tr("the filter as drawn cannot be modelled: %1").arg(Q(error.what()));
         asBuilt_->clearFilter(asDrawnProblem_);
+        sensitivity_->clearFilter(asDrawnProblem_);
     }
 }
 
@@ -1220,9 +1248,10 @@ bool DesignerWindow::runAnyway(const QString& title)
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-void DesignerWindow::setRunResult(const poles::PoleInputs& inputs, const QString& title, const QString& summary)
+void DesignerWindow::setRunResult(const poles::PoleInputs& inputs, const QString& title, const QString& summary,
+                                  response::SParameterCurve curve)
 {
-    lastRun_ = LastRun{inputs, title, summary};
+    lastRun_ = LastRun{inputs, title, summary, std::move(curve)};
     summary_->setEnabled(true);
     showRunNote();
 }

@@ -38,6 +38,7 @@ namespace farrowick::designer {
 class AsBuiltPanel;
 class DesignMenu;
 class NumberEntry;
+class SensitivityTable;
 class TopView;
 class TuneWindow;
 
@@ -76,8 +77,10 @@ public:
         poles::PoleInputs inputs;
         QString title;
         QString summary;
+        response::SParameterCurve curve;  // the solver's, saved with the summary
     };
-    void setRunResult(const poles::PoleInputs& inputs, const QString& title, const QString& summary);
+    void setRunResult(const poles::PoleInputs& inputs, const QString& title, const QString& summary,
+                      response::SParameterCurve curve = {});
     const std::optional<LastRun>& lastRun() const { return lastRun_; }
     // "435.000 MHz ±8.00 MHz, 4 poles Butterworth".
     static QString DesignText(const poles::PoleInputs& inputs, char separator);
@@ -148,6 +151,8 @@ public:
     TopView* topView() const { return topView_; }
     // "As built": the tolerance, drift and power of the filter on show.
     AsBuiltPanel* asBuiltPanel() const { return asBuilt_; }
+    // The sensitivity of the dimensions in use to the builder's 0.1 mm.
+    SensitivityTable* sensitivityTable() const { return sensitivity_; }
     responseview::ChartView* chart() const { return chart_; }
     QString verdictText() const;
     const std::optional<response::SParameterCurve>& curve() const { return curve_; }
@@ -239,6 +244,7 @@ private:
     TopView* topView_ = nullptr;
     responseview::ChartView* chart_ = nullptr;
     AsBuiltPanel* asBuilt_ = nullptr;
+    SensitivityTable* sensitivity_ = nullptr;
     QPushButton* saveTemplate_ = nullptr;
     QPushButton* saveTouchstone_ = nullptr;
     QPushButton* check_ = nullptr;

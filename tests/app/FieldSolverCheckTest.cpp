@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "app/FieldSolverCheck.h"
+#include "response/Touchstone.h"
 
 using farrowick::FieldSolverCheck;
 using farrowick::FieldSolverResult;
@@ -119,6 +120,19 @@ private slots:
         QVERIFY(result->summary.contains("435.00 MHz"));
         // Every bit of the inputs: 19.05, not the double's 19.050000000000001.
         QVERIFY2(Arguments().endsWith("-- 435 8 19.05 9.52"), qPrintable(Arguments()));
+
+        // Kept whole: the curve with the summary over it, read back as the solver gave it.
+        const QString saved = directory.filePath("run.s2p");
+        QCOMPARE(farrowick::SaveFieldSolverRun(saved, *result), QString());
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.startsWith("! Check with Field Solver: the field solver's curve\n"));
+        QVERIFY(text.contains("! Simulated centre:       435.00 MHz\n"));
+        const auto back = farrowick::response::ParseTouchstone(text.toStdString());
+        QCOMPARE(back.size(), result->curve.size());
+        QVERIFY(std::abs(static_cast<double>(farrowick::response::MagnitudeDb(back[1].s11)) + 15) < 1e-6);
+        QVERIFY(farrowick::SaveFieldSolverRun(directory.filePath("no/such/folder/run.s2p"), *result).endsWith('.'));
     }
 
     // correct --confirm writes the model's curve to -o and the solver's beside
@@ -184,6 +198,7 @@ private slots:
         QVERIFY2(values.contains(25) && values.contains(55), qPrintable(QString::number(values.size())));
         QVERIFY(std::is_sorted(values.begin(), values.end()));
         QVERIFY2(label.contains("left in this stage"), qPrintable(label));
+        QVERIFY2(label.contains("The whole run: "), qPrintable(label));
     }
 
     // Exit 1 with the files written: the solver differs from the model, and

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -136,12 +137,52 @@ TEST(CalcCorrect, RefusesBadOptions)
         {"correct", "--units", "furlong"},
         {"correct", "--confirm", "--mesh", "coarse"},
         {"correct", "--mesh", "draft"},  // no solver run to mesh
+        {"correct", "--grid", "0.003"},  // no whole number of them in a millimetre
+        {"correct", "--grid", "1"},
+        {"correct", "--grid", "fine"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         const ProcessResult result = RunCalc(arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments.back();
         EXPECT_TRUE(result.out.empty()) << arguments.back();
     }
+}
+
+// A CNC grid: every corrected length on 0.005 mm, printed to the three
+// decimals it needs, and the JSON says which grid. The 7-pole design at
+// 1296 MHz, screws out, misses on the 0.01 mm grid's roundings: the table
+// names the dimension whose step decides it, and the JSON the search.
+TEST(CalcCorrect, GridForCncWorkAndTheSearchedGrid)
+{
+    const ProcessResult cnc = RunCalc({"correct", "--grid", "0.005"});
+    ASSERT_EQ(cnc.exitCode, 0) << cnc.err;
+    // "tap height  20.0287  22.585  +2.556": the corrected value and its change to 0.001 mm.
+    const std::size_t tap = cnc.out.find("\ntap height ");
+    ASSERT_NE(tap, std::string::npos) << cnc.out;
+    std::istringstream row(cnc.out.substr(tap + 12, cnc.out.find('\n', tap + 1) - tap - 12));
+    std::string design, corrected, change;
+    row >> design >> corrected >> change;
+    EXPECT_EQ(corrected.size() - corrected.find('.'), 4u) << corrected;
+    EXPECT_EQ(change.size() - change.find('.'), 4u) << change;
+    const ProcessResult json = RunCalc({"correct", "--grid", "0.005", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const Json figures = Json::parse(json.out);
+    EXPECT_EQ(figures["grid"]["step"].get<double>(), 0.005);
+    EXPECT_FALSE(figures["grid"]["searched"].get<bool>());
+    for (const Json& length : figures["corrected"]["rodLengths"])
+        EXPECT_NEAR(length.get<double>() * 200, std::round(length.get<double>() * 200), 1e-6) << length;
+
+    const std::vector<std::string> sevenPoles = {"correct", "1296", "20", "12.7", "6.35", "--poles", "7", "--response",
+                                                 "chebyshev", "--ripple", "0.1", "--no-screws"};
+    const ProcessResult searched = RunCalc(sevenPoles);
+    ASSERT_EQ(searched.exitCode, 0) << searched.err;
+    EXPECT_NE(searched.out.find("Rounding to the 0.01 mm grid missed; of the "), std::string::npos) << searched.out;
+    EXPECT_NE(searched.out.find("'s step decides it: "), std::string::npos) << searched.out;
+    std::vector<std::string> asJson = sevenPoles;
+    asJson.push_back("--json");
+    const Json found = Json::parse(RunCalc(asJson).out);
+    EXPECT_TRUE(found["grid"]["searched"].get<bool>());
+    EXPECT_GT(found["grid"]["decider"]["missedWorst"].get<double>(), 1);
 }
 
 // A design the rods cannot realise goes nowhere near the solver: the

@@ -32,15 +32,16 @@ std::string Describe(const Assessment& a)
 }
 
 // The layout a builder can make: a 0.01 mm grid, rods at least 1 mm apart,
-// spacings symmetric but for a hundredth, the box following them.
-void ExpectBuildable(const poles::PoleDesign& design, const Dimensions& d)
+// spacings symmetric but for a hundredth (two where the grid was searched),
+// the box following them.
+void ExpectBuildable(const poles::PoleDesign& design, const Dimensions& d, double pairApart = 0.01)
 {
     for (const NamedDimension& named : Named(d))
         EXPECT_TRUE(OnHundredths(named.value)) << named.name << " " << static_cast<double>(named.value);
     for (std::size_t i = 0; i < d.spacings.size(); ++i) {
         EXPECT_GE(d.spacings[i] - design.rodDiameter, kMinRodGapMm - 1e-9L) << "spacing " << i + 1;
         EXPECT_NEAR(static_cast<double>(d.spacings[i]), static_cast<double>(d.spacings[d.spacings.size() - 1 - i]),
-                    0.01 + 1e-9);
+                    pairApart + 1e-9);
     }
     const geometry::FilterGeometry g = GeometryOf(design, d);
     EXPECT_NEAR(static_cast<double>(g.insideLength), static_cast<double>(d.BoxWidth()), 1e-9);
@@ -147,6 +148,51 @@ TEST(Correction, NarrowFilterAt1296MHzOnTheGrid)
             EXPECT_TRUE(after.Met()) << Describe(c.after);
         }
     }
+}
+
+// The 7-pole Chebyshev at 1296 MHz in a 12.7 mm box, screws out: every
+// rounding of its unrounded layout misses the |S11| limit (the best by
+// 4 %), the grid around it has layouts that meet every target, and the one
+// dimension whose step decides it is named, set back by that step alone
+// missing again.
+TEST(Correction, GridSearchedWherePlainRoundingMisses)
+{
+    const poles::PoleDesign design = poles::Design(Inputs(1296, 20, 12.7L, 6.35L, 7, poles::Response::Chebyshev, 0.1L));
+    const Correction c = Correct(design, ScrewsOut());
+    EXPECT_TRUE(c.Met()) << Describe(c.after);
+    ExpectBuildable(design, c.corrected, 0.02);
+    ASSERT_TRUE(c.gridSearch.searched);
+    ASSERT_TRUE(c.gridSearch.decider.has_value());
+    const GridSearch::Decider& decider = *c.gridSearch.decider;
+    EXPECT_GT(decider.missedScore, 1);
+    EXPECT_NEAR(static_cast<double>(std::abs(decider.metMm - decider.missedMm)), 0.01, 0.0105);
+    bool named = false;
+    for (const NamedDimension& d : Named(c.corrected)) {
+        if (d.name == decider.dimension) {
+            named = true;
+            EXPECT_NEAR(static_cast<double>(d.value), static_cast<double>(decider.metMm), 1e-9);
+        }
+    }
+    EXPECT_TRUE(named) << decider.dimension;
+
+    // A design that rounds well is not searched.
+    EXPECT_FALSE(Correct(poles::Design(poles::DefaultInputs()), ScrewsOut()).gridSearch.searched);
+}
+
+// On a CNC grid of 0.005 mm the 5-pole 1296 MHz design in a 25 mm box,
+// which no layout on the 0.01 mm grid brings within the |S11| limit, meets
+// every target, each dimension on the finer grid.
+TEST(Correction, FinerGridMeetsWhatTheHundredthCannot)
+{
+    const poles::PoleDesign design = poles::Design(Inputs(1296, 20, 25, 8, 5, poles::Response::Chebyshev, 0.1L));
+    EXPECT_FALSE(Correct(design, ScrewsOut()).Met());
+    CorrectionOptions cnc = ScrewsOut();
+    cnc.grid = *GridOf(0.005L);
+    const Correction c = Correct(design, cnc);
+    EXPECT_TRUE(c.Met()) << Describe(c.after);
+    EXPECT_EQ(c.grid, cnc.grid);
+    for (const NamedDimension& d : Named(c.corrected))
+        EXPECT_NEAR(static_cast<double>(d.value * 200 - std::round(d.value * 200)), 0, 1e-6) << d.name;
 }
 
 TEST(Correction, SaysWhichFigureFallsShortWhenTheRodsCannotRealiseTheBand)

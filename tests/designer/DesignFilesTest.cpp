@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The Filter Designer's named designs in the test desktop: a design file
-// written and opened again to the last bit with its confirmed set, files it
-// cannot read refused with the design on show kept, the recent list and the
-// confirmed set kept in the store, undo and redo of the inputs, and the keys.
+// The Filter Designer's named designs and outputs in the test desktop: a
+// design file written and opened again to the last bit with its confirmed
+// set, files it cannot read refused with the design on show kept, the recent
+// list and the confirmed set kept in the store, undo and redo of the inputs,
+// another design compared, every curve saved, the template options, the
+// sensitivity and gaps of what is cut, the printed sheet, and the keys.
 
 #include <QAction>
 #include <QApplication>
@@ -24,8 +26,10 @@
 
 #include "correction/DesignFile.h"
 #include "correction/Dimensions.h"
+#include "correction/Sensitivity.h"
 #include "designer/DesignMenu.h"
 #include "designer/OutputOptionsDialog.h"
+#include "designer/SensitivityTable.h"
 #include "response/DesignResponse.h"
 #include "responseview/ResponseWindow.h"
 #include "designer/DesignerStore.h"
@@ -347,6 +351,49 @@ private slots:
         dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         QVERIFY(dialog.isVisible());  // still asking
         QCOMPARE(dialog.result(), 0);
+    }
+
+    // The sensitivity and each rod's open-end gap follow the dimensions in
+    // use: those as computed, then the corrected ones.
+    void theSensitivityAndGapsFollowTheDimensionsInUse()
+    {
+        const farrowick::poles::PoleDesign& design = window_->design();
+        auto* sensitivity = window_->sensitivityTable();
+        QTRY_VERIFY_WITH_TIMEOUT(sensitivity->result().has_value(), 20000);
+        const auto computed = farrowick::correction::DimensionsOf(design);
+        const auto expected = farrowick::correction::SensitivityOf(design, computed);
+        QCOMPARE(sensitivity->result()->rows.size(), expected.rows.size());
+        QVERIFY(sensitivity->result()->rows[0].centreShiftPlusMHz == expected.rows[0].centreShiftPlusMHz);
+        QCOMPARE(sensitivity->table()->rowCount(), static_cast<int>(expected.rows.size()));
+        QCOMPARE(sensitivity->table()->item(0, 0)->text(), QString::fromStdString(expected.rows[0].dimension));
+        const auto gapColumn = [this](const QString& header) {
+            for (int c = 0; c < window_->rodTable()->columnCount(); ++c)
+                if (window_->rodTable()->horizontalHeaderItem(c)->text() == header)
+                    return c;
+            return -1;
+        };
+        const int gap = gapColumn(QStringLiteral("Open-end gap\nas computed"));
+        const int gapCorrected = gapColumn(QStringLiteral("Open-end gap\ncorrected"));
+        QVERIFY(gap > 0 && gapCorrected > 0);
+        const auto mm = [](long double value) { return QString::number(double(value), 'f', 2) + QStringLiteral(" mm"); };
+        QCOMPARE(window_->rodTable()->item(0, gap)->text(), mm(design.quarterWave - design.rodLength));
+        QCOMPARE(window_->rodTable()->item(0, gapCorrected)->text(), QStringLiteral("\u2013"));
+
+        window_->correctedChoice()->setChecked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(window_->correctedSet() != nullptr, 20000);
+        const farrowick::correction::Dimensions corrected = *window_->correctedSet();
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(window_->rodTable()->item(i, gapCorrected)->text(),
+                     mm(design.quarterWave - corrected.rodLengths[std::size_t(i)]));
+        QTRY_VERIFY_WITH_TIMEOUT(sensitivity->result().has_value(), 20000);
+        const auto after = farrowick::correction::SensitivityOf(design, corrected);
+        QVERIFY(sensitivity->result()->centreMHz == after.centreMHz);
+        QVERIFY(sensitivity->result()->rows.back().worstReturnLossMinusDb == after.rows.back().worstReturnLossMinusDb);
+
+        window_->setInputs({435, 0, 25.4L, 9.52L, 4, farrowick::poles::Response::Butterworth, 0.1L});
+        QVERIFY(!window_->design().validity.HasDimensions());
+        QVERIFY(!sensitivity->result().has_value());
+        QCOMPARE(sensitivity->stateText(), QStringLiteral("No sensitivity: the design has no dimensions."));
     }
 
     // The printed sheet: one landscape page with every part inside it and

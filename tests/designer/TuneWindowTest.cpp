@@ -31,8 +31,9 @@ namespace tuning = farrowick::tuning;
 namespace {
 
 // The default design's drawing with its M6 screws in by these turns, the
-// input tap 1 mm high, Qu 800, 1.5 ns of cable a port, -50 dB of noise.
-QByteArray MeasurementText(const std::vector<long double>& turnsIn)
+// input tap 1 mm high, Qu 800, 1.5 ns of cable a port, -50 dB of noise; and
+// its spacings off by these, where given.
+QByteArray MeasurementText(const std::vector<long double>& turnsIn, const std::vector<double>& spacingsMm = {})
 {
     const farrowick::poles::PoleDesign design = farrowick::poles::Design(farrowick::poles::DefaultInputs());
     const farrowick::asdrawn::AsDrawnModel truth(builtfilters::WithScrews(design, {"M6", turnsIn, 0.5L}),
@@ -42,6 +43,7 @@ QByteArray MeasurementText(const std::vector<long double>& turnsIn)
     rest.tapMm = {1, 0};
     rest.unloadedQScale = builtfilters::QuScaleFor(built, 800, 435);
     rest.portDelayNs = {1.5, 1.5};
+    rest.spacingMm = spacingsMm;
     const auto measured = builtfilters::Measure(built, rest, 387, 483, 801, 0.0031622776601683794);
     return QByteArray::fromStdString(farrowick::response::TouchstoneText(measured.curve));
 }
@@ -118,6 +120,27 @@ private slots:
         SaveOver(path_, MeasurementText({1.25L, 0.5L, 1, 0.75L}));
         QVERIFY(refreshed.wait(10000));
         QCOMPARE(Cell(window.adviceTable(), 0, 2), QStringLiteral("out 1 1/4 turns (1.25 mm)"));
+    }
+
+    // Rods 2 and 3 drilled 0.5 mm too far apart: a row of the table names
+    // the spacing and the coupling screw the box would need; the rows after
+    // it follow.
+    void namesASpacingThatIsOff()
+    {
+        const QString path = dir_.filePath(QStringLiteral("respaced.s2p"));
+        SaveOver(path, MeasurementText({1.25L, 0.5L, 1, 0.75L}, {0, 0.5, 0}));
+        const farrowick::poles::PoleDesign design = farrowick::poles::Design(farrowick::poles::DefaultInputs());
+        TuneWindow window;
+        window.setDrawing(design, farrowick::geometry::BuildGeometry(design), builtfilters::kCopper);
+        QVERIFY2(window.openMeasurement(path), qPrintable(window.statusText()));
+        const QTableWidget* advice = window.adviceTable();
+        QCOMPARE(Cell(advice, 0, 2), QStringLiteral("out 1 1/4 turns (1.25 mm)"));
+        QCOMPARE(Cell(advice, 7, 0), QStringLiteral("Rods 2-3"));
+        QVERIFY2(Cell(advice, 7, 2).contains(QStringLiteral("the box would need a coupling screw between rods 2 and 3")),
+                 qPrintable(Cell(advice, 7, 2)));
+        QCOMPARE(Cell(advice, 6, 2), QStringLiteral("as drawn"));
+        QCOMPARE(Cell(advice, 9, 0), QStringLiteral("Unloaded Q"));
+        QCOMPARE(Cell(advice, 10, 0), QStringLiteral("Order"));
     }
 
     void theDesignerOpensItForTheDesignOnShow()
