@@ -210,12 +210,13 @@ std::vector<AsDrawnFigures::Zero> ReflectionZeros(const AsDrawnModel& model, con
 
 }  // namespace
 
-AsDrawnModel::AsDrawnModel(const FilterGeometry& geometry, long double conductivity, const Calibration& calibration)
-    : capacitance_(CapacitanceMatrix(FullSection(geometry))),
+AsDrawnModel::AsDrawnModel(const FilterGeometry& geometry, long double conductivity, const Calibration& calibration,
+                           const SectionSolver& solve)
+    : capacitance_(solve ? solve(FullSection(geometry)) : CapacitanceMatrix(FullSection(geometry))),
       rodImpedances_(OwnImpedances(capacitance_)),
       screwCapacitances_(ScrewCapacitancesOf(geometry, rodImpedances_)),
       endCapacitances_(EndCapacitancesOf(geometry, rodImpedances_, calibration.openEndScale, screwCapacitances_)),
-      network_(LayoutOf(geometry, conductivity, endCapacitances_, calibration))
+      network_(LayoutOf(geometry, conductivity, endCapacitances_, calibration), solve)
 {
 }
 

@@ -70,10 +70,11 @@ inline constexpr Calibration kSolverFit{1.0099, -1.692, 1, TapConductor::SolverS
 // lowers every frequency by 0.03 %).
 class AsDrawnModel {
 public:
-    // conductivity in S/m, +infinity for no loss. Throws
+    // conductivity in S/m, +infinity for no loss; the rods' cross-sections
+    // by `solve` where given (CoupledLineNetwork). Throws
     // std::invalid_argument for a layout the network cannot take.
     AsDrawnModel(const geometry::FilterGeometry& geometry, long double conductivity,
-                 const Calibration& calibration = {});
+                 const Calibration& calibration = {}, const SectionSolver& solve = {});
 
     response::SParameterSample Evaluate(long double frequencyMHz) const { return network_.Evaluate(frequencyMHz); }
 

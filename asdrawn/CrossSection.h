@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -73,6 +74,10 @@ std::vector<std::vector<double>> MidDepthFieldsPerRod(const CrossSection& sectio
 // incremental-inductance rule.
 Matrix<double> RecededCapacitanceMatrix(const CrossSection& section, double recession,
                                         const MomentOptions& options = {});
+
+// How a caller has each cross-section of a model solved, where not by
+// CapacitanceMatrix: from solves it already has of sections near it.
+using SectionSolver = std::function<Matrix<double>(const CrossSection&)>;
 
 // Z = 1 / (c0 C), the impedance of a lone rod of capacitance C per metre, ohm.
 double ImpedanceOf(double capacitancePerMetre);

@@ -105,7 +105,7 @@ double RelativeInductanceRise(const Matrix<double>& capacitance, const Matrix<do
 
 }  // namespace
 
-CoupledLineNetwork::CoupledLineNetwork(const LineNetworkLayout& layout) : layout_(layout)
+CoupledLineNetwork::CoupledLineNetwork(const LineNetworkLayout& layout, const SectionSolver& solve) : layout_(layout)
 {
     CheckLayout(layout_);
     for (const LineRod& rod : layout_.rods) {
@@ -158,7 +158,7 @@ CoupledLineNetwork::CoupledLineNetwork(const LineNetworkLayout& layout) : layout
             CrossSection cut{layout_.width, layout_.depth, {}};
             for (const std::size_t i : section.rods)
                 cut.rods.push_back({layout_.rods[i].x, layout_.rods[i].radius});
-            section.capacitance = CapacitanceMatrix(cut);
+            section.capacitance = solve ? solve(cut) : CapacitanceMatrix(cut);
             solved[section.rods] = &section;
         }
         section.admittance = Scaled(section.capacitance, kSpeedOfLight);

@@ -151,9 +151,11 @@ private:
 
 class CoupledLineNetwork {
 public:
-    // Throws std::invalid_argument for a layout that cannot be solved (a tap
-    // off its rod, rods that touch, no rods).
-    explicit CoupledLineNetwork(const LineNetworkLayout& layout);
+    // Each section's cross-section by `solve` where given (the loss's
+    // receded one always by RecededCapacitanceMatrix). Throws
+    // std::invalid_argument for a layout that cannot be solved (a tap off
+    // its rod, rods that touch, no rods).
+    explicit CoupledLineNetwork(const LineNetworkLayout& layout, const SectionSolver& solve = {});
 
     response::SParameterSample Evaluate(long double frequencyMHz) const;
     // The same solve, with the voltages and currents everywhere.

@@ -12,6 +12,7 @@
 
 #include "asdrawn/AsDrawnModel.h"
 #include "asdrawn/TuningScrew.h"
+#include "builtfilter/NearbySections.h"
 #include "builtfilter/SampleStream.h"
 
 namespace farrowick::builtfilter {
@@ -85,7 +86,7 @@ ScrewReach ReachOf(const asdrawn::AsDrawnModel& model, const geometry::FilterGeo
 
 ToleranceSample RunSample(const poles::PoleDesign& design, const geometry::FilterGeometry& drawn, const Nominal& nominal,
                           const std::vector<CutDimension>& dimensions, const ToleranceOptions& options,
-                          std::uint64_t index)
+                          const asdrawn::SectionSolver& sections, std::uint64_t index)
 {
     ToleranceSample sample;
     const std::vector<long double> deviations = DrawDeviations(dimensions, options, index);
@@ -93,7 +94,7 @@ ToleranceSample RunSample(const poles::PoleDesign& design, const geometry::Filte
     geometry::FilterGeometry cut;
     try {
         cut = Cut(drawn, deviations);
-        model.emplace(cut, kInfinity);
+        model.emplace(cut, kInfinity, asdrawn::Calibration{}, sections);
     } catch (const std::invalid_argument&) {
         sample.laidOut = false;
         return sample;
@@ -135,6 +136,9 @@ std::vector<ToleranceSample> RunSamples(const poles::PoleDesign& design, const g
 {
     const Nominal nominal = NominalOf(drawn);
     const std::vector<CutDimension> dimensions = CutDimensionsOf(drawn);
+    // Most of a sample's time was its cross-sections' solves.
+    const NearbySections near(drawn);
+    const asdrawn::SectionSolver sections = [&near](const asdrawn::CrossSection& s) { return near(s); };
     std::vector<ToleranceSample> samples(options.samples);
     std::atomic<std::size_t> next{0}, done{0};
     std::atomic<bool> failed{false};
@@ -144,7 +148,7 @@ std::vector<ToleranceSample> RunSamples(const poles::PoleDesign& design, const g
     const auto work = [&](bool reports) {
         for (std::size_t i = next++; i < samples.size() && !stopped(); i = next++) {
             try {
-                samples[i] = RunSample(design, drawn, nominal, dimensions, options, i);
+                samples[i] = RunSample(design, drawn, nominal, dimensions, options, sections, i);
             } catch (...) {
                 const std::lock_guard lock(failureMutex);
                 failure = std::current_exception();
