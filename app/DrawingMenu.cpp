@@ -118,7 +118,7 @@ namespace {
 // The calculator's options for a design beyond four Butterworth poles.
 QStringList DesignOptions(const poles::PoleInputs& inputs)
 {
-    if (inputs.poles == 4 && inputs.response == poles::Response::Butterworth)
+    if (poles::WindowsPrototype(inputs))
         return {};
     QStringList options{QStringLiteral("--poles"), QString::number(inputs.poles), QStringLiteral("--response"),
                         QString::fromStdString(poles::ResponseName(inputs.response))};

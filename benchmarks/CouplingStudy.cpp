@@ -6,7 +6,8 @@
 // resonator's tuning, a coupling or the load. Run by hand on the Touchstone
 // file of `farrowick-calc simulate --corrected -o RUN.s2p` with the
 // dimensions it was run on, from `farrowick-calc correct --json` (today's
-// correction may cut them otherwise); docs/performance.md records its answer.
+// correction may cut them otherwise), its screws too where they were in;
+// docs/performance.md records its answer.
 // With three more numbers, the curves of the model with those constants
 // (calibration_study fits the open ends and the launch beside a scale on
 // the neighbours' fringe) too.
@@ -70,6 +71,14 @@ correction::Dimensions DimensionsIn(const char* path)
     d.spacings = c.at("spacings").get<std::vector<long double>>();
     d.endClearance = c.at("endClearance").get<long double>();
     d.tapHeight = c.at("tapHeight").get<long double>();
+    // The screws where the correction had them in.
+    if (run.contains("screws") && run["screws"].is_object() && run["screws"].value("mode", "out") != "out") {
+        const nlohmann::json& screws = run["screws"];
+        geometry::ScrewSetting setting{screws.at("thread").get<std::string>(), {}, screws.at("minimumGap").get<long double>()};
+        for (const nlohmann::json& rod : screws.at("rods"))
+            setting.depths.push_back(rod.at("depth").get<long double>());
+        d.screws = setting;
+    }
     return d;
 }
 

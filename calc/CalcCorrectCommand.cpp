@@ -26,6 +26,7 @@
 #include "fieldsolver/Mesh.h"
 #include "correction/Correction.h"
 #include "correction/DimensionsFile.h"
+#include "correction/ExpectedError.h"
 #include "correction/Sensitivity.h"
 #include "numbers/FixedText.h"
 #include "response/DesignResponse.h"
@@ -102,6 +103,13 @@ constexpr const char* kFooter =
     "width and worst return loss. --plot then draws the solver's curve dashed\n"
     "over the model's; -o writes the model's to FILE and the solver's to\n"
     "FILE.solver.s2p (FILE's own suffix).\n"
+    "\n"
+    "How far to trust it: the model's expected error at the design frequency\n"
+    "(centre and -3 dB width, the largest the field solver found among the\n"
+    "corrected designs of the calibration table at that frequency, linear in\n"
+    "log f between them), and --confirm asked for where that centre error is\n"
+    "more than the screws' least range either way (none with --no-screws) or\n"
+    "the frequency lies above the table.\n"
     "\n"
     "--json prints one line, the same figures with camelCase keys.\n"
     "\n"
@@ -319,6 +327,8 @@ std::string TableText(const poles::PoleDesign& design, const Correction& c, cons
     out << SensitivityText(sensitivity, units, sep);
     out << '\n' << (c.Met() ? "The corrected dimensions meet every target." : "No correction meets the target.") << '\n';
     out << GridSearchText(c, units, sep);
+    if (c.Met())
+        out << TrustText(design, TrustOf(design, c), "--confirm", sep) << '\n';
     Dimensions cut = c.corrected;
     cut.screws.reset();
     if (!c.Met() && cut == Rounded(c.design, c.grid))
@@ -412,8 +422,23 @@ Json SensitivityJson(const SensitivityTable& sensitivity)
             {"rows", rows}};
 }
 
-std::string JsonText(const Correction& c, const SensitivityOrProblem& sensitivity, const Units& units,
-                     const std::optional<Confirmation>& confirmation)
+Json TrustJson(const poles::PoleDesign& design, const Correction& c)
+{
+    const Trust trust = TrustOf(design, c);
+    Json reaches = nullptr;
+    if (trust.reachesRangeAtMHz)
+        reaches = *trust.reachesRangeAtMHz;
+    return {{"expectedCentreErrorPct", trust.expected.centrePct},
+            {"expectedWidthErrorPct", trust.expected.widthPct},
+            {"beyondCalibration", trust.expected.beyondTable},
+            {"screwRangePct", trust.screwRangePct},
+            {"errorReachesScrewRangeAtMHz", reaches},
+            {"confirmAdvised", trust.confirm},
+            {"text", TrustText(design, trust, "--confirm", '.')}};
+}
+
+std::string JsonText(const poles::PoleDesign& design, const Correction& c, const SensitivityOrProblem& sensitivity,
+                     const Units& units, const std::optional<Confirmation>& confirmation)
 {
     Json out;
     out["units"] = units.name;
@@ -426,6 +451,7 @@ std::string JsonText(const Correction& c, const SensitivityOrProblem& sensitivit
     out["figuresCorrected"] = FiguresJson(c.after);
     out["screws"] = ScrewsJson(c, units);
     out["grid"] = GridJson(c, units);
+    out["trust"] = TrustJson(design, c);
     out["met"] = c.Met();
     if (const std::string* problem = std::get_if<std::string>(&sensitivity)) {
         out["sensitivity"] = nullptr;
@@ -634,7 +660,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
             streams.out << ConfirmationText(design, *confirmed, separator);
     }
     if (options.json)
-        streams.out << JsonText(correction, sensitivity, units, confirmed);
+        streams.out << JsonText(design, correction, sensitivity, units, confirmed);
     // Files headed "corrected dimensions" only for a correction that meets
     // its targets, as template --corrected draws none otherwise.
     if (!correction.Met()) {

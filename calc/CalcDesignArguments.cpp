@@ -397,11 +397,12 @@ std::vector<std::string> DesignWarnings(const CalcDesign& chosen, char separator
 {
     const poles::PoleDesign& design = chosen.design;
     std::vector<std::string> warnings;
-    // The four-pole design in the window's own words, as its templates say it.
+    // The window's prototype in the window's own words, as its templates say it.
     std::optional<std::string> reason;
-    if (!chosen.nPole) {
-        if (const std::string_view verdict = JudgeDesign(chosen.record).text; verdict.starts_with("Design is NOT VALID"))
-            reason = verdict;
+    if (poles::WindowsPrototype(design.inputs)) {
+        const Verdict verdict = JudgeDesign(design.fractionalBandwidth, design.rodDiameter, design.inputs.boxDepth);
+        if (verdict.text.starts_with("Design is NOT VALID"))
+            reason = verdict.text;
     } else if (design.validity.standing == poles::Standing::NotValid) {
         reason = design.validity.reasons.empty() ? "not valid" : design.validity.reasons.front();
     }
@@ -549,30 +550,20 @@ std::variant<int, CalcDesign> DesignArguments::RunForDesignAsComputed(std::ostre
         if (const int* code = std::get_if<int>(&run))
             return *code;
         const CalcOutcome& outcome = std::get<CalcOutcome>(run);
-        calc.record = *outcome.design;
         calc.rodDiameterGiven = outcome.rodDiameterGiven;
-        calc.design = poles::FromRecord(calc.record);
+        calc.design = poles::FromRecord(*outcome.design);
         return calc;
     }
     std::variant<UsageError, poles::PoleDesign> run = RunPoles();
     if (const UsageError* error = std::get_if<UsageError>(&run))
         return ReportUsageError(err, *error);
     calc.design = std::get<poles::PoleDesign>(std::move(run));
-    calc.nPole = true;
     const poles::PoleDesign& pd = calc.design;
     calc.rodDiameterGiven = pd.inputs.rodDiameter;
     if (!pd.validity.HasDimensions()) {
         ReportLine(err, RefusalText(pd));
         return kExitFault;
     }
-    calc.record.CentreFrequency = pd.inputs.centreFrequency;
-    calc.record.Bandwidth = pd.inputs.bandwidth;
-    calc.record.BoxDepth = pd.inputs.boxDepth;
-    calc.record.RodDiameter = pd.rodDiameter;
-    calc.record.FractionalBandwidth = pd.fractionalBandwidth;
-    calc.record.Coupling12 = pd.couplings.front();
-    calc.record.Coupling23 = pd.couplings.size() > 1 ? pd.couplings[1] : pd.couplings.front();
-    calc.record.ExternalQ = pd.externalQ;
     return calc;
 }
 

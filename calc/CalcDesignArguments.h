@@ -63,14 +63,10 @@ std::string RefusalText(const poles::PoleDesign& design);
 // std::bad_alloc goes on to the top, which says "out of memory".
 int ExitOfStep(std::ostream& err, const std::function<int()>& step);
 
-// A design for a subcommand: the window's four-pole record, or the N-pole
-// design when --poles, --response or --ripple was given.
+// A design for a subcommand: the window's four-pole record as the one design,
+// or the N-pole design when --poles, --response or --ripple was given.
 struct CalcDesign {
-    // The window's record; for an N-pole design its inputs, fractional
-    // bandwidth, k12, k23 and external Q only.
-    FilterDesign record;
-    poles::PoleDesign design;  // the same design, for any number of rods
-    bool nPole = false;        // --poles, --response or --ripple was given
+    poles::PoleDesign design;
     // The rod diameter as asked for, before the fit into the box.
     std::optional<long double> rodDiameterGiven;
     // With --corrected: `design` holds the correction's dimensions, and this
@@ -156,8 +152,8 @@ public:
     // 0.00001). A refusal comes back in the design's validity.
     std::variant<UsageError, poles::PoleDesign> RunPoles() const;
 
-    // The design for a subcommand: RunForRecord's record without the
-    // prototype options, the N-pole design with them; with --corrected, its
+    // The design for a subcommand: RunForRecord's record (poles::FromRecord)
+    // without the prototype options, the N-pole design with them; with --corrected, its
     // dimensions corrected. A usage error, a fault, a refusal or a correction
     // that falls short of its targets is reported on `err` and yields its
     // exit code.

@@ -184,9 +184,9 @@ std::variant<UsageError, FrequencyRange> ReadRange(const ResponseOptions& option
     return range;
 }
 
-std::string PlotTitle(const poles::PoleInputs& design, const std::optional<ReportPrototype>& prototype,
-                      const Conductor& conductor, const ResponseFigures& figures)
+std::string PlotTitle(const poles::PoleInputs& design, const Conductor& conductor, const ResponseFigures& figures)
 {
+    const std::optional<ReportPrototype> prototype = PrototypeOf(design, '.');
     const std::string kind =
         prototype ? std::to_string(prototype->poles) + "-pole " + prototype->response + ", " : std::string();
     std::string title = "Predicted response: " + kind + FixedText(design.centreFrequency, 3) + " MHz \u00b1" +
@@ -385,11 +385,6 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     AsDrawnReport drawn;
     const int computed = ExitOfStep(streams.err, [&] {
         report.design = chosen.design;
-        if (chosen.nPole)
-            report.prototype =
-                ReportPrototype{chosen.design.inputs.poles, poles::ResponseText(chosen.design.inputs, '.'),
-                                poles::BandwidthBandName(chosen.design.inputs, design.Separator()),
-                                chosen.design.couplings};
         report.conductor = metal.name;
         if (ideal) {
             const ResponseModel model = response::ModelOf(chosen.design, metal);
@@ -446,7 +441,7 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     if (options.plot) {
         ResponsePlot plot;
         plot.path = *options.plot;
-        plot.title = PlotTitle(chosen.design.inputs, report.prototype, metal, report.figures);
+        plot.title = PlotTitle(chosen.design.inputs, metal, report.figures);
         if (chosen.correction)
             plot.title += ", corrected dimensions";
         plot.curve = report.curve;

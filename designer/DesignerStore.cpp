@@ -159,7 +159,7 @@ public:
             return;
         std::optional<correction::HandedDimensions> set = correction::ParseDimensionsFile(text->toStdString());
         if (!set || set->dimensions.rodLengths.size() != static_cast<std::size_t>(poles))
-            return Drop(key, text->left(40), "a whole set of the design's rods");
+            return Drop(key, text->section(QLatin1Char('\n'), 0, 0).left(40), "a whole set of the design's rods");
         field = std::move(set);
         anyRead_ = true;
     }

@@ -40,6 +40,7 @@
 
 #include "asdrawn/AsDrawnModel.h"
 #include "correction/Dimensions.h"
+#include "correction/ExpectedError.h"
 #include "correction/Targets.h"
 #include "design/DesignInputs.h"
 #include "design/DesignVerdict.h"
@@ -1214,7 +1215,9 @@ void DesignerWindow::showCorrection()
     else if (!correction_->Met())
         text = tr("No correction meets the target: %1.").arg(Q(correction::ShortfallText(correction_->after)));
     else
-        text = tr("Corrected: the filter as drawn meets every target. The outputs use the corrected dimensions.");
+        text = tr("Corrected: the filter as drawn meets every target. The outputs use the corrected dimensions. %1")
+                   .arg(Q(correction::TrustText(design_, correction::TrustOf(design_, *correction_),
+                                                "Confirm in Field Solver\u2026", separator_)));
     correctionState_->setText(text);
     correctionState_->setAccessibleDescription(text);
 }
@@ -1330,10 +1333,6 @@ QString DesignerWindow::saveTouchstone(const QString& path)
     // The calculator's report of the same design, so both files read alike.
     response::ResponseReport report;
     report.design = design_;
-    if (design_.Poles() != 4 || design_.inputs.response != poles::Response::Butterworth)
-        report.prototype = response::ReportPrototype{design_.Poles(), poles::ResponseText(design_.inputs, '.'),
-                                                     poles::BandwidthBandName(design_.inputs, '.'),
-                                                     design_.couplings};
     report.conductor = metal_->currentData().toString().toStdString();
     report.curve = *curve_;
     report.figures = response::FiguresOf(response::ModelOf(design_, chosenMetal()), *curve_);

@@ -259,6 +259,11 @@ PoleInputs DefaultInputs() noexcept
     return InputsOf(record);
 }
 
+bool WindowsPrototype(const PoleInputs& inputs) noexcept
+{
+    return inputs.poles == 4 && inputs.response == Response::Butterworth;
+}
+
 PoleInputs InputsOf(const FilterDesign& record) noexcept
 {
     PoleInputs in;
@@ -337,7 +342,7 @@ PoleDesign Design(const PoleInputs& inputs)
         return pd;
     }
     pd.g = PrototypeValues(inputs.poles, inputs.response, inputs.rippleDb);
-    if (inputs.poles == 4 && inputs.response == Response::Butterworth) {
+    if (WindowsPrototype(inputs)) {
         DesignAsTheWindow(pd);
     } else {
         try {

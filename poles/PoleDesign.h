@@ -53,6 +53,10 @@ struct PoleInputs {
 // with four Butterworth poles.
 PoleInputs DefaultInputs() noexcept;
 
+// Four Butterworth poles: the window's own prototype, which the outputs do
+// not name and which designs by the window's computation.
+bool WindowsPrototype(const PoleInputs& inputs) noexcept;
+
 // The record's four inputs with four Butterworth poles.
 PoleInputs InputsOf(const FilterDesign& record) noexcept;
 

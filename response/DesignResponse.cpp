@@ -8,7 +8,6 @@
 namespace farrowick::response {
 
 using poles::PoleDesign;
-using poles::Response;
 
 namespace {
 
@@ -34,7 +33,7 @@ FrequencyRange DefaultRange(const PoleDesign& design)
 {
     RequireDimensions(design);
     const long double centre = design.inputs.centreFrequency;
-    if (design.inputs.poles == 4 && design.inputs.response == Response::Butterworth)
+    if (poles::WindowsPrototype(design.inputs))
         return SevenHalfBandwidths(centre, design.fractionalBandwidth);
     // The window's range spans +-7 in the prototype's variable; scale it.
     // Out to the -67 dB point, on a half step, twelve at most.

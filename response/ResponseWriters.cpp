@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "poles/PoleText.h"
+
 namespace farrowick::response {
 namespace {
 
@@ -48,16 +50,28 @@ Json Number(const std::optional<long double>& value)
     return static_cast<double>(*value);
 }
 
+std::optional<ReportPrototype> ReportedPrototype(const ResponseReport& report, char separator)
+{
+    return report.design ? response::PrototypeOf(report.design->inputs, separator) : std::nullopt;
+}
+
 }  // namespace
+
+std::optional<ReportPrototype> PrototypeOf(const poles::PoleInputs& inputs, char separator)
+{
+    if (poles::WindowsPrototype(inputs))
+        return std::nullopt;
+    return ReportPrototype{inputs.poles, poles::ResponseText(inputs, '.'), poles::BandwidthBandName(inputs, separator)};
+}
 
 std::vector<std::string> DescribeReport(const ResponseReport& report)
 {
     std::vector<std::string> lines;
     if (report.design) {
         const poles::PoleInputs& in = report.design->inputs;
-        const std::string kind = report.prototype ? std::to_string(report.prototype->poles) + "-pole " +
-                                                        report.prototype->response
-                                                  : std::string("Four-pole");
+        const std::optional<ReportPrototype> prototype = PrototypeOf(in, '.');
+        const std::string kind =
+            prototype ? std::to_string(prototype->poles) + "-pole " + prototype->response : std::string("Four-pole");
         lines.push_back(kind + " interdigital band-pass filter: " + FixedText(in.centreFrequency, 3) + " MHz +-" +
                         FixedText(in.bandwidth, 3) + " MHz, box depth " + FixedText(in.boxDepth, 2) +
                         " mm, rod diameter " + FixedText(report.design->rodDiameter, 2) + " mm");
@@ -74,17 +88,18 @@ std::string TableText(const ResponseReport& report, char decimalSeparator)
     auto number = [sep](long double value, int decimals) { return FixedText(value, decimals, sep); };
     LabelledRows rows;
     rows.reserve(16);  // also keeps GCC 12 at -O3 from a false array-bounds warning on the first insert
+    const std::optional<ReportPrototype> prototype = ReportedPrototype(report, sep);
     if (report.design) {
         const poles::PoleInputs& in = report.design->inputs;
         rows.emplace_back("Centre frequency", number(in.centreFrequency, 3) + " MHz");
-        const std::string band = report.prototype ? report.prototype->band : std::string("-3 dB");
+        const std::string band = prototype ? prototype->band : std::string("-3 dB");
         rows.emplace_back("Bandwidth (" + band + ")", "+-" + number(in.bandwidth, 3) + " MHz");
         rows.emplace_back("Box depth", number(in.boxDepth, 2) + " mm");
         rows.emplace_back("Rod diameter", number(report.design->rodDiameter, 2) + " mm");
     }
-    if (report.prototype) {
-        rows.emplace_back("Poles", std::to_string(report.prototype->poles));
-        rows.emplace_back("Response", report.prototype->response);
+    if (prototype) {
+        rows.emplace_back("Poles", std::to_string(prototype->poles));
+        rows.emplace_back("Response", prototype->response);
     }
     if (report.conductor)
         rows.emplace_back("Conductor", *report.conductor);
@@ -174,12 +189,12 @@ std::string JsonText(const ResponseReport& report)
             {"coupling23", static_cast<double>(k.size() > 1 ? k[1] : k12)},
             {"externalQ", static_cast<double>(d.externalQ)},
         };
-        if (report.prototype) {
+        if (const std::optional<ReportPrototype> prototype = ReportedPrototype(report, '.')) {
             Json couplings = Json::array();
-            for (const long double k : report.prototype->couplings)
-                couplings.push_back(static_cast<double>(k));
-            json["design"]["poles"] = report.prototype->poles;
-            json["design"]["response"] = report.prototype->response;
+            for (const long double coupling : k)
+                couplings.push_back(static_cast<double>(coupling));
+            json["design"]["poles"] = prototype->poles;
+            json["design"]["response"] = prototype->response;
             json["design"]["couplings"] = std::move(couplings);
         }
     } else {

@@ -14,20 +14,21 @@
 
 namespace farrowick::response {
 
-// The prototype of a design other than the window's four Butterworth poles.
+// What the outputs say of a design's prototype.
 struct ReportPrototype {
     int poles = 4;
-    std::string response;                // "Butterworth", "Chebyshev 0.10 dB"
-    std::string band = "-3 dB";          // what the bandwidth is the half-width of: "0.10 dB ripple"
-    std::vector<long double> couplings;  // k(i,i+1)
+    std::string response;        // "Butterworth", "Chebyshev 0.10 dB"
+    std::string band = "-3 dB";  // what the bandwidth is the half-width of: "0.10 dB ripple"
 };
 
+// The prototype of a design other than the window's four Butterworth poles;
+// nothing for those, which the outputs leave unnamed.
+std::optional<ReportPrototype> PrototypeOf(const poles::PoleInputs& inputs, char decimalSeparator);
+
 // Everything one output shows. The design and conductor are absent for a
-// curve that did not come from the model; the prototype is absent for the
-// window's four Butterworth poles.
+// curve that did not come from the model.
 struct ResponseReport {
     std::optional<poles::PoleDesign> design;
-    std::optional<ReportPrototype> prototype;
     std::optional<std::string> conductor;  // its name or the S/m given
     ResponseFigures figures;
     SParameterCurve curve;

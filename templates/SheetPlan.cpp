@@ -335,7 +335,7 @@ std::string LengthWithUnit(long double mm, const TemplateOptions& options)
 std::string PrototypeText(const SheetPlan& plan)
 {
     const poles::PoleInputs& in = plan.design.inputs;
-    if (in.poles == 4 && in.response == poles::Response::Butterworth)
+    if (poles::WindowsPrototype(in))
         return {};
     return ", " + std::to_string(in.poles) + " poles, " + poles::ResponseText(in, plan.options.decimalSeparator);
 }

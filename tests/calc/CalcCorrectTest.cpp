@@ -102,7 +102,11 @@ TEST(CalcCorrect, WarnsOfADesignThatIsNotValid)
         {{"correct", "435", "8", "5", "9.52", "--no-screws"},
          "farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... Rod size is too large for box "
          "depth\"); check it before drilling.\n" + fitted},
+        // Four Butterworth poles asked for are the window's design, in the window's words.
         {{"correct", "435", "8", "5", "9.52", "--poles", "4", "--no-screws"},
+         "farrowick-calc: warning: the design is NOT VALID (\"Design is NOT VALID ... Rod size is too large for box "
+         "depth\"); check it before drilling.\n" + fitted},
+        {{"correct", "435", "8", "5", "9.52", "--poles", "5", "--no-screws"},
          "farrowick-calc: warning: the design is NOT VALID (\"the rod (4.00 mm) is too large for the box depth (5.00 "
          "mm)\"); check it before drilling.\n" + fitted},
         // The lengths as every other text of the run writes them.
@@ -183,6 +187,34 @@ TEST(CalcCorrect, GridForCncWorkAndTheSearchedGrid)
     const Json found = Json::parse(RunCalc(asJson).out);
     EXPECT_TRUE(found["grid"]["searched"].get<bool>());
     EXPECT_GT(found["grid"]["decider"]["missedWorst"].get<double>(), 1);
+}
+
+// Every corrected design says how far to trust the model there: its
+// expected error from the calibration table, and --confirm where that is
+// more than the screws can take up (the screws out, a narrow range).
+TEST(CalcCorrect, SaysHowFarToTrustTheModel)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        const char* says;
+        bool confirm;
+    } cases[] = {
+        {{"correct"}, "within the tuning screws' \u00b11.0", false},
+        {{"correct", "--no-screws"}, "with the screws out the filter tunes only lower: confirm with --confirm", true},
+        {{"correct", "1296", "20", "25", "8", "--poles", "5", "--response", "chebyshev", "--tuning-range", "0.2"},
+         "more than the tuning screws' \u00b10.20 % (as it is from 10", true},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult table = RunCalc(c.arguments);
+        ASSERT_EQ(table.exitCode, 0) << table.err;
+        EXPECT_NE(table.out.find("Expected error of the model at "), std::string::npos) << table.out;
+        EXPECT_NE(table.out.find(c.says), std::string::npos) << table.out;
+        std::vector<std::string> json = c.arguments;
+        json.push_back("--json");
+        const Json trust = Json::parse(RunCalc(json).out)["trust"];
+        EXPECT_EQ(trust["confirmAdvised"].get<bool>(), c.confirm) << trust;
+        EXPECT_GT(trust["expectedCentreErrorPct"].get<double>(), 0) << trust;
+    }
 }
 
 // A design the rods cannot realise goes nowhere near the solver: the

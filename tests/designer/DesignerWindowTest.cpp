@@ -508,6 +508,16 @@ private slots:
                                              << QStringList{QStringLiteral("RippleDb=5 (from 0.01 to 1 dB)")};
         QTest::newRow("older file without the response") << with("Response=chebyshev\nRippleDb=0.1\n", "") << true
                                                          << butterworth << QStringList();
+        QTest::newRow("a confirmed set of another design")
+            << chebyshev + "Confirmed=\"farrowick corrected dimensions 1\\nrod lengths = 168.5 168.5\\n"
+                           "spacings = 26.7\\nend clearance = 28\\ntap height = 23\\ncalibration = 1 0 1 strip\\n"
+                           "confirmed = yes\\n\"\n"
+            << true << Chebyshev1296()
+            << QStringList{QStringLiteral("Confirmed=farrowick corrected dimensions 1 (a whole set of the design's rods)")};
+        QTest::newRow("template options that do not read")
+            << chebyshev + "[Output]\nPaper=a3\nUnits=cm\nMountingDrill=0\nWallThickness=-1\n" << true << Chebyshev1296()
+            << QStringList{QStringLiteral("Paper=a3 (a4 or letter)"), QStringLiteral("Units=cm (mm or in)"),
+                           QStringLiteral("MountingDrill=0 (more than 0)"), QStringLiteral("WallThickness=-1 (0 or more)")};
         QTest::newRow("empty") << QByteArray() << true << farrowick::poles::DefaultInputs() << QStringList();
         QByteArray garbage(4096, '\0');
         for (int k = 0; k < garbage.size(); ++k)
@@ -977,6 +987,11 @@ private slots:
         retype("Bandwidth", QStringLiteral("8"));
         QTRY_VERIFY_WITH_TIMEOUT(window_->correction().has_value(), 20000);
         QVERIFY(window_->correctionText().startsWith(QStringLiteral("Corrected:")));
+        // How far to trust it: the model's expected error at 435 MHz, which
+        // the builder's screws can take up.
+        QVERIFY2(window_->correctionText().contains(QStringLiteral("Expected error of the model at 435.000 MHz")) &&
+                     window_->correctionText().contains(QStringLiteral("within the tuning screws' \u00b1")),
+                 qPrintable(window_->correctionText()));
         QVERIFY(window_->design().inputs == farrowick::poles::DefaultInputs());
 
         const farrowick::correction::Dimensions& corrected = window_->correction()->corrected;
