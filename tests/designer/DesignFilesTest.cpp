@@ -270,6 +270,12 @@ private slots:
         QCOMPARE(content.reference->size(), expected.size());
         QVERIFY(content.reference->at(17).s21 == expected.at(17).s21);
         QCOMPARE(content.referenceName, QStringLiteral("reference five"));
+        // Read at the cursor and switched off from the legend like every other pair.
+        const QStringList readout = farrowick::responseview::ReadoutLines(content, 440);
+        QVERIFY2(readout.filter(QStringLiteral("|S21| reference five")).size() == 1, qPrintable(readout.join('\n')));
+        auto hidden = content;
+        hidden.view.hidden[static_cast<std::size_t>(farrowick::responseview::Trace::ReferenceS21)] = true;
+        QVERIFY(farrowick::responseview::ReadoutLines(hidden, 440).filter(QStringLiteral("|S21| reference")).isEmpty());
         retype("Bandwidth", QStringLiteral("7"));
         QVERIFY(window_->chart()->content().reference.has_value());
         QVERIFY(menu().action(QStringLiteral("ClearComparison"))->isEnabled());
