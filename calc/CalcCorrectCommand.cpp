@@ -131,30 +131,10 @@ struct CorrectOptions {
     std::string mesh;  // normal when not given
     fieldsolver::MeshLevel level = fieldsolver::MeshLevel::Normal;
     SolverChoices solver;
-    std::optional<std::string> grid;
 };
 
 CorrectionOptions OptionsOf(const ScrewRequest& request, bool fixedFromRequest);
 
-// --grid as given, or the usage error.
-std::variant<UsageError, Grid> ReadGrid(const std::optional<std::string>& given)
-{
-    if (!given)
-        return kBuildersGrid;
-    long double step = 0;
-    std::optional<Grid> grid;
-    try {
-        std::size_t used = 0;
-        step = std::stold(*given, &used);
-        if (used == given->size())
-            grid = GridOf(step);
-    } catch (const std::exception&) {
-    }
-    if (!grid)
-        return UsageError{"--grid takes a step in mm from 0.001 to 0.1 that a millimetre holds a whole number of "
-                          "times (0.005, 0.01, 0.02, 0.025 ...), not " + Quoted(*given)};
-    return *grid;
-}
 
 struct Units {
     long double perMm = 1;
@@ -585,7 +565,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
 {
     if (const std::optional<std::string> problem = OutputAndPlotProblem(options.output, options.plot))
         return ReportUsageError(streams.err, UsageError{*problem});
-    const std::variant<UsageError, Grid> grid = ReadGrid(options.grid);
+    const std::variant<UsageError, Grid> grid = arguments.ReadGrid();
     if (const UsageError* error = std::get_if<UsageError>(&grid))
         return ReportUsageError(streams.err, *error);
     // Every file of the run, the solver's curve beside -o's too, before any is written.
@@ -705,10 +685,12 @@ CorrectionOptions OptionsOf(const ScrewRequest& request, bool fixedFromRequest)
 }  // namespace
 
 std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator, const ScrewRequest& request,
-                                              std::ostream& err)
+                                              Grid grid, std::ostream& err)
 {
     // The correction places the screws; depths given set them afterwards.
-    const CorrectionOptions options = OptionsOf(request, false);
+    CorrectionOptions options = OptionsOf(request, false);
+    options.grid = grid;
+    chosen.grid = grid;
     Correction correction;
     try {
         correction = Correct(chosen.design, options);
@@ -757,9 +739,6 @@ Subcommand AddCorrectCommand(CLI::App& calculator)
                      "model, fit the model to it, correct again and run it once more");
     command.add_option("--mesh", options->mesh, "the solver's mesh with --confirm: draft, normal (default) or fine")
         ->type_name("LEVEL");
-    command.add_option("--grid", options->grid,
-                       "cut every corrected dimension to this step, mm (0.01; 0.005 for CNC work)")
-        ->type_name("MM");
     options->solver.AddTo(command);
     return {&command, [design, options](CalcStreams streams) { return Run(*design, *options, streams); }};
 }

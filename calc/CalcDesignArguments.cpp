@@ -252,6 +252,12 @@ DesignArguments::DesignArguments(CLI::App& command, CorrectedOption corrected, S
                            "the range each screw must give its rod both ways, % of the centre (1)")
             ->type_name("PCT");
     }
+    if (corrected == CorrectedOption::Offered || screws == ScrewOption::Correction)
+        command.add_option("--grid", grid_,
+                           screws == ScrewOption::Correction
+                               ? "cut every corrected dimension to this step, mm (0.01; 0.005 for CNC work)"
+                               : "with --corrected: the correction's grid, mm (0.01; 0.005 for CNC work)")
+            ->type_name("MM");
     command
         .add_option("inputs", numbers_,
                     "centre frequency and bandwidth in MHz, box depth and rod diameter in mm "
@@ -494,6 +500,22 @@ std::variant<UsageError, ScrewRequest> DesignArguments::ReadScrews(std::size_t r
     return request;
 }
 
+std::variant<UsageError, correction::Grid> DesignArguments::ReadGrid() const
+{
+    if (!grid_)
+        return correction::kBuildersGrid;
+    const std::string given = OriginalSpelling(*grid_);
+    const auto step = ReadNumberOption("--grid", given);
+    const long double* value = std::get_if<long double>(&step);
+    const std::optional<correction::Grid> grid = value ? correction::GridOf(*value) : std::nullopt;
+    if (!grid)
+        return UsageError{"--grid takes a step in mm from 0.001 to 0.1 that a millimetre holds a whole number of "
+                          "times (0.005, 0.01, 0.02, 0.025 ...), not " + Quoted(given)};
+    if (!corrected_ && screwOption_ != ScrewOption::Correction)
+        return UsageError{"--grid is the correction's, and goes with --corrected"};
+    return *grid;
+}
+
 void WarnOfDesign(const CalcDesign& chosen, char decimalSeparator, std::ostream& err)
 {
     for (const std::string& warning : DesignWarnings(chosen, decimalSeparator))
@@ -512,12 +534,15 @@ std::variant<int, CalcDesign> DesignArguments::RunForDesign(std::ostream& err) c
             return ReportUsageError(err, *error);
         request = std::get<ScrewRequest>(std::move(screws));
     }
+    const std::variant<UsageError, correction::Grid> grid = ReadGrid();
+    if (const UsageError* error = std::get_if<UsageError>(&grid))
+        return ReportUsageError(err, *error);
     std::variant<int, CalcDesign> run = RunForDesignAsComputed(err);
     CalcDesign* chosen = std::get_if<CalcDesign>(&run);
     if (!chosen)
         return run;
     if (corrected_)
-        return CorrectedDesign(*chosen, Separator(), request, err);
+        return CorrectedDesign(*chosen, Separator(), request, std::get<correction::Grid>(grid), err);
     if (request.Explicit())
         chosen->screws = request.Setting();
     return run;

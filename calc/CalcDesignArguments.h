@@ -10,6 +10,7 @@
 
 #include "asdrawn/TuningScrew.h"
 #include "calc/CalcDisplay.h"
+#include "correction/Dimensions.h"
 #include "geometry/TuningScrew.h"
 #include "poles/PoleDesign.h"
 #include "poles/PoleText.h"
@@ -77,6 +78,8 @@ struct CalcDesign {
     std::optional<geometry::ScrewSetting> screws;
     // What each screw gives its rod, where the correction placed them.
     std::vector<asdrawn::ScrewTuning> screwTuning;
+    // The grid the corrected dimensions were cut to (--grid).
+    correction::Grid grid = correction::kBuildersGrid;
 };
 
 // The tuning-screw options as given (--screw, --screw-depth, --screws,
@@ -164,6 +167,8 @@ public:
 
     // The screw options, checked against a layout of `rods` rods.
     std::variant<UsageError, ScrewRequest> ReadScrews(std::size_t rods) const;
+    // The correction's grid (--grid MM, where offered; 0.01 mm unless given).
+    std::variant<UsageError, correction::Grid> ReadGrid() const;
 
 private:
     std::variant<int, CalcDesign> RunForDesignAsComputed(std::ostream& err) const;
@@ -183,6 +188,7 @@ private:
     std::optional<std::string> tuningRange_;
     std::optional<std::string> screwGap_;
     bool noScrews_ = false;
+    std::optional<std::string> grid_;
 };
 
 // The design with the correction's dimensions written in (calc/CalcCorrectCommand.cpp),
@@ -190,7 +196,7 @@ private:
 // the correction cannot bring to its targets is refused on `err`, each
 // figure that falls short named, with kExitFault.
 std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator, const ScrewRequest& screws,
-                                              std::ostream& err);
+                                              correction::Grid grid, std::ostream& err);
 
 // The one rule for every number on the command line, inputs and options
 // alike: a plain decimal with "." and at least one mantissa digit, an

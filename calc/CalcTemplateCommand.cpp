@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -182,6 +183,7 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                 const CalcDesign& chosen = std::get<CalcDesign>(run);
                 options.rodDiameterGiven = chosen.rodDiameterGiven;
                 options.correction = chosen.correction;
+                options.millimetreDecimals = std::max(2, chosen.grid.Decimals());
                 if (const int noted = ExitOfStep(streams.err, [&] { return options.screws = ScrewNotes(chosen), kExitOk; });
                     noted != kExitOk)
                     return noted;

@@ -617,8 +617,9 @@ void PaintAssemblySheet(Pen& pen, const SheetPlan& plan, const Sheet& sheet)
     const double s = sheet.scale;
     const QString scale = s == 1 ? QStringLiteral("Scale 1:1")
                                  : QStringLiteral("Scale 1:%1 \u2014 only the scale bars are full size").arg(1 / s);
-    const QString decimals = plan.options.units == Units::Inches ? QStringLiteral("three decimals of an inch")
-                                                                 : QStringLiteral("two decimals");
+    const QString decimals = plan.options.units == Units::Inches  ? QStringLiteral("three decimals of an inch")
+                             : plan.options.millimetreDecimals == 3 ? QStringLiteral("three decimals")
+                                                                    : QStringLiteral("two decimals");
     PaintHeading(pen, plan, sheet, QStringLiteral("ASSEMBLY \u2014 top view, cover removed"),
                  scale + (plan.options.correction ? QStringLiteral(".  Dimensions as corrected, to %1.")
                                                   : QStringLiteral(".  Dimensions as computed, to %1; the window "

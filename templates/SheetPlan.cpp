@@ -324,7 +324,7 @@ std::string LengthText(long double mm, const TemplateOptions& options)
 {
     if (options.units == Units::Inches)
         return poles::InchText(mm, options.decimalSeparator);
-    return FormatFixed(mm, 18, 2, options.decimalSeparator);
+    return FormatFixed(mm, 18, options.millimetreDecimals, options.decimalSeparator);
 }
 
 std::string LengthWithUnit(long double mm, const TemplateOptions& options)

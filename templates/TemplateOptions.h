@@ -52,6 +52,8 @@ struct TemplateOptions {
     // The dimensions are the correction's: what it aimed at, one sentence
     // without a full stop, printed on every sheet.
     std::optional<std::string> correction;
+    // Decimals of every length in mm: 3 for dimensions cut to a 0.005 mm grid.
+    int millimetreDecimals = 2;
     // Printed beside each T hole (PDF, SVG and DXF alike); none: nothing.
     std::vector<ScrewNote> screws;
 };

@@ -102,6 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Joined({"template", "--corrected", "-o", "{out}"}, kChebyshev), "set.svg", 0,
                       {"Dimensions as corrected, to two decimals", "its 4 reflection zeros and ripple within 1 dB",
                        "Rod lengths, rods 1 to 4: "}},
+        // Cut to a CNC grid: the lengths to the three decimals it needs.
+        CorrectedCase{"TemplateOnAFinerGrid", {"template", "--corrected", "--grid", "0.005", "-o", "{out}"}, "set.svg",
+                      0, {"Dimensions as corrected, to three decimals", " mm"}},
+        CorrectedCase{"GridWithoutTheCorrection", {"template", "--grid", "0.005", "-o", "{out}"}, "set.svg", 2,
+                      {"--grid is the correction's, and goes with --corrected"}},
         CorrectedCase{"TemplateOfAnUncorrectableDesign", {"template", "435", "80", "--corrected", "-o", "{out}"},
                       "set.pdf", 1, {"--corrected: no correction meets the target: centre ", "nothing written"}},
         CorrectedCase{"TemplateWithARodLengthToo", {"template", "--corrected", "--rod-length", "160", "-o", "{out}"},
