@@ -53,9 +53,7 @@ std::optional<UsageError> ReadOptions(const TemplateArguments& a, templates::Tem
         o.paper = templates::Paper::A4;
     else if (a.paper == "letter" || a.paper == "Letter")
         o.paper = templates::Paper::Letter;
-    else if (a.paper.empty())
-        o.paper = templates::DefaultPaper();
-    else
+    else if (!a.paper.empty())
         return UsageError{"--paper is a4 or letter, got " + Quoted(a.paper)};
 
     const std::variant<UsageError, poles::LengthUnit> units = ReadUnits(a.units);
@@ -167,15 +165,16 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                     return ReportUsageError(streams.err, UsageError{"--output must end in .pdf, .svg or .dxf, got " +
                                                                     Quoted(arguments->output)});
                 }
-                templates::TemplateOptions options;
+                // The window's and the designer's save, with what the command line changes;
+                // the rod asked for is known once the design has run.
+                templates::TemplateOptions options =
+                    templates::SaveOptions(FARROWICK_VERSION, design->Separator(), std::nullopt);
                 if (const std::optional<UsageError> error = ReadOptions(*arguments, options))
                     return ReportUsageError(streams.err, *error);
                 if (design->Corrected() && options.rodLength) {
                     return ReportUsageError(streams.err, UsageError{"--rod-length and --corrected both set the rods' "
                                                                     "lengths: give one"});
                 }
-                options.version = FARROWICK_VERSION;
-                options.decimalSeparator = design->Separator();
 
                 std::variant<int, CalcDesign> run = design->RunForDesign(streams.err);
                 if (const int* code = std::get_if<int>(&run))

@@ -85,6 +85,8 @@ struct RodDimensions {
     long double position = 0;   // centre from the inside face of the left end wall, mm
     long double length = 0;     // from the grounded wall's inside face, mm
     Wall groundedIn = Wall::Bottom;
+
+    friend bool operator==(const RodDimensions&, const RodDimensions&) = default;
 };
 
 // One band edge pair at a given attenuation, geometric about the centre
@@ -93,12 +95,16 @@ struct BandEdge {
     long double attenuationDb = 0;  // 3 (the half-power point), 20, 40 or 60
     long double lowMHz = 0;
     long double highMHz = 0;
+
+    friend bool operator==(const BandEdge&, const BandEdge&) = default;
 };
 
 // The band figures of the prototype alone (no loss).
 struct BandFigures {
     std::array<BandEdge, 4> edges{};  // -3, -20, -40, -60 dB
     long double rippleDb = 0;         // 0 for Butterworth
+
+    friend bool operator==(const BandFigures&, const BandFigures&) = default;
 };
 
 enum class Standing {
@@ -115,6 +121,8 @@ struct Validity {
     std::vector<std::string> reasons;
 
     bool HasDimensions() const noexcept { return standing != Standing::Refused; }
+
+    friend bool operator==(const Validity&, const Validity&) = default;
 };
 
 // The design. Every value is valid only when validity.HasDimensions().
@@ -142,6 +150,9 @@ struct PoleDesign {
     std::optional<std::string> fault;
 
     int Poles() const noexcept { return inputs.poles; }
+
+    // Every field to the last bit.
+    friend bool operator==(const PoleDesign&, const PoleDesign&) = default;
 };
 
 // The band every chart of a design marks as "-3 dB": the prototype's

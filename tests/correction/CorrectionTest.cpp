@@ -158,7 +158,9 @@ TEST(Correction, NarrowFilterAt1296MHzOnTheGrid)
 TEST(Correction, GridSearchedWherePlainRoundingMisses)
 {
     const poles::PoleDesign design = poles::Design(Inputs(1296, 20, 12.7L, 6.35L, 7, poles::Response::Chebyshev, 0.1L));
-    const Correction c = Correct(design, ScrewsOut());
+    CorrectionOptions options = ScrewsOut();
+    options.calibration = asdrawn::kStaticModel;  // the grid's fall, not the model's terms
+    const Correction c = Correct(design, options);
     EXPECT_TRUE(c.Met()) << Describe(c.after);
     ExpectBuildable(design, c.corrected, 0.02);
     ASSERT_TRUE(c.gridSearch.searched);
@@ -185,8 +187,10 @@ TEST(Correction, GridSearchedWherePlainRoundingMisses)
 TEST(Correction, FinerGridMeetsWhatTheHundredthCannot)
 {
     const poles::PoleDesign design = poles::Design(Inputs(1296, 20, 25, 8, 5, poles::Response::Chebyshev, 0.1L));
-    EXPECT_FALSE(Correct(design, ScrewsOut()).Met());
-    CorrectionOptions cnc = ScrewsOut();
+    CorrectionOptions hundredth = ScrewsOut();
+    hundredth.calibration = asdrawn::kStaticModel;
+    EXPECT_FALSE(Correct(design, hundredth).Met());
+    CorrectionOptions cnc = hundredth;
     cnc.grid = *GridOf(0.005L);
     const Correction c = Correct(design, cnc);
     EXPECT_TRUE(c.Met()) << Describe(c.after);

@@ -54,9 +54,11 @@ const WindowCase kWindowCases[] = {
 
 class WindowTexts : public testing::TestWithParam<WindowCase> {};
 
-// Four Butterworth poles read exactly as the window's fields, character for
-// character, with either decimal separator; a fault is the window's fault.
-TEST_P(WindowTexts, FourButterworthPolesReadAsTheWindow)
+// Four Butterworth poles are the window's design: every field the window's
+// record holds to the last bit, and read exactly as the window's fields,
+// character for character, with either decimal separator; a fault is the
+// window's fault.
+TEST_P(WindowTexts, FourButterworthPolesAreTheWindowsDesign)
 {
     const WindowCase& c = GetParam();
     FilterDesign record = designs::WithInputs(c.f, c.b, c.h, c.d);
@@ -89,7 +91,9 @@ TEST_P(WindowTexts, FourButterworthPolesReadAsTheWindow)
         EXPECT_EQ(t.rodDiameter, window(ResultField::Panel35));
         EXPECT_EQ(t.fractionalBandwidth, window(ResultField::Panel21));
     }
-    EXPECT_EQ(FromRecord(record).spacings, design.spacings);
+    PoleDesign window = FromRecord(record);
+    window.inputs.rodDiameter = design.inputs.rodDiameter;  // the record holds the rod as fitted
+    EXPECT_TRUE(window == design);
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, WindowTexts, testing::ValuesIn(kWindowCases), support::RowName());
