@@ -350,29 +350,115 @@ nlohmann::json AsDrawnJson(const AsDrawnReport& report, bool withPoints)
     return result;
 }
 
+std::string FormatOf(const ResponseOptions& options)
+{
+    return options.format ? *options.format : options.output ? CurveFormatOfName(*options.output) : "table";
+}
+
+// Every option is checked before the design runs, so a usage error is
+// never hidden behind a fault.
+std::optional<UsageError> OptionProblem(const DesignArguments& design, const ResponseOptions& options)
+{
+    if (std::optional<std::string> problem = OutputAndPlotProblem(options.output, options.plot))
+        return UsageError{*std::move(problem)};
+    if (design.Corrected() && options.model == "ideal")
+        return UsageError{"--corrected needs --model as-drawn or both: the ideal model has no dimensions to correct"};
+    if (design.ModelTermsGiven() && options.model == "ideal")
+        return UsageError{"--model-terms chooses the as-drawn model's terms: give --model as-drawn or both"};
+    // Both models' CSV and Touchstone hold the ideal curve, which --corrected leaves as it is.
+    const std::string format = FormatOf(options);
+    if (design.Corrected() && options.model == "both" && (format == "csv" || format == "touchstone"))
+        return UsageError{"--corrected with --model both changes only the as-drawn curve, which " + format +
+                          " leaves out: use --model as-drawn"};
+    return std::nullopt;
+}
+
+// The curve and figures of the model or models asked for; the report holds
+// the as-drawn curve where it is the only one.
+struct Predictions {
+    ResponseReport report;
+    AsDrawnReport drawn;
+    bool ideal = true;
+    bool asDrawn = false;
+};
+
+void Predict(Predictions& p, const CalcDesign& chosen, const Conductor& metal, const FrequencyRange& range)
+{
+    p.report.design = chosen.design;
+    p.report.conductor = metal.name;
+    if (p.ideal) {
+        const ResponseModel model = response::ModelOf(chosen.design, metal);
+        p.report.curve = SampleCurve(model, range);
+        p.report.figures = FiguresOf(model, p.report.curve);
+    }
+    if (p.asDrawn) {
+        p.drawn = PredictAsDrawn(chosen, metal, range);
+        if (!p.ideal) {
+            p.report.curve = p.drawn.curve;
+            p.report.figures = p.drawn.figures.figures;
+        }
+    }
+}
+
+std::string PredictionText(const Predictions& p, const CalcDesign& chosen, const ResponseOptions& options,
+                           char separator)
+{
+    const std::string format = FormatOf(options);
+    if (format == "csv")
+        return CsvText(p.report.curve);
+    if (format == "json") {
+        std::string text = JsonText(p.report);
+        if (!p.asDrawn)
+            return text;
+        nlohmann::json json = nlohmann::json::parse(text);
+        json["model"] = options.model;
+        json["asDrawn"] = AsDrawnJson(p.drawn, p.ideal);
+        return json.dump() + '\n';
+    }
+    if (format == "touchstone") {
+        std::vector<std::string> comments = DescribeReport(p.report);
+        if (!p.ideal)
+            comments.push_back("Model: the filter as drawn (coupled lines of the layout)");
+        if (!p.ideal && chosen.correction)
+            comments.push_back(*chosen.correction);
+        return TouchstoneText(p.report.curve, comments);
+    }
+    std::string text = TableText(p.report, separator);
+    if (p.asDrawn)
+        text = WithAsDrawnRows(std::move(text), AsDrawnRows(p.drawn, p.ideal, separator));
+    return text;
+}
+
+// The chart, its band marks from the design (the prototype's half-power edges).
+std::optional<std::string> SavePlot(const std::string& path, const Predictions& p, const CalcDesign& chosen,
+                                    const Conductor& metal)
+{
+    ResponsePlot plot;
+    plot.path = path;
+    plot.title = PlotTitle(chosen.design.inputs, metal, p.report.figures);
+    if (chosen.correction)
+        plot.title += ", corrected dimensions";
+    plot.curve = p.report.curve;
+    if (!p.ideal)
+        plot.curveName = "as drawn";
+    else if (p.asDrawn)
+        plot.asDrawn = p.drawn.curve;
+    const poles::BandEdge halfPower = poles::HalfPowerBand(chosen.design);
+    plot.lower3dBMHz = halfPower.lowMHz;
+    plot.upper3dBMHz = halfPower.highMHz;
+    plot.lower40dBMHz = p.report.figures.lower40dBMHz;
+    plot.upper40dBMHz = p.report.figures.upper40dBMHz;
+    return SaveResponsePlot(plot);
+}
+
 int Run(const DesignArguments& design, const ResponseOptions& options, CalcStreams streams)
 {
-    // Every option is checked before the design runs, so a usage error is
-    // never hidden behind a fault.
     const std::variant<UsageError, Conductor> conductor = ReadConductor(options.metal, PerfectMetal::Allowed);
     if (const UsageError* error = std::get_if<UsageError>(&conductor))
         return ReportUsageError(streams.err, *error);
     const Conductor& metal = std::get<Conductor>(conductor);
-    if (const std::optional<std::string> problem = OutputAndPlotProblem(options.output, options.plot))
-        return ReportUsageError(streams.err, UsageError{*problem});
-    if (design.Corrected() && options.model == "ideal")
-        return ReportUsageError(streams.err, UsageError{"--corrected needs --model as-drawn or both: the ideal "
-                                                        "model has no dimensions to correct"});
-    if (design.ModelTermsGiven() && options.model == "ideal")
-        return ReportUsageError(streams.err, UsageError{"--model-terms chooses the as-drawn model's terms: give "
-                                                        "--model as-drawn or both"});
-    const std::string format = options.format    ? *options.format
-                               : options.output ? CurveFormatOfName(*options.output)
-                                                : "table";
-    // Both models' CSV and Touchstone hold the ideal curve, which --corrected leaves as it is.
-    if (design.Corrected() && options.model == "both" && (format == "csv" || format == "touchstone"))
-        return ReportUsageError(streams.err, UsageError{"--corrected with --model both changes only the as-drawn "
-                                                        "curve, which " + format + " leaves out: use --model as-drawn"});
+    if (const std::optional<UsageError> error = OptionProblem(design, options))
+        return ReportUsageError(streams.err, *error);
 
     std::variant<int, CalcDesign> run = design.RunForDesign(streams.err);
     if (const int* code = std::get_if<int>(&run))
@@ -385,54 +471,17 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     if (const UsageError* error = std::get_if<UsageError>(&range))
         return ReportUsageError(streams.err, *error);
 
-    const bool ideal = options.model != "as-drawn";
-    const bool asDrawn = options.model != "ideal";
-    ResponseReport report;
-    AsDrawnReport drawn;
-    const int computed = ExitOfStep(streams.err, [&] {
-        report.design = chosen.design;
-        report.conductor = metal.name;
-        if (ideal) {
-            const ResponseModel model = response::ModelOf(chosen.design, metal);
-            report.curve = SampleCurve(model, std::get<FrequencyRange>(range));
-            report.figures = FiguresOf(model, report.curve);
-        }
-        if (asDrawn) {
-            drawn = PredictAsDrawn(chosen, metal, std::get<FrequencyRange>(range));
-            if (!ideal) {
-                report.curve = drawn.curve;
-                report.figures = drawn.figures.figures;
-            }
-        }
-        return kExitOk;
-    });
-    if (computed != kExitOk)
+    Predictions p;
+    p.ideal = options.model != "as-drawn";
+    p.asDrawn = options.model != "ideal";
+    if (const int computed = ExitOfStep(streams.err, [&] {
+            Predict(p, chosen, metal, std::get<FrequencyRange>(range));
+            return kExitOk;
+        });
+        computed != kExitOk)
         return computed;
 
-    std::string text;
-    if (format == "csv") {
-        text = CsvText(report.curve);
-    } else if (format == "json") {
-        text = JsonText(report);
-        if (asDrawn) {
-            nlohmann::json json = nlohmann::json::parse(text);
-            json["model"] = options.model;
-            json["asDrawn"] = AsDrawnJson(drawn, ideal);
-            text = json.dump() + '\n';
-        }
-    } else if (format == "touchstone") {
-        std::vector<std::string> comments = DescribeReport(report);
-        if (!ideal)
-            comments.push_back("Model: the filter as drawn (coupled lines of the layout)");
-        if (!ideal && chosen.correction)
-            comments.push_back(*chosen.correction);
-        text = TouchstoneText(report.curve, comments);
-    } else {
-        text = TableText(report, design.Separator());
-        if (asDrawn)
-            text = WithAsDrawnRows(std::move(text), AsDrawnRows(drawn, ideal, design.Separator()));
-    }
-
+    const std::string text = PredictionText(p, chosen, options, design.Separator());
     if (options.output) {
         try {
             system::WriteOutputFile(*options.output, text);
@@ -443,24 +492,8 @@ int Run(const DesignArguments& design, const ResponseOptions& options, CalcStrea
     } else {
         streams.out << text;
     }
-
     if (options.plot) {
-        ResponsePlot plot;
-        plot.path = *options.plot;
-        plot.title = PlotTitle(chosen.design.inputs, metal, report.figures);
-        if (chosen.correction)
-            plot.title += ", corrected dimensions";
-        plot.curve = report.curve;
-        if (!ideal)
-            plot.curveName = "as drawn";
-        else if (asDrawn)
-            plot.asDrawn = drawn.curve;
-        const poles::BandEdge halfPower = poles::HalfPowerBand(chosen.design);
-        plot.lower3dBMHz = halfPower.lowMHz;
-        plot.upper3dBMHz = halfPower.highMHz;
-        plot.lower40dBMHz = report.figures.lower40dBMHz;
-        plot.upper40dBMHz = report.figures.upper40dBMHz;
-        if (const std::optional<std::string> problem = SaveResponsePlot(plot)) {
+        if (const std::optional<std::string> problem = SavePlot(*options.plot, p, chosen, metal)) {
             ReportLine(streams.err, *problem);
             return kExitFault;
         }

@@ -121,6 +121,72 @@ std::vector<templates::ScrewNote> ScrewNotes(const CalcDesign& chosen)
     return notes;
 }
 
+// The window's and the designer's save, with what the command line changes;
+// the rod asked for is filled in once the design has run.
+std::variant<UsageError, templates::TemplateOptions> ReadSaveOptions(const DesignArguments& design,
+                                                                     const TemplateArguments& arguments)
+{
+    templates::TemplateOptions options = templates::SaveOptions(FARROWICK_VERSION, design.Separator(), std::nullopt);
+    if (std::optional<UsageError> error = ReadOptions(arguments, options))
+        return *std::move(error);
+    if (design.Corrected() && options.rodLength)
+        return UsageError{"--rod-length and --corrected both set the rods' lengths: give one"};
+    return options;
+}
+
+// Text needs fonts, and fonts a QGuiApplication; no display is needed. Qt's
+// own start-up chatter is not the user's business here. None for a DXF.
+std::unique_ptr<QGuiApplication> FontsFor(templates::Format format)
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    static int argc = 3;
+    static char arg0[] = "farrowick-calc", arg1[] = "-platform", arg2[] = "offscreen";
+    static char* argv[] = {arg0, arg1, arg2, nullptr};
+    if (format == templates::Format::Dxf || QGuiApplication::instance() != nullptr)
+        return nullptr;
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+int RunTemplate(const DesignArguments& design, const TemplateArguments& arguments, CalcStreams streams)
+{
+    const std::optional<templates::Format> format = templates::FormatFromPath(arguments.output);
+    if (!format) {
+        return ReportUsageError(streams.err,
+                                UsageError{"--output must end in .pdf, .svg or .dxf, got " + Quoted(arguments.output)});
+    }
+    std::variant<UsageError, templates::TemplateOptions> read = ReadSaveOptions(design, arguments);
+    if (const UsageError* error = std::get_if<UsageError>(&read))
+        return ReportUsageError(streams.err, *error);
+    templates::TemplateOptions& options = std::get<templates::TemplateOptions>(read);
+
+    std::variant<int, CalcDesign> run = design.RunForDesign(streams.err);
+    if (const int* code = std::get_if<int>(&run))
+        return *code;
+    const CalcDesign& chosen = std::get<CalcDesign>(run);
+    options.rodDiameterGiven = chosen.rodDiameterGiven;
+    options.correction = chosen.correction;
+    options.millimetreDecimals = std::max(2, chosen.grid.Decimals());
+    if (const int noted = ExitOfStep(streams.err, [&] { return options.screws = ScrewNotes(chosen), kExitOk; });
+        noted != kExitOk)
+        return noted;
+
+    const std::unique_ptr<QGuiApplication> application = FontsFor(*format);
+    try {
+        templates::WriteTemplates(arguments.output, *format, chosen.design, options);
+    } catch (const templates::TemplateError& error) {
+        ReportLine(streams.err, error.what(), ".");
+        return kExitFault;
+    }
+    streams.out << "Drilling templates written to " << arguments.output
+                << (chosen.correction ? " (corrected dimensions)\n" : "\n");
+    // Written all the same: the builder may want them, and every sheet says it too.
+    WarnOfDesign(chosen, options.decimalSeparator, streams.err);
+    return kExitOk;
+}
+
 }  // namespace
 
 Subcommand AddTemplateCommand(CLI::App& calculator)
@@ -159,58 +225,7 @@ Subcommand AddTemplateCommand(CLI::App& calculator)
                        "wall thickness, mm: the long walls' outlines become their cut size (default 0: inside sizes)");
     command.add_option("--rod-length", arguments->rodLength, "rod length, mm, in place of the design's (e.g. after tuning)");
 
-    return {&command, [design, arguments](CalcStreams streams) {
-                const std::optional<templates::Format> format = templates::FormatFromPath(arguments->output);
-                if (!format) {
-                    return ReportUsageError(streams.err, UsageError{"--output must end in .pdf, .svg or .dxf, got " +
-                                                                    Quoted(arguments->output)});
-                }
-                // The window's and the designer's save, with what the command line changes;
-                // the rod asked for is known once the design has run.
-                templates::TemplateOptions options =
-                    templates::SaveOptions(FARROWICK_VERSION, design->Separator(), std::nullopt);
-                if (const std::optional<UsageError> error = ReadOptions(*arguments, options))
-                    return ReportUsageError(streams.err, *error);
-                if (design->Corrected() && options.rodLength) {
-                    return ReportUsageError(streams.err, UsageError{"--rod-length and --corrected both set the rods' "
-                                                                    "lengths: give one"});
-                }
-
-                std::variant<int, CalcDesign> run = design->RunForDesign(streams.err);
-                if (const int* code = std::get_if<int>(&run))
-                    return *code;
-                const CalcDesign& chosen = std::get<CalcDesign>(run);
-                options.rodDiameterGiven = chosen.rodDiameterGiven;
-                options.correction = chosen.correction;
-                options.millimetreDecimals = std::max(2, chosen.grid.Decimals());
-                if (const int noted = ExitOfStep(streams.err, [&] { return options.screws = ScrewNotes(chosen), kExitOk; });
-                    noted != kExitOk)
-                    return noted;
-
-                // Text needs fonts, and fonts a QGuiApplication; no display is needed.
-                // Qt's own start-up chatter is not the user's business here.
-                qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-                    if (type == QtCriticalMsg || type == QtFatalMsg)
-                        std::fprintf(stderr, "%s\n", qPrintable(message));
-                });
-                std::unique_ptr<QGuiApplication> application;
-                static int argc = 3;
-                static char arg0[] = "farrowick-calc", arg1[] = "-platform", arg2[] = "offscreen";
-                static char* argv[] = {arg0, arg1, arg2, nullptr};
-                if (*format != templates::Format::Dxf && QGuiApplication::instance() == nullptr)
-                    application = std::make_unique<QGuiApplication>(argc, argv);
-                try {
-                    templates::WriteTemplates(arguments->output, *format, chosen.design, options);
-                } catch (const templates::TemplateError& error) {
-                    ReportLine(streams.err, error.what(), ".");
-                    return kExitFault;
-                }
-                streams.out << "Drilling templates written to " << arguments->output
-                            << (chosen.correction ? " (corrected dimensions)\n" : "\n");
-                // Written all the same: the builder may want them, and every sheet says it too.
-                WarnOfDesign(chosen, options.decimalSeparator, streams.err);
-                return kExitOk;
-            }};
+    return {&command, [design, arguments](CalcStreams streams) { return RunTemplate(*design, *arguments, streams); }};
 }
 
 }  // namespace farrowick::calc

@@ -26,6 +26,7 @@
 #include <QSpinBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
@@ -221,6 +222,39 @@ QString EdgeText(const std::optional<long double>& low, const std::optional<long
     return lower + QStringLiteral(" \u2026 ") + upper + QStringLiteral(" MHz");
 }
 
+// The verdict in a box of three lines, scrolling beyond them: a verdict
+// that wrapped onto more lines pushed everything below it down.
+constexpr int kVerdictLines = 3;
+
+QWidget* VerdictArea(QLabel* verdict, QWidget* parent)
+{
+    auto* area = new QScrollArea(parent);
+    area->setObjectName(QStringLiteral("VerdictArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFocusPolicy(Qt::NoFocus);  // the label carries the text for a reader
+    area->setWidget(verdict);
+    verdict->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    area->setFixedHeight(kVerdictLines * QFontMetrics(verdict->font()).lineSpacing() + 2 * verdict->margin() + 2);
+    area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    area->viewport()->setAutoFillBackground(false);
+    return area;
+}
+
+// A hidden window's layouts are redone only at its show, so its size hints
+// hold their first guesses from before any text was set: each layout
+// redone now, the innermost first, tells its parent the sizes it needs.
+void LayOutWhileHidden(QWidget& window)
+{
+    const QList<QWidget*> parts = window.findChildren<QWidget*>();
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        if ((*part)->layout() != nullptr)
+            (*part)->layout()->activate();
+    }
+    window.layout()->activate();
+}
+
 // The chart keeps its span and markers per design by this name.
 QString ChartDesignName(const poles::PoleInputs& inputs)
 {
@@ -269,18 +303,18 @@ DesignerWindow::DesignerWindow(DesignerStore store, QWidget* parent)
     const DesignerState& start = loaded.state;
     if (const int metal = metal_->findData(start.metal); metal >= 0)
         metal_->setCurrentIndex(metal);
-    // Room for the contents whole where the screen has it, the buttons below them.
-    const auto* scroll = findChild<QScrollArea*>(QStringLiteral("DesignerScroll"));
-    const QSize buttons(0, sizeHint().height() - scroll->sizeHint().height());
-    const QSize whole = scroll->widget()->sizeHint().expandedTo(scroll->widget()->minimumSizeHint());
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    resize(StartSize(screen()->availableSize(), whole + buttons + QSize(24 + bar, 24)));
-    if (!start.windowGeometry.isEmpty())
-        restoreGeometry(start.windowGeometry);
     if (start.confirmed)
         confirmed_.emplace(start.inputs, *start.confirmed);
     setInputs(start.inputs);
     useCorrected_->setChecked(start.useCorrected);
+    // Sized to the contents with the design's texts in, their layouts brought
+    // up to date first: measured on the layouts' first guesses, the window
+    // came out a fifth too narrow at 144 dpi and scrolled sideways on a
+    // screen that had room.
+    LayOutWhileHidden(*this);
+    resize(fittedSize(screen()->availableSize()));
+    if (!start.windowGeometry.isEmpty())
+        restoreGeometry(start.windowGeometry);
     designMenu_->start(start.recentDesigns, start.output);
     ShowStoreNote(this, store_.path(), loaded);
 }
@@ -314,7 +348,7 @@ void DesignerWindow::buildControls()
         figures_.emplace_back(QString::fromLatin1(name), value);
     }
     auto* side = new QVBoxLayout;
-    side->addWidget(verdict_);
+    side->addWidget(VerdictArea(verdict_, this));
     side->addWidget(figures);
 
     auto* top = new QHBoxLayout;
@@ -484,6 +518,21 @@ void DesignerWindow::buildControls()
     layout->addWidget(scroll, 1);
     layout->addLayout(outputs);
     layout->addLayout(solver);
+}
+
+QSize DesignerWindow::fittedSize(const QSize& available) const
+{
+    // Room for the contents whole where the screen has it, the buttons below them.
+    const auto* scroll = findChild<QScrollArea*>(QStringLiteral("DesignerScroll"));
+    const QSize buttons(0, sizeHint().height() - scroll->sizeHint().height());
+    const QSize whole = scroll->widget()->sizeHint().expandedTo(scroll->widget()->minimumSizeHint());
+    // Beside them the window's margins, the scroll area's frame and its
+    // bar, which the font's size makes wider.
+    const QMargins margins = layout()->contentsMargins();
+    const int bar = scroll->verticalScrollBar()->sizeHint().width();
+    const QSize around(margins.left() + margins.right() + 2 * scroll->frameWidth() + bar,
+                       margins.top() + margins.bottom() + 2 * scroll->frameWidth());
+    return StartSize(available, whole + buttons + around);
 }
 
 QSize DesignerWindow::StartSize(const QSize& available, const QSize& wanted)

@@ -104,6 +104,8 @@ public:
     // The size it opens at on a screen with this much room, where its
     // contents would take `wanted` (more at large fonts).
     static QSize StartSize(const QSize& available, const QSize& wanted);
+    // StartSize for the contents as they are laid out now.
+    QSize fittedSize(const QSize& available) const;
 
     // "Tune from Measurement…" on this file: the tuning window, fitted to the
     // drawing on show (the corrected one where it is in use) in its metal.

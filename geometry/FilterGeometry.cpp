@@ -148,32 +148,30 @@ FilterGeometry BuildGeometry(const poles::PoleDesign& design, const GeometryOpti
 
 namespace {
 
-FilterGeometry Build(const Layout& design, const GeometryOptions& options)
+// Each rod's length: one given by hand sets every rod, otherwise each keeps
+// its own. Throws for a length or wall thickness that is not a length.
+std::vector<long double> RodLengths(const Layout& design, const GeometryOptions& options, bool& common)
 {
-    FilterGeometry g;
     RequirePositive(design.boxWidth, "The box's inside length");
     RequirePositive(design.quarterWave, "The box's inside height");
     RequirePositive(design.depth, "The box depth");
     RequirePositive(design.rodDiameter, "The rod diameter");
     RequirePositive(design.endClearance, "The end clearance");
     RequirePositive(design.tapHeight, "The tap height");
-    // A length given by hand sets every rod; otherwise each rod keeps its own.
-    const int rods = static_cast<int>(design.spacings.size()) + 1;
-    std::vector<long double> lengths(static_cast<std::size_t>(rods), options.rodLength.value_or(design.rodLength));
+    const std::size_t rods = design.spacings.size() + 1;
+    std::vector<long double> lengths(rods, options.rodLength.value_or(design.rodLength));
     if (!options.rodLength && design.rodLengths.size() == lengths.size())
         lengths = design.rodLengths;
-    const bool common = std::all_of(lengths.begin(), lengths.end(), [&](long double l) { return l == lengths[0]; });
+    common = std::all_of(lengths.begin(), lengths.end(), [&](long double l) { return l == lengths[0]; });
     for (std::size_t i = 0; i < lengths.size(); ++i)
         RequirePositive(lengths[i], common ? "The rod length" : ("Rod " + std::to_string(i + 1) + "'s length").c_str());
     if (!std::isfinite(options.wallThickness) || options.wallThickness < 0)
         throw GeometryError("The wall thickness must be 0 or a positive finite length");
+    return lengths;
+}
 
-    g.insideLength = design.boxWidth;
-    g.insideHeight = design.quarterWave;
-    g.depth = design.depth;
-    g.wallThickness = options.wallThickness;
-    g.rodLength = lengths.front();
-    g.openEndGap = g.insideHeight - g.rodLength;
+void RequireRodsFitTheHeight(const FilterGeometry& g, const std::vector<long double>& lengths, bool common)
+{
     for (std::size_t i = 0; i < lengths.size(); ++i) {
         if (!(g.insideHeight - lengths[i] > 0)) {
             throw GeometryError((common ? std::string("The rod") : "Rod " + std::to_string(i + 1)) + " (" +
@@ -181,14 +179,18 @@ FilterGeometry Build(const Layout& design, const GeometryOptions& options)
                                 ")");
         }
     }
+}
 
-    // Centres from the left end wall, spacing by spacing as the window adds them.
+// Centres from the left end wall, spacing by spacing as the window adds them;
+// rod 1 grounded in the bottom wall, the walls alternating.
+void PlaceRods(FilterGeometry& g, const Layout& design, const std::vector<long double>& lengths)
+{
     const long double d = design.rodDiameter;
-    g.rods.resize(static_cast<std::size_t>(rods));
+    g.rods.resize(lengths.size());
     long double x = design.endClearance;
-    for (int i = 0; i < rods; ++i) {
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
         if (i > 0) {
-            const long double s = design.spacings[static_cast<std::size_t>(i - 1)];
+            const long double s = design.spacings[i - 1];
             if (!std::isfinite(s) || !(s > d)) {
                 throw GeometryError("Rods " + std::to_string(i) + " and " + std::to_string(i + 1) +
                                     " touch or cross: their centres are " + Mm(s) +
@@ -196,16 +198,22 @@ FilterGeometry Build(const Layout& design, const GeometryOptions& options)
             }
             x += s;
         }
-        Rod& rod = g.rods[static_cast<std::size_t>(i)];
-        rod.number = i + 1;
+        const bool bottom = i % 2 == 0;
+        Rod& rod = g.rods[i];
+        rod.number = static_cast<int>(i) + 1;
         rod.x = x;
         rod.z = g.depth / 2;
         rod.diameter = d;
-        rod.length = lengths[static_cast<std::size_t>(i)];
-        rod.groundedIn = i % 2 == 0 ? Wall::Bottom : Wall::Top;
-        rod.groundY = i % 2 == 0 ? 0 : g.insideHeight;
-        rod.openY = i % 2 == 0 ? rod.length : g.insideHeight - rod.length;
+        rod.length = lengths[i];
+        rod.groundedIn = bottom ? Wall::Bottom : Wall::Top;
+        rod.groundY = bottom ? 0 : g.insideHeight;
+        rod.openY = bottom ? rod.length : g.insideHeight - rod.length;
     }
+}
+
+void RequireEndsClear(const FilterGeometry& g, const Layout& design, bool common)
+{
+    const long double d = design.rodDiameter;
     const Rod& last = g.rods.back();
     if (!(design.endClearance > d / 2) || !(g.insideLength - last.x > d / 2)) {
         throw GeometryError("An end rod touches its end wall: the end clearance (" + Mm(design.endClearance) +
@@ -218,8 +226,15 @@ FilterGeometry Build(const Layout& design, const GeometryOptions& options)
                                 Mm(end->length) + ")");
         }
     }
+}
 
-    const long double t = design.tapHeight;
+// The taps on the end rods, the four walls and every hole through them,
+// each wall's holes in increasing u.
+void AddTapsAndWalls(FilterGeometry& g, long double tapHeight)
+{
+    const Rod& last = g.rods.back();
+    const long double d = last.diameter;
+    const long double t = tapHeight;
     const long double lastTapY = last.groundedIn == Wall::Bottom ? t : g.insideHeight - t;
     g.taps[0] = Tap{1, Wall::Left, t, t, g.depth / 2, 0, g.rods[0].x - d / 2};
     g.taps[1] = Tap{last.number, Wall::Right, t, lastTapY, g.depth / 2, g.insideLength, last.x + d / 2};
@@ -241,6 +256,23 @@ FilterGeometry Build(const Layout& design, const GeometryOptions& options)
                 tap.z);
     for (Part& part : g.parts)
         std::sort(part.holes.begin(), part.holes.end(), [](const Hole& a, const Hole& b) { return a.u < b.u; });
+}
+
+FilterGeometry Build(const Layout& design, const GeometryOptions& options)
+{
+    bool common = true;
+    const std::vector<long double> lengths = RodLengths(design, options, common);
+    FilterGeometry g;
+    g.insideLength = design.boxWidth;
+    g.insideHeight = design.quarterWave;
+    g.depth = design.depth;
+    g.wallThickness = options.wallThickness;
+    g.rodLength = lengths.front();
+    g.openEndGap = g.insideHeight - g.rodLength;
+    RequireRodsFitTheHeight(g, lengths, common);
+    PlaceRods(g, design, lengths);
+    RequireEndsClear(g, design, common);
+    AddTapsAndWalls(g, design.tapHeight);
     if (options.screws)
         FitScrews(g, *options.screws);
     return g;

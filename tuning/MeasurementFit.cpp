@@ -31,6 +31,7 @@ constexpr double kFarthestInB = 10;     // a resonator within 10 B of where it s
 // decides only where the measurement cannot), and no offset beyond a bound.
 constexpr double kSpacingPriorPerMm = 0.02;
 constexpr double kMaxSpacingOffsetMm = 3;
+constexpr double kHeldTapPerMm = 1;
 // A fit of the couplings this close needs no other way; tighter than the
 // screws' (a wrong pair fitted to 0.27 dB once).
 constexpr double kCouplingsFitRmsDb = 0.15;
@@ -173,9 +174,12 @@ struct Problem {
         if (!network)
             return std::nullopt;
         Vector r;
-        r.reserve(4 * samples.size() + d.spacingMm.size());
+        r.reserve(4 * samples.size() + d.spacingMm.size() + 1);
         for (const double s : d.spacingMm)
             r.push_back(kSpacingPriorPerMm * s);
+        // S11 alone hardly sees the output's tap: held at the drawing's.
+        if (!unknowns.twoPort)
+            r.push_back(kHeldTapPerMm * d.tapMm[1]);
         for (std::size_t k = 0; k < samples.size(); ++k) {
             const response::SParameterSample& m = curve[samples[k]];
             const response::SParameterSample s = BuiltFilter::Measured(*network, d, static_cast<double>(m.frequencyMHz));
@@ -380,7 +384,7 @@ struct Fitter {
         const correction::Residuals residuals = [this](Vector& y) { return problem.Residuals(y); };
         if (!r || !correction::Differences(residuals, x, *r, 1e-5, j))
             return none;
-        const std::size_t p = x.size(), prior = u.rods - 1;
+        const std::size_t p = x.size(), prior = u.rods - 1 + (u.twoPort ? 0 : 1);  // the rows ahead of the waves'
         const std::size_t m = r->size() - prior;
         double misfit = 0;
         for (std::size_t k = prior; k < r->size(); ++k) misfit += (*r)[k] * (*r)[k];

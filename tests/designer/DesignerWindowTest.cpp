@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -884,6 +885,43 @@ private slots:
                              qPrintable(cell(table, row, column)));
             }
         }
+    }
+
+    // The window opens at the size its contents need in the font's metrics,
+    // as far as the screen has room: no sideways scrolling where it fits.
+    // Also at half as large again a font (as at 144 dpi without scaling),
+    // where the contents measured before the show came out a fifth narrower.
+    void opensAtTheSizeItsContentsNeed()
+    {
+        const QFont font = QApplication::font();
+        for (const double scale : {1.0, 1.5}) {
+            QFont larger = font;
+            larger.setPointSizeF(font.pointSizeF() * scale);
+            QApplication::setFont(larger);
+            QFile::remove(storePath());
+            DesignerWindow window{DesignerStore(storePath())};
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QApplication::setFont(font);
+            const QSize available = window.screen()->availableSize();
+            // (never below its least size, which a very large font can take past the screen)
+            QCOMPARE(window.size(), window.fittedSize(available).expandedTo(window.minimumSizeHint()));
+            auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("DesignerScroll"));
+            if (window.width() < available.width() - 16)
+                QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        }
+    }
+
+    // A verdict that wraps onto more lines moves nothing below it.
+    void aLongVerdictMovesNothing()
+    {
+        const QPoint chart = window_->chart()->mapTo(window_.get(), QPoint(0, 0));
+        const QPoint topView = window_->topView()->mapTo(window_.get(), QPoint(0, 0));
+        retype("Bandwidth", QStringLiteral("30"));
+        QTRY_VERIFY(window_->verdictText().startsWith(QStringLiteral("Not valid")));
+        QApplication::processEvents();
+        QCOMPARE(window_->chart()->mapTo(window_.get(), QPoint(0, 0)), chart);
+        QCOMPARE(window_->topView()->mapTo(window_.get(), QPoint(0, 0)), topView);
     }
 
     // Ctrl+C on a table copies it whole as tab-separated lines.

@@ -245,6 +245,7 @@ TEST(FitOnePort, FindsTheScrewsFromS11AndSaysWhatItCannotSee)
 struct CouplingCase {
     Perturbation p;
     double stageRmsDb;  // the couplings fitted above this misfit of the screws alone
+    int ports = 2;
 };
 
 class FitCouplings : public testing::TestWithParam<CouplingCase> {};
@@ -256,7 +257,7 @@ TEST_P(FitCouplings, NamesTheSpacingThatIsOffAndNoOtherAndNoneInABoxAsDrawn)
     const BuiltFilter built(c.drawn);
     FitOptions options = c.Options();
     options.couplingStageRmsDb = k.stageRmsDb;
-    const MeasurementFit fit = FitMeasurement(built, c.Measurement(2), options);
+    const MeasurementFit fit = FitMeasurement(built, c.Measurement(k.ports), options);
     EXPECT_LT(fit.fitRmsDb, 0.15);
     const Advice advice = AdviseFrom(built, c.drawn, c.drawnGeometry, fit);
     if (k.p.widerGap >= 0) {
@@ -284,6 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CouplingCase{{"closer_1296", Chebyshev1296(), Scattered(5, 11), 1, 800, 1.5, 1.75L, 1, -0.5L}, 0.3},
                     CouplingCase{{"wider_first_1296", Chebyshev1296(), Scattered(5, 11), 0, 800, 1.5, 1.75L, 0, 0.5L}, 0.3},
                     CouplingCase{{"wider_default", poles::DefaultInputs(), Scattered(4, 7), 1, 800, 1.5, 1.75L, 0, 0.5L}, 0.3},
+                    // S11 alone: the output's tap held, the input's spacing still found.
+                    CouplingCase{{"wider_default_one_port", poles::DefaultInputs(), Scattered(4, 7), 0, 800, 1.5, 1.75L, 0, 0.5L}, 0.3, 1},
                     CouplingCase{{"as_drawn_1296", Chebyshev1296(), Scattered(5, 11), 1}, 0.3},
                     CouplingCase{{"as_drawn_1296_fitted", Chebyshev1296(), Scattered(5, 11), 1}, 0},
                     CouplingCase{{"as_drawn_default_fitted", poles::DefaultInputs(), Scattered(4, 7), 1}, 0}),
