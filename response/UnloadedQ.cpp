@@ -27,6 +27,15 @@ const std::array<Conductor, 5> kNamed = {{
     {"pec", std::numeric_limits<long double>::infinity()},
 }};
 
+// What both loss models refuse alike.
+void CheckLossInputs(long double frequencyMHz, long double conductivity)
+{
+    if (!(frequencyMHz > 0) || !std::isfinite(frequencyMHz))
+        throw std::domain_error("the frequency must be positive");
+    if (!(conductivity > 0))
+        throw std::domain_error("the conductivity must be positive");
+}
+
 }  // namespace
 
 std::span<const Conductor> NamedConductors() noexcept
@@ -60,10 +69,7 @@ long double RodUnloadedQ(long double boxDepthMm, long double rodDiameterMm, long
     const long double d = rodDiameterMm * 1e-3L;
     if (!(d > 0) || !(b > 0) || !(4 * b / (kPi * d) > 1) || !std::isfinite(b))
         throw std::domain_error("the rod must be thinner than 4/pi of the box depth");
-    if (!(frequencyMHz > 0) || !std::isfinite(frequencyMHz))
-        throw std::domain_error("the frequency must be positive");
-    if (!(conductivity > 0))
-        throw std::domain_error("the conductivity must be positive");
+    CheckLossInputs(frequencyMHz, conductivity);
     if (std::isinf(conductivity))
         return std::numeric_limits<long double>::infinity();
 
@@ -77,10 +83,7 @@ long double RodUnloadedQ(long double boxDepthMm, long double rodDiameterMm, long
 
 long double ShortedWallQ(long double frequencyMHz, long double conductivity)
 {
-    if (!(frequencyMHz > 0) || !std::isfinite(frequencyMHz))
-        throw std::domain_error("the frequency must be positive");
-    if (!(conductivity > 0))
-        throw std::domain_error("the conductivity must be positive");
+    CheckLossInputs(frequencyMHz, conductivity);
     if (std::isinf(conductivity))
         return std::numeric_limits<long double>::infinity();
     return kPi * kEta0 / (4 * numbers::SurfaceResistance(frequencyMHz * 1e6L, conductivity));
