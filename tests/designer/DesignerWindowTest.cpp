@@ -561,7 +561,7 @@ private slots:
         record.Bandwidth = 8;
         record.BoxDepth = 19.05L;
         record.RodDiameter = 9.52L;
-        window_->startFrom(record);
+        window_->startFrom(farrowick::poles::InputsOf(record));
         QCOMPARE(window_->design().inputs.poles, 5);
         QVERIFY(window_->design().inputs.rippleDb == 0.1L);
         QVERIFY(window_->design().inputs.centreFrequency == 435);
