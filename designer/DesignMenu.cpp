@@ -27,13 +27,6 @@ const QString DesignMenu::kSuffix = QStringLiteral("fwdesign");
 
 namespace {
 
-QString Sentence(QString text)
-{
-    if (!text.endsWith(QLatin1Char('.')))
-        text += QLatin1Char('.');
-    return text;
-}
-
 QByteArray ReadSmallFile(const QString& path)
 {
     try {
@@ -181,7 +174,7 @@ QString DesignMenu::saveDesign(const QString& path)
     try {
         system::WriteOutputFile(path.toStdString(), text);
     } catch (const std::exception& error) {
-        return Sentence(QString::fromStdString(error.what()));
+        return platform::SaveErrorText(error.what());
     }
     onDisk_ = QByteArray::fromStdString(text);
     path_ = path;

@@ -1369,7 +1369,7 @@ QString DesignerWindow::saveDrillingTemplate(const QString& path)
     try {
         templates::WriteTemplates(path.toStdString(), *format, drawn, options);
     } catch (const std::exception& error) {
-        return Sentence(Q(error.what()));
+        return platform::SaveErrorText(error.what());
     }
     return {};
 }
@@ -1398,7 +1398,7 @@ QString DesignerWindow::saveTouchstone(const QString& path)
         }
         system::WriteOutputFile(path.toStdString(), response::TouchstoneText(report.curve, comments));
     } catch (const std::exception& error) {
-        return Sentence(Q(error.what()));
+        return platform::SaveErrorText(error.what());
     }
     return {};
 }

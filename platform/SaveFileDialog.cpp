@@ -46,4 +46,14 @@ QString AskSavePath(QWidget* parent, const QString& title, const QString& sugges
     }
 }
 
+QString SaveErrorText(const std::string& reason)
+{
+    QString text = QString::fromStdString(reason);
+    if (!text.isEmpty())
+        text[0] = text.at(0).toUpper();
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
 }  // namespace farrowick::platform

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <string>
 
 class QWidget;
 
@@ -25,5 +26,9 @@ QString AskSavePath(QWidget* parent, const QString& title, const QString& sugges
 // The path as AskSavePath completes it: kept where it ends in one of the
 // endings (any case), else given the chosen one's.
 QString CompletedSavePath(const QString& path, const QList<SaveFileType>& types, int chosen);
+
+// What a window shows when the file it was asked to save could not be
+// written: the writer's reason ("cannot write x.s2p: ...") as a sentence.
+QString SaveErrorText(const std::string& reason);
 
 }  // namespace farrowick::platform

@@ -23,6 +23,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 
@@ -477,6 +478,29 @@ private slots:
         QVERIFY(!menu().changedOnDisk());
         QVERIFY(QFile::remove(file));
         QVERIFY(menu().changedOnDisk());
+    }
+
+    // A save the disk refuses is said as a sentence, the design kept on show.
+    void aSaveThatFailsSaysWhyInASentence()
+    {
+        const QString full = path("full.out");
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), full));
+        const struct {
+            const char* what;
+            std::function<QString()> save;
+        } saves[] = {
+            {"design", [&] { return menu().saveDesign(full); }},
+            {"Touchstone", [&] { return window_->saveTouchstone(full); }},
+            {"template", [&] { return window_->saveDrillingTemplate(full + QStringLiteral(".dxf")); }},
+        };
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), full + QStringLiteral(".dxf")));
+        for (const auto& s : saves) {
+            const QString error = s.save();
+            QVERIFY2(error.startsWith(QStringLiteral("Cannot write ")) && error.endsWith(QLatin1Char('.')) &&
+                         !error.endsWith(QStringLiteral("..")),
+                     qPrintable(QString::fromLatin1(s.what) + QStringLiteral(": ") + error));
+        }
+        QVERIFY(menu().currentPath().isEmpty());  // not taken as the design's file
     }
 
     // Each entry of the Design menu has its own letter: with two alike the
