@@ -204,59 +204,63 @@ DxfPlacement DxfPartOrigin(const SheetPlan& plan, Wall wall)
     return {0, y};
 }
 
-std::string DxfFile(const SheetPlan& plan)
+namespace {
+
+void WriteHeader(DL_Dxf& dxf, DL_WriterA& dw)
 {
-    // dxflib writes only to a named file: a memory file takes the text, so
-    // nothing reaches the disk but through the one output writer.
-    MemoryFile memory;
-    DL_Dxf dxf;
-    std::unique_ptr<DL_WriterA> dw(dxf.out(memory.Name().c_str(), DL_Codes::AC1015));
-    if (!dw || dw->openFailed())
-        throw TemplateError("the DXF could not be started");
+    dxf.writeHeader(dw);
+    dw.dxfString(9, "$INSUNITS");
+    dw.dxfInt(70, 4);  // millimetres
+    dw.dxfString(9, "$MEASUREMENT");
+    dw.dxfInt(70, 1);  // metric
+    dw.sectionEnd();
+}
 
-    dxf.writeHeader(*dw);
-    dw->dxfString(9, "$INSUNITS");
-    dw->dxfInt(70, 4);  // millimetres
-    dw->dxfString(9, "$MEASUREMENT");
-    dw->dxfInt(70, 1);  // metric
-    dw->sectionEnd();
-
-    dw->sectionTables();
-    dxf.writeVPort(*dw);
-    dw->tableLinetypes(3);
-    dxf.writeLinetype(*dw, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
-    dxf.writeLinetype(*dw, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
-    dxf.writeLinetype(*dw, DL_LinetypeData("CONTINUOUS", "Solid line", 0, 0, 0.0));
-    dw->tableEnd();
+void WriteTables(DL_Dxf& dxf, DL_WriterA& dw)
+{
+    dw.sectionTables();
+    dxf.writeVPort(dw);
+    dw.tableLinetypes(3);
+    dxf.writeLinetype(dw, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
+    dxf.writeLinetype(dw, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
+    dxf.writeLinetype(dw, DL_LinetypeData("CONTINUOUS", "Solid line", 0, 0, 0.0));
+    dw.tableEnd();
     // Layer colours: white/black outlines, red centres, blue dimensions, green text.
     const std::pair<const char*, int> layers[] = {
         {"0", 7}, {kOutlines, 7}, {kCentres, 1}, {kDimensions, 5}, {kText, 3}};
-    dw->tableLayers(static_cast<int>(std::size(layers)));
+    dw.tableLayers(static_cast<int>(std::size(layers)));
     for (const auto& [name, colour] : layers)
-        dxf.writeLayer(*dw, DL_LayerData(name, 0), DL_Attributes("", colour, 100, "CONTINUOUS", 1.0));
-    dw->tableEnd();
-    dw->tableStyle(1);
-    dxf.writeStyle(*dw, DL_StyleData("STANDARD", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
-    dw->tableEnd();
-    dxf.writeView(*dw);
-    dxf.writeUcs(*dw);
-    dw->tableAppid(1);
-    dxf.writeAppid(*dw, "ACAD");
-    dw->tableEnd();
-    dxf.writeDimStyle(*dw, 2.5, 0.625, 0.625, 0.625, 2.5);
-    dxf.writeBlockRecord(*dw);
-    dw->tableEnd();
-    dw->sectionEnd();
+        dxf.writeLayer(dw, DL_LayerData(name, 0), DL_Attributes("", colour, 100, "CONTINUOUS", 1.0));
+    dw.tableEnd();
+    dw.tableStyle(1);
+    dxf.writeStyle(dw, DL_StyleData("STANDARD", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
+    dw.tableEnd();
+    dxf.writeView(dw);
+    dxf.writeUcs(dw);
+    dw.tableAppid(1);
+    dxf.writeAppid(dw, "ACAD");
+    dw.tableEnd();
+    dxf.writeDimStyle(dw, 2.5, 0.625, 0.625, 0.625, 2.5);
+    dxf.writeBlockRecord(dw);
+    dw.tableEnd();
+    dw.sectionEnd();
+}
 
-    dw->sectionBlocks();
+void WriteBlocks(DL_Dxf& dxf, DL_WriterA& dw)
+{
+    dw.sectionBlocks();
     for (const char* block : {"*Model_Space", "*Paper_Space", "*Paper_Space0"}) {
-        dxf.writeBlock(*dw, DL_BlockData(block, 0, 0.0, 0.0, 0.0));
-        dxf.writeEndBlock(*dw, block);
+        dxf.writeBlock(dw, DL_BlockData(block, 0, 0.0, 0.0, 0.0));
+        dxf.writeEndBlock(dw, block);
     }
-    dw->sectionEnd();
+    dw.sectionEnd();
+}
 
-    dw->sectionEntities();
-    Drawing drawing(dxf, *dw);
+// The notes every sheet carries, then each part.
+void WriteEntities(DL_Dxf& dxf, DL_WriterA& dw, const SheetPlan& plan)
+{
+    dw.sectionEntities();
+    Drawing drawing(dxf, dw);
     const TemplateOptions& o = plan.options;
     drawing.Text(kText, 0, 35, 3.5, "Drilling templates - interdigital band-pass filter, Farrowick " + o.version);
     drawing.Text(kText, 0, 30, 2.5, DesignLine(plan) + ".");
@@ -269,8 +273,24 @@ std::string DxfFile(const SheetPlan& plan)
                      ", from each part's left edge seen from outside.");
     for (const Wall wall : {Wall::Bottom, Wall::Top, Wall::Left, Wall::Right})
         WritePart(drawing, plan, wall);
-    dw->sectionEnd();
+    dw.sectionEnd();
+}
 
+}  // namespace
+
+std::string DxfFile(const SheetPlan& plan)
+{
+    // dxflib writes only to a named file: a memory file takes the text, so
+    // nothing reaches the disk but through the one output writer.
+    MemoryFile memory;
+    DL_Dxf dxf;
+    std::unique_ptr<DL_WriterA> dw(dxf.out(memory.Name().c_str(), DL_Codes::AC1015));
+    if (!dw || dw->openFailed())
+        throw TemplateError("the DXF could not be started");
+    WriteHeader(dxf, *dw);
+    WriteTables(dxf, *dw);
+    WriteBlocks(dxf, *dw);
+    WriteEntities(dxf, *dw, plan);
     dxf.writeObjects(*dw);
     dxf.writeObjectsEnd(*dw);
     dw->dxfEOF();
