@@ -15,6 +15,7 @@
 
 #include "designer/CurveFiles.h"
 #include "designer/DesignerWindow.h"
+#include "designer/InputFile.h"
 #include "designer/OutputOptionsDialog.h"
 #include "responseview/ResponseWindow.h"
 #include "platform/SaveFileDialog.h"
@@ -33,16 +34,13 @@ QString Sentence(QString text)
     return text;
 }
 
-// The file's bytes, refused past the largest design file before they are read.
 QByteArray ReadSmallFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw correction::DesignFileError(file.errorString().toStdString());
-    if (file.size() > static_cast<qint64>(correction::kLargestDesignFile))
-        throw correction::DesignFileError("it is larger than any design file (" + std::to_string(file.size()) +
-                                          " bytes)");
-    return file.read(static_cast<qint64>(correction::kLargestDesignFile) + 1);
+    try {
+        return ReadInputFile(path, static_cast<qint64>(correction::kLargestDesignFile), "design file");
+    } catch (const InputFileError& error) {
+        throw correction::DesignFileError(error.what());
+    }
 }
 
 // An empty text and the file's design, or why it cannot be read.
@@ -357,12 +355,11 @@ void DesignMenu::showHelp()
            "Up/Down, Page Up/Page Down: step the entry<br>"
            "Ctrl+O: open a design file; Ctrl+S: save it; Ctrl+Shift+S: save it as<br>"
            "Ctrl+P: print the designer sheet (tables, drawing and chart)<br>"
-           "Ctrl+P: print the designer sheet (tables, drawing and chart)<br>"
            "Ctrl+Z, Ctrl+Shift+Z: undo, redo an input change<br>"
            "Ctrl+C in a table: copy it as text<br>"
            "Alt+G: the Design menu; F1: this help<br>"
            "Escape, Ctrl+W: close the designer</p>"
-           "<p>The user's guide (docs/usage.md, \"The Filter Designer\") tells the rest.</p>"),
+           "<p>The user's guide (docs/usage.md, \"Filter Designer: any number of poles\") tells the rest.</p>"),
         QMessageBox::Ok, &window_);
     help->setObjectName(QStringLiteral("DesignerHelp"));
     help->setTextFormat(Qt::RichText);

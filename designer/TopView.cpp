@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "poles/PoleText.h"
 
@@ -23,7 +24,6 @@ constexpr double kConnector = 6;    // connector body beyond the end wall
 constexpr double kColumnGap = 16;   // between neighbouring vertical dimension lines
 constexpr double kTick = 4;         // half-length of a dimension line's end mark
 constexpr double kTextGap = 2;      // the least room between two texts
-constexpr int kChainRows = 4;  // the line's own row and three below it, at least
 
 // Texts placed one after the other, each where it touches none before it.
 class Placer {
@@ -39,11 +39,32 @@ public:
                             [&clear](const DrawnText& t) { return t.box.intersects(clear); });
     }
 
-    // The first free box of the candidates, else the first candidate.
-    void Place(const QString& text, const QString& role, const std::vector<QRectF>& candidates)
+    // True where a horizontal line other than a tick of the text's own
+    // dimension line at `ownX` reaches the box: an extension line running
+    // into a text reads as part of it ("-17.89 mm"). A vertical line through
+    // it is only broken by the text's ground.
+    bool Crossed(const QRectF& box, double ownX) const
     {
-        const auto free = std::find_if(candidates.begin(), candidates.end(), [this](const QRectF& b) { return Free(b); });
-        picture_.texts.push_back({text, free != candidates.end() ? *free : candidates.front(), role});
+        return std::any_of(picture_.lines.begin(), picture_.lines.end(), [&box, ownX](const QLineF& line) {
+            if (line.y1() != line.y2() || std::fabs((line.x1() + line.x2()) / 2 - ownX) < 0.5)
+                return false;
+            const QRectF span = QRectF(line.p1(), line.p2()).normalized().adjusted(-0.5, -0.5, 0.5, 0.5);
+            return span.intersects(box.adjusted(-kTextGap, -kTextGap, kTextGap, kTextGap));
+        });
+    }
+
+    // The first free box of the candidates, else the first candidate. With
+    // `ownX`, the first that no other line crosses is preferred.
+    void Place(const QString& text, const QString& role, const std::vector<QRectF>& candidates,
+               std::optional<double> ownX = std::nullopt)
+    {
+        auto free = candidates.end();
+        if (ownX)
+            free = std::find_if(candidates.begin(), candidates.end(),
+                                [this, ownX](const QRectF& b) { return Free(b) && !Crossed(b, *ownX); });
+        if (free == candidates.end())
+            free = std::find_if(candidates.begin(), candidates.end(), [this](const QRectF& b) { return Free(b); });
+        picture_.texts.push_back({text, free != candidates.end() ? *free : candidates.front(), role, {}});
     }
 
 private:
@@ -85,7 +106,7 @@ void AddVerticalDimension(TopViewPicture& picture, Placer& placer, double x, dou
     picture.lines.emplace_back(x, y0, x, y1);
     picture.lines.emplace_back(x - kTick, y0, x + kTick, y0);
     picture.lines.emplace_back(x - kTick, y1, x + kTick, y1);
-    placer.Place(text, role, AlongVertical(x, std::min(y0, y1), std::max(y0, y1), size));
+    placer.Place(text, role, AlongVertical(x, std::min(y0, y1), std::max(y0, y1), size), x);
 }
 
 void DrawBox(TopViewPicture& picture, const poles::PoleDesign& design, const Frame& f,
@@ -148,11 +169,56 @@ void DrawTaps(TopViewPicture& picture, Placer& placer, const poles::PoleDesign& 
                   QRectF(QPointF(right + kConnector + 2, yOut + 2), outSize)});
 }
 
+struct ChainText {
+    QString text;
+    QString role;
+    QString name;  // "end", "1-2": what it measures, where it leaves the line
+};
+
+std::vector<ChainText> ChainTexts(const poles::PoleDesign& design, const poles::DimensionTexts& texts)
+{
+    std::vector<ChainText> chain;
+    const std::size_t gaps = design.rods.size() + 1;
+    for (std::size_t i = 0; i < gaps; ++i) {
+        const bool end = i == 0 || i + 1 == gaps;
+        chain.push_back({QString::fromStdString(end ? texts.endClearance : texts.spacings[i - 1]),
+                         end ? (i == 0 ? QStringLiteral("left end clearance") : QStringLiteral("right end clearance"))
+                             : QStringLiteral("spacing %1-%2").arg(i).arg(i + 1),
+                         end ? QObject::tr("end") : QStringLiteral("%1-%2").arg(i).arg(i + 1)});
+    }
+    return chain;
+}
+
+constexpr double kFlowGap = 12;  // between two named texts in a row
+
+QSizeF NamedSize(const QFontMetricsF& metrics, const ChainText& t)
+{
+    return metrics.size(Qt::TextSingleLine, t.name + QStringLiteral("  ") + t.text) + QSizeF(4, 0);
+}
+
+// The rows the named texts take, flowed left to right over `width`.
+int FlowRows(const std::vector<ChainText>& chain, const QFontMetricsF& metrics, double width)
+{
+    int rows = 1;
+    double x = 0;
+    for (const ChainText& t : chain) {
+        const double w = NamedSize(metrics, t).width();
+        if (x > 0 && x + w > width) {
+            ++rows;
+            x = 0;
+        }
+        x += w + kFlowGap;
+    }
+    return rows;
+}
+
 // Below the box: the chain of end clearances and spacings, each text on the
-// line between its extension lines or, where it does not fit, on a row
-// below; then the inside length.
-void DimensionBelow(TopViewPicture& picture, Placer& placer, const poles::PoleDesign& design, const Frame& f,
-                    const poles::DimensionTexts& texts, const QFontMetricsF& metrics, double chainY, int chainRows)
+// line between its extension lines; those that do not fit there follow in
+// reading order on rows below, each named by its gap, so that none needs a
+// staircase of unlabelled rows to be told apart. Then the inside length.
+void DimensionBelow(TopViewPicture& picture, const poles::PoleDesign& design, const Frame& f,
+                    const poles::DimensionTexts& texts, const QFontMetricsF& metrics, double chainY,
+                    const QRectF& area)
 {
     std::vector<double> marks = {f.X(0)};
     for (const poles::RodDimensions& rod : design.rods)
@@ -163,19 +229,27 @@ void DimensionBelow(TopViewPicture& picture, Placer& placer, const poles::PoleDe
     for (const double x : marks)
         picture.lines.emplace_back(x, outer + 2, x, chainY + kTick);
     picture.lines.emplace_back(marks.front(), chainY, marks.back(), chainY);
-    for (std::size_t i = 0; i + 1 < marks.size(); ++i) {
-        const bool end = i == 0 || i + 2 == marks.size();
-        const QString text = QString::fromStdString(end ? texts.endClearance : texts.spacings[i - 1]);
-        const QString role = end ? (i == 0 ? QStringLiteral("left end clearance") : QStringLiteral("right end clearance"))
-                                 : QStringLiteral("spacing %1-%2").arg(i).arg(i + 1);
-        const QSizeF size = metrics.size(Qt::TextSingleLine, text) + QSizeF(4, 0);
-        const double centre = (marks[i] + marks[i + 1]) / 2;
-        std::vector<QRectF> rows;
+    std::vector<ChainText> named;
+    const std::vector<ChainText> chain = ChainTexts(design, texts);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const QSizeF size = metrics.size(Qt::TextSingleLine, chain[i].text) + QSizeF(4, 0);
         if (size.width() + 4 < marks[i + 1] - marks[i])
-            rows.push_back(CentredBox({centre, chainY}, size));
-        for (int row = 1; row < chainRows; ++row)
-            rows.push_back(CentredBox({centre, chainY + row * rowHeight}, size));
-        placer.Place(text, role, rows);
+            picture.texts.push_back(
+                {chain[i].text, CentredBox({(marks[i] + marks[i + 1]) / 2, chainY}, size), chain[i].role, {}});
+        else
+            named.push_back(chain[i]);
+    }
+    const double left = area.left() + 2;
+    double x = left;
+    double y = chainY + rowHeight;
+    for (const ChainText& t : named) {
+        const QSizeF size = NamedSize(metrics, t);
+        if (x > left && x + size.width() > area.right() - 2) {
+            x = left;
+            y += rowHeight;
+        }
+        picture.texts.push_back({t.text, QRectF(QPointF(x, y - size.height() / 2), size), t.role, t.name});
+        x += size.width() + kFlowGap;
     }
     // The inside length one row below the lowest text of the chain.
     double lowest = chainY;
@@ -187,8 +261,10 @@ void DimensionBelow(TopViewPicture& picture, Placer& placer, const poles::PoleDe
     picture.lines.emplace_back(marks.back(), chainY + kTick, marks.back(), widthY + kTick);
     picture.lines.emplace_back(marks.front(), widthY, marks.back(), widthY);
     const QString width = QString::fromStdString(texts.boxWidth);
-    placer.Place(width, QStringLiteral("box inside length"),
-                 {CentredBox({(marks.front() + marks.back()) / 2, widthY}, metrics.size(Qt::TextSingleLine, width) + QSizeF(4, 0))});
+    picture.texts.push_back({width,
+                             CentredBox({(marks.front() + marks.back()) / 2, widthY},
+                                        metrics.size(Qt::TextSingleLine, width) + QSizeF(4, 0)),
+                             QStringLiteral("box inside length"), {}});
 }
 
 }  // namespace
@@ -223,17 +299,9 @@ TopViewPicture LayOutTopView(const poles::PoleDesign& design, const QRectF& area
         return std::min((area.width() - leftRoom - rightRoom) / static_cast<double>(L),
                         (area.height() - topRoom - bottomRoom) / static_cast<double>(H));
     };
-    // Where the narrowest gap of the chain holds less than a text, the texts
-    // step down more rows, up to one each: fewer rows, a larger drawing.
-    long double narrowest = design.endClearance;
-    for (const long double s : design.spacings)
-        narrowest = std::min(narrowest, s);
-    int chainRows = kChainRows;
-    for (int pass = 0; pass < 2; ++pass) {
-        const double gap = static_cast<double>(narrowest) * scaleFor(chainRows);
-        const int needed = gap > 0 ? static_cast<int>(std::ceil((widest.width() + kTextGap) / gap)) + 1 : chainRows;
-        chainRows = std::clamp(needed, kChainRows, static_cast<int>(design.rods.size()) + 2);
-    }
+    // Below the chain line, the named texts' rows (as though none fitted on
+    // the line) and the inside length's.
+    const int chainRows = 1 + FlowRows(ChainTexts(design, texts), metrics, area.width() - 4) + 1;
     const double bottomRoom = chainOffset + chainRows * rowHeight + metrics.height() / 2 + 6;
     const double scale = scaleFor(chainRows);
     if (!(scale > 0) || !std::isfinite(scale)) {
@@ -265,7 +333,7 @@ TopViewPicture LayOutTopView(const poles::PoleDesign& design, const QRectF& area
         placer.Place(number, QStringLiteral("rod %1").arg(i + 1), {CentredBox({rod.center().x(), y}, size)});
     }
     DrawTaps(picture, placer, design, f, metrics);
-    DimensionBelow(picture, placer, design, f, texts, metrics, f.inside.bottom() + chainOffset, chainRows);
+    DimensionBelow(picture, design, f, texts, metrics, f.inside.bottom() + chainOffset, area);
 
     // The vertical dimensions, each from its own extension lines.
     const double outerLeft = f.inside.left() - kWall;
@@ -303,6 +371,8 @@ TopViewPicture LayOutTopView(const poles::PoleDesign& design, const QRectF& area
                          QStringLiteral("rod %1 length").arg(last.number), widest);
     // Texts sized to the widest number: shrink each box to its own text.
     for (DrawnText& t : picture.texts) {
+        if (!t.name.isEmpty())
+            continue;
         const QSizeF own = metrics.size(Qt::TextSingleLine, t.text) + QSizeF(4, 0);
         if (own.width() < t.box.width())
             t.box = CentredBox(t.box.center(), {own.width(), t.box.height()});
@@ -351,7 +421,17 @@ void PaintTopView(QPainter& painter, const TopViewPicture& picture, const QFont&
         if (!onRod)
             painter.fillRect(text.box, background);
         painter.setPen(onRod ? QColor(Qt::white) : ink);
-        painter.drawText(text.box, Qt::AlignCenter, text.text);
+        if (text.name.isEmpty()) {
+            painter.drawText(text.box, Qt::AlignCenter, text.text);
+            continue;
+        }
+        // The gap's name in half the ink, the number after it.
+        const QRectF inner = text.box.adjusted(2, 0, -2, 0);
+        painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, text.text);
+        QColor faint = ink;
+        faint.setAlphaF(0.6f);
+        painter.setPen(faint);
+        painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, text.name);
     }
     painter.restore();
 }

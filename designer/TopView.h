@@ -25,6 +25,7 @@ struct DrawnText {
     QString text;
     QRectF box;    // where it is drawn, background filled
     QString role;  // "spacing 1-2", "rod 3", "input tap height", ...
+    QString name;  // drawn before the text where it is off its line: "1-2", "end"
 };
 
 struct TopViewPicture {

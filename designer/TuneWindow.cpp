@@ -16,6 +16,7 @@
 #include <string>
 
 #include "numbers/FixedText.h"
+#include "designer/InputFile.h"
 #include "designer/TopView.h"
 #include "response/Touchstone.h"
 #include "responseview/ResponseWindow.h"
@@ -195,12 +196,13 @@ bool TuneWindow::refit()
         showProblem(tr("No design to fit the measurement to."));
         return false;
     }
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestMeasurement) {
-        showProblem(tr("%1 cannot be read.").arg(path_));
+    QByteArray bytes;
+    try {
+        bytes = ReadInputFile(path_, kLargestMeasurement, "measurement file");
+    } catch (const InputFileError& error) {
+        showProblem(tr("%1 cannot be read: %2.").arg(path_, QString::fromStdString(error.what())));
         return false;
     }
-    const QByteArray bytes = file.readAll();
     try {
         const response::TouchstoneData measured = response::ReadTouchstone(
             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),

@@ -7,7 +7,8 @@
 // - A text that is not complete yields the mantissa digits read so far as an
 //   unsigned integer; a complete one yields the number it denotes: exactly the
 //   nearest extended value for up to 19 significant digits and a scale within
-//   +-27, within a few units in the last place otherwise (against strtold).
+//   +-27, within a few units in the last place otherwise (against strtold),
+//   and 0 for a scale below the scaling's tables (10^-5120).
 // - A complete, finite value written by FormatFixed with a display pair and
 //   read back formats to the same text (the frequency write-back relies on it),
 //   in the fixed and the exponent form; with (18, 18) in the fixed form.
@@ -151,6 +152,13 @@ void CheckValue(std::string_view text, char separator, const Reading& reading,
         Fail("ParseNumber(\"%s\", '%c') gave a signed value for an incomplete text", shown.c_str(), separator);
     if (reading.scaleSaturated)
         return;
+    // The scaling's tables end at 10^-5120: a smaller scale gives 0, as
+    // ScaleByPowerOfTen says, whatever the mantissa (a long fraction's).
+    if (scaled && scale <= -5120) {
+        if (value != 0)
+            Fail("ParseNumber(\"%s\", '%c') = %Lg for a scale below the tables'", shown.c_str(), separator, value);
+        return;
+    }
 
     if (significant <= 19 && scale >= -27 && scale <= 27) {
         if (fuzz::SignExponent(value) != fuzz::SignExponent(nearest) ||

@@ -199,5 +199,28 @@ TEST(AsDrawnModelTest, SweepBesideTheBandHasNoFigures)
     EXPECT_FALSE(figures.worstReturnLossCentralDb);
 }
 
+// Rods far from their quarter wave pass beside the design's span: the
+// search finds the band where the figures, read over a sweep around it, put
+// it; within the span it finds the band there.
+TEST(AsDrawnModelTest, PassBandPeakFindsTheBandWhereverItLies)
+{
+    for (const long double f : {435.0L, 1296.0L}) {
+        const poles::PoleDesign design = designs::ComputedDesign(f, 8, 19.05L, 9.52L);
+        const AsDrawnModel model(geometry::BuildGeometry(design), 5.8e7L);
+        const std::optional<long double> peak = PassBandPeak(model, design.inputs);
+        ASSERT_TRUE(peak) << static_cast<double>(f);
+        poles::PoleDesign there = design;
+        there.inputs.centreFrequency = *peak;
+        const AsDrawnFigures figures = FiguresOf(model, there, SampleCurve(model, {*peak - 60, *peak + 60, 1001}));
+        ASSERT_TRUE(figures.figures.centreMHz) << static_cast<double>(f);
+        EXPECT_GT(*peak, *figures.figures.lower3dBMHz) << static_cast<double>(f);
+        EXPECT_LT(*peak, *figures.figures.upper3dBMHz) << static_cast<double>(f);
+    }
+    // The 1296 MHz rods as drawn pass below the design's own span.
+    const poles::PoleDesign high = designs::ComputedDesign(1296, 8, 19.05L, 9.52L);
+    const AsDrawnModel model(geometry::BuildGeometry(high), 5.8e7L);
+    EXPECT_LT(*PassBandPeak(model, high.inputs), response::DefaultRange(high).fromMHz);
+}
+
 }  // namespace
 }  // namespace farrowick::asdrawn

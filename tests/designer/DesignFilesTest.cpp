@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 
 #include "correction/DesignFile.h"
 #include "correction/Dimensions.h"
@@ -173,7 +174,11 @@ private slots:
             {"cut.fwdesign", good.left(good.indexOf("poles")), "it has no poles"},
             {"huge.fwdesign", good + QByteArray(70000, ' '), "larger than any design file"},
             {"absent.fwdesign", {}, "cannot be opened"},
+            {"pipe.fwdesign", {}, "not a file but a device or a pipe"},  // opening it would wait for a writer
+            {"folder.fwdesign", {}, "it is a folder"},
         };
+        QCOMPARE(::mkfifo(QFile::encodeName(path("pipe.fwdesign")).constData(), 0600), 0);
+        QVERIFY(QDir(folder_.path()).mkdir(QStringLiteral("folder.fwdesign")));
         for (const auto& c : cases) {
             if (!c.bytes.isNull())
                 WriteAll(path(c.name), c.bytes);
@@ -451,6 +456,7 @@ private slots:
         QVERIFY(help != nullptr);
         QVERIFY(help->isVisible());
         QVERIFY(help->text().contains(QStringLiteral("Ctrl+S")));
+        QCOMPARE(help->text().count(QStringLiteral("Ctrl+P")), 1);
         help->close();
     }
 };

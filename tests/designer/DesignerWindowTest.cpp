@@ -216,6 +216,71 @@ private slots:
 
     void cleanup() { window_.reset(); }
 
+    // The chain below the box: each text on its line or, where it does not
+    // fit there, named by its gap in a few rows read left to right (from
+    // five rods on it stacked unnamed texts in up to eleven rows); no two
+    // texts touch.
+    void chainTextsAreOnTheLineOrNamed()
+    {
+        for (const int poles : {4, 5, 8, 10}) {
+            PoleInputs in = farrowick::poles::DefaultInputs();
+            in.poles = poles;
+            const farrowick::poles::PoleDesign design = farrowick::poles::Design(in);
+            for (const QSizeF area : {QSizeF(480, 420), QSizeF(380, 320)}) {
+                const auto picture = farrowick::designer::LayOutTopView(design, QRectF(QPointF(0, 0), area), QFont(), '.');
+                const QString where = QStringLiteral("%1 poles, %2 px").arg(poles).arg(area.width());
+                QSet<int> rows;
+                int chain = 0;
+                for (const auto& t : picture.texts) {
+                    const bool spacing = t.role.startsWith(QLatin1String("spacing "));
+                    if (!spacing && !t.role.endsWith(QLatin1String("end clearance")))
+                        continue;
+                    ++chain;
+                    rows.insert(qRound(t.box.center().y()));
+                    if (!t.name.isEmpty())
+                        QCOMPARE(t.name, spacing ? t.role.mid(8) : QStringLiteral("end"));
+                }
+                QCOMPARE(chain, poles + 1);
+                QVERIFY2(rows.size() <= 4, qPrintable(where + QStringLiteral(": %1 rows").arg(rows.size())));
+                for (std::size_t i = 0; i < picture.texts.size(); ++i)
+                    for (std::size_t j = i + 1; j < picture.texts.size(); ++j)
+                        QVERIFY2(!picture.texts[i].box.intersects(picture.texts[j].box),
+                                 qPrintable(where + QStringLiteral(": ") + picture.texts[i].role + QStringLiteral(" / ") +
+                                            picture.texts[j].role));
+            }
+        }
+    }
+
+    // No extension line runs into the text of a height dimension (the tap's
+    // made "17.89 mm" read "-17.89 mm"); vertical lines through it are only
+    // broken by its ground.
+    void heightTextsAreClearOfOtherLines()
+    {
+        for (const int poles : {4, 8}) {
+            PoleInputs in = farrowick::poles::DefaultInputs();
+            in.poles = poles;
+            const farrowick::poles::PoleDesign design = farrowick::poles::Design(in);
+            for (const QSizeF area : {QSizeF(480, 420), QSizeF(380, 320)}) {
+                const auto picture = farrowick::designer::LayOutTopView(design, QRectF(QPointF(0, 0), area), QFont(), '.');
+                for (const auto& text : picture.texts) {
+                    if (!text.role.endsWith(QLatin1String("height")) && !text.role.endsWith(QLatin1String("length")) &&
+                        text.role != QLatin1String("quarter wave"))
+                        continue;
+                    if (text.role == QLatin1String("box inside length"))
+                        continue;
+                    for (const QLineF& line : picture.lines) {
+                        const bool own = line.y1() != line.y2() ||
+                                         std::fabs((line.x1() + line.x2()) / 2 - text.box.center().x()) < 0.5;
+                        const QRectF span = QRectF(line.p1(), line.p2()).normalized().adjusted(-0.5, -0.5, 0.5, 0.5);
+                        QVERIFY2(own || !span.intersects(text.box),
+                                 qPrintable(QStringLiteral("%1 poles, %2 px: %3 %4").arg(poles).arg(area.width())
+                                                .arg(text.role, text.text)));
+                    }
+                }
+            }
+        }
+    }
+
     // Each screw reaches its own depth into the box from the wall it passes
     // through, to scale; without depths, halfway into its gap.
     void topViewDrawsEachScrewAtItsDepth()

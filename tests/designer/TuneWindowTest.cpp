@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <vector>
 
 #include "designer/DesignerStore.h"
@@ -141,6 +142,22 @@ private slots:
         QCOMPARE(Cell(advice, 6, 2), QStringLiteral("as drawn"));
         QCOMPARE(Cell(advice, 9, 0), QStringLiteral("Unloaded Q"));
         QCOMPARE(Cell(advice, 10, 0), QStringLiteral("Order"));
+    }
+
+    // A pipe or a folder named as the measurement is refused at once, not
+    // waited on with the window frozen.
+    void refusesWhatIsNotAFile()
+    {
+        const QString pipe = dir_.filePath(QStringLiteral("pipe.s2p"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("folder.s2p")));
+        const farrowick::poles::PoleDesign design = farrowick::poles::Design(farrowick::poles::DefaultInputs());
+        for (const QString& path : {pipe, dir_.filePath(QStringLiteral("folder.s2p"))}) {
+            TuneWindow window;
+            window.setDrawing(design, farrowick::geometry::BuildGeometry(design), builtfilters::kCopper);
+            QVERIFY(!window.openMeasurement(path));
+            QVERIFY2(window.statusText().contains(QStringLiteral("cannot be read: it is")), qPrintable(window.statusText()));
+        }
     }
 
     void theDesignerOpensItForTheDesignOnShow()
