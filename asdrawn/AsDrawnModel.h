@@ -50,6 +50,10 @@ struct Calibration {
 // field-solver runs were corrected by it.
 inline constexpr Calibration kStaticModel{1, 0, 0, TapConductor::None, false, false};
 
+// The static model with the open ends' dynamic loading: the centres nearest
+// the solver's without a fit.
+inline constexpr Calibration kDynamicEnds{1, 0, 0, TapConductor::None, false, true};
+
 // Fitted to the field solver: with the neighbours' fringe as its formula
 // gives it, the shadow of the solver's own tap strip and both derived terms,
 // the other two fitted to the converged centre and width of three corrected

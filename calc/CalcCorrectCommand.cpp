@@ -431,6 +431,7 @@ std::string JsonText(const poles::PoleDesign& design, const Correction& c, const
     out["figuresCorrected"] = FiguresJson(c.after);
     out["screws"] = ScrewsJson(c, units);
     out["grid"] = GridJson(c, units);
+    out["modelTerms"] = ModelTermsName(c.calibration);
     out["trust"] = TrustJson(design, c);
     out["met"] = c.Met();
     if (const std::string* problem = std::get_if<std::string>(&sensitivity)) {
@@ -444,9 +445,9 @@ std::string JsonText(const poles::PoleDesign& design, const Correction& c, const
     return out.dump() + '\n';
 }
 
-response::SParameterCurve CurveOf(const poles::PoleDesign& design, const Dimensions& d)
+response::SParameterCurve CurveOf(const poles::PoleDesign& design, const Correction& c, const Dimensions& d)
 {
-    return asdrawn::SampleCurve(ModelOf(design, d), response::DefaultRange(design));
+    return asdrawn::SampleCurve(ModelOf(design, d, c.calibration), response::DefaultRange(design));
 }
 
 // The files of a confirmation whose second run did not finish say so.
@@ -469,7 +470,7 @@ void WriteTouchstones(const poles::PoleDesign& design, const Correction& c, cons
                       const std::string& output)
 {
     if (!confirmed) {
-        system::WriteOutputFile(output, CurveFileText(output, CurveOf(design, c.corrected),
+        system::WriteOutputFile(output, CurveFileText(output, CurveOf(design, c, c.corrected),
                                                         {"Farrowick: the filter as drawn, corrected dimensions, lossless",
                                                          BandText(design)}));
         return;
@@ -508,9 +509,9 @@ ResponsePlot PlotOf(const poles::PoleDesign& design, const Correction& c, const 
         plot.overlayName = "field solver";
     } else {
         plot.title = "As drawn, corrected (dashed: as designed): " + band;
-        plot.curve = CurveOf(design, c.corrected);
+        plot.curve = CurveOf(design, c, c.corrected);
         plot.curveName = "corrected";
-        plot.overlay = CurveOf(design, c.design);
+        plot.overlay = CurveOf(design, c, c.design);
         plot.overlayName = "as designed";
     }
     plot.lower3dBMHz = poles::HalfPowerBand(design).lowMHz;
@@ -523,7 +524,7 @@ ResponsePlot PlotOf(const poles::PoleDesign& design, const Correction& c, const 
 correction::HandedDimensions HandedOver(const Correction& c, const std::optional<Confirmation>& confirmed)
 {
     if (!confirmed)
-        return {c.corrected, {}, false};
+        return {c.corrected, c.calibration, false};
     return {confirmed->Last().dimensions, confirmed->Last().calibration, confirmed->Last().agrees};
 }
 
@@ -607,6 +608,7 @@ int Run(const DesignArguments& arguments, CorrectOptions options, CalcStreams st
         return ReportUsageError(streams.err, *error);
     CorrectionOptions asked = OptionsOf(std::get<ScrewRequest>(screws), true);
     asked.grid = std::get<Grid>(grid);
+    asked.calibration = std::get<CalcDesign>(run).calibration;
     Correction correction;
     try {
         correction = Correct(design, asked);
@@ -690,6 +692,7 @@ std::variant<int, CalcDesign> CorrectedDesign(CalcDesign chosen, char separator,
     // The correction places the screws; depths given set them afterwards.
     CorrectionOptions options = OptionsOf(request, false);
     options.grid = grid;
+    options.calibration = chosen.calibration;
     chosen.grid = grid;
     Correction correction;
     try {

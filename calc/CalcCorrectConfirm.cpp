@@ -135,6 +135,7 @@ std::variant<int, Confirmation> Confirm(const poles::PoleDesign& design, const C
     ConfirmRun first;
     first.name = "corrected";
     first.dimensions = correction.corrected;
+    first.calibration = correction.calibration;
     std::variant<int, ConfirmRun> run = SolverRun(design, first, level, solver, tolerances, "solver run 1 of at most 2: ", err);
     if (const int* code = std::get_if<int>(&run))
         return *code;

@@ -219,8 +219,8 @@ int ReportFault(std::ostream& err, const CalcOutcome& outcome)
     return kExitFault;
 }
 
-DesignArguments::DesignArguments(CLI::App& command, CorrectedOption corrected, ScrewOption screws)
-    : screwOption_(screws)
+DesignArguments::DesignArguments(CLI::App& command, CorrectedOption corrected, ScrewOption screws, AsDrawnUse asDrawn)
+    : screwOption_(screws), asDrawn_(asDrawn)
 {
     if (corrected == CorrectedOption::Offered)
         command.add_flag("--corrected", corrected_,
@@ -258,6 +258,12 @@ DesignArguments::DesignArguments(CLI::App& command, CorrectedOption corrected, S
                                ? "cut every corrected dimension to this step, mm (0.01; 0.005 for CNC work)"
                                : "with --corrected: the correction's grid, mm (0.01; 0.005 for CNC work)")
             ->type_name("MM");
+    if (corrected == CorrectedOption::Offered || screws == ScrewOption::Correction)
+        command.add_option("--model-terms", modelTerms_,
+                           std::string(asDrawn == AsDrawnUse::Own || screws == ScrewOption::Correction ? "" : "with --corrected: ") +
+                               "the as-drawn model's terms: static (default), dynamic (the open ends' dynamic "
+                               "loading) or solver-fit (fitted to the field solver)")
+            ->type_name("NAME");
     command
         .add_option("inputs", numbers_,
                     "centre frequency and bandwidth in MHz, box depth and rod diameter in mm "
@@ -516,6 +522,34 @@ std::variant<UsageError, correction::Grid> DesignArguments::ReadGrid() const
     return *grid;
 }
 
+std::variant<UsageError, asdrawn::Calibration> ReadModelTerms(std::string_view given)
+{
+    for (const ModelTerms& terms : kModelTerms)
+        if (given == terms.name)
+            return terms.calibration;
+    return UsageError{"--model-terms takes static, dynamic or solver-fit, not " + Quoted(given)};
+}
+
+std::string ModelTermsName(const asdrawn::Calibration& calibration)
+{
+    for (const ModelTerms& terms : kModelTerms)
+        if (calibration == terms.calibration)
+            return terms.name;
+    return "fitted";
+}
+
+std::variant<UsageError, asdrawn::Calibration> DesignArguments::ReadCalibration() const
+{
+    if (!modelTerms_)
+        return asdrawn::kStaticModel;
+    std::variant<UsageError, asdrawn::Calibration> read = ReadModelTerms(OriginalSpelling(*modelTerms_));
+    if (std::holds_alternative<UsageError>(read))
+        return read;
+    if (!corrected_ && screwOption_ != ScrewOption::Correction && asDrawn_ != AsDrawnUse::Own)
+        return UsageError{"--model-terms is the as-drawn model's, and goes with --corrected"};
+    return read;
+}
+
 void WarnOfDesign(const CalcDesign& chosen, char decimalSeparator, std::ostream& err)
 {
     for (const std::string& warning : DesignWarnings(chosen, decimalSeparator))
@@ -537,10 +571,14 @@ std::variant<int, CalcDesign> DesignArguments::RunForDesign(std::ostream& err) c
     const std::variant<UsageError, correction::Grid> grid = ReadGrid();
     if (const UsageError* error = std::get_if<UsageError>(&grid))
         return ReportUsageError(err, *error);
+    const std::variant<UsageError, asdrawn::Calibration> calibration = ReadCalibration();
+    if (const UsageError* error = std::get_if<UsageError>(&calibration))
+        return ReportUsageError(err, *error);
     std::variant<int, CalcDesign> run = RunForDesignAsComputed(err);
     CalcDesign* chosen = std::get_if<CalcDesign>(&run);
     if (!chosen)
         return run;
+    chosen->calibration = std::get<asdrawn::Calibration>(calibration);
     if (corrected_)
         return CorrectedDesign(*chosen, Separator(), request, std::get<correction::Grid>(grid), err);
     if (request.Explicit())

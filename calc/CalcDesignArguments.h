@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "asdrawn/AsDrawnModel.h"
 #include "asdrawn/TuningScrew.h"
 #include "calc/CalcDisplay.h"
 #include "correction/Dimensions.h"
@@ -80,7 +81,24 @@ struct CalcDesign {
     std::vector<asdrawn::ScrewTuning> screwTuning;
     // The grid the corrected dimensions were cut to (--grid).
     correction::Grid grid = correction::kBuildersGrid;
+    // The as-drawn model's terms (--model-terms): of the correction and of
+    // every as-drawn curve of the design.
+    asdrawn::Calibration calibration = asdrawn::kStaticModel;
 };
+
+// The calibrations --model-terms names, and the one reader of it.
+struct ModelTerms {
+    const char* name;
+    asdrawn::Calibration calibration;
+};
+inline constexpr ModelTerms kModelTerms[] = {
+    {"static", asdrawn::kStaticModel},
+    {"dynamic", asdrawn::kDynamicEnds},
+    {"solver-fit", asdrawn::kSolverFit},
+};
+std::variant<UsageError, asdrawn::Calibration> ReadModelTerms(std::string_view given);
+// The name --model-terms gives a calibration, "fitted" for one fitted to a run.
+std::string ModelTermsName(const asdrawn::Calibration& calibration);
 
 // The tuning-screw options as given (--screw, --screw-depth, --screws,
 // --no-screws, --tuning-range, --screw-gap).
@@ -108,6 +126,11 @@ void WarnOfDesign(const CalcDesign& chosen, char decimalSeparator, std::ostream&
 // by the correction's against the filter as drawn.
 enum class CorrectedOption { NotOffered, Offered };
 
+// Whether a subcommand's own output draws on the as-drawn model (response's
+// --model as-drawn, tune's fit), so that --model-terms means something
+// without --corrected.
+enum class AsDrawnUse { OnlyCorrected, Own };
+
 // Whether a subcommand offers the tuning-screw options, and whether it is
 // the correction itself (which takes --no-screws and --tuning-range alone).
 enum class ScrewOption { NotOffered, Offered, Correction };
@@ -119,7 +142,7 @@ enum class ScrewOption { NotOffered, Offered, Correction };
 class DesignArguments {
 public:
     explicit DesignArguments(CLI::App& command, CorrectedOption corrected = CorrectedOption::NotOffered,
-                             ScrewOption screws = ScrewOption::NotOffered);
+                             ScrewOption screws = ScrewOption::NotOffered, AsDrawnUse asDrawn = AsDrawnUse::OnlyCorrected);
     DesignArguments(const DesignArguments&) = delete;
     DesignArguments& operator=(const DesignArguments&) = delete;
 
@@ -169,6 +192,10 @@ public:
     std::variant<UsageError, ScrewRequest> ReadScrews(std::size_t rods) const;
     // The correction's grid (--grid MM, where offered; 0.01 mm unless given).
     std::variant<UsageError, correction::Grid> ReadGrid() const;
+    // The model's calibration (--model-terms, where offered; static unless given).
+    std::variant<UsageError, asdrawn::Calibration> ReadCalibration() const;
+    // Whether --model-terms was given.
+    bool ModelTermsGiven() const { return modelTerms_.has_value(); }
 
 private:
     std::variant<int, CalcDesign> RunForDesignAsComputed(std::ostream& err) const;
@@ -189,6 +216,8 @@ private:
     std::optional<std::string> screwGap_;
     bool noScrews_ = false;
     std::optional<std::string> grid_;
+    std::optional<std::string> modelTerms_;
+    AsDrawnUse asDrawn_ = AsDrawnUse::OnlyCorrected;
 };
 
 // The design with the correction's dimensions written in (calc/CalcCorrectCommand.cpp),

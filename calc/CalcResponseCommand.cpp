@@ -204,6 +204,7 @@ struct AsDrawnReport {
     std::optional<std::string> correction;  // the dimensions are the correction's
     geometry::FilterGeometry layout;
     std::vector<asdrawn::ScrewTuning> tuning;  // each rod's, with the screws in
+    std::string modelTerms;                    // --model-terms' name
 };
 
 // The N rods of the design.
@@ -213,13 +214,14 @@ AsDrawnReport PredictAsDrawn(const CalcDesign& chosen, const Conductor& conducto
     geometry::GeometryOptions options;
     options.screws = chosen.screws;
     report.layout = geometry::BuildGeometry(chosen.design, options);
-    report.model = std::make_unique<asdrawn::AsDrawnModel>(report.layout, conductor.conductivity);
+    report.model = std::make_unique<asdrawn::AsDrawnModel>(report.layout, conductor.conductivity, chosen.calibration);
     if (!report.layout.screws.empty())
         report.tuning = asdrawn::TuningOf(*report.model, report.layout,
                                           static_cast<double>(chosen.screws->minimumGap));
     report.curve = asdrawn::SampleCurve(*report.model, range);
     report.figures = asdrawn::FiguresOf(*report.model, chosen.design, report.curve);
     report.correction = chosen.correction;
+    report.modelTerms = ModelTermsName(chosen.calibration);
     return report;
 }
 
@@ -320,6 +322,7 @@ nlohmann::json AsDrawnJson(const AsDrawnReport& report, bool withPoints)
     const ResponseFigures& f = report.figures.figures;
     json result = {
         {"corrected", report.correction.has_value()},
+        {"modelTerms", report.modelTerms},
         {"capacitancePfPerM", matrix},
         {"rodImpedancesOhm", report.model->RodImpedances()},
         {"openEndCapacitancesPf", endCapacitances},
@@ -360,6 +363,8 @@ std::optional<UsageError> OptionProblem(const DesignArguments& design, const Res
         return UsageError{*std::move(problem)};
     if (design.Corrected() && options.model == "ideal")
         return UsageError{"--corrected needs --model as-drawn or both: the ideal model has no dimensions to correct"};
+    if (design.ModelTermsGiven() && options.model == "ideal")
+        return UsageError{"--model-terms chooses the as-drawn model's terms: give --model as-drawn or both"};
     // Both models' CSV and Touchstone hold the ideal curve, which --corrected leaves as it is.
     const std::string format = FormatOf(options);
     if (design.Corrected() && options.model == "both" && (format == "csv" || format == "touchstone"))
@@ -502,7 +507,7 @@ Subcommand AddResponseCommand(CLI::App& calculator)
 {
     CLI::App& command = NewSubcommand(calculator, "response", kDescription);
     command.footer(kFooter);
-    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered, ScrewOption::Offered);
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered, ScrewOption::Offered, AsDrawnUse::Own);
     auto options = std::make_shared<ResponseOptions>();
     command.add_option("--model", options->model, "ideal (coupling matrix, the default), as-drawn or both")
         ->type_name("MODEL")

@@ -84,6 +84,7 @@ struct SimulateOptions {
     std::optional<std::string> keep, plot, output;
     char separator = '.';  // of the summary; the files keep "."
     std::optional<std::string> correction;  // the dimensions are the correction's
+    asdrawn::Calibration calibration;       // of the as-drawn curve on the chart
     SolverChoices solver;
 };
 
@@ -128,7 +129,8 @@ bool WriteWhole(const std::string& path, const std::string& text, std::ostream& 
 // band, the filter as drawn beside it and the simulated one over it: the
 // three answers side by side, on the response's own chart.
 ResponsePlot Chart(const CheckResult& r, const poles::PoleDesign& design,
-                   const std::optional<geometry::ScrewSetting>& screws, const std::string& path)
+                   const std::optional<geometry::ScrewSetting>& screws, const asdrawn::Calibration& calibration,
+                   const std::string& path)
 {
     geometry::GeometryOptions layout;
     layout.screws = screws;
@@ -140,7 +142,8 @@ ResponsePlot Chart(const CheckResult& r, const poles::PoleDesign& design,
                                          1001};
     plot.curve = response::SampleCurve(model, range);
     plot.asDrawn =
-        asdrawn::SampleCurve(asdrawn::AsDrawnModel(geometry::BuildGeometry(design, layout), r.metal.conductivity), range);
+        asdrawn::SampleCurve(
+        asdrawn::AsDrawnModel(geometry::BuildGeometry(design, layout), r.metal.conductivity, calibration), range);
     const response::ResponseFigures figures = response::FiguresOf(model, plot.curve);
     const std::string metal = r.loss ? " in " + r.metal.name : std::string();
     plot.title =
@@ -498,7 +501,7 @@ int RunSimulate(const SimulateOptions& o, const poles::PoleDesign& design,
     }
     if (o.output && !WriteWhole(*o.output, CurveFile(r, design, o), err)) code = kExitFault;
     if (o.plot) {
-        ResponsePlot chart = Chart(r, design, screws, *o.plot);
+        ResponsePlot chart = Chart(r, design, screws, o.calibration, *o.plot);
         if (!r.tuningFailure.empty())
             chart.title += ", tuning partial";
         if (const std::optional<std::string> problem = SaveResponsePlot(chart)) {
@@ -559,6 +562,7 @@ Subcommand AddSimulateCommand(CLI::App& calculator)
                 std::variant<int, CalcDesign> run = design->RunForDesign(streams.err);
                 if (const int* code = std::get_if<int>(&run)) return *code;
                 o->correction = std::get<CalcDesign>(run).correction;
+                o->calibration = std::get<CalcDesign>(run).calibration;
                 // Minutes of solving must not end in an output that cannot be written.
                 if (const std::optional<std::string> problem = OutputsProblem(*o))
                     return Fail(streams.err, *problem, kExitFault);

@@ -326,7 +326,7 @@ int FitAndAdvise(const CalcDesign& chosen, const response::TouchstoneData& measu
         geometry::GeometryOptions layout;
         layout.screws = chosen.screws;
         const geometry::FilterGeometry geometry = geometry::BuildGeometry(chosen.design, layout);
-        const asdrawn::AsDrawnModel model(geometry, response::FindConductor(options.metal)->conductivity);
+        const asdrawn::AsDrawnModel model(geometry, response::FindConductor(options.metal)->conductivity, chosen.calibration);
         const tuning::BuiltFilter built(model);
         const double centre = static_cast<double>(chosen.design.inputs.centreFrequency);
         const double halfWidth = static_cast<double>(chosen.design.inputs.bandwidth);
@@ -388,7 +388,7 @@ Subcommand AddTuneCommand(CLI::App& calculator)
     auto options = std::make_shared<TuneOptions>();
     // Before the design's inputs, so that it is the first positional.
     command.add_option("MEASURED", options->measured, "the analyser's Touchstone file (.s2p or .s1p)")->required();
-    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered, ScrewOption::Offered);
+    auto design = std::make_shared<DesignArguments>(command, CorrectedOption::Offered, ScrewOption::Offered, AsDrawnUse::Own);
     command.add_option("--metal", options->metal, "copper (default), brass, aluminium, silver or SIEMENS_PER_M")
         ->type_name("METAL");
     command.add_option("--port-delay", options->portDelay, "the cables' delay on each port, ns (fitted if not given)")

@@ -893,6 +893,7 @@ Correction CorrectWith(const poles::PoleDesign& design, const CorrectionOptions&
                        const std::optional<geometry::ScrewSetting>& screws, bool nominal = false)
 {
     Correction result;
+    result.calibration = options.calibration;
     result.design = DimensionsOf(design);
     result.before = Assess(ModelOf(design, result.design, options.calibration), design, options.tolerances);
     // Nothing moves the end clearance: on the grid from the start.

@@ -112,6 +112,7 @@ struct Correction {
     Assessment after;      // of the corrected ones
     Measured measured;
     int modelBuilds = 0;   // as-drawn models built on the way
+    asdrawn::Calibration calibration;  // of the model that corrected them
     std::optional<ScrewReport> screws;  // none with the screws out
 
     // The dimensions' targets; the screws' range is TuningMet's, which a

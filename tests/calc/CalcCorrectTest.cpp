@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -144,6 +145,7 @@ TEST(CalcCorrect, RefusesBadOptions)
         {"correct", "--grid", "0.003"},  // no whole number of them in a millimetre
         {"correct", "--grid", "1"},
         {"correct", "--grid", "fine"},
+        {"correct", "--model-terms", "fitted"},  // a fit is made to a run, not named
     };
     for (const std::vector<std::string>& arguments : cases) {
         const ProcessResult result = RunCalc(arguments);
@@ -241,6 +243,26 @@ TEST(CalcCorrect, FailedCorrectionWritesNoFile)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("; no file written\n"), std::string::npos) << result.err;
     EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
+}
+
+// The terms asked for are the model that corrects: the set differs from the
+// static model's, and the handed-on file and the JSON name that model.
+TEST(CalcCorrect, CorrectsWithTheModelTermsAsked)
+{
+    const TempDirectory directory;
+    const ProcessResult fitted = RunCalc({"correct", "--json", "--model-terms", "solver-fit", "--dimensions",
+                                          directory / "cut.txt"});
+    const ProcessResult plain = RunCalc({"correct", "--json"});
+    ASSERT_EQ(fitted.exitCode, 0) << fitted.err;
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const Json withFit = Json::parse(fitted.out), without = Json::parse(plain.out);
+    EXPECT_EQ(withFit["modelTerms"], "solver-fit");
+    EXPECT_EQ(without["modelTerms"], "static");
+    EXPECT_NE(withFit["corrected"]["rodLengths"], without["corrected"]["rodLengths"]);
+    const std::optional<std::string> handed = ReadFile(directory / "cut.txt");
+    ASSERT_TRUE(handed);
+    EXPECT_NE(handed->find("\ncalibration = 1.0099"), std::string::npos) << *handed;
+    EXPECT_NE(handed->find(" strip wall dynamic\n"), std::string::npos) << *handed;
 }
 
 // Every key of a JSON value, nested ones too.

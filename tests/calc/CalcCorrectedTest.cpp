@@ -119,6 +119,17 @@ INSTANTIATE_TEST_SUITE_P(
                       {"no correction meets the target: centre "}},
         CorrectedCase{"ResponseIdealHasNoDimensions", {"response", "--corrected", "-o", "{out}"}, "c.s2p", 2,
                       {"--corrected needs --model as-drawn or both"}},
+        CorrectedCase{"ResponseCorrectedWithTheDynamicEnds",
+                      {"response", "--model", "as-drawn", "--corrected", "--model-terms", "dynamic", "-o", "{out}"},
+                      "c.s2p", 0, {"! Model: the filter as drawn", kTarget}},
+        CorrectedCase{"ModelTermsOfTheIdealModel", {"response", "--model-terms", "dynamic", "-o", "{out}"}, "c.s2p",
+                      2, {"--model-terms chooses the as-drawn model's terms: give --model as-drawn or both"}},
+        CorrectedCase{"ModelTermsUnknown",
+                      {"response", "--model", "as-drawn", "--model-terms", "quasi-static", "-o", "{out}"}, "c.s2p", 2,
+                      {"--model-terms takes static, dynamic or solver-fit, not \"quasi-static\""}},
+        // Its only model is the correction's; refused before any solver is looked for.
+        CorrectedCase{"SimulateModelTermsWithoutTheCorrection", {"simulate", "--model-terms", "dynamic", "-o", "{out}"},
+                      "s.s2p", 2, {"--model-terms is the as-drawn model's, and goes with --corrected"}},
         // Refused before the solver starts, so no solver is needed.
         CorrectedCase{"SimulateOfAnUncorrectableDesign", {"simulate", "435", "80", "--corrected", "-o", "{out}"},
                       "s.s2p", 1, {"no correction meets the target: centre "}},
@@ -126,12 +137,17 @@ INSTANTIATE_TEST_SUITE_P(
                       2, {"--tune sets one length for every rod"}}),
     [](const ::testing::TestParamInfo<CorrectedCase>& info) { return std::string(info.param.name); });
 
-std::optional<double> AsDrawnCentre(const std::vector<std::string>& arguments)
+nlohmann::json AsDrawnJson(const std::vector<std::string>& arguments)
 {
     const ProcessResult result = RunCalc(Joined({"response", "--model", "as-drawn", "--format", "json"}, arguments));
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    const nlohmann::json json = nlohmann::json::parse(result.out);
-    const nlohmann::json& centre = json["asDrawn"]["figures"]["centreMHz"];
+    return result.exitCode == 0 ? nlohmann::json::parse(result.out)["asDrawn"] : nlohmann::json();
+}
+
+std::optional<double> AsDrawnCentre(const std::vector<std::string>& arguments)
+{
+    const nlohmann::json drawn = AsDrawnJson(arguments);
+    const nlohmann::json& centre = drawn["figures"]["centreMHz"];
     return centre.is_number() ? std::optional<double>(centre.get<double>()) : std::nullopt;
 }
 
@@ -145,6 +161,22 @@ TEST(CalcCorrected, AsDrawnCentreMovesOntoTheDesignFrequency)
         ASSERT_TRUE(before && after);
         EXPECT_GT(std::abs(*before - 435) / 435, 0.01) << *before;
         EXPECT_LT(std::abs(*after - 435) / 435, 0.001) << *after;
+    }
+}
+
+// Each set of terms is the model's own: it moves the uncorrected centre, and
+// the correction under it puts that model's centre on the design frequency.
+TEST(CalcCorrected, ModelTermsChooseTheModelThatCorrects)
+{
+    const std::optional<double> staticCentre = AsDrawnCentre({});
+    for (const char* terms : {"static", "dynamic", "solver-fit"}) {
+        const nlohmann::json drawn = AsDrawnJson({"--model-terms", terms});
+        EXPECT_EQ(drawn["modelTerms"], terms);
+        const std::optional<double> own = AsDrawnCentre({"--model-terms", terms});
+        const std::optional<double> corrected = AsDrawnCentre({"--model-terms", terms, "--corrected"});
+        ASSERT_TRUE(staticCentre && own && corrected) << terms;
+        EXPECT_EQ(*own == *staticCentre, std::string(terms) == "static") << terms << " " << *own;
+        EXPECT_LT(std::abs(*corrected - 435) / 435, 0.001) << terms << " " << *corrected;
     }
 }
 
