@@ -207,9 +207,9 @@ void OpenFilterDesigner(TForm1& form)
     if (window == nullptr) {
         window = new designer::DesignerWindow(designer::DesignerStore(designer::DesignerStore::DefaultPath()), &form);
         ConnectFieldSolverCheck(*window);
-        window->startFrom(form.design());
+        window->startFrom(poles::InputsOf(form.design()));
     } else if (!window->isVisible()) {
-        window->startFrom(form.design());
+        window->startFrom(poles::InputsOf(form.design()));
     }
     window->show();
     window->raise();

@@ -56,6 +56,14 @@ QString ReadDesign(const QString& path, correction::DesignFile& file)
     return {};
 }
 
+// The desktop's key for a standard command, or the usual one where the
+// desktop has none: a plain X11 session binds no Save As.
+QKeySequence StandardOr(QKeySequence::StandardKey key, const QKeySequence& usual)
+{
+    const QKeySequence desktop(key);
+    return desktop.isEmpty() ? usual : desktop;
+}
+
 QString DesignFilter()
 {
     return DesignMenu::tr("Filter designs (*.%1);;All files (*)").arg(DesignMenu::kSuffix);
@@ -71,7 +79,8 @@ DesignMenu::DesignMenu(DesignerWindow& window) : QObject(&window), window_(windo
     recentMenu_ = menu_->addMenu(tr("Open &Recent"));
     recentMenu_->setObjectName(QStringLiteral("RecentDesigns"));
     add(tr("&Save Design"), QStringLiteral("SaveDesign"), QKeySequence::Save, &DesignMenu::askAndSave);
-    add(tr("Save Design &As\u2026"), QStringLiteral("SaveDesignAs"), QKeySequence::SaveAs, &DesignMenu::askAndSaveAs);
+    add(tr("Save Design &As\u2026"), QStringLiteral("SaveDesignAs"),
+        StandardOr(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)), &DesignMenu::askAndSaveAs);
     menu_->addSeparator();
     add(tr("&Undo"), QStringLiteral("Undo"), QKeySequence::Undo, &DesignMenu::undo);
     add(tr("Re&do"), QStringLiteral("Redo"), QKeySequence::Redo, &DesignMenu::redo);

@@ -714,10 +714,9 @@ void DesignerWindow::step(NumberEntry* entry, int direction, bool coarse)
     recompute();
 }
 
-void DesignerWindow::startFrom(const FilterDesign& record)
+void DesignerWindow::startFrom(const poles::PoleInputs& four)
 {
     poles::PoleInputs in = inputs().value_or(design_.inputs);
-    const poles::PoleInputs four = poles::InputsOf(record);
     in.centreFrequency = four.centreFrequency;
     in.bandwidth = four.bandwidth;
     in.boxDepth = four.boxDepth;

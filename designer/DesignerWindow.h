@@ -12,7 +12,6 @@
 #include "correction/Correction.h"
 #include "correction/DesignFile.h"
 #include "correction/DimensionsFile.h"
-#include "design/FilterDesign.h"
 #include "designer/DesignerSheet.h"
 #include "designer/DesignerStore.h"
 #include "poles/PoleDesign.h"
@@ -53,9 +52,9 @@ public:
     explicit DesignerWindow(DesignerStore store, QWidget* parent = nullptr);
     ~DesignerWindow() override;
 
-    // The main window's four inputs, to the last bit; the number of poles,
-    // the response and the metal stay as they are.
-    void startFrom(const FilterDesign& record);
+    // The main window's four inputs (poles::InputsOf its record), to the
+    // last bit; the number of poles, the response and the metal stay as they are.
+    void startFrom(const poles::PoleInputs& four);
     void setInputs(const poles::PoleInputs& inputs);
 
     const poles::PoleDesign& design() const { return design_; }

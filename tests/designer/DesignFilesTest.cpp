@@ -457,6 +457,17 @@ private slots:
         QVERIFY(help->isVisible());
         QVERIFY(help->text().contains(QStringLiteral("Ctrl+S")));
         QCOMPARE(help->text().count(QStringLiteral("Ctrl+P")), 1);
+        // Every key the help names is bound here, where the desktop binds no Save As itself.
+        const struct {
+            const char* action;
+            const char* key;
+        } keys[] = {{"OpenDesign", "Ctrl+O"}, {"SaveDesign", "Ctrl+S"}, {"SaveDesignAs", "Ctrl+Shift+S"},
+                    {"Undo", "Ctrl+Z"},       {"Redo", "Ctrl+Shift+Z"}, {"PrintSheet", "Ctrl+P"},
+                    {"Help", "F1"}};
+        for (const auto& k : keys) {
+            QVERIFY2(help->text().contains(QString::fromLatin1(k.key)), k.key);
+            QCOMPARE(menu().action(QString::fromLatin1(k.action))->shortcut(), QKeySequence(QString::fromLatin1(k.key)));
+        }
         help->close();
     }
 };

@@ -216,6 +216,31 @@ private slots:
 
     void cleanup() { window_.reset(); }
 
+    // The chart keeps its zoom and markers per design: a change of metal
+    // keeps them, another design opens on its band, and going back brings
+    // them back.
+    void chartViewIsKeptPerDesign()
+    {
+        farrowick::responseview::ChartView* chart = window_->chart();
+        chart->zoom(3);
+        chart->addMarker(436);
+        const auto zoomed = chart->content().view;
+        QVERIFY(zoomed.frequency);
+        window_->findChild<QComboBox*>(QStringLiteral("Metal"))->setCurrentIndex(1);
+        QCOMPARE(chart->content().view.markersMHz, zoomed.markersMHz);
+        QVERIFY(window_->inputs());
+        PoleInputs in = *window_->inputs();
+        const PoleInputs first = in;
+        in.centreFrequency = 902;
+        window_->setInputs(in);
+        QVERIFY(!chart->content().view.frequency);
+        QVERIFY(chart->content().view.markersMHz.empty());
+        window_->setInputs(first);
+        QVERIFY(chart->content().view.frequency);
+        QCOMPARE(chart->content().view.frequency->fromMHz, zoomed.frequency->fromMHz);
+        QCOMPARE(chart->content().view.markersMHz, zoomed.markersMHz);
+    }
+
     // The chain below the box: each text on its line or, where it does not
     // fit there, named by its gap in a few rows read left to right (from
     // five rods on it stacked unnamed texts in up to eleven rows); no two
@@ -536,7 +561,7 @@ private slots:
         record.Bandwidth = 8;
         record.BoxDepth = 19.05L;
         record.RodDiameter = 9.52L;
-        window_->startFrom(record);
+        window_->startFrom(farrowick::poles::InputsOf(record));
         QCOMPARE(window_->design().inputs.poles, 5);
         QVERIFY(window_->design().inputs.rippleDb == 0.1L);
         QVERIFY(window_->design().inputs.centreFrequency == 435);
