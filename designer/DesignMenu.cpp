@@ -44,10 +44,12 @@ QByteArray ReadSmallFile(const QString& path)
 }
 
 // An empty text and the file's design, or why it cannot be read.
-QString ReadDesign(const QString& path, correction::DesignFile& file)
+QString ReadDesign(const QString& path, correction::DesignFile& file, QByteArray* read = nullptr)
 {
     try {
         const QByteArray bytes = ReadSmallFile(path);
+        if (read)
+            *read = bytes;
         file = correction::ParseDesignFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const correction::DesignFileError& error) {
         return DesignMenu::tr("%1 cannot be opened: %2.")
@@ -175,11 +177,13 @@ void DesignMenu::showHistory()
 
 QString DesignMenu::saveDesign(const QString& path)
 {
+    const std::string text = correction::DesignFileText(window_.designFile());
     try {
-        system::WriteOutputFile(path.toStdString(), correction::DesignFileText(window_.designFile()));
+        system::WriteOutputFile(path.toStdString(), text);
     } catch (const std::exception& error) {
         return Sentence(QString::fromStdString(error.what()));
     }
+    onDisk_ = QByteArray::fromStdString(text);
     path_ = path;
     remember(path);
     return {};
@@ -188,14 +192,26 @@ QString DesignMenu::saveDesign(const QString& path)
 QString DesignMenu::openDesign(const QString& path)
 {
     correction::DesignFile file;
-    if (const QString error = ReadDesign(path, file); !error.isEmpty())
+    QByteArray bytes;
+    if (const QString error = ReadDesign(path, file, &bytes); !error.isEmpty())
         return error;
+    onDisk_ = bytes;
     window_.openDesign(file);
     history_.reset(stateNow());
     showHistory();
     path_ = path;
     remember(path);
     return {};
+}
+
+bool DesignMenu::changedOnDisk() const
+{
+    if (path_.isEmpty())
+        return false;
+    QFile file(path_);
+    if (!QFileInfo(path_).isFile() || !file.open(QIODevice::ReadOnly))
+        return true;
+    return file.read(static_cast<qint64>(correction::kLargestDesignFile) + 1) != onDisk_;
 }
 
 void DesignMenu::askAndOpen()
@@ -213,6 +229,13 @@ void DesignMenu::askAndSave()
 {
     if (path_.isEmpty())
         return askAndSaveAs();
+    if (changedOnDisk() &&
+        QMessageBox::question(&window_, tr("Save Design"),
+                              tr("%1 has been changed or removed by another program since it was opened or saved "
+                                 "here.\nReplace it with the design on show?")
+                                  .arg(QDir::toNativeSeparators(path_)),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
     if (const QString error = saveDesign(path_); !error.isEmpty())
         QMessageBox::warning(&window_, tr("Save Design"), error);
 }

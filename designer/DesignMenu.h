@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,9 @@ public:
     void setOutputChoices(const OutputChoices& output) { output_ = output; }
     // The design file on show, empty where none was opened or saved.
     const QString& currentPath() const { return path_; }
+    // Whether another program changed or removed that file since it was
+    // opened or saved here: Save asks before replacing it then.
+    bool changedOnDisk() const;
 
     // The writers and readers behind the menu: an empty text, or what went
     // wrong (the design on show is kept then).
@@ -81,6 +85,7 @@ private:
     QStringList recent_;
     OutputChoices output_;
     QString path_;
+    QByteArray onDisk_;  // the file's bytes as last read or written here
     InputHistory history_;
     bool restoring_ = false;  // undo's own change is not a step
 };

@@ -58,12 +58,30 @@ struct Range {
     }
 };
 
+// A series takes the colour its name had in an earlier panel (rod 2 is
+// one colour in every panel of a chart), a new or unnamed one the next.
+class SeriesColours {
+public:
+    QColor Of(const QString& name)
+    {
+        for (const auto& [given, colour] : given_)
+            if (!name.isEmpty() && given == name)
+                return colour;
+        const QColor colour = kColours[given_.size() % kColours.size()];
+        given_.emplace_back(name, colour);
+        return colour;
+    }
+
+private:
+    std::vector<std::pair<QString, QColor>> given_;
+};
+
 double BarWidth(const FigureSeries& s)
 {
     return s.points.size() > 1 ? s.points[1].first - s.points[0].first : 1;
 }
 
-void DrawPanel(QPainter& painter, const QRectF& box, const FigurePanel& panel, std::size_t& colour)
+void DrawPanel(QPainter& painter, const QRectF& box, const FigurePanel& panel, SeriesColours& colours)
 {
     Range x, y;
     for (const FigureSeries& s : panel.series) {
@@ -118,7 +136,7 @@ void DrawPanel(QPainter& painter, const QRectF& box, const FigurePanel& panel, s
     painter.setClipRect(plot);
     double legendY = plot.top() + 4;
     for (const FigureSeries& s : panel.series) {
-        QColor c = kColours[colour++ % kColours.size()];
+        QColor c = colours.Of(s.name);
         if (s.style == SeriesStyle::Bars) {
             QColor fill = c;
             fill.setAlpha(90);
@@ -171,10 +189,10 @@ void DrawFigureChart(QPainter& painter, const QRectF& area, const FigureChartCon
     const auto fitting = static_cast<std::size_t>(std::max(1.0, (area.height() - top + kGap) / (kLeastPanel + kGap)));
     const std::size_t n = std::max<std::size_t>(std::min(content.panels.size(), fitting), 1);
     const double height = (area.height() - top - kGap * static_cast<double>(n - 1)) / static_cast<double>(n);
-    std::size_t colour = 0;
+    SeriesColours colours;
     for (std::size_t i = 0; i < std::min(n, content.panels.size()); ++i) {
         const QRectF box(area.left(), area.top() + top + static_cast<double>(i) * (height + kGap), area.width(), height);
-        DrawPanel(painter, box, content.panels[i], colour);
+        DrawPanel(painter, box, content.panels[i], colours);
     }
     painter.restore();
 }

@@ -443,6 +443,41 @@ private slots:
         QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Landscape);
     }
 
+    // Ctrl+S over a file another program changed or removed since it was
+    // opened here asks first; No keeps that program's file.
+    void saveAsksOverAFileChangedElsewhere()
+    {
+        const QString file = path("shared.fwdesign");
+        QCOMPARE(menu().saveDesign(file), QString());
+        QVERIFY(!menu().changedOnDisk());
+        window_->setInputs({500, 10, 25.4L, 9.52L, 6, farrowick::poles::Response::Butterworth, 0.1L});
+        QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(ReadAll(file).contains("poles = 6\n"));  // unchanged elsewhere: saved unasked
+
+        const QByteArray theirs = ReadAll(file).replace("poles = 6", "poles = 7");
+        WriteAll(file, theirs);
+        QVERIFY(menu().changedOnDisk());
+        for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+            bool asked = false;
+            QTimer::singleShot(0, [&asked, answer] {
+                auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(question != nullptr);
+                asked = question->text().contains(QStringLiteral("changed or removed by another program"));
+                question->button(answer)->click();
+            });
+            QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+            QVERIFY(asked);
+            QCOMPARE(ReadAll(file) == theirs, answer == QMessageBox::No);
+        }
+        QVERIFY(!menu().changedOnDisk());
+
+        // Opened, then removed: saving asks too, rather than quietly making it again.
+        QCOMPARE(menu().openDesign(file), QString());
+        QVERIFY(!menu().changedOnDisk());
+        QVERIFY(QFile::remove(file));
+        QVERIFY(menu().changedOnDisk());
+    }
+
     // Ctrl+S saves over the file on show; F1 shows the keys.
     void theKeysSaveAndHelp()
     {

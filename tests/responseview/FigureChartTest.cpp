@@ -59,6 +59,40 @@ TEST(FigureChart, PanelsAreDrawnDownThePage)
     EXPECT_GT(coloured(270, 480), 50);  // the bars in the lower
 }
 
+// A series named as one in an earlier panel keeps its colour there (each
+// rod one colour through a chart); another name takes a colour of its own.
+TEST(FigureChart, ASeriesKeepsItsColourFromPanelToPanel)
+{
+    const auto flat = [](double y) { return std::vector<std::pair<double, double>>{{0, y}, {10, y}}; };
+    FigureChartContent content;
+    for (const char* name : {"rod 2", "rod 3"}) {
+        FigurePanel panel{QStringLiteral("x"), QStringLiteral("y"), {}, {}};
+        panel.series.push_back({QStringLiteral("rod 1"), flat(1), SeriesStyle::Line});
+        panel.series.push_back({QString::fromLatin1(name), flat(2), SeriesStyle::Line});
+        content.panels.push_back(panel);
+    }
+    QImage image(600, 500, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        DrawFigureChart(painter, QRectF(0, 0, 600, 500), content);
+    }
+    // Each panel's lines from its bottom (y 1) to its top (y 2), away from the legend.
+    std::vector<QRgb> upper, lower;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb c = image.pixelColor(300, y).rgb();
+        if (QColor(c).saturation() <= 100)
+            continue;
+        auto& column = y < 250 ? upper : lower;
+        if (column.empty() || column.back() != c)
+            column.push_back(c);
+    }
+    ASSERT_EQ(upper.size(), 2u);
+    ASSERT_EQ(lower.size(), 2u);
+    EXPECT_EQ(upper[1], lower[1]);  // rod 1, drawn lower in each panel
+    EXPECT_NE(upper[0], lower[0]);  // rod 2 above, rod 3 below
+    EXPECT_NE(lower[0], lower[1]);
+}
+
 }  // namespace
 }  // namespace farrowick::responseview
 
