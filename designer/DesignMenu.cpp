@@ -91,8 +91,8 @@ DesignMenu::DesignMenu(DesignerWindow& window) : QObject(&window), window_(windo
     add(tr("Compare with &This Design"), QStringLiteral("CompareWithThis"), {}, &DesignMenu::compareWithThis);
     add(tr("C&lear Comparison"), QStringLiteral("ClearComparison"), {}, &DesignMenu::clearComparison)->setEnabled(false);
     menu_->addSeparator();
-    add(tr("Output O&ptions\u2026"), QStringLiteral("OutputOptions"), {}, &DesignMenu::askOutputOptions);
-    add(tr("Save C&urves\u2026"), QStringLiteral("SaveCurves"), {}, &DesignMenu::askAndSaveCurves);
+    add(tr("Output Opt&ions\u2026"), QStringLiteral("OutputOptions"), {}, &DesignMenu::askOutputOptions);
+    add(tr("Save Cur&ves\u2026"), QStringLiteral("SaveCurves"), {}, &DesignMenu::askAndSaveCurves);
     add(tr("&Print Designer Sheet\u2026"), QStringLiteral("PrintSheet"), QKeySequence::Print, &DesignMenu::askAndPrint);
     menu_->addSeparator();
     add(tr("&Help"), QStringLiteral("Help"), QKeySequence::HelpContents, &DesignMenu::showHelp);

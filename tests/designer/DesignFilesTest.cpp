@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QMenu>
 #include <QPrinter>
 #include <QMessageBox>
@@ -476,6 +477,23 @@ private slots:
         QVERIFY(!menu().changedOnDisk());
         QVERIFY(QFile::remove(file));
         QVERIFY(menu().changedOnDisk());
+    }
+
+    // Each entry of the Design menu has its own letter: with two alike the
+    // letter only moves between them.
+    void theMenuLettersAreDistinct()
+    {
+        QMap<QChar, QString> taken;
+        for (const QAction* action : menu().menu()->actions()) {
+            const QString text = action->text();
+            const qsizetype amp = text.indexOf(QLatin1Char('&'));
+            if (action->isSeparator())
+                continue;
+            QVERIFY2(amp >= 0 && amp + 1 < text.size(), qPrintable(text));
+            const QChar letter = text.at(amp + 1).toLower();
+            QVERIFY2(!taken.contains(letter), qPrintable(text + QStringLiteral(" and ") + taken.value(letter)));
+            taken.insert(letter, text);
+        }
     }
 
     // Ctrl+S saves over the file on show; F1 shows the keys.
