@@ -236,11 +236,7 @@ void DesignMenu::askAndSave()
 void DesignMenu::askAndSaveAs()
 {
     const correction::DesignFile now = window_.designFile();
-    const QString name = path_.isEmpty() ? QStringLiteral("filter-%1MHz-%2-pole.%3")
-                                               .arg(static_cast<double>(now.inputs.centreFrequency), 0, 'f', 3)
-                                               .arg(now.inputs.poles)
-                                               .arg(kSuffix)
-                                         : path_;
+    const QString name = path_.isEmpty() ? DesignerWindow::SuggestedFileName(now.inputs, kSuffix) : path_;
     const QString path = platform::AskSavePath(&window_, tr("Save Design"), name,
                                                {{tr("Filter design (*.%1)").arg(kSuffix), kSuffix}});
     if (path.isEmpty())
@@ -341,9 +337,7 @@ void DesignMenu::askAndSaveCurves()
     if (curves.empty())
         return;
     const correction::DesignFile now = window_.designFile();
-    const QString name = QStringLiteral("filter-%1MHz-%2-pole.csv")
-                             .arg(static_cast<double>(now.inputs.centreFrequency), 0, 'f', 3)
-                             .arg(now.inputs.poles);
+    const QString name = DesignerWindow::SuggestedFileName(now.inputs, QStringLiteral("csv"));
     const QString path = platform::AskSavePath(&window_, tr("Save Curves"), name,
                                                {{tr("CSV, one file per curve (*.csv)"), QStringLiteral("csv")},
                                                 {tr("Touchstone two-port, one file per curve (*.s2p)"),

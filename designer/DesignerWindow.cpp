@@ -258,12 +258,9 @@ void LayOutWhileHidden(QWidget& window)
 // The chart keeps its span and markers per design by this name.
 QString ChartDesignName(const poles::PoleInputs& inputs)
 {
-    QStringList parts;
-    for (const long double value : {inputs.centreFrequency, inputs.bandwidth, inputs.boxDepth, inputs.rodDiameter,
-                                    static_cast<long double>(inputs.poles),
-                                    static_cast<long double>(inputs.response), inputs.rippleDb})
-        parts << QString::number(static_cast<double>(value), 'g', 17);
-    return parts.join(QLatin1Char(' '));
+    return responseview::ChartView::DesignName({inputs.centreFrequency, inputs.bandwidth, inputs.boxDepth,
+                                                inputs.rodDiameter, static_cast<long double>(inputs.poles),
+                                                static_cast<long double>(inputs.response), inputs.rippleDb});
 }
 
 // What the saved state lost, beside the window and without holding it up.
@@ -1307,6 +1304,14 @@ void DesignerWindow::setRunResult(const poles::PoleInputs& inputs, const QString
     showRunNote();
 }
 
+QString DesignerWindow::SuggestedFileName(const poles::PoleInputs& inputs, const QString& suffix)
+{
+    return QStringLiteral("filter-%1MHz-%2-pole.%3")
+        .arg(static_cast<double>(inputs.centreFrequency), 0, 'f', 3)
+        .arg(inputs.poles)
+        .arg(suffix);
+}
+
 QString DesignerWindow::DesignText(const poles::PoleInputs& in, char separator)
 {
     return tr("%1 MHz \u00b1%2 MHz, %3 poles %4")
@@ -1420,9 +1425,7 @@ void DesignerWindow::askAndSaveTemplate()
 
 void DesignerWindow::askAndSaveTouchstone()
 {
-    const QString name = QStringLiteral("filter-%1MHz-%2-pole.s2p")
-                             .arg(static_cast<double>(design_.inputs.centreFrequency), 0, 'f', 3)
-                             .arg(design_.Poles());
+    const QString name = SuggestedFileName(design_.inputs, QStringLiteral("s2p"));
     const QString path = platform::AskSavePath(this, tr("Save Touchstone"), name,
                                                {{tr("Touchstone two-port (*.s2p)"), QStringLiteral("s2p")}});
     if (path.isEmpty())

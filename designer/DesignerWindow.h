@@ -83,6 +83,8 @@ public:
     const std::optional<LastRun>& lastRun() const { return lastRun_; }
     // "435.000 MHz ±8.00 MHz, 4 poles Butterworth".
     static QString DesignText(const poles::PoleInputs& inputs, char separator);
+    // The name every save of a design's own file offers: "filter-435.000MHz-4-pole.s2p".
+    static QString SuggestedFileName(const poles::PoleInputs& inputs, const QString& suffix);
 
     // A confirmation's result for a design with these inputs: while the
     // window shows that design, its set is the corrected dimensions on show

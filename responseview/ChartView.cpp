@@ -57,6 +57,14 @@ LevelSpan Bounded(LevelSpan levels)
 
 }  // namespace
 
+QString ChartView::DesignName(std::initializer_list<long double> values)
+{
+    QStringList parts;
+    for (const long double value : values)
+        parts << QString::number(static_cast<double>(value), 'g', 17);
+    return parts.join(QLatin1Char(' '));
+}
+
 ChartView::ChartView(QWidget* parent) : QWidget(parent)
 {
     setMinimumSize(560, 340);

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <deque>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -34,6 +35,9 @@ public:
     // chosen on a design come back with it, a design new to the chart opens
     // on its band. The curves switched off stay off for every design.
     void setContent(ChartContent content, const QString& design = {});
+    // A design's name for setContent from the numbers that make it that
+    // design, each to the last digit of a double.
+    static QString DesignName(std::initializer_list<long double> values);
     // As on show, the user's view included (what a saved chart draws).
     const ChartContent& content() const { return content_; }
 

@@ -94,11 +94,8 @@ int SideWidth(const QFormLayout& form, const QFontMetrics& metrics)
 // The chart keeps its span and markers per design by this name.
 QString ChartDesignName(const poles::PoleDesign& design)
 {
-    QStringList parts;
     const poles::PoleInputs& in = design.inputs;
-    for (const long double value : {in.centreFrequency, in.bandwidth, in.boxDepth, design.rodDiameter})
-        parts << QString::number(static_cast<double>(value), 'g', 17);
-    return parts.join(QLatin1Char(' '));
+    return ChartView::DesignName({in.centreFrequency, in.bandwidth, in.boxDepth, design.rodDiameter});
 }
 
 }  // namespace
