@@ -17,8 +17,7 @@ std::variant<int, BuiltInput> BuiltInputOf(const DesignArguments& arguments, std
     if (const int* code = std::get_if<int>(&run))
         return *code;
     const CalcDesign& chosen = std::get<CalcDesign>(run);
-    for (const std::string& warning : DesignWarnings(chosen, arguments.Separator()))
-        ReportLine(err, "warning: ", warning, ".");
+    WarnOfDesign(chosen, arguments.Separator(), err);
     try {
         geometry::GeometryOptions options;
         options.screws = chosen.screws;
