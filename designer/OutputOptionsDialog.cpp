@@ -75,12 +75,15 @@ OutputOptionsDialog::OutputOptionsDialog(const OutputChoices& c, char sep, QWidg
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         for (NumberEntry* e : {mounting_, tuning_, connector_, wall_}) {
+            // The templates' own bounds, so that Save Drilling Template does not refuse them later.
             const bool zeroToo = e == wall_;
+            const long double most = zeroToo ? templates::kMaxWallThickness : templates::kMaxDrill;
             const std::optional<long double> size = e->value();
-            if (!e->text().trimmed().isEmpty() && (!size || *size < 0 || (!zeroToo && *size == 0))) {
+            if (!e->text().trimmed().isEmpty() && (!size || *size < 0 || (!zeroToo && *size == 0) || *size > most)) {
                 QMessageBox::warning(this, windowTitle(),
-                                     tr("%1 is not a size in mm%2.")
-                                         .arg(e->text(), zeroToo ? tr(" (0 or more)") : tr(" (more than 0)")));
+                                     tr("%1 is not a size in mm (%2 and at most %3).")
+                                         .arg(e->text(), zeroToo ? tr("0 or more") : tr("more than 0"),
+                                              QString::number(static_cast<double>(most))));
                 e->setFocus();
                 return;
             }

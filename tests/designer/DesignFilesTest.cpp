@@ -353,17 +353,35 @@ private slots:
         const auto templated = farrowick::designer::OutputOptionsDialog::Applied({}, dialog.choices());
         QVERIFY(templated.wallThickness == 1.5L && templated.tuningDrill == farrowick::templates::kDefaultTuningDrill);
         QVERIFY(templated.paper == farrowick::templates::Paper::Letter);
-        dialog.entry(QStringLiteral("TuningDrill"))->setText(QStringLiteral("0"));
         dialog.show();
-        QTimer::singleShot(0, [] {
-            auto* refusal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(refusal != nullptr);
-            QVERIFY(refusal->text().contains(QStringLiteral("more than 0")));
-            refusal->accept();
-        });
-        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        QVERIFY(dialog.isVisible());  // still asking
-        QCOMPARE(dialog.result(), 0);
+        // Refused here what the templates would refuse after the file dialog.
+        const struct {
+            const char* entry;
+            const char* text;
+            const char* reason;
+        } refused[] = {
+            {"TuningDrill", "0", "more than 0 and at most 100"},
+            {"MountingDrill", "1e300", "more than 0 and at most 100"},
+            {"ConnectorDrill", "100.01", "more than 0 and at most 100"},
+            {"WallThickness", "101", "0 or more and at most 100"},
+        };
+        for (const auto& r : refused) {
+            auto* entry = dialog.entry(QString::fromLatin1(r.entry));
+            const QString before = entry->text();
+            entry->setText(QString::fromLatin1(r.text));
+            QString said;
+            QTimer::singleShot(0, [&said] {
+                auto* refusal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(refusal != nullptr);
+                said = refusal->text();
+                refusal->accept();
+            });
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            QVERIFY2(said.contains(QString::fromLatin1(r.reason)), qPrintable(QString::fromLatin1(r.entry) + QStringLiteral(": ") + said));
+            QVERIFY(dialog.isVisible());  // still asking
+            QCOMPARE(dialog.result(), 0);
+            entry->setText(before);
+        }
     }
 
     // The sensitivity and each rod's open-end gap follow the dimensions in
