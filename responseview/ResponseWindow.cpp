@@ -400,7 +400,7 @@ bool ResponseWindow::saveChart(const QString& path)
     try {
         SaveResponseChart(path, chart_->content());
     } catch (const std::runtime_error& error) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
+        QMessageBox::warning(this, windowTitle(), platform::SaveErrorText(error.what()));
         return false;
     }
     return true;
@@ -413,7 +413,7 @@ bool ResponseWindow::saveCsv(const QString& path)
     try {
         system::WriteOutputFile(QFile::encodeName(path).toStdString(), CsvText(report_->curve));
     } catch (const std::runtime_error& error) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
+        QMessageBox::warning(this, windowTitle(), platform::SaveErrorText(error.what()));
         return false;
     }
     return true;
@@ -426,7 +426,7 @@ bool ResponseWindow::saveTouchstone(const QString& path)
     try {
         system::WriteOutputFile(QFile::encodeName(path).toStdString(), TouchstoneText(report_->curve, DescribeReport(*report_)));
     } catch (const std::runtime_error& error) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
+        QMessageBox::warning(this, windowTitle(), platform::SaveErrorText(error.what()));
         return false;
     }
     return true;
