@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QObject>
 
+#include "platform/SaveFileDialog.h"
 #include "response/ResponseWriters.h"
 #include "system/OutputFile.h"
 
@@ -49,6 +50,8 @@ QString WriteCurveFiles(const QString& path, const std::vector<ShownCurve>& curv
                                      : c.solved ? response::PassiveTouchstoneText(*c.curve, comments)
                                                 : response::TouchstoneText(*c.curve, comments);
             system::WriteOutputFile(paths[static_cast<int>(i)].toStdString(), text);
+        } catch (const system::OutputFileError& error) {
+            return platform::SaveErrorText(error.what());  // names the file already
         } catch (const std::exception& error) {
             return QObject::tr("%1 was not written: %2.")
                 .arg(QDir::toNativeSeparators(paths[static_cast<int>(i)]), QString::fromStdString(error.what()));

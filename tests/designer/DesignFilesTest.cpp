@@ -322,6 +322,11 @@ private slots:
         QVERIFY(simulated.contains("! 435.000 MHz"));
         QVERIFY(ReadAll(path("curves-as-drawn.s2p")).contains("! Curve: as drawn\n"));
         QVERIFY(menu().saveCurves(path("curves.txt")).contains(QStringLiteral("does not end in .csv or .s2p")));
+        // A curve's file the disk refuses is named once, in a sentence.
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path("full-as-drawn.csv")));
+        const QString refused = menu().saveCurves(path("full.csv"));
+        QVERIFY2(refused.startsWith(QStringLiteral("Cannot write ")) && refused.count(QStringLiteral("full-as-drawn.csv")) == 1,
+                 qPrintable(refused));
     }
 
     // The template options reach the templates and the store; the dialog
