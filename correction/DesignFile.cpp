@@ -28,6 +28,15 @@ std::string Printable(std::string_view text)
     return text.size() > 40 ? shown + "..." : shown;
 }
 
+// The text without the spaces and tabs a hand edit leaves around it.
+std::string Trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
 // "1" of "farrowick design 1", or the reason it is not such a heading.
 int VersionOf(std::string_view heading)
 {
@@ -83,13 +92,15 @@ Split Fields(std::istringstream& lines)
                 split.confirmed += (line.ends_with('\r') ? line.substr(0, line.size() - 1) : line) + '\n';
             break;
         }
-        const std::size_t equals = line.find(" = ");
+        if (Trimmed(line).empty())
+            continue;
+        const std::size_t equals = line.find('=');
         if (equals == std::string::npos)
             throw DesignFileError("the line \"" + Printable(line) + "\" is not \"key = value\"");
-        const std::string key = line.substr(0, equals);
+        const std::string key = Trimmed(std::string_view(line).substr(0, equals));
         if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
             throw DesignFileError("it has an unknown entry \"" + Printable(key) + "\"");
-        if (!split.fields.emplace(key, line.substr(equals + 3)).second)
+        if (!split.fields.emplace(key, Trimmed(std::string_view(line).substr(equals + 1))).second)
             throw DesignFileError("it has " + key + " twice");
     }
     for (const char* key : kKeys)
@@ -144,11 +155,15 @@ DesignFile ParseDesignFile(std::string_view text)
         throw DesignFileError("it is larger than any design file (" + std::to_string(text.size()) + " bytes)");
     if (text.find('\0') != std::string_view::npos)
         throw DesignFileError("it is not a text file");
+    // Some editors start a UTF-8 text with its byte order mark.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     std::istringstream lines{std::string(text)};
     std::string heading;
     std::getline(lines, heading);
     if (heading.ends_with('\r'))
         heading.pop_back();
+    heading = Trimmed(heading);
     if (const int version = VersionOf(heading); version != kDesignFileVersion)
         throw DesignFileError("it is of design file version " + std::to_string(version) + ", and this program reads "
                               "version " + std::to_string(kDesignFileVersion) + " only");

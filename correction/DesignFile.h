@@ -54,7 +54,8 @@ std::string DesignFileText(const DesignFile& file);
 // The whole file or a DesignFileError: another heading, a version other than
 // this one's, a key missing, twice or unknown, a value that does not read or
 // is out of range, a confirmed set that is not whole or not of as many rods
-// as poles. Lines may end in CR LF.
+// as poles. Lines may end in CR LF; as a hand edit leaves them, spaces and
+// tabs around keys and values and a UTF-8 byte order mark are taken.
 DesignFile ParseDesignFile(std::string_view text);
 
 }  // namespace farrowick::correction

@@ -394,7 +394,7 @@ bool ResponseWindow::saveChart(const QString& path)
     try {
         SaveResponseChart(path, chart_->content());
     } catch (const std::runtime_error& error) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
+        QMessageBox::warning(this, windowTitle(), platform::SaveErrorText(error.what()));
         return false;
     }
     return true;
@@ -407,7 +407,7 @@ bool ResponseWindow::saveCsv(const QString& path)
     try {
         system::WriteOutputFile(QFile::encodeName(path).toStdString(), CsvText(report_->curve));
     } catch (const std::runtime_error& error) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
+        QMessageBox::warning(this, windowTitle(), platform::SaveErrorText(error.what()));
         return false;
     }
     return true;
@@ -420,7 +420,7 @@ bool ResponseWindow::saveTouchstone(const QString& path)
     try {
         system::WriteOutputFile(QFile::encodeName(path).toStdString(), TouchstoneText(report_->curve, DescribeReport(*report_)));
     } catch (const std::runtime_error& error) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(error.what()));
+        QMessageBox::warning(this, windowTitle(), platform::SaveErrorText(error.what()));
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "correction/DesignFile.h"
 
@@ -51,6 +52,17 @@ TEST(DesignFile, ReadsBackEveryBit)
     for (const char c : text)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_TRUE(ParseDesignFile(crlf) == file);
+
+    // As a text editor leaves it: a byte order mark, spaces and tabs around keys and values, a blank line.
+    std::string edited = "\xEF\xBB\xBF" + text;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"design 1\n", "design 1  \n\n"},
+                                   {"poles = 7", "poles=7"},
+                                   {"ripple = 0.043", "  ripple =\t0.043 "},
+                                   {"metal = silver", "metal  =  silver\t"}}) {
+        ASSERT_NE(edited.find(from), std::string::npos) << from;
+        edited.replace(edited.find(from), from.size(), to);
+    }
+    EXPECT_TRUE(ParseDesignFile(edited) == file) << edited;
 
     EXPECT_TRUE(ParseDesignFile(DesignFileText(DesignFile{})) == DesignFile{});
 }

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QTest>
+#include <functional>
 
 #include "responseview/ResponseWindow.h"
 #include "poles/PoleDesign.h"
@@ -61,6 +66,31 @@ private slots:
         QVERIFY(window.statusText().isEmpty());
         QCOMPARE(window.asDrawnCurve()->size(), window.report()->curve.size());
         QCOMPARE(chart->layout().fromMHz, window.report()->curve.front().frequencyMHz);
+    }
+
+    // A save the disk refuses is said as the window's sentence.
+    void aSaveThatFailsSaysWhyInASentence()
+    {
+        ResponseWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setDesign(Design(435, 8, 19.05L, 9.52L));
+        QTemporaryDir dir;
+        const QString full = dir.filePath(QStringLiteral("full"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), full));
+        const std::function<bool()> saves[] = {[&] { return window.saveCsv(full); },
+                                               [&] { return window.saveTouchstone(full); }};
+        for (const auto& save : saves) {
+            QString said;
+            QTimer::singleShot(0, [&said] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box != nullptr);
+                said = box->text();
+                box->accept();
+            });
+            QVERIFY(!save());
+            QVERIFY2(said.startsWith(QStringLiteral("Cannot write ")) && said.endsWith(QLatin1Char('.')), qPrintable(said));
+        }
     }
 
     // Neither the figures' texts nor "No design" move the chart or widen
