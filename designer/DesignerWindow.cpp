@@ -1023,6 +1023,8 @@ TuneWindow* DesignerWindow::openTuning(const QString& path)
 void DesignerWindow::recomputeAsDrawn()
 {
     asDrawn_.reset();
+    asDrawnReach_.reset();
+    asDrawnBandOff_.reset();
     asDrawnProblem_.clear();
     asDrawnCorrected_ = false;
     if (!curve_) {
@@ -1037,6 +1039,8 @@ void DesignerWindow::recomputeAsDrawn()
                                                 ? correctedModel(conductivity)
                                                 : asdrawn::AsDrawnModel(geometry::BuildGeometry(design_), conductivity);
         asDrawn_ = asdrawn::SampleCurve(model, response::DefaultRange(design_));
+        if (!response::FiguresOf(*asDrawn_).centreMHz)
+            reachAsDrawnBand(model);
         if (asDrawnCorrected_)
             asBuilt_->setFilter(correction::CorrectedDesign(design_, *correctedSet()),
                                 correction::GeometryOf(design_, *correctedSet()));
@@ -1054,6 +1058,24 @@ void DesignerWindow::recomputeAsDrawn()
     }
 }
 
+// Rods far from their quarter wave put the band off the span: a second
+// sweep reaches it, so that the chart says where it is and can be moved
+// there; the verdict still reads the span's.
+void DesignerWindow::reachAsDrawnBand(const asdrawn::AsDrawnModel& model)
+{
+    const std::optional<asdrawn::BandReach> reach =
+        asdrawn::ReachToBand(model, design_.inputs, response::DefaultRange(design_));
+    if (!reach)
+        return;
+    poles::PoleDesign there = design_;
+    there.inputs.centreFrequency = reach->peakMHz;
+    asDrawnReach_ = asdrawn::SampleCurve(model, reach->range);
+    const response::ResponseFigures figures = asdrawn::FiguresOf(model, there, *asDrawnReach_).figures;
+    if (figures.lower3dBMHz && figures.upper3dBMHz)
+        asDrawnBandOff_ = std::pair{*figures.lower3dBMHz, *figures.upper3dBMHz};
+    asDrawnBeside_ = reach->beside;
+}
+
 void DesignerWindow::showChart()
 {
     responseview::ChartContent content;
@@ -1068,15 +1090,20 @@ void DesignerWindow::showChart()
         content.upper3dBMHz = poles::HalfPowerBand(design_).highMHz;
         content.lower40dBMHz = design_.band.edges[2].lowMHz;
         content.upper40dBMHz = design_.band.edges[2].highMHz;
-        content.asDrawn = asDrawn_;
+        content.asDrawn = asDrawnReach_ ? asDrawnReach_ : asDrawn_;
         content.asDrawnName = !asDrawnCorrected_ ? tr("as drawn")
                               : confirmation() ? tr("as drawn, confirmed dimensions")
                                                : tr("as drawn, corrected");
         // Far enough off, the drawn filter's band lies beyond the span: a
         // flat line at 0 dB that would otherwise read as a fault of the chart.
-        if (asDrawn_ && std::none_of(asDrawn_->begin(), asDrawn_->end(), [](const response::SParameterSample& s) {
-                return std::norm(s.s21) >= 0.5L;
-            }))
+        if (asDrawnBandOff_)
+            content.asDrawnName += (asDrawnBeside_ < 0 ? tr(" (its band %1 ... %2 MHz, below the span: End shows it)")
+                                                       : tr(" (its band %1 ... %2 MHz, above the span: End shows it)"))
+                                       .arg(Q(FormatFixed(asDrawnBandOff_->first, 18, 3, separator_)),
+                                            Q(FormatFixed(asDrawnBandOff_->second, 18, 3, separator_)));
+        else if (asDrawn_ && std::none_of(asDrawn_->begin(), asDrawn_->end(), [](const response::SParameterSample& s) {
+                     return std::norm(s.s21) >= 0.5L;
+                 }))
             content.asDrawnName += tr(" (its band off the chart)");
         if (simulated_ && simulatedInputs_ && *simulatedInputs_ == design_.inputs &&
             metal_->currentData().toString() == simulatedMetal_) {

@@ -195,6 +195,7 @@ private:
     bool correctedInUse() const;
     asdrawn::AsDrawnModel correctedModel(long double conductivity) const;
     void recomputeAsDrawn();
+    void reachAsDrawnBand(const asdrawn::AsDrawnModel& model);
     void showDimensions();
     void showTopView();
     // What the drawing shows: the corrected rods where they are in use, and
@@ -222,7 +223,12 @@ private:
     char separator_ = '.';
     poles::PoleDesign design_;
     std::optional<response::SParameterCurve> curve_;
-    std::optional<response::SParameterCurve> asDrawn_;
+    std::optional<response::SParameterCurve> asDrawn_;  // over the chart's span, as the verdict reads it
+    // Where its band lies off the span: the curve reaching it, for the chart
+    // to be moved onto, and the band's -3 dB edges.
+    std::optional<response::SParameterCurve> asDrawnReach_;
+    std::optional<std::pair<long double, long double>> asDrawnBandOff_;
+    int asDrawnBeside_ = 0;
     bool asDrawnCorrected_ = false;
     QString asDrawnProblem_;  // why the layout could not be modelled
     poles::Standing standing_ = poles::Standing::Refused;  // the verdict on show

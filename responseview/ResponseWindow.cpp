@@ -252,20 +252,14 @@ void ResponseWindow::recomputeAsDrawn(const Conductor& conductor)
 void ResponseWindow::findAsDrawnBand(const asdrawn::AsDrawnModel& model, const poles::PoleDesign& drawn,
                                      const FrequencyRange& span)
 {
-    const std::optional<long double> peak = asdrawn::PassBandPeak(model, drawn.inputs);
-    if (!peak)
+    const std::optional<asdrawn::BandReach> reach = asdrawn::ReachToBand(model, drawn.inputs, span);
+    if (!reach)
         return;
-    const long double width = span.toMHz - span.fromMHz;
-    FrequencyRange reach = span;
-    reach.fromMHz = std::min(span.fromMHz, *peak - width / 2);
-    reach.toMHz = std::max(span.toMHz, *peak + width / 2);
-    constexpr long double kMostPoints = 20001;
-    reach.points = static_cast<int>(std::min(kMostPoints, std::ceil((reach.toMHz - reach.fromMHz) / width * (span.points - 1)) + 1));
     poles::PoleDesign there = drawn;
-    there.inputs.centreFrequency = *peak;
-    asDrawnCurve_ = asdrawn::SampleCurve(model, reach);
+    there.inputs.centreFrequency = reach->peakMHz;
+    asDrawnCurve_ = asdrawn::SampleCurve(model, reach->range);
     asDrawnFigures_ = asdrawn::FiguresOf(model, there, *asDrawnCurve_);
-    asDrawnBandBeside_ = *peak < span.fromMHz ? -1 : *peak > span.toMHz ? 1 : 0;
+    asDrawnBandBeside_ = reach->beside;
 }
 
 void ResponseWindow::recompute()

@@ -1090,10 +1090,20 @@ private slots:
         window_->correctedChoice()->click();
         QVERIFY(!window_->asDrawnIsCorrected());
         QVERIFY(std::abs(centre(*shown()) / 435 - 1) > 0.015);
-        // Narrow and high, the rules of thumb put the drawn band off the chart, which says so.
+        // Narrow and high, the rules of thumb put the drawn band below the
+        // span: its name says where, and End brings it onto the chart.
         window_->setInputs(Chebyshev1296());
         QVERIFY(shown().has_value());
-        QCOMPARE(window_->chart()->content().asDrawnName, QStringLiteral("as drawn (its band off the chart)"));
+        const QString name = window_->chart()->content().asDrawnName;
+        QVERIFY2(name.startsWith(QStringLiteral("as drawn (its band ")) &&
+                     name.endsWith(QStringLiteral(" MHz, below the span: End shows it)")),
+                 qPrintable(name));
+        const double from = static_cast<double>(window_->curve()->front().frequencyMHz);
+        QVERIFY(static_cast<double>(shown()->front().frequencyMHz) < from);
+        QVERIFY(window_->verdictText().contains(QStringLiteral("no pass band in the chart's span")));
+        window_->chart()->setFocus();
+        QTest::keyClick(window_->chart(), Qt::Key_End);
+        QVERIFY(window_->chart()->layout().fromMHz < from);
         // No design, no curves.
         retype("Bandwidth", QStringLiteral("1e"));
         QVERIFY(!shown().has_value());
