@@ -2,6 +2,7 @@
 #include "designer/DesignMenu.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QMessageBox>
+#include <QPdfWriter>
 #include <QPushButton>
 
 #include "designer/CurveFiles.h"
@@ -358,6 +360,29 @@ void DesignMenu::askAndSaveCurves()
         QMessageBox::warning(&window_, tr("Save Curves"), error);
 }
 
+QString DesignMenu::printToFile(const QString& path, const QPageLayout& layout)
+{
+    // Drawn in memory and written by the one writer, so that a full disk or
+    // a device is said rather than leaving a cut or no file unsaid.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setPageLayout(layout);
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("Farrowick"));
+        writer.setTitle(window_.windowTitle());
+        if (!window_.printSheet(writer))
+            return tr("The sheet could not be drawn.");
+    }
+    try {
+        system::WriteOutputFile(QFile::encodeName(path).toStdString(), pdf.data().toStdString());
+    } catch (const std::exception& error) {
+        return platform::SaveErrorText(error.what());
+    }
+    return {};
+}
+
 void DesignMenu::askAndPrint()
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -366,6 +391,11 @@ void DesignMenu::askAndPrint()
     dialog.setWindowTitle(tr("Print Designer Sheet"));
     if (dialog.exec() != QDialog::Accepted)
         return;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        if (const QString error = printToFile(printer.outputFileName(), printer.pageLayout()); !error.isEmpty())
+            QMessageBox::warning(&window_, tr("Print Designer Sheet"), error);
+        return;
+    }
     if (!window_.printSheet(printer))
         QMessageBox::warning(&window_, tr("Print Designer Sheet"), tr("The printer could not be used."));
 }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPageLayout>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,8 @@ public:
     QString compareWith(const QString& path);
     // Every curve the chart shows, one file each beside `path` (.csv or .s2p).
     QString saveCurves(const QString& path);
+    // The printed sheet as a PDF file of this page, through the one writer.
+    QString printToFile(const QString& path, const QPageLayout& layout);
 
     // The action of this object name (tests): "OpenDesign", "SaveDesign", "Undo" ...
     QAction* action(const QString& objectName) const;

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QMap>
 #include <QMenu>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QMessageBox>
 #include <QSpinBox>
@@ -524,6 +525,20 @@ private slots:
                      qPrintable(QString::fromLatin1(s.what) + QStringLiteral(": ") + error));
         }
         QVERIFY(menu().currentPath().isEmpty());  // not taken as the design's file
+    }
+
+    // The sheet printed to a PDF file goes through the one writer: a full
+    // disk is said, where the printer's own file writer said nothing.
+    void theSheetPrintedToAFileSaysWhenItCannot()
+    {
+        const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF());
+        QCOMPARE(menu().printToFile(path("sheet.pdf"), a4), QString());
+        const QByteArray pdf = ReadAll(path("sheet.pdf"));
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r"), 1);
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path("full.pdf")));
+        const QString refused = menu().printToFile(path("full.pdf"), a4);
+        QVERIFY2(refused.startsWith(QStringLiteral("Cannot write ")), qPrintable(refused));
     }
 
     // Each entry of the Design menu has its own letter: with two alike the
