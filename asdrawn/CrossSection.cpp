@@ -241,7 +241,17 @@ Matrix<double> MatrixOf(const Moments& moments, std::size_t rods)
 
 Matrix<double> Solved(const CrossSection& section, int points, const MomentOptions& options)
 {
-    return MatrixOf(SolveMoments(section, points, options), section.rods.size());
+    try {
+        return MatrixOf(SolveMoments(section, points, options), section.rods.size());
+    } catch (const std::domain_error&) {
+        // Past about twelve decades between rod and box the moments no longer
+        // part in double: say which sizes, not the solver's "singular system".
+        const auto thinnest = std::min_element(section.rods.begin(), section.rods.end(),
+                                               [](const SectionRod& a, const SectionRod& b) { return a.radius < b.radius; });
+        throw std::invalid_argument("the cross-section of rods " + SignificantText(2 * thinnest->radius, 4) +
+                                    " mm thick between covers " + SignificantText(section.depth, 4) +
+                                    " mm apart cannot be solved: the rods are too thin for the box");
+    }
 }
 
 // The points per rod for a section that holds, checked with the options.

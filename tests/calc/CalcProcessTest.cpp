@@ -666,6 +666,9 @@ const ResponseRunCase kResponseRuns[] = {
           {"the tap would lie a quarter wave or more up the rod", "(Invalid floating point operation.)"}),
     Fails("FrequencyAtTheGuard", {"20", "-o", "{dir}/x.csv"}, {"frequency too small"}),
     Fails("OutputFolderMissing", {"-o", "{dir}/missing/x.s2p"}, {"cannot write", "missing/x.s2p"}),
+    // Once "singular system" alone: the rods' cross-section named with its sizes.
+    Fails("BoxTooDeepForTheRodsCrossSection", {"--model", "as-drawn", "--", "435", "8", "1e300"},
+          {"the cross-section of rods 9.52 mm thick between covers 1e+300 mm apart cannot be solved"}),
     // Usage errors, before anything is computed or written.
     Declines("UnknownMetal", {"--metal", "gold"}, {"--metal", "\"gold\""}),
     Declines("ZeroConductivity", {"--metal", "0"}, {"--metal", "\"0\""}),
