@@ -309,20 +309,24 @@ std::optional<long double> PassBandPeak(const AsDrawnModel& model, const poles::
     return at;
 }
 
-std::optional<BandReach> ReachToBand(const AsDrawnModel& model, const poles::PoleInputs& inputs,
-                                     const response::FrequencyRange& span)
+std::optional<BandOffSpan> SweepToBand(const AsDrawnModel& model, const poles::PoleDesign& design,
+                                       const response::FrequencyRange& span)
 {
-    const std::optional<long double> peak = PassBandPeak(model, inputs);
+    const std::optional<long double> peak = PassBandPeak(model, design.inputs);
     if (!peak || (*peak >= span.fromMHz && *peak <= span.toMHz))
         return std::nullopt;
     const long double width = span.toMHz - span.fromMHz;
-    BandReach reach{span, *peak, *peak < span.fromMHz ? -1 : 1};
-    reach.range.fromMHz = std::min(span.fromMHz, *peak - width / 2);
-    reach.range.toMHz = std::max(span.toMHz, *peak + width / 2);
+    response::FrequencyRange reach = span;
+    reach.fromMHz = std::min(span.fromMHz, *peak - width / 2);
+    reach.toMHz = std::max(span.toMHz, *peak + width / 2);
     constexpr long double kMostPoints = 20001;
-    reach.range.points = static_cast<int>(
-        std::min(kMostPoints, std::ceil((reach.range.toMHz - reach.range.fromMHz) / width * (span.points - 1)) + 1));
-    return reach;
+    reach.points = static_cast<int>(
+        std::min(kMostPoints, std::ceil((reach.toMHz - reach.fromMHz) / width * (span.points - 1)) + 1));
+    poles::PoleDesign there = design;
+    there.inputs.centreFrequency = *peak;
+    BandOffSpan band{SampleCurve(model, reach), {}, *peak < span.fromMHz ? -1 : 1};
+    band.figures = FiguresOf(model, there, band.curve);
+    return band;
 }
 
 }  // namespace farrowick::asdrawn

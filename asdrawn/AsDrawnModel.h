@@ -161,15 +161,17 @@ AsDrawnFigures FiguresOf(const AsDrawnModel& model, const poles::PoleDesign& des
 inline constexpr long double kBandSearchShare = 0.3L;
 std::optional<long double> PassBandPeak(const AsDrawnModel& model, const poles::PoleInputs& inputs);
 
-// The span widened to take in a band off it (PassBandPeak's, half the span's
-// width either side of its peak), at the span's density up to 20001 points;
-// none where the band lies on the span or is not found.
-struct BandReach {
-    response::FrequencyRange range;
-    long double peakMHz = 0;
+// A band off the design's span (rods far from their quarter wave): the
+// curve swept over the span widened to take it in (PassBandPeak's, half the
+// span's width either side of its peak) at the span's density, up to 20001
+// points, and its figures read about that peak; none where the band lies on
+// the span or is not found.
+struct BandOffSpan {
+    response::SParameterCurve curve;
+    AsDrawnFigures figures;
     int beside = 0;  // the band below (-1) or above (1) the span
 };
-std::optional<BandReach> ReachToBand(const AsDrawnModel& model, const poles::PoleInputs& inputs,
-                                     const response::FrequencyRange& span);
+std::optional<BandOffSpan> SweepToBand(const AsDrawnModel& model, const poles::PoleDesign& design,
+                                       const response::FrequencyRange& span);
 
 }  // namespace farrowick::asdrawn

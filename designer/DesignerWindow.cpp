@@ -1063,17 +1063,14 @@ void DesignerWindow::recomputeAsDrawn()
 // there; the verdict still reads the span's.
 void DesignerWindow::reachAsDrawnBand(const asdrawn::AsDrawnModel& model)
 {
-    const std::optional<asdrawn::BandReach> reach =
-        asdrawn::ReachToBand(model, design_.inputs, response::DefaultRange(design_));
-    if (!reach)
+    std::optional<asdrawn::BandOffSpan> band = asdrawn::SweepToBand(model, design_, response::DefaultRange(design_));
+    if (!band)
         return;
-    poles::PoleDesign there = design_;
-    there.inputs.centreFrequency = reach->peakMHz;
-    asDrawnReach_ = asdrawn::SampleCurve(model, reach->range);
-    const response::ResponseFigures figures = asdrawn::FiguresOf(model, there, *asDrawnReach_).figures;
+    const response::ResponseFigures& figures = band->figures.figures;
     if (figures.lower3dBMHz && figures.upper3dBMHz)
         asDrawnBandOff_ = std::pair{*figures.lower3dBMHz, *figures.upper3dBMHz};
-    asDrawnBeside_ = reach->beside;
+    asDrawnBeside_ = band->beside;
+    asDrawnReach_ = std::move(band->curve);
 }
 
 void DesignerWindow::showChart()

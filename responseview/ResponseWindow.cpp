@@ -252,14 +252,12 @@ void ResponseWindow::recomputeAsDrawn(const Conductor& conductor)
 void ResponseWindow::findAsDrawnBand(const asdrawn::AsDrawnModel& model, const poles::PoleDesign& drawn,
                                      const FrequencyRange& span)
 {
-    const std::optional<asdrawn::BandReach> reach = asdrawn::ReachToBand(model, drawn.inputs, span);
-    if (!reach)
+    std::optional<asdrawn::BandOffSpan> band = asdrawn::SweepToBand(model, drawn, span);
+    if (!band)
         return;
-    poles::PoleDesign there = drawn;
-    there.inputs.centreFrequency = reach->peakMHz;
-    asDrawnCurve_ = asdrawn::SampleCurve(model, reach->range);
-    asDrawnFigures_ = asdrawn::FiguresOf(model, there, *asDrawnCurve_);
-    asDrawnBandBeside_ = reach->beside;
+    asDrawnCurve_ = std::move(band->curve);
+    asDrawnFigures_ = std::move(band->figures);
+    asDrawnBandBeside_ = band->beside;
 }
 
 void ResponseWindow::recompute()
